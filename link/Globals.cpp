@@ -1,0 +1,79 @@
+#include "link/Globals.h"
+#include "link/Window1Api.h"
+#include "platform/Platform.h"
+
+#include <QDateTime>
+
+namespace Globals {
+
+QString m_FirmwareStatus;
+double m_dwBaudRate = 0;
+double m_dwMcuVersion = 0;
+QString m_strMcuVersion;
+qint64 m_SerialNumber = 0;
+QString m_FolderPath;
+QString m_ConfigFolderPath;
+qint64 m_TabPanel = 0;
+bool m_Verbose = false;
+bool m_TraceMode = false;
+QString m_StatusMsg;
+QString mTIMESTAMP;
+bool FTPDone = false;
+bool FTPError = false;
+QString FTPFile;
+bool mRETR = false;
+quint32 m_dwCrc32 = 0;
+QString fileToDisplay;
+std::optional<QDir> appHelpFolder;
+
+void SetStatusText(const QString& message, bool verboseOnly)
+{
+    Window1Api& window = Window1Api::instance();
+    window.UpdateTimeStamp();
+    if (!verboseOnly || m_Verbose) {
+        m_StatusMsg = message;
+        window.SetStatus();
+    }
+    Platform::DoEvents(-1);
+}
+
+QString Hex2(qint64 value)
+{
+    const QString digits = QString::number(value, 16).toUpper();
+    return value < 16 ? QStringLiteral("0") + digits : digits;
+}
+
+QString TimeStampText(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ');
+}
+
+void ResetToDefaults()
+{
+    m_FirmwareStatus.clear();
+    m_dwBaudRate = 0;
+    m_dwMcuVersion = 0;
+    m_strMcuVersion.clear();
+    m_SerialNumber = 0;
+    m_FolderPath.clear();
+    m_ConfigFolderPath.clear();
+    m_TabPanel = 0;
+    m_Verbose = false;
+    m_TraceMode = false;
+    m_StatusMsg.clear();
+    mTIMESTAMP.clear();
+    FTPDone = false;
+    FTPError = false;
+    FTPFile.clear();
+    mRETR = false;
+    m_dwCrc32 = 0;
+    fileToDisplay.clear();
+    appHelpFolder.reset();
+    VersionedFilename::m_mstrPath.clear();
+}
+
+} // namespace Globals
+
+namespace VersionedFilename {
+QString m_mstrPath;
+}

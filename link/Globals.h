@@ -1,0 +1,60 @@
+#pragma once
+// Program-wide shared state and the activity-log entry point.
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace Globals {
+
+// Link state
+extern QString m_FirmwareStatus;     // "Unknown", "Main" or "BootLoader" (compare without case)
+extern double m_dwBaudRate;          // 38400, 19200, 9600, 4800; 0 while unknown
+extern double m_dwMcuVersion;        // major*100 + minor; 9999 unreadable; 0 none
+extern QString m_strMcuVersion;      // "01.39", "N/A", "--"
+extern qint64 m_SerialNumber;
+
+// Folders (absolute path texts; m_FolderPath ends with the separator)
+extern QString m_FolderPath;
+extern QString m_ConfigFolderPath;
+
+// Main window and logging
+extern qint64 m_TabPanel;
+extern bool m_Verbose;
+extern bool m_TraceMode;
+extern QString m_StatusMsg;
+extern QString mTIMESTAMP;
+
+// FTP completion flags
+extern bool FTPDone;
+extern bool FTPError;
+extern QString FTPFile;
+extern bool mRETR;
+
+// Configuration file CRC
+extern quint32 m_dwCrc32;
+
+// Documents and help
+extern QString fileToDisplay;
+extern std::optional<QDir> appHelpFolder;   // unset until the application's open handler runs
+
+// Appends a time-stamped line to the activity log (unless verboseOnly while verbose logging
+// is off), then lets pending events run once.
+void SetStatusText(const QString& message, bool verboseOnly = false);
+
+// A byte as two upper-case hex digits ("0A", "FF"); larger values are not cut ("100").
+QString Hex2(qint64 value);
+
+// The time-of-day prefix of a log line for the given local time: "hh:mm:ss ".
+QString TimeStampText(const class QDateTime& when);
+
+// Back to the values the program starts with (tests only).
+void ResetToDefaults();
+
+} // namespace Globals
+
+namespace VersionedFilename {
+extern QString m_mstrPath;   // plain file name of the newest local firmware file; "-" when none
+}

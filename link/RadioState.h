@@ -1,0 +1,30 @@
+#pragma once
+// Link identification and line speed: what answers at the other end of the serial line.
+
+#include <QByteArray>
+#include <QString>
+
+namespace RadioState {
+
+extern QString strResult;        // value part of the last SendReadCommand reply
+extern double dwVersionResult;   // last version read: major*100 + minor, or 9999
+extern QString strVersionResult; // "01.39", or "99.99"
+
+// Senses speed and firmware status and, when the main firmware answers, reads version and
+// serial number; retries up to retryCount more times, 500 ms apart. True when the main
+// firmware answered.
+bool Refresh(qint64 retryCount);
+// Stores the firmware status; any status but "Main"/"BootLoader" clears speed and version.
+void setStatus(const QString& status);
+// Switches tuner and port to another speed (38400, 19200, 9600, 4800) while the main
+// firmware answers; otherwise does nothing.
+void SetBaudRate(double bitsPerSecond);
+
+bool SenseStatus(qint64 passCount);
+double SenseBaudRate(qint64 passCount);
+void TestBaudRate(bool& found, double bitsPerSecond);
+bool SendReadCommand(qint64 minimumLength, const QByteArray& command);
+bool SendReadVersionCommand(const QByteArray& command);
+bool ReadFirmWareVersions();
+
+} // namespace RadioState

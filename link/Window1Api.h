@@ -1,0 +1,55 @@
+#pragma once
+// What the link, the shared modules and the small windows need of the main window.
+//
+// The main window (mainwindow/Window1) implements this interface and registers a factory, so
+// that asking for the main window when none is open creates one. Tests that exercise the link
+// without the whole main window install a light stand-in of their own.
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+class SerialPort;
+
+class Window1Api {
+public:
+    virtual ~Window1Api();
+
+    // The open main window; when none is open, the registered factory creates one.
+    static Window1Api& instance();
+    // The open main window, or nullptr; never creates one.
+    static Window1Api* existing();
+    static void setFactory(std::function<Window1Api*()> factory);
+    // Called by the implementation when it comes into being and when it goes away.
+    static void registerInstance(Window1Api* window);
+    static void unregisterInstance(Window1Api* window);
+
+    // The tuner's serial port.
+    virtual SerialPort& Serial1() = 0;
+
+    // Activity log: UpdateTimeStamp refreshes Globals::mTIMESTAMP; SetStatus appends
+    // Globals::mTIMESTAMP + Globals::m_StatusMsg + line end to the log and scrolls it.
+    virtual void UpdateTimeStamp();
+    virtual void SetStatus() = 0;
+
+    // Wake-up handshake, then the command; reads no reply.
+    void Write(const QByteArray& command);
+
+    // Screen bounds of the main window (Left, Top, Width, Height).
+    virtual QRect Bounds() const { return QRect(0, 0, 600, 570); }
+
+    // "Firmware" tab fields that the firmware loader reads and writes.
+    virtual QString MCUavailableText() const { return QString(); }
+    virtual void setMCUinstalledText(const QString&) {}
+
+    // Feature tests by firmware version.
+    bool SupportsTuneOnQsy() const;
+    bool SupportsPowerStatusInitial() const;
+    bool SupportsSleep() const;
+    bool SupportsAutoFineTune() const;
+    bool SupportsXCVRKey() const;
+
+    // Answer of the yes/cancel question box, read by its caller after the box closed.
+    bool m_MyYesWindowResponse = false;
+};

@@ -1,0 +1,91 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Platform::Responder g_responder;
+}
+
+namespace Platform {
+
+void setResponder(Responder responder) { g_responder = std::move(responder); }
+
+bool hasResponder() { return bool(g_responder.message) || bool(g_responder.file) || bool(g_responder.modal); }
+
+int showMessage(const MessageRequest& request)
+{
+    if (g_responder.message)
+        return g_responder.message(request);
+    QMessageBox box;
+    switch (request.kind) {
+    case MessageRequest::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageRequest::Note: box.setIcon(QMessageBox::Information); break;
+    case MessageRequest::Caution: box.setIcon(QMessageBox::Warning); break;
+    case MessageRequest::Stop: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setText(request.message);
+    if (!request.explanation.isEmpty())
+        box.setInformativeText(request.explanation);
+    const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < captions.size(); ++i) {
+        QPushButton* b = box.addButton(captions[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        buttons.append(b);
+        if (i == 0)
+            box.setDefaultButton(b);
+    }
+    box.exec();
+    const int index = int(buttons.indexOf(box.clickedButton()));
+    return index < 0 ? int(captions.size()) - 1 : index;
+}
+
+void MsgBox(const QString& text)
+{
+    MessageRequest request;
+    request.message = text;
+    showMessage(request);
+}
+
+QString chooseFile(const FileRequest& request)
+{
+    if (g_responder.file)
+        return g_responder.file(request);
+    QFileDialog dialog(nullptr, request.title, request.startFolder, request.filter);
+    switch (request.kind) {
+    case FileRequest::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!request.suggestedName.isEmpty())
+            dialog.selectFile(request.suggestedName);
+        break;
+    case FileRequest::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileRequest::Folder:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!request.actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+int runModal(QDialog* dialog)
+{
+    if (g_responder.modal)
+        return g_responder.modal(dialog);
+    return dialog->exec();
+}
+
+void Beep() { QApplication::beep(); }
+
+} // namespace Platform

@@ -1,0 +1,57 @@
+#pragma once
+// Modal interaction behind one seam: message boxes, modal windows and file dialogs.
+//
+// In the program each call shows the real thing and waits for the user. Tests install a
+// responder that answers at once, so nothing blocks a headless run.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+
+namespace Platform {
+
+struct MessageRequest {
+    enum Kind { Plain, Note, Caution, Stop } kind = Plain;
+    QString message;       // headline (or the whole text of a plain box)
+    QString explanation;   // smaller text under the headline
+    QStringList buttons;   // captions; a plain box has "OK"
+};
+
+struct FileRequest {
+    enum Kind { Save, Open, Folder } kind = Save;
+    QString title;
+    QString startFolder;   // folder the dialog starts in
+    QString suggestedName; // save dialogs
+    QString filter;        // Qt filter text, e.g. "WQP640 Configuration File (*.WQP640Config)"
+    QString actionCaption; // caption of the action button, empty for the default
+};
+
+struct Responder {
+    // Returns the index of the chosen button.
+    std::function<int(const MessageRequest&)> message;
+    // Returns the chosen absolute path, or an empty text for a cancel.
+    std::function<QString(const FileRequest&)> file;
+    // Answers a modal window of ours: returns the dialog's result code; may set its fields
+    // or click its buttons first.
+    std::function<int(QDialog*)> modal;
+};
+
+// Installs (or, with an empty responder, removes) the test responder.
+void setResponder(Responder responder);
+bool hasResponder();
+
+// A modal message box; returns the index of the chosen button (0 for "OK").
+int showMessage(const MessageRequest& request);
+// A plain modal box with the text and "OK".
+void MsgBox(const QString& text);
+// A file or folder dialog; empty text when cancelled.
+QString chooseFile(const FileRequest& request);
+// Runs a modal window of ours and returns its result code.
+int runModal(QDialog* dialog);
+
+// The system beep.
+void Beep();
+
+} // namespace Platform

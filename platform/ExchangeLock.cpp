@@ -1,0 +1,33 @@
+#include "platform/ExchangeLock.h"
+#include "platform/CoopThread.h"
+#include "platform/Platform.h"
+
+ExchangeLock& ExchangeLock::line()
+{
+    static ExchangeLock lock;
+    return lock;
+}
+
+bool ExchangeLock::heldByCurrent() const
+{
+    return m_count > 0 && m_owner == CoopThread::current();
+}
+
+void ExchangeLock::lock()
+{
+    CoopThread* me = CoopThread::current();
+    while (m_count > 0 && m_owner != me) {
+        if (me)
+            CoopThread::suspendCurrentFor(1000);
+        else
+            Platform::DoEvents(1);
+    }
+    m_owner = me;
+    ++m_count;
+}
+
+void ExchangeLock::unlock()
+{
+    if (m_count > 0 && --m_count == 0)
+        m_owner = nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The serial line carries one exchange at a time.
+//
+// Every whole exchange with the tuner (discard or flush, write, wait, read) holds the line's lock
+// through an ExchangeGuard. A second context that wants the line waits: the user-interface thread
+// keeps running events (so a cooperative thread holding the line can finish), a cooperative
+// thread yields. The holder may take the lock again (nested exchanges of one context).
+
+#include <QtGlobal>
+
+class CoopThread;
+
+class ExchangeLock {
+public:
+    static ExchangeLock& line();
+
+    void lock();
+    void unlock();
+    bool isHeld() const { return m_count > 0; }
+    // True when the current context holds the lock.
+    bool heldByCurrent() const;
+
+private:
+    CoopThread* m_owner = nullptr;   // nullptr: the user-interface thread
+    int m_count = 0;
+};
+
+class ExchangeGuard {
+public:
+    explicit ExchangeGuard(ExchangeLock& lock = ExchangeLock::line()) : m_lock(lock) { m_lock.lock(); }
+    ~ExchangeGuard() { m_lock.unlock(); }
+    ExchangeGuard(const ExchangeGuard&) = delete;
+    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+
+private:
+    ExchangeLock& m_lock;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The serial port to the tuner: a small POSIX port of our own.
+//
+// Reads return what the operating system holds at that moment, also inside waits that run no
+// events. Incoming data raises DataAvailable on the user-interface thread; the bytes stay
+// buffered until somebody reads them.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QSocketNotifier;
+
+struct SerialPortInfo {
+    QString name;             // as shown to the user ("ttyUSB0")
+    QString systemLocation;   // device path ("/dev/ttyUSB0")
+};
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    // Speed codes of the port: 12 = 38400, 10 = 19200, 8 = 9600, 6 = 4800 bit/s.
+    static int bitsPerSecondForCode(int code);
+    static int codeForBitsPerSecond(int bitsPerSecond);
+
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // The system's serial ports. Tests may replace the list.
+    static QList<SerialPortInfo> systemPorts();
+    static void setPortListProvider(std::function<QList<SerialPortInfo>()> provider);
+
+    // Assigns the port to open: a name from the list or any device path.
+    void setPort(const QString& nameOrPath);
+    QString port() const { return m_path; }
+
+    bool Open();   // 8N1, no handshake, at the current speed; true on success
+    void Close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    void setBaud(int speedCode);   // takes effect at once when open
+    int baud() const { return m_speedCode; }
+    int bitsPerSecond() const { return bitsPerSecondForCode(m_speedCode); }
+
+    void setRTS(bool on);   // a line that the device refuses is not an error
+
+    void Write(const QByteArray& data);   // all bytes, in order
+    QByteArray ReadAll();                 // everything received and not yet read
+    QByteArray Read(int count);           // at most count bytes
+    QByteArray LookAhead();               // everything received, left in the buffer
+    int bytesAvailable();
+    void Flush();   // discards pending input
+    void Reset();   // discards pending input and output; used after a speed change
+    // Waits up to ms (real) milliseconds for input; true when some is buffered.
+    bool waitForData(int ms);
+
+    QString errorText() const { return m_error; }
+
+signals:
+    void DataAvailable();
+
+private:
+    void drain();   // moves what the system holds into m_buffer
+    void applySettings();
+    void onReadable();
+
+    QString m_path;
+    int m_fd = -1;
+    int m_speedCode = 12;
+    QByteArray m_buffer;
+    QSocketNotifier* m_notifier = nullptr;
+    QString m_error;
+};

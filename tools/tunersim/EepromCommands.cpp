@@ -1,0 +1,8 @@
+// Simulated tuner: EEPROM access.
+
+#include "TunerSim.h"
+
+std::optional<QByteArray> simEepromCommand(TunerSim&, TunerState&, const QByteArray&)
+{
+    return std::nullopt;
+}

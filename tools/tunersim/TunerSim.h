@@ -1,0 +1,124 @@
+#pragma once
+// A simulated tuner on a pseudo-terminal.
+//
+// The simulator opens a pseudo-terminal, keeps its slave side open and serves the tuner's
+// command language on the master side from a thread of its own. It listens at its own line
+// speed only: it reads the speed the program set on the line (the slave's settings, as the
+// master sees them) and takes traffic at another speed for noise. Tests reach its state
+// through withState(), and can inject faults per command.
+
+#include "TunerState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class TunerSim {
+public:
+    struct LogEntry {
+        QByteArray data;       // a command (without ";") or, in the boot loader, raw bytes
+        int bitsPerSecond = 0; // the speed the program had set when it arrived
+        bool understood = false;
+        qint64 atMicroseconds = 0;
+    };
+
+    struct Fault {
+        enum Kind {
+            Silence,   // the command is ignored: nothing happens, nothing is answered
+            Drop,      // the command takes effect but its reply is lost
+            Garble,    // every character of the reply but the final ";" is replaced by '#'
+            Delay,     // the reply comes delayMs later
+            Split,     // the reply comes in two pieces, delayMs apart (cut after splitAt chars)
+            Replace,   // the reply is replaced by `text`
+        };
+        QByteArray mnemonic;   // the command's leading capital letters; empty: every command
+        Kind kind = Silence;
+        int count = 1;         // how many commands it hits; -1: all
+        int delayMs = 0;
+        int splitAt = 2;
+        QByteArray text;
+    };
+
+    // Serves a command of the main firmware: returns the reply, or nothing when the command is
+    // not this handler's. The state is locked while it runs.
+    using CommandHandler = std::function<std::optional<QByteArray>(TunerSim&, TunerState&, const QByteArray& command)>;
+    // Serves raw bytes while the boot loader runs: consumes what it can from `input` and
+    // returns what the boot loader sends back.
+    using RawHandler = std::function<QByteArray(TunerSim&, TunerState&, QByteArray& input)>;
+
+    TunerSim();
+    ~TunerSim();
+    TunerSim(const TunerSim&) = delete;
+    TunerSim& operator=(const TunerSim&) = delete;
+
+    bool start();   // opens the pseudo-terminal and starts serving
+    void stop();
+    QString slavePath() const { return m_slavePath; }
+
+    // Runs f on the state under the simulator's lock.
+    template <typename F>
+    auto withState(F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return f(m_state);
+    }
+    TunerState snapshot();
+
+    // Sends bytes at the line rate (10 bits a byte at the tuner's speed), and takes the time
+    // received bytes need on the wire before acting on them.
+    void setPacing(bool on) { m_pacing = on; }
+    bool pacing() const { return m_pacing; }
+
+    void addFault(const Fault& fault);
+    void clearFaults();
+
+    QList<LogEntry> log();
+    QList<QByteArray> commands();   // understood commands, in order
+    void clearLog();
+
+    // Bytes the simulator sends on its own (for example line noise).
+    void send(const QByteArray& bytes);
+
+    // Extra command handlers, tried before the built-in ones (tests may add their own).
+    void addHandler(CommandHandler handler);
+
+private:
+    void run();
+    void receive(const QByteArray& bytes, int programSpeed);
+    void serveCommand(const QByteArray& command, int programSpeed);
+    void reply(const QByteArray& bytes, const QByteArray& mnemonic);
+    void writeRaw(const QByteArray& bytes);
+    int programSpeed() const;
+    std::optional<Fault> takeFault(const QByteArray& mnemonic);
+
+    std::mutex m_mutex;       // guards m_state, m_faults, m_log, m_handlers
+    std::mutex m_writeMutex;  // one writer on the master at a time
+    TunerState m_state;
+    QList<Fault> m_faults;
+    QList<LogEntry> m_log;
+    QList<CommandHandler> m_handlers;
+    QByteArray m_pending;     // received bytes of a command not yet ended by ";"
+    int m_masterFd = -1;
+    int m_slaveFd = -1;
+    int m_wakePipe[2] = {-1, -1};
+    QString m_slavePath;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_pacing{false};
+};
+
+// The leading capital letters of a command ("MD" of "MDA").
+QByteArray simMnemonic(const QByteArray& command);
+
+// Handlers of each group of commands (each in a file of its own).
+std::optional<QByteArray> simCoreCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simLiveCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);

@@ -1,0 +1,24 @@
+#pragma once
+// The simulated tuner's state. Each group of commands keeps its state in a part of its own.
+
+#include "BootLoaderState.h"
+#include "EepromState.h"
+#include "LiveState.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct TunerState {
+    enum Program { MainFirmware, BootLoader };
+
+    int bitsPerSecond = 38400;   // the tuner's own line speed
+    Program program = MainFirmware;
+    QByteArray version = "01.78";   // the five characters of the "RV" reply
+    int serialNumber = 12345;
+    bool poweredOff = false;      // answers nothing at all
+    int factoryResets = 0;        // how many times "EEINIT" ran
+
+    LiveState live;
+    EepromState eeprom;
+    BootLoaderState boot;
+};

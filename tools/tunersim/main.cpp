@@ -1,0 +1,46 @@
+// tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
+//
+//   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
+//            [--pacing]
+//
+// Prints the path of the terminal to open in the program, then serves until interrupted.
+
+#include "TunerSim.h"
+
+#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated WQP640 tuner on a pseudo-terminal"));
+    parser.addHelpOption();
+    QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("Line speed in bit/s."), QStringLiteral("bps"), QStringLiteral("38400"));
+    QCommandLineOption boot(QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader."));
+    QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Firmware version text (5 characters)."), QStringLiteral("text"), QStringLiteral("01.78"));
+    QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"), QStringLiteral("12345"));
+    QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
+    parser.addOptions({speed, boot, version, serial, pacing});
+    parser.process(app);
+
+    TunerSim sim;
+    sim.withState([&](TunerState& s) {
+        s.bitsPerSecond = parser.value(speed).toInt();
+        s.program = parser.isSet(boot) ? TunerState::BootLoader : TunerState::MainFirmware;
+        s.version = parser.value(version).toLatin1().left(5);
+        s.serialNumber = parser.value(serial).toInt();
+    });
+    sim.setPacing(parser.isSet(pacing));
+    if (!sim.start()) {
+        QTextStream(stderr) << "tunersim: cannot open a pseudo-terminal\n";
+        return 1;
+    }
+    QTextStream(stdout) << sim.slavePath() << Qt::endl;
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    return app.exec();
+}
