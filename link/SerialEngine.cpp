@@ -5,29 +5,49 @@
 
 namespace SerialEngine {
 
+namespace {
+constexpr int kHandshakeAttempts = 4;
+constexpr qint64 kHandshakeTicks = 6;   // an attempt fails when more than this has passed
+constexpr int kReadWaitMs = 1;          // how long one read of the handshake waits for input
+} // namespace
+
 void Write(SerialPort& port, const QByteArray& command)
 {
     ExchangeGuard line;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < kHandshakeAttempts; ++attempt) {
         port.Write(QByteArrayLiteral(";"));
         const qint64 start = Platform::Ticks();
         bool awake = false;
         for (;;) {
-            // Wait briefly on the port instead of spinning; what arrives is discarded.
-            port.waitForData(2);
+            // Wait briefly on the port rather than spinning; only this read's input counts, and
+            // it is discarded (it may hold a late reply to an earlier command).
+            port.waitForData(kReadWaitMs);
             const QByteArray got = port.ReadAll();
             Platform::YieldToNextThread();
             if (got.contains(';')) {
                 awake = true;
                 break;
             }
-            if (Platform::Ticks() - start > 6)
+            if (Platform::Ticks() - start > kHandshakeTicks)
                 break;
         }
         if (awake)
             break;
     }
     port.Write(command);
+}
+
+QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
+{
+    Platform::DoEvents(firstPauseMs);
+    for (qint64 failed = 0;;) {
+        const QByteArray buffered = port.LookAhead();
+        if (!buffered.isEmpty() && buffered.endsWith(';'))
+            return port.ReadAll();
+        Platform::DoEvents(pauseMs);
+        if (++failed >= checks)
+            return QByteArray();
+    }
 }
 
 } // namespace SerialEngine

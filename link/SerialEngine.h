@@ -1,5 +1,7 @@
 #pragma once
-// The serial command engine: the wake-up handshake and raw writes on the tuner's port.
+// The serial command engine: the wake-up handshake and the wait for a reply on the tuner's port.
+//
+// Every call holds the line's exchange lock (platform/ExchangeLock.h) for its whole length.
 
 #include <QByteArray>
 
@@ -7,8 +9,15 @@ class SerialPort;
 
 namespace SerialEngine {
 
-// Wake-up handshake (";" answered by anything holding ";", at most four attempts of more
-// than six ticks each), then the command. Reads no reply; the command goes out in any case.
+// Wake-up handshake, then the command. The handshake writes ";" and reads what comes back
+// until something holding ";" arrives or more than six ticks have passed; at most four
+// attempts. Everything read is discarded. The command goes out in any case; no reply is read.
 void Write(SerialPort& port, const QByteArray& command);
+
+// The wait of the two command/response calls: pauses `firstPauseMs` (letting events run), then
+// checks up to `checks` times whether the buffered input ends with ";", pausing `pauseMs` after
+// each failed check. Returns everything buffered at the first successful check, or an empty
+// text. The caller holds the exchange lock.
+QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
 
 } // namespace SerialEngine

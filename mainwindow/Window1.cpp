@@ -1,17 +1,50 @@
 #include "mainwindow/Window1.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
+#include "mainwindow/ControlEvents.h"
+#include "mainwindow/ControlLayout.h"
+#include "mainwindow/TabPanel.h"
+#include "mainwindow/UpDownArrows.h"
+#include "mainwindow/Window1Layout.h"
+#include "platform/CoopThread.h"
 #include "platform/SerialPort.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
-#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+// Set while the platform's Quit asks the windows to close.
+bool s_appQuitting = false;
+}
+
+// ---- The shared instance ------------------------------------------------------------------------
 
 Window1* Window1::instance()
 {
     if (auto* existing = dynamic_cast<Window1*>(Window1Api::existing()))
         return existing;
     auto* window = new Window1;
+    window->RunOpenEvents();
+    window->show();
     return window;
 }
 
@@ -24,25 +57,469 @@ Window1::Window1()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     registerInstance(this);
-    setWindowTitle(QStringLiteral("Quorvane WQP640 Utility"));
-    resize(600, 570);
-    MenuBar1::instance()->attachTo(this);
-    m_serial1 = new SerialPort(this);
-    m_tabPanel = new QTabWidget(this);
-    m_statusField = new QPlainTextEdit;
-    m_statusField->setReadOnly(true);
-    m_tabPanel->addTab(new QWidget, QStringLiteral("Port"));
-    m_tabPanel->addTab(m_statusField, QStringLiteral("Firmware"));
-    setCentralWidget(m_tabPanel);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
 }
 
-Window1::~Window1() { unregisterInstance(this); }
+Window1::~Window1()
+{
+    unregisterInstance(this);
+}
+
+void Window1::RunOpenEvents()
+{
+    for (const auto& handler : m_openHandlers)
+        handler();
+    Event_Open();
+}
+
+// ---- Frame ------------------------------------------------------------------------------------
+
+void Window1::Layout()
+{
+    using namespace Window1Layout;
+    MenuBar1::instance()->attachTo(this);
+    setWindowTitle(QStringLiteral("Quorvane WQP640 Utility"));
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("Window1Content"));
+    m_content->setMinimumSize(MinimumWidth, MinimumHeight);
+    m_content->setMaximumSize(MaximumWidth, MaximumHeight);
+    setCentralWidget(m_content);
+    // The frame's minimum and maximum follow from the content area's; the designed height is
+    // below the minimum, so the window opens at the minimum height.
+    layout()->activate();
+    const int chrome = height() - m_content->height();
+    resize(DesignedWidth, DesignedHeight + chrome);
+    layout()->activate();
+
+    m_layout = new ControlLayout(m_content, QSize(DesignedWidth, DesignedHeight));
+    m_layout->setOriginProvider([this](const QWidget* parent) -> QPoint {
+        TabPanel* panel = TabPanel1();
+        if (parent->parentWidget() && panel->indexOf(const_cast<QWidget*>(parent)) >= 0)
+            return m_layout->currentRect(panel).topLeft() + panel->pageOrigin();
+        return parent->mapTo(m_content, QPoint(0, 0));
+    });
+    m_events = new ControlEvents(this);
+}
+
+QWidget* Window1::contentArea() const { return m_content; }
+
+QRect Window1::Bounds() const
+{
+    return QRect(m_content->mapToGlobal(QPoint(0, 0)), m_content->size());
+}
+
+void Window1::setBounds(const QRect& contentBounds)
+{
+    const QPoint offset = m_content->pos();
+    const QSize chrome = size() - m_content->size();
+    setGeometry(contentBounds.x() - offset.x(), contentBounds.y() - offset.y(),
+                contentBounds.width() + chrome.width(), contentBounds.height() + chrome.height());
+}
+
+QPoint Window1::DefaultPosition(int availableWidth, int screenTop, const QSize& size)
+{
+    const double left = (double(availableWidth) - size.width()) / 2.0;
+    const double top = double(screenTop) + size.height() / 3.0;
+    return QPoint(int(left), int(top));   // cut toward zero
+}
+
+// ---- Controls ---------------------------------------------------------------------------------
+
+void Window1::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+    _CreateControls2();
+    _CreateControls3();
+    setUpTabOrder();
+    m_layout->apply();
+}
+
+void Window1::_CreateControls0() { createRows(0); }
+void Window1::_CreateControls1() { createRows(1); }
+void Window1::_CreateControls2() { createRows(2); }
+
+void Window1::_CreateControls3()
+{
+    createRows(3);
+    createNonVisualObjects();
+}
+
+void Window1::createRows(int step)
+{
+    for (const Window1Layout::ControlRow& row : Window1Layout::rows()) {
+        if (row.step != step)
+            continue;
+        QWidget* control = createControl(row);
+        bindEvents(QString::fromLatin1(row.name), control);
+    }
+}
+
+void Window1::addControl(const QString& name, int index, QObject* control)
+{
+    control->setObjectName(name);
+    if (index < 0) {
+        m_controls.insert(name, control);
+        return;
+    }
+    control->setProperty("index", index);
+    if (auto* b = qobject_cast<::CommandMacroButton*>(control)) {
+        m_commandMacroButtons.resize(std::max<qsizetype>(m_commandMacroButtons.size(), index + 1));
+        m_commandMacroButtons[index] = b;
+    } else if (auto* c = qobject_cast<::CBCapacitor*>(control)) {
+        m_capacitors.resize(std::max<qsizetype>(m_capacitors.size(), index + 1));
+        m_capacitors[index] = c;
+    } else if (auto* l = qobject_cast<::CBInductor*>(control)) {
+        m_inductors.resize(std::max<qsizetype>(m_inductors.size(), index + 1));
+        m_inductors[index] = l;
+    }
+}
+
+QObject* Window1::control(const QString& name, int index) const
+{
+    if (index < 0) {
+        if (QObject* c = m_controls.value(name))
+            return c;
+        throw std::out_of_range("Window1 has no control " + name.toStdString());
+    }
+    auto member = [&](const auto& array) -> QObject* {
+        if (index >= array.size() || !array[index])
+            throw std::out_of_range("Window1 has no member " + std::to_string(index) + " of " + name.toStdString());
+        return array[index];
+    };
+    if (name == QLatin1String("CommandMacroButton"))
+        return member(m_commandMacroButtons);
+    if (name == QLatin1String("CBCapacitor"))
+        return member(m_capacitors);
+    if (name == QLatin1String("CBInductor"))
+        return member(m_inductors);
+    throw std::out_of_range("Window1 has no control array " + name.toStdString());
+}
+
+template <typename T>
+T* Window1::typed(const char* name) const
+{
+    QObject* found = control(QString::fromLatin1(name));
+    if (auto* t = qobject_cast<T*>(found))
+        return t;
+    throw std::runtime_error(std::string("Window1 control ") + name + " is not of the expected kind");
+}
+
+QWidget* Window1::page(int pageNumber) const { return TabPanel1()->page(pageNumber - 1); }
+
+QRect Window1::layoutRect(const QWidget* control) const { return m_layout->currentRect(control); }
+
+void Window1::createNonVisualObjects()
+{
+    auto makeTimer = [this](const char* name, int period) {
+        auto* timer = new QTimer(this);
+        addControl(QString::fromLatin1(name), -1, timer);
+        timer->setInterval(period);
+        timer->setSingleShot(true);
+        timer->stop();   // off until the program switches it on
+        bindEvents(QString::fromLatin1(name), timer);
+    };
+    makeTimer("WQP640VersionsTimer", 250);
+    makeTimer("FTPTimer", 250);
+    makeTimer("SendAllTimer", 250);
+
+    m_serial1 = new SerialPort(this);
+    addControl(QStringLiteral("Serial1"), -1, m_serial1);
+    m_serial1->setBaud(12);   // 38400 bit/s, 8 data bits, no parity, 1 stop bit, no handshake
+    bindEvents(QStringLiteral("Serial1"), m_serial1);
+
+    makeTimer("OperatePollTimer", 1000);
+
+    auto* thread = new CoopThread(this);
+    addControl(QStringLiteral("OperatePollThread"), -1, thread);
+    thread->setPriority(5);
+    bindEvents(QStringLiteral("OperatePollThread"), thread);
+}
+
+// Focus order: within each container the controls that take the focus in ascending designed
+// order; a group box's controls at the group box's place; the pages after the tab panel.
+void Window1::setUpTabOrder()
+{
+    using namespace Window1Layout;
+    QHash<const QWidget*, int> order;
+    QHash<const QWidget*, QVector<QWidget*>> children;
+    for (const ControlRow& row : rows()) {
+        auto* w = qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index));
+        order.insert(w, row.tabOrder);
+        children[w->parentWidget()].append(w);
+    }
+    QVector<QWidget*> chain;
+    std::function<void(const QWidget*)> visit = [&](const QWidget* container) {
+        QVector<QWidget*> list = children.value(container);
+        std::stable_sort(list.begin(), list.end(),
+                         [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
+        for (QWidget* w : list) {
+            if (qobject_cast<QGroupBox*>(w)) {
+                visit(w);
+            } else if (auto* panel = qobject_cast<TabPanel*>(w)) {
+                chain.append(panel);
+                for (int i = 0; i < panel->count(); ++i)
+                    visit(panel->page(i));
+            } else if (w->focusPolicy() & Qt::TabFocus) {
+                chain.append(w);
+            }
+        }
+    };
+    visit(m_content);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+// ---- Accessors --------------------------------------------------------------------------------
+
+QLabel* Window1::DisplayStatus() const { return typed<QLabel>("DisplayStatus"); }
+TabPanel* Window1::TabPanel1() const { return typed<TabPanel>("TabPanel1"); }
+QLabel* Window1::StaticText18() const { return typed<QLabel>("StaticText18"); }
+QComboBox* Window1::SerialPortMenu() const { return typed<QComboBox>("SerialPortMenu"); }
+QCheckBox* Window1::PortCheck() const { return typed<QCheckBox>("PortCheck"); }
+QLineEdit* Window1::PortField() const { return typed<QLineEdit>("PortField"); }
+QLabel* Window1::StaticText1() const { return typed<QLabel>("StaticText1"); }
+QGroupBox* Window1::GroupBox2() const { return typed<QGroupBox>("GroupBox2"); }
+QPushButton* Window1::DefaultButton() const { return typed<QPushButton>("DefaultButton"); }
+QPushButton* Window1::BrowseButton() const { return typed<QPushButton>("BrowseButton"); }
+QLineEdit* Window1::FolderPath() const { return typed<QLineEdit>("FolderPath"); }
+QLabel* Window1::StaticText21() const { return typed<QLabel>("StaticText21"); }
+QLabel* Window1::StaticText22() const { return typed<QLabel>("StaticText22"); }
+QLabel* Window1::Firmwareversionstext() const { return typed<QLabel>("Firmwareversionstext"); }
+QGroupBox* Window1::CheckNewFilesGroup() const { return typed<QGroupBox>("CheckNewFilesGroup"); }
+QPushButton* Window1::GetRevButton() const { return typed<QPushButton>("GetRevButton"); }
+QPushButton* Window1::CopyNewFilesButton() const { return typed<QPushButton>("CopyNewFilesButton"); }
+QGroupBox* Window1::DownloadGroup() const { return typed<QGroupBox>("DownloadGroup"); }
+QLabel* Window1::MCUinstalledText() const { return typed<QLabel>("MCUinstalledText"); }
+QLabel* Window1::StaticText6() const { return typed<QLabel>("StaticText6"); }
+QLabel* Window1::MCUavailableTextLabel() const { return typed<QLabel>("MCUavailableText"); }
+QPushButton* Window1::SendWQP640Button() const { return typed<QPushButton>("SendWQP640Button"); }
+QLabel* Window1::StaticText5() const { return typed<QLabel>("StaticText5"); }
+QLabel* Window1::StaticText23() const { return typed<QLabel>("StaticText23"); }
+QGroupBox* Window1::GroupBox1() const { return typed<QGroupBox>("GroupBox1"); }
+QTextEdit* Window1::StatusField() const { return typed<QTextEdit>("StatusField"); }
+QLabel* Window1::StaticText19() const { return typed<QLabel>("StaticText19"); }
+QTextEdit* Window1::TesterTermField() const { return typed<QTextEdit>("TesterTermField"); }
+QLineEdit* Window1::TesterField() const { return typed<QLineEdit>("TesterField"); }
+QPushButton* Window1::RefreshPortButton() const { return typed<QPushButton>("RefreshPortButton"); }
+QPushButton* Window1::TestCommunicationsButton() const { return typed<QPushButton>("TestCommunicationsButton"); }
+QPushButton* Window1::SaveConfigButton() const { return typed<QPushButton>("SaveConfigButton"); }
+QPushButton* Window1::RestoreConfigButton() const { return typed<QPushButton>("RestoreConfigButton"); }
+QPushButton* Window1::EditMacrosButton() const { return typed<QPushButton>("EditMacrosButton"); }
+QPushButton* Window1::ClearTextButton() const { return typed<QPushButton>("ClearTextButton"); }
+QPushButton* Window1::DisplayFaultTableButton() const { return typed<QPushButton>("DisplayFaultTableButton"); }
+QPushButton* Window1::ResetButton() const { return typed<QPushButton>("ResetButton"); }
+::CommandMacroButton* Window1::CommandMacroButton(int index) const
+{
+    return static_cast<::CommandMacroButton*>(control(QStringLiteral("CommandMacroButton"), index));
+}
+QGroupBox* Window1::ModeGroup() const { return typed<QGroupBox>("ModeGroup"); }
+QRadioButton* Window1::RBModeAuto() const { return typed<QRadioButton>("RBModeAuto"); }
+QRadioButton* Window1::RBModeMan() const { return typed<QRadioButton>("RBModeMan"); }
+QRadioButton* Window1::RBModeBypass() const { return typed<QRadioButton>("RBModeBypass"); }
+QGroupBox* Window1::AntennaGroup() const { return typed<QGroupBox>("AntennaGroup"); }
+QRadioButton* Window1::RBAntenna1() const { return typed<QRadioButton>("RBAntenna1"); }
+QRadioButton* Window1::RBAntenna2() const { return typed<QRadioButton>("RBAntenna2"); }
+QRadioButton* Window1::RBAntenna3() const { return typed<QRadioButton>("RBAntenna3"); }
+QGroupBox* Window1::OthersGroup() const { return typed<QGroupBox>("OthersGroup"); }
+QCheckBox* Window1::CBOthersSide() const { return typed<QCheckBox>("CBOthersSide"); }
+QCheckBox* Window1::CBOthersBypassed() const { return typed<QCheckBox>("CBOthersBypassed"); }
+QCheckBox* Window1::CBOthersAtt() const { return typed<QCheckBox>("CBOthersAtt"); }
+QCheckBox* Window1::CBOthersAmp() const { return typed<QCheckBox>("CBOthersAmp"); }
+QPushButton* Window1::PBTune() const { return typed<QPushButton>("PBTune"); }
+QPushButton* Window1::PBMemorize() const { return typed<QPushButton>("PBMemorize"); }
+QGroupBox* Window1::CapacitanceGroup() const { return typed<QGroupBox>("CapacitanceGroup"); }
+QLineEdit* Window1::TFCapacitance() const { return typed<QLineEdit>("TFCapacitance"); }
+UpDownArrows* Window1::UDCapacitance() const { return typed<UpDownArrows>("UDCapacitance"); }
+::CBCapacitor* Window1::CBCapacitor(int index) const
+{
+    return static_cast<::CBCapacitor*>(control(QStringLiteral("CBCapacitor"), index));
+}
+QGroupBox* Window1::InductanceGroup() const { return typed<QGroupBox>("InductanceGroup"); }
+QLineEdit* Window1::TFInductance() const { return typed<QLineEdit>("TFInductance"); }
+UpDownArrows* Window1::UDInductance() const { return typed<UpDownArrows>("UDInductance"); }
+::CBInductor* Window1::CBInductor(int index) const
+{
+    return static_cast<::CBInductor*>(control(QStringLiteral("CBInductor"), index));
+}
+QGroupBox* Window1::LastObservedGroup() const { return typed<QGroupBox>("LastObservedGroup"); }
+QLabel* Window1::Label1() const { return typed<QLabel>("Label1"); }
+QLabel* Window1::Label2() const { return typed<QLabel>("Label2"); }
+QLabel* Window1::Label3() const { return typed<QLabel>("Label3"); }
+QLabel* Window1::Label4() const { return typed<QLabel>("Label4"); }
+QLabel* Window1::Label5() const { return typed<QLabel>("Label5"); }
+QLabel* Window1::Label6() const { return typed<QLabel>("Label6"); }
+QLabel* Window1::Label7() const { return typed<QLabel>("Label7"); }
+QLabel* Window1::LastObservedFreq() const { return typed<QLabel>("LastObservedFreq"); }
+QLabel* Window1::LastObservedVRFL() const { return typed<QLabel>("LastObservedVRFL"); }
+QLabel* Window1::LastObservedVSWR() const { return typed<QLabel>("LastObservedVSWR"); }
+QLabel* Window1::LastObservedBypassVSWR() const { return typed<QLabel>("LastObservedBypassVSWR"); }
+QLabel* Window1::LastObservedBand() const { return typed<QLabel>("LastObservedBand"); }
+QLabel* Window1::LastObservedTuneState() const { return typed<QLabel>("LastObservedTuneState"); }
+QLabel* Window1::LastObservedVFWD() const { return typed<QLabel>("LastObservedVFWD"); }
+QPushButton* Window1::PerBandConfigButton() const { return typed<QPushButton>("PerBandConfigButton"); }
+QLabel* Window1::FaultLabel() const { return typed<QLabel>("FaultLabel"); }
+QCheckBox* Window1::cbPower() const { return typed<QCheckBox>("cbPower"); }
+QPushButton* Window1::EraseMemoriesButton() const { return typed<QPushButton>("EraseMemoriesButton"); }
+QTimer* Window1::WQP640VersionsTimer() const { return typed<QTimer>("WQP640VersionsTimer"); }
+QTimer* Window1::FTPTimer() const { return typed<QTimer>("FTPTimer"); }
+QTimer* Window1::SendAllTimer() const { return typed<QTimer>("SendAllTimer"); }
+QTimer* Window1::OperatePollTimer() const { return typed<QTimer>("OperatePollTimer"); }
+CoopThread* Window1::OperatePollThread() const { return typed<CoopThread>("OperatePollThread"); }
+
+bool Window1::CommandKeyDown() { return ControlEvents::commandKeyDown(); }
+bool Window1::IsContextualClick() { return ControlEvents::contextualClick(); }
+
+// ---- Window1Api ---------------------------------------------------------------------------------
 
 SerialPort& Window1::Serial1() { return *m_serial1; }
 
+QString Window1::MCUavailableText() const { return MCUavailableTextLabel()->text(); }
+
+void Window1::setMCUinstalledText(const QString& text) { MCUinstalledText()->setText(text); }
+
+// Appends the time-stamped line at the end of the log (wherever the user's selection is),
+// scrolls so that the first visible line is eight lines above the last one, and repaints at
+// once so that the line shows before the caller goes on.
 void Window1::SetStatus()
 {
     UpdateTimeStamp();
-    m_statusField->moveCursor(QTextCursor::End);
-    m_statusField->insertPlainText(Globals::mTIMESTAMP + Globals::m_StatusMsg + QLatin1Char('\n'));
+    QTextEdit* log = StatusField();
+    QTextDocument* doc = log->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat plain;
+    plain.setForeground(QColor(Qt::black));
+    cursor.insertText(Globals::mTIMESTAMP + Globals::m_StatusMsg + QLatin1Char('\n'), plain);
+
+    // The last character position lies on the empty line behind the new message.
+    const int lastLine = doc->blockCount() - 1;
+    const QTextBlock first = doc->findBlockByNumber(std::max(0, lastLine - 8));
+    const int y = int(doc->documentLayout()->blockBoundingRect(first).top());
+    log->verticalScrollBar()->setValue(y);
+    log->viewport()->repaint();
+}
+
+// ---- Menus ----------------------------------------------------------------------------------------
+
+void Window1::AddMenuHandlers()
+{
+    MenuBar1* bar = MenuBar1::instance();
+    auto bindItem = [this, bar](const char* name, bool (Window1::*handler)()) {
+        QAction* item = bar->item(QString::fromLatin1(name));
+        bar->bind(this, QString::fromLatin1(name), [this, item, handler] {
+            // Choosing a checkable item flips its mark before the choice is reported; the
+            // handlers set the marks themselves, from the state the user saw.
+            if (item && item->isCheckable())
+                item->setChecked(!item->isChecked());
+            return (this->*handler)();
+        });
+    };
+    bindItem("HelpAboutWQP640Util", &Window1::_HelpAboutWQP640Util_Action);
+    bindItem("HelpReleaseNotes", &Window1::_HelpReleaseNotes_Action);
+    bindItem("HelpWQP640UtilHelp", &Window1::_HelpWQP640UtilHelp_Action);
+    bindItem("ViewVerboseLogging", &Window1::_ViewVerboseLogging_Action);
+    bindItem("ViewTrace", &Window1::_ViewTrace_Action);
+    bindItem("BrowserHelp", &Window1::_BrowserHelp_Action);
+    bindItem("WindowMinimize", &Window1::_WindowMinimize_Action);
+    bindItem("WindowZoom", &Window1::_WindowZoom_Action);
+    bindItem("WindowSetToDefaultPosition", &Window1::_WindowSetToDefaultPosition_Action);
+
+    // The quit item has no handler of ours: it is the platform's Quit, connected once for the
+    // whole run (the menus outlive any one main window).
+    static QPointer<QAction> quitConnected;
+    QAction* quit = bar->item(QStringLiteral("FileQuit"));
+    if (quit && quitConnected != quit) {
+        QObject::connect(quit, &QAction::triggered, qApp, [] { Window1::QuitApplication(); });
+        quitConnected = quit;
+    }
+}
+
+void Window1::QuitApplication()
+{
+    s_appQuitting = true;
+    QApplication::closeAllWindows();
+    s_appQuitting = false;
+    // A window that refused to close keeps the program running.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            return;
+    }
+    QCoreApplication::quit();
+}
+
+QMenu* Window1::menuByName(const QString& name) const
+{
+    QMenuBar* bar = menuBar();
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu(); m && m->objectName() == name)
+            return m;
+    }
+    return nullptr;
+}
+
+QAction* Window1::menuItem(const QString& name) const
+{
+    QMenuBar* bar = menuBar();
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu()) {
+            for (QAction* item : m->actions()) {
+                if (item->objectName() == name)
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QMenu* Window1::FileMenu() const { return menuByName(QStringLiteral("FileMenu")); }
+QAction* Window1::FileQuit() const { return menuItem(QStringLiteral("FileQuit")); }
+QMenu* Window1::ViewMenu() const { return menuByName(QStringLiteral("ViewMenu")); }
+QAction* Window1::ViewTrace() const { return menuItem(QStringLiteral("ViewTrace")); }
+QAction* Window1::ViewVerboseLogging() const { return menuItem(QStringLiteral("ViewVerboseLogging")); }
+QMenu* Window1::WindowMenu() const { return menuByName(QStringLiteral("WindowMenu")); }
+QAction* Window1::WindowMinimize() const { return menuItem(QStringLiteral("WindowMinimize")); }
+QAction* Window1::WindowZoom() const { return menuItem(QStringLiteral("WindowZoom")); }
+QAction* Window1::UntitledItem1() const { return menuItem(QStringLiteral("UntitledItem1")); }
+QAction* Window1::WindowSetToDefaultPosition() const { return menuItem(QStringLiteral("WindowSetToDefaultPosition")); }
+QMenu* Window1::HelpMenu() const { return menuByName(QStringLiteral("HelpMenu")); }
+QAction* Window1::HelpWQP640UtilHelp() const { return menuItem(QStringLiteral("HelpWQP640UtilHelp")); }
+QAction* Window1::HelpReleaseNotes() const { return menuItem(QStringLiteral("HelpReleaseNotes")); }
+QAction* Window1::HelpAboutWQP640Util() const { return menuItem(QStringLiteral("HelpAboutWQP640Util")); }
+QAction* Window1::UntitledSeparator() const { return menuItem(QStringLiteral("UntitledSeparator")); }
+QAction* Window1::BrowserHelp() const { return menuItem(QStringLiteral("BrowserHelp")); }
+
+// ---- Window events ------------------------------------------------------------------------------
+
+void Window1::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (Event_CancelClose(s_appQuitting)) {
+        event->ignore();
+        return;
+    }
+    for (const auto& handler : m_closeHandlers)
+        handler();
+    Event_Close();
+    m_closed = true;
+    event->accept();
+    // From now on asking for the main window creates a new one.
+    unregisterInstance(this);
+}
+
+void Window1::keyPressEvent(QKeyEvent* event)
+{
+    ControlEvents::noteKeyEvent(event);
+    if (!Event_KeyDown(ControlEvents::keyText(event)))
+        QMainWindow::keyPressEvent(event);
 }

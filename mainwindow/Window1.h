@@ -1,13 +1,41 @@
 #pragma once
-// The main window. (Skeleton: the designed layout and its logic are filled in by the main
-// window's own code.)
+// The program's main window: the tab panel with the "Port", "Firmware", "Operate",
+// "Configuration" and "Command Tester" pages, every control on them, the serial port to the
+// tuner, the timers and the Operate poll thread.
+//
+// There is one main window at a time. Every part of the program reaches it through
+// Window1::instance() (or Window1Api::instance()), which creates it when none is open. Its
+// controls are reached by name through the accessors below; the members of the three control
+// arrays by name and index.
 
 #include "link/Window1Api.h"
+#include "mainwindow/ControlArrays.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+#include <functional>
 
-class QPlainTextEdit;
-class QTabWidget;
+class ControlEvents;
+class ControlLayout;
+class CoopThread;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+class TabPanel;
+class UpDownArrows;
+namespace Window1Layout {
+struct ControlRow;
+}
 
 class Window1 : public QMainWindow, public Window1Api {
     Q_OBJECT
@@ -17,18 +45,301 @@ public:
     // Makes Window1Api::instance() create the main window on demand.
     static void installFactory();
 
-    SerialPort& Serial1() override;
-    void SetStatus() override;
-    QRect Bounds() const override { return geometry(); }
-
-    QPlainTextEdit* StatusField() const { return m_statusField; }
-
-protected:
-    Window1();
     ~Window1() override;
 
+    // ---- Properties -------------------------------------------------------------------------
+    QString hmcuVersion;                  // version digits of the newest local firmware file
+    qint64 m_Port = 0;                    // row of the open port in SerialPortMenu; -1 none
+    bool mStartup = true;                 // the window is still starting
+    QStringList mCommandMacroButtonText;  // captions of the sixteen macro buttons
+    QStringList mCommandMacroCommandText; // commands of the sixteen macros
+    bool bPortFieldChange = false;        // the manual port name was edited, not yet applied
+    bool mEditingMacros = false;          // while true the terminal shows no tuner output
+    // m_MyYesWindowResponse: see Window1Api.
+    bool m_fEditCapacitorHasFocus = false;
+    bool m_fEditInductorHasFocus = false;
+    QString m_PortName;                   // name of the open serial port
+
+    // ---- Window1Api --------------------------------------------------------------------------
+    SerialPort& Serial1() override;
+    void SetStatus() override;
+    // The content area (below the menu bar) in screen coordinates.
+    QRect Bounds() const override;
+    QString MCUavailableText() const override;
+    void setMCUinstalledText(const QString& text) override;
+
+    // Moves and sizes the window so that its content area gets the given screen rectangle.
+    void setBounds(const QRect& contentBounds);
+    // Where the default position puts a window whose content area has the given size, on a
+    // main screen with the given available width and top.
+    static QPoint DefaultPosition(int availableWidth, int screenTop, const QSize& size);
+
+    // ---- Control accessors (layout order) -----------------------------------------------------
+    QLabel* DisplayStatus() const;
+    TabPanel* TabPanel1() const;
+    QLabel* StaticText18() const;
+    QComboBox* SerialPortMenu() const;
+    QCheckBox* PortCheck() const;
+    QLineEdit* PortField() const;
+    QLabel* StaticText1() const;
+    QGroupBox* GroupBox2() const;
+    QPushButton* DefaultButton() const;
+    QPushButton* BrowseButton() const;
+    QLineEdit* FolderPath() const;
+    QLabel* StaticText21() const;
+    QLabel* StaticText22() const;
+    QLabel* Firmwareversionstext() const;
+    QGroupBox* CheckNewFilesGroup() const;
+    QPushButton* GetRevButton() const;
+    QPushButton* CopyNewFilesButton() const;
+    QGroupBox* DownloadGroup() const;
+    QLabel* MCUinstalledText() const;
+    QLabel* StaticText6() const;
+    // The label "MCUavailableText" (MCUavailableText() itself gives its text).
+    QLabel* MCUavailableTextLabel() const;
+    QPushButton* SendWQP640Button() const;
+    QLabel* StaticText5() const;
+    QLabel* StaticText23() const;
+    QGroupBox* GroupBox1() const;
+    QTextEdit* StatusField() const;
+    QLabel* StaticText19() const;
+    QTextEdit* TesterTermField() const;
+    QLineEdit* TesterField() const;
+    QPushButton* RefreshPortButton() const;
+    QPushButton* TestCommunicationsButton() const;
+    QPushButton* SaveConfigButton() const;
+    QPushButton* RestoreConfigButton() const;
+    QPushButton* EditMacrosButton() const;
+    QPushButton* ClearTextButton() const;
+    QPushButton* DisplayFaultTableButton() const;
+    QPushButton* ResetButton() const;
+    ::CommandMacroButton* CommandMacroButton(int index) const;
+    QGroupBox* ModeGroup() const;
+    QRadioButton* RBModeAuto() const;
+    QRadioButton* RBModeMan() const;
+    QRadioButton* RBModeBypass() const;
+    QGroupBox* AntennaGroup() const;
+    QRadioButton* RBAntenna1() const;
+    QRadioButton* RBAntenna2() const;
+    QRadioButton* RBAntenna3() const;
+    QGroupBox* OthersGroup() const;
+    QCheckBox* CBOthersSide() const;
+    QCheckBox* CBOthersBypassed() const;
+    QCheckBox* CBOthersAtt() const;
+    QCheckBox* CBOthersAmp() const;
+    QPushButton* PBTune() const;
+    QPushButton* PBMemorize() const;
+    QGroupBox* CapacitanceGroup() const;
+    QLineEdit* TFCapacitance() const;
+    UpDownArrows* UDCapacitance() const;
+    ::CBCapacitor* CBCapacitor(int index) const;
+    QGroupBox* InductanceGroup() const;
+    QLineEdit* TFInductance() const;
+    UpDownArrows* UDInductance() const;
+    ::CBInductor* CBInductor(int index) const;
+    QGroupBox* LastObservedGroup() const;
+    QLabel* Label1() const;
+    QLabel* Label2() const;
+    QLabel* Label3() const;
+    QLabel* Label4() const;
+    QLabel* Label5() const;
+    QLabel* Label6() const;
+    QLabel* Label7() const;
+    QLabel* LastObservedFreq() const;
+    QLabel* LastObservedVRFL() const;
+    QLabel* LastObservedVSWR() const;
+    QLabel* LastObservedBypassVSWR() const;
+    QLabel* LastObservedBand() const;
+    QLabel* LastObservedTuneState() const;
+    QLabel* LastObservedVFWD() const;
+    QPushButton* PerBandConfigButton() const;
+    QLabel* FaultLabel() const;
+    QCheckBox* cbPower() const;
+    QPushButton* EraseMemoriesButton() const;
+    // The timers are off at creation with their designed period; "single shot" is
+    // setSingleShot(true) + start(), "repeating" setSingleShot(false) + start(), "off" stop().
+    QTimer* WQP640VersionsTimer() const;
+    QTimer* FTPTimer() const;
+    QTimer* SendAllTimer() const;
+    QTimer* OperatePollTimer() const;
+    CoopThread* OperatePollThread() const;
+
+    // A control by its designed name (and index for an array member). Throws
+    // std::out_of_range when no control has that name and index.
+    QObject* control(const QString& name, int index = -1) const;
+    // The page of TabPanel1 with the given page number (1 "Port" to 5 "Command Tester").
+    QWidget* page(int pageNumber) const;
+    // Where the layout puts a control now, in content coordinates.
+    QRect layoutRect(const QWidget* control) const;
+    // The content area: the window below its menu bar, in which all designed places lie.
+    QWidget* contentArea() const;
+
+    // State of the event being handled: the menu-shortcut key (Ctrl here) held, and whether
+    // the mouse press was a contextual click.
+    static bool CommandKeyDown();
+    static bool IsContextualClick();
+
+    // ---- Control event handlers ---------------------------------------------------------------
+    virtual void DisplayStatus_Open();
+    virtual void TabPanel1_Change();
+    virtual void SerialPortMenu_Open();
+    virtual void SerialPortMenu_Change();
+    virtual void SerialPortMenu_Close();
+    virtual void PortCheck_Action();
+    virtual void PortCheck_Open();
+    virtual void PortField_Open();
+    virtual void PortField_TextChange();
+    virtual void PortField_LostFocus();
+    virtual void DefaultButton_Action();
+    virtual void BrowseButton_Action();
+    virtual bool FolderPath_KeyDown(const QString& key);
+    virtual void GetRevButton_Action();
+    virtual void CopyNewFilesButton_Action();
+    virtual void SendWQP640Button_Action();
+    virtual bool StatusField_MouseDown(int x, int y);
+    virtual void StatusField_Open();
+    virtual bool StatusField_KeyDown(const QString& key);
+    virtual void StaticText19_Open();
+    virtual bool TesterTermField_MouseDown(int x, int y);
+    virtual bool TesterTermField_KeyDown(const QString& key);
+    virtual bool TesterField_KeyDown(const QString& key);
+    virtual void TesterField_Open();
+    virtual void RefreshPortButton_Action();
+    virtual void TestCommunicationsButton_Action();
+    virtual void SaveConfigButton_Action();
+    virtual void RestoreConfigButton_Action();
+    virtual void EditMacrosButton_Action();
+    virtual void ClearTextButton_Action();
+    virtual void DisplayFaultTableButton_Action();
+    virtual void ResetButton_Action();
+    virtual void CommandMacroButton_Action(::CommandMacroButton* member);
+    virtual void RBModeAuto_Action();
+    virtual void RBModeMan_Action();
+    virtual void RBModeBypass_Action();
+    virtual void RBAntenna1_Action();
+    virtual void RBAntenna2_Action();
+    virtual void RBAntenna3_Action();
+    virtual void CBOthersSide_Action();
+    virtual void CBOthersBypassed_Action();
+    virtual void CBOthersAtt_Action();
+    virtual void CBOthersAmp_Action();
+    virtual void PBTune_Action();
+    virtual void PBMemorize_Action();
+    virtual void TFCapacitance_LostFocus();
+    virtual void TFCapacitance_GotFocus();
+    virtual bool TFCapacitance_KeyDown(const QString& key);
+    virtual void UDCapacitance_Up();
+    virtual void UDCapacitance_Down();
+    virtual void CBCapacitor_Action(::CBCapacitor* member);
+    virtual bool TFInductance_KeyDown(const QString& key);
+    virtual void TFInductance_LostFocus();
+    virtual void TFInductance_GotFocus();
+    virtual void UDInductance_Down();
+    virtual void UDInductance_Up();
+    virtual void CBInductor_Action(::CBInductor* member);
+    virtual void PerBandConfigButton_Action();
+    virtual void cbPower_Action();
+    virtual void EraseMemoriesButton_Action();
+    virtual void WQP640VersionsTimer_Action();
+    virtual void FTPTimer_Action();
+    virtual void SendAllTimer_Action();
+    virtual void Serial1_DataAvailable();
+    virtual void OperatePollTimer_Action();
+    virtual void OperatePollThread_Run();
+
+    // ---- Menu items -----------------------------------------------------------------------------
+    // The items of this window's menu bar by name; nullptr when the bar has none of that name.
+    QMenu* FileMenu() const;
+    QAction* FileQuit() const;
+    QMenu* ViewMenu() const;
+    QAction* ViewTrace() const;
+    QAction* ViewVerboseLogging() const;
+    QMenu* WindowMenu() const;
+    QAction* WindowMinimize() const;
+    QAction* WindowZoom() const;
+    QAction* UntitledItem1() const;
+    QAction* WindowSetToDefaultPosition() const;
+    QMenu* HelpMenu() const;
+    QAction* HelpWQP640UtilHelp() const;
+    QAction* HelpReleaseNotes() const;
+    QAction* HelpAboutWQP640Util() const;
+    QAction* UntitledSeparator() const;
+    QAction* BrowserHelp() const;
+
+    // ---- Window events --------------------------------------------------------------------------
+    virtual void Event_Open();
+    virtual void Event_Close();
+    virtual bool Event_KeyDown(const QString& key);
+    virtual bool Event_CancelClose(bool appQuitting);
+
+    // ---- Menu handlers (the result tells whether the item was handled) ------------------------
+    virtual bool _HelpAboutWQP640Util_Action();
+    virtual bool _HelpReleaseNotes_Action();
+    virtual bool _HelpWQP640UtilHelp_Action();
+    virtual bool _ViewVerboseLogging_Action();
+    virtual bool _ViewTrace_Action();
+    virtual bool _BrowserHelp_Action();
+    virtual bool _WindowMinimize_Action();
+    virtual bool _WindowZoom_Action();
+    virtual bool _WindowSetToDefaultPosition_Action();
+
+    // ---- Methods --------------------------------------------------------------------------------
+    virtual void Checklocalfiles();
+    virtual bool CheckWQP640Versions();
+    virtual bool HasRequiredFiles();
+    virtual QString GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index);
+    virtual void ProcessCommandMacro(int index);
+    virtual void GetOSVersion();
+    virtual bool ShowReleaseNotes();
+    virtual void MyMsgBox(const QString& message);
+    virtual void CheckFolderPath();
+    virtual void DoMacDownload();
+    virtual void UIElementsEnable(bool enable);
+
+    // The platform's Quit: asks every window to close, the main window included (so its close
+    // handlers run), and quits when all have closed.
+    static void QuitApplication();
+
+protected:
+    // Builds the window: properties, frame, controls, non-visual objects and menu handlers.
+    // Does not run the open events; RunOpenEvents does.
+    Window1();
+
+    // The window's opening: the controls' open events, then Event_Open.
+    void RunOpenEvents();
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void _CreateControls3();
+    void AddMenuHandlers();
+
+    void createRows(int step);
+    QWidget* createControl(const Window1Layout::ControlRow& row);
+    void bindEvents(const QString& name, QObject* control);
+    void createNonVisualObjects();
+    void setUpTabOrder();
+    void addControl(const QString& name, int index, QObject* control);
+    template <typename T>
+    T* typed(const char* name) const;
+    QAction* menuItem(const QString& name) const;
+    QMenu* menuByName(const QString& name) const;
+
+    QWidget* m_content = nullptr;
+    ControlLayout* m_layout = nullptr;
+    ControlEvents* m_events = nullptr;
     SerialPort* m_serial1 = nullptr;
-    QTabWidget* m_tabPanel = nullptr;
-    QPlainTextEdit* m_statusField = nullptr;
+    QHash<QString, QObject*> m_controls;
+    QVector<::CommandMacroButton*> m_commandMacroButtons;
+    QVector<::CBCapacitor*> m_capacitors;
+    QVector<::CBInductor*> m_inductors;
+    QVector<std::function<void()>> m_openHandlers;   // control open events, in creation order
+    QVector<std::function<void()>> m_closeHandlers;  // control close events
+    bool m_closed = false;
 };

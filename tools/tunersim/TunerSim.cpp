@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,11 @@ void sleepMicroseconds(qint64 us)
 
 QByteArray simMnemonic(const QByteArray& command)
 {
+    // The EEPROM commands carry hex digits right after their three letters ("ERSFFC04001").
+    for (const char* eeprom : {"ERP", "ERS", "EWP", "EWS"}) {
+        if (command.startsWith(eeprom))
+            return command.left(3);
+    }
     qsizetype n = 0;
     while (n < command.size() && command[n] >= 'A' && command[n] <= 'Z')
         ++n;
@@ -201,6 +207,7 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
 
     if (inBootLoader) {
         QByteArray out;
+        int delayMs = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_log.append({bytes, speed, true, nowMicroseconds()});
@@ -208,7 +215,9 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
             out = simBootLoaderBytes(*this, m_state, m_pending);
             if (m_state.program != TunerState::BootLoader)
                 m_pending.clear();   // the main firmware starts with an empty line
+            delayMs = std::exchange(m_state.boot.replyDelayMs, 0);   // a late answer
         }
+        sleepMicroseconds(qint64(delayMs) * 1000);
         if (!out.isEmpty())
             reply(out, QByteArray());
         return;
@@ -273,6 +282,8 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             answer = simEepromCommand(*this, m_state, command);
         if (!answer)
             answer = simFactoryCommand(*this, m_state, command);
+        if (!answer)
+            answer = simBootLoaderCommand(*this, m_state, command);
         // A speed change takes effect after the reply, which still goes out at the old speed.
         if (m_state.bitsPerSecond != speedBefore) {
             newSpeed = m_state.bitsPerSecond;

@@ -122,3 +122,4 @@ std::optional<QByteArray> simLiveCommand(TunerSim& sim, TunerState& state, const
 std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);
+std::optional<QByteArray> simBootLoaderCommand(TunerSim& sim, TunerState& state, const QByteArray& command);

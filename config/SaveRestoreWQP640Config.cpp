@@ -1,0 +1,822 @@
+#include "config/SaveRestoreWQP640Config.h"
+
+#include "link/App.h"
+#include "link/FileTypes1.h"
+#include "link/Globals.h"
+#include "link/Window1Api.h"
+#include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "windows/ProgressWin.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace SaveRestoreWQP640Config {
+
+QSaveFile* filestream = nullptr;
+QBuffer* FileInstream = nullptr;
+std::array<MEMORYRANGE, 8> s_range{};
+qint64 s_iRangeCount = 0;
+QString m_ErrorText;
+QByteArray strLine;
+bool m_fCrcVerified = false;
+bool m_fCrcLineFound = false;
+bool m_fMemLineDamaged = false;
+qint64 m_memLineType = 0;
+quint8 m_bytearray[4][256] = {};
+std::array<quint16, 4> m_maxOffset{};
+QByteArray m_bytearray2;
+
+namespace {
+
+constexpr int kBankSize = 256;
+constexpr int kLinearSize = 65536;
+constexpr int kMem2Bytes = 32;   // bytes a MEM2 line copies into the bank image
+constexpr int kMem3Bytes = 64;   // bytes a MEM3 line copies into the linear image
+// A configuration file is about 150 kB; anything far larger is not one, and the restore keeps
+// the whole file in memory.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+// Line end inside texts shown to the user.
+const QString kEol = QStringLiteral("\n");
+
+constexpr std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
+
+// Two upper-case hex digits, as Globals::Hex2 gives them for a byte.
+QByteArray hexByte(unsigned value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char pair[2] = {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+    return QByteArray(pair, 2);
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The value of the leading hex digits of a two-character field (0 when there is none).
+unsigned leadingHexValue(QByteArrayView field)
+{
+    unsigned value = 0;
+    for (char c : field) {
+        const int d = hexDigitValue(c);
+        if (d < 0)
+            break;
+        value = value * 16 + unsigned(d);
+    }
+    return value;
+}
+
+bool mainFirmwareAnswers() { return Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0; }
+
+QString fiveDigits(qint64 number) { return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')); }
+
+// "018.064": two address bytes in three decimal digits each.
+QString addressText(unsigned first, unsigned second)
+{
+    return QStringLiteral("%1.%2").arg(first, 3, 10, QLatin1Char('0')).arg(second, 3, 10, QLatin1Char('0'));
+}
+
+char charAt(qsizetype index) { return index < strLine.size() ? strLine.at(index) : '\0'; }
+
+// Up to length characters of the current line from index on (fewer near its end).
+QByteArrayView fieldWindow(qsizetype index, qsizetype length)
+{
+    const QByteArrayView line(strLine);
+    if (index >= line.size())
+        return QByteArrayView();
+    return line.sliced(index, std::min(length, line.size() - index));
+}
+
+// ---- the progress window ----
+
+QProgressBar* progressBar()
+{
+    ProgressWin* window = ProgressWin::existing();
+    return window ? window->ProgressBar1() : nullptr;
+}
+
+void setProgressMaximum(int maximum)
+{
+    if (QProgressBar* bar = progressBar())
+        bar->setRange(0, maximum);
+}
+
+// A value above the maximum shows as a full bar.
+void setProgressValue(qint64 value)
+{
+    if (QProgressBar* bar = progressBar()) {
+        bar->setValue(int(std::min<qint64>(value, bar->maximum())));
+        bar->repaint();
+    }
+}
+
+void progressLog(const QString& text)
+{
+    if (ProgressWin* window = ProgressWin::existing())
+        window->SetActivityLog(text);
+}
+
+void openProgressWindow(const QString& firstLine, const QString& title)
+{
+    ProgressWin* window = ProgressWin::instance();
+    window->SetActivityLog(firstLine + kEol);
+    setProgressValue(0);
+    const QRect main = Window1Api::instance().Bounds();
+    window = ProgressWin::existing();
+    if (!window)
+        return;
+    window->move(main.left() + 50, main.top() + 150);
+    window->setWindowTitle(title);
+    window->show();
+}
+
+void closeProgressWindow()
+{
+    if (ProgressWin* window = ProgressWin::existing())
+        window->close();
+}
+
+// Sends a read command until a valid reply comes or the save's re-send budget is spent.
+bool readBlock(const QByteArray& command, QByteArray& reply, int& resends)
+{
+    for (;;) {
+        reply = SendCommandGetResponse(command);
+        if (IsValidReadReply(command, reply))
+            return true;
+        if (resends >= kResendBudget)
+            return false;
+        ++resends;
+    }
+}
+
+// Sends a write command until the tuner answers or the restore's re-send budget is spent.
+// The answer itself is not examined: any reply means the tuner took the command.
+bool writeBlock(const QByteArray& command, int& resends)
+{
+    for (;;) {
+        if (!SendCommandGetResponse(command).isEmpty())
+            return true;
+        if (resends >= kResendBudget)
+            return false;
+        ++resends;
+    }
+}
+
+// Resets a module pointer when the object it points to goes away (also on an error).
+template <typename T>
+struct PointerScope {
+    T*& slot;
+    PointerScope(T*& s, T* value) : slot(s) { slot = value; }
+    ~PointerScope() { slot = nullptr; }
+};
+
+void fillBankTable(bool withNames)
+{
+    for (int row = 0; row < 4; ++row) {
+        MEMORYRANGE& r = s_range[std::size_t(row)];
+        r.bPage = quint8(row);
+        r.bLow = row == 0 ? 0x20 : 0x00;
+        r.bHigh = 0xFF;
+        if (withNames) {
+            std::memset(r.pszName, 0, sizeof r.pszName);
+            const QByteArray name = "Bank " + QByteArray::number(row);
+            std::memcpy(r.pszName, name.constData(), std::size_t(name.size()));
+        }
+    }
+    s_iRangeCount = 4;
+}
+
+} // namespace
+
+// ===================== EEPROM access commands and memory map =====================
+
+QByteArray ByteArrayToHex(std::span<const quint8> data, quint8 count)
+{
+    QByteArray text;
+    text.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        text += hexByte(i < data.size() ? data[i] : 0);
+    return text;
+}
+
+QByteArray FormatERCommand(QByteArrayView prefix, quint8 a, quint8 b, quint8 count)
+{
+    const unsigned checksum = (256 - (unsigned(a) + b + count) % 256) % 256;
+    QByteArray command = prefix.toByteArray();
+    command += hexByte(a) + hexByte(b) + hexByte(count) + hexByte(checksum) + ';';
+    return command;
+}
+
+QByteArray FormatEWCommand(QByteArrayView prefix, quint8 a, quint8 b, quint8 count, std::span<const quint8> data)
+{
+    unsigned sum = unsigned(a) + b + count;
+    for (std::size_t i = 0; i < count && i < data.size(); ++i)
+        sum += data[i];
+    const unsigned checksum = (256 - sum % 256) % 256;
+    QByteArray command = prefix.toByteArray();
+    command.reserve(2 * count + 12);
+    command += hexByte(a) + hexByte(b) + hexByte(count) + ByteArrayToHex(data, count) + hexByte(checksum) + ';';
+    return command;
+}
+
+bool IsValidReadReply(QByteArrayView command, QByteArrayView reply)
+{
+    if (command.size() < 9)
+        return false;
+    const unsigned a = leadingHexValue(command.sliced(3, 2));
+    const unsigned b = leadingHexValue(command.sliced(5, 2));
+    const unsigned n = leadingHexValue(command.sliced(7, 2));
+    if (reply.size() != qsizetype(2 * n + 12))
+        return false;
+    if (qstrnicmp(reply.data(), 9, command.data(), 9) != 0)
+        return false;
+    unsigned sum = a + b + n;
+    for (unsigned i = 0; i <= n; ++i)   // the n data bytes, then the reply checksum
+        sum += leadingHexValue(reply.sliced(9 + 2 * i, 2));
+    return sum % 256 == 0;
+}
+
+qint64 GetMemoryByteCount()
+{
+    fillBankTable(true);
+    qint64 bytes = 0;
+    for (qint64 row = 0; row < s_iRangeCount; ++row) {
+        const MEMORYRANGE& r = s_range[std::size_t(row)];
+        bytes += quint8(r.bHigh - r.bLow) + 1;
+    }
+    return bytes;
+}
+
+bool IsValidAddress(quint8 bank, quint8 offset)
+{
+    fillBankTable(false);
+    for (qint64 row = 0; row < s_iRangeCount; ++row) {
+        const MEMORYRANGE& r = s_range[std::size_t(row)];
+        if (r.bPage == bank && r.bLow <= offset && offset <= r.bHigh)
+            return true;
+    }
+    return false;
+}
+
+void CalcCrc32(QByteArrayView text)
+{
+    quint32 crc = ~Globals::m_dwCrc32;
+    for (char ch : text)
+        crc = (crc >> 8) ^ kCrcTable[(quint8(ch) ^ crc) & 0xFF];
+    Globals::m_dwCrc32 = ~crc;
+}
+
+// ===================== Save =====================
+
+QString CreateTimeStampedFilename()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString name;
+    if (mainFirmwareAnswers() && GetSerialNumber())
+        name = QStringLiteral("SN") + fiveDigits(Globals::m_SerialNumber) + QLatin1Char('.');
+    name += now.toString(QStringLiteral("yyyyMMdd'T'HHmmss")) + QStringLiteral(".WQP640Config");
+    return name;
+}
+
+bool WriteLine(const QByteArray& text)
+{
+    CalcCrc32(text);
+    if (!filestream)
+        return false;
+    if (filestream->write(text) != text.size() || filestream->error() != QFileDevice::NoError)
+        return false;
+    return filestream->write("\r\n", 2) == 2 && filestream->error() == QFileDevice::NoError;
+}
+
+bool SaveCreationTime()
+{
+    m_ErrorText = QStringLiteral("Error saving creation time.");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray first = "*WQP640 Configuration saved on " + now.toString(QStringLiteral("yyyy-MM-dd")).toLatin1()
+                             + " at " + now.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    return WriteLine(first) && WriteLine("*Do not edit this file!")
+           && WriteLine("*Make configuration changes using the WQP640 Utility and save the resulting configuration");
+}
+
+bool SaveWQP640UtilVersionInfo()
+{
+    m_ErrorText = QStringLiteral("Error writing WQP640 Utility Version info");
+    return WriteLine("WQP640 Utility Version = Quorvane WQP640 Utility Version " + App::ShortVersion().toLatin1());
+}
+
+bool SaveFirmwareRevisionInfo()
+{
+    m_ErrorText = QStringLiteral("Error writing MCU Version");
+    return WriteLine("MCU Version = " + Globals::m_strMcuVersion.toLatin1());
+}
+
+bool SaveWQP640SerialNumber()
+{
+    m_ErrorText = QStringLiteral("Error writing Serial Number.");
+    if (!GetSerialNumber())
+        return true;
+    return WriteLine("WQP640 Serial Number = " + fiveDigits(Globals::m_SerialNumber).toLatin1());
+}
+
+bool SaveEEPROMData()
+{
+    m_ErrorText = QStringLiteral("Error saving EEPROM Data.");
+    setProgressMaximum(int(GetMemoryByteCount() + 65535));
+    qint64 progress = 0;
+    int resends = 0;
+    QByteArray reply;
+
+    const auto fail = [](const QString& text) {
+        Platform::MsgBox(text);
+        return false;
+    };
+    const auto writeError = [&] {
+        return fail(QStringLiteral("Error ") + QString::number(filestream ? int(filestream->error()) : 0)
+                    + QStringLiteral(" writing EEPROM data to file."));
+    };
+
+    // Bank memory: every bank from offset 0, in blocks of 32 bytes.
+    for (qint64 row = 0; row < s_iRangeCount; ++row) {
+        const quint8 bank = s_range[std::size_t(row)].bPage;
+        unsigned offset = 0;
+        unsigned remaining = s_range[std::size_t(row)].bHigh;
+        while (remaining != 0) {
+            unsigned count;
+            if (remaining >= 32) {
+                count = 32;
+                remaining -= 32;
+            } else {
+                count = remaining + 1;
+                remaining = 0;
+            }
+            const QByteArray command = FormatERCommand("ERP", bank, quint8(offset), quint8(count));
+            if (!readBlock(command, reply, resends)) {
+                m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
+                return fail(QStringLiteral("*Unable to read EEPROM address ") + addressText(bank, offset));
+            }
+            const QByteArray line = "MEM2 " + hexByte(bank) + ' ' + hexByte(offset) + ' ' + hexByte(count) + ' '
+                                    + reply.mid(9, 2 * qsizetype(count));
+            if (!WriteLine(line))
+                return writeError();
+            progress += 32;
+            setProgressValue(progress);
+            offset += 32;
+        }
+    }
+
+    // Linear memory: 0x0000 to 0xFFFF in blocks of 64 bytes.
+    unsigned high = 0;
+    unsigned low = 0;
+    quint16 remaining = 0xFFFF;
+    while (remaining != 0) {
+        unsigned count;
+        if (remaining >= 64) {
+            count = 64;
+            remaining -= 64;
+        } else {
+            count = remaining + 1u;
+            remaining = 0;
+        }
+        const QByteArray command = FormatERCommand("ERS", quint8(high), quint8(low), quint8(count));
+        if (!readBlock(command, reply, resends)) {
+            m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
+            return fail(QStringLiteral("*Unable to read EEPROM address ") + addressText(high, low));
+        }
+        const QByteArray line = "MEM3 " + hexByte(high) + hexByte(low) + ' ' + hexByte(count) + ' '
+                                + reply.mid(9, 2 * qsizetype(count));
+        if (!WriteLine(line))
+            return writeError();
+        progress += 64;
+        setProgressValue(progress);
+        low = (low + 0x40) & 0xFF;
+        if (low == 0)
+            high = (high + 1) & 0xFF;
+    }
+
+    const quint32 crc = ~Globals::m_dwCrc32;
+    return WriteLine("CRC32 = 0x" + QByteArray::number(crc, 16).toUpper().rightJustified(8, '0'));
+}
+
+bool Save()
+{
+    Globals::m_dwCrc32 = 0;
+    Platform::FileRequest request;
+    request.kind = Platform::FileRequest::Save;
+    request.suggestedName = CreateTimeStampedFilename();
+    request.startFolder = Globals::m_ConfigFolderPath;
+    request.title = QStringLiteral("Save As");
+    request.filter = FileTypes1::WQP640Config().filter();
+    const QString path = Platform::chooseFile(request);
+    if (path.isEmpty())
+        return false;
+    Globals::m_ConfigFolderPath = QFileInfo(path).absolutePath();
+
+    // The file is written beside the chosen name and takes its place only once complete, so a
+    // failed save leaves an existing file of that name as it was. Linux keeps no type and
+    // creator codes; the file is known by its extension.
+    QSaveFile file(path);
+    bool result = false;
+    if (!mainFirmwareAnswers()) {
+        m_ErrorText = QStringLiteral("The WQP640 main firmware is not answering.");
+    } else if (!file.open(QIODevice::WriteOnly)) {
+        m_ErrorText = QStringLiteral("Unable to create the file: ") + file.errorString();
+    } else {
+        PointerScope<QSaveFile> stream(filestream, &file);
+        Globals::SetStatusText(QStringLiteral("Saving WQP640 Configuration"));
+        openProgressWindow(QStringLiteral("Saving WQP640 Configuration"), QStringLiteral("Saving WQP640 Configuration"));
+        result = SaveCreationTime() && SaveWQP640UtilVersionInfo() && SaveFirmwareRevisionInfo()
+                 && SaveWQP640SerialNumber() && SaveEEPROMData();
+        if (result && !file.commit()) {
+            m_ErrorText = QStringLiteral("Unable to write the file: ") + file.errorString();
+            result = false;
+        }
+    }
+    if (!result) {
+        file.cancelWriting();
+        Globals::SetStatusText(QStringLiteral("Configuration was not saved - ") + m_ErrorText);
+        m_ErrorText.clear();
+    } else {
+        Globals::SetStatusText(QStringLiteral("Configuration was saved"));
+    }
+    closeProgressWindow();
+    return result;
+}
+
+// ===================== Restore =====================
+
+bool NibbleToBin(QByteArrayView text, quint8& value)
+{
+    if (text.isEmpty())
+        return false;
+    const int d = hexDigitValue(text.front());
+    if (d < 0)
+        return false;
+    value = quint8(d);
+    return true;
+}
+
+bool HexPairToBin(QByteArrayView text, quint8& value)
+{
+    quint8 first = 0;
+    quint8 last = 0;
+    if (text.isEmpty() || !NibbleToBin(text.first(1), first) || !NibbleToBin(text.last(1), last))
+        return false;
+    value = quint8(first * 16 + last);
+    return true;
+}
+
+bool isDigit(QByteArrayView text) { return !text.isEmpty() && hexDigitValue(text.front()) >= 0; }
+
+bool ParseByte(QByteArrayView text, quint8& value)
+{
+    value = 255;
+    if (text.size() < 2 || !isDigit(text.sliced(0, 1)) || !isDigit(text.sliced(1, 1)))
+        return false;
+    if (text.size() >= 3 && isDigit(text.sliced(2, 1)))
+        return false;
+    value = quint8(hexDigitValue(text[0]) * 16 + hexDigitValue(text[1]));
+    return true;
+}
+
+bool GetLine()
+{
+    strLine.clear();
+    bool result = false;
+    if (FileInstream) {
+        char c = 0;
+        while (FileInstream->getChar(&c)) {
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                result = true;
+                break;
+            }
+            strLine.append(c);
+            if (FileInstream->atEnd())
+                break;
+        }
+    }
+    if (!IsCrc32())
+        CalcCrc32(strLine);
+    return result;
+}
+
+bool IsCrc32() { return strLine.size() > 5 && qstrnicmp(strLine.constData(), 6, "CRC32 ", 6) == 0; }
+
+bool DoCrcLine()
+{
+    m_fCrcVerified = false;
+    m_fCrcLineFound = false;
+    if (strLine.size() < 18 || qstrnicmp(strLine.constData() + 6, 4, "= 0x", 4) != 0)
+        return false;
+    quint32 stored = 0;
+    for (int i = 0; i < 4; ++i) {
+        quint8 byte = 0;
+        if (!HexPairToBin(QByteArrayView(strLine).sliced(10 + 2 * i, 2), byte))
+            return false;
+        stored = (stored << 8) | byte;
+    }
+    m_fCrcLineFound = true;
+    const quint32 computed = ~Globals::m_dwCrc32;
+    if (stored == computed) {
+        m_fCrcVerified = true;
+        return true;
+    }
+    Platform::MsgBox(QStringLiteral("CRC compare failure, expected 0x") + QString::number(stored, 16).toUpper()
+                     + QStringLiteral(", computed 0x") + QString::number(computed, 16).toUpper());
+    return false;
+}
+
+bool IsMem()
+{
+    if (strLine.size() <= 4)
+        return false;
+    if (qstrnicmp(strLine.constData(), 5, "MEM2 ", 5) == 0) {
+        m_memLineType = 2;
+        return true;
+    }
+    if (qstrnicmp(strLine.constData(), 5, "MEM3 ", 5) == 0) {
+        m_memLineType = 3;
+        return true;
+    }
+    return false;
+}
+
+// Besides the field tests, every value is bounded before it is used: the bank must exist, the
+// line's 32 bytes must fit in the bank from its offset, the count must fit the line's data
+// buffer and the line must hold that many data characters, and the counts of one bank must not
+// add up past its 256 bytes. A line that breaks a bound is never written anywhere.
+bool ParseMem2Line(quint8& bank, quint8& offset, std::span<quint8, 32> data)
+{
+    quint8 count = 0;
+    if (!ParseByte(fieldWindow(5, 3), bank) || charAt(7) != ' ')
+        return false;
+    if (!ParseByte(fieldWindow(8, 3), offset) || charAt(10) != ' ')
+        return false;
+    if (!ParseByte(fieldWindow(11, 3), count) || charAt(13) != ' ')
+        return false;
+    if (bank > 3 || offset > kBankSize - kMem2Bytes || count > kMem2Bytes || strLine.size() < 14 + 2 * qsizetype(count)
+        || m_maxOffset[bank] + count > kBankSize)
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        data[std::size_t(i)] = quint8(leadingHexValue(QByteArrayView(strLine).sliced(14 + 2 * i, 2)));
+    m_maxOffset[bank] = quint16(m_maxOffset[bank] + count);
+    return true;
+}
+
+bool ParseMem3Line(quint16& address, std::span<quint8, 64> data)
+{
+    quint8 high = 0;
+    quint8 low = 0;
+    quint8 count = 0;
+    if (!ParseByte(fieldWindow(5, 2), high))
+        return false;
+    if (!ParseByte(fieldWindow(7, 2), low) || charAt(9) != ' ')
+        return false;
+    if (!ParseByte(fieldWindow(10, 3), count) || charAt(12) != ' ')
+        return false;
+    address = quint16(high * 256 + low);
+    if (address > kLinearSize - kMem3Bytes || count > kMem3Bytes || strLine.size() < 13 + 2 * qsizetype(count))
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        data[std::size_t(i)] = quint8(leadingHexValue(QByteArrayView(strLine).sliced(13 + 2 * i, 2)));
+    return true;
+}
+
+bool DoMemLine(bool write)
+{
+    if (m_memLineType == 2) {
+        std::array<quint8, kMem2Bytes> data{};
+        quint8 bank = 0;
+        quint8 offset = 0;
+        if (!ParseMem2Line(bank, offset, data)) {
+            m_fMemLineDamaged = true;
+            return false;
+        }
+        // The first 32 bytes of bank 0 lie outside the bank table: read, counted, never stored.
+        if (!IsValidAddress(bank, offset))
+            return false;
+        if (write)
+            std::copy(data.begin(), data.end(), &m_bytearray[bank][offset]);
+        return true;
+    }
+    std::array<quint8, kMem3Bytes> data{};
+    quint16 address = 0;
+    if (!ParseMem3Line(address, data)) {
+        m_fMemLineDamaged = true;
+        return false;
+    }
+    if (write && m_bytearray2.size() >= qsizetype(address) + kMem3Bytes)
+        std::copy(data.begin(), data.end(), reinterpret_cast<quint8*>(m_bytearray2.data()) + address);
+    return true;
+}
+
+void ResetMcu() { Window1Api::instance().Write(QByteArrayLiteral("RST0;")); }
+
+bool RestoreData(bool write)
+{
+    Globals::m_dwCrc32 = 0;
+    std::memset(m_bytearray, 0, sizeof m_bytearray);
+    m_maxOffset.fill(0);
+    m_bytearray2 = QByteArray(kLinearSize, '\0');
+    m_fCrcLineFound = false;
+    m_fCrcVerified = false;
+    m_fMemLineDamaged = false;
+    bool result = true;
+
+    while (GetLine()) {
+        if (IsCrc32()) {
+            result = DoCrcLine();
+            if (!result) {
+                if (m_fCrcLineFound)
+                    Platform::MsgBox(QStringLiteral("The configuration file has been modified since it") + kEol
+                                     + QStringLiteral("was written. Cannot restore WQP640 from a modified ") + kEol
+                                     + QStringLiteral("configuration file."));
+                else
+                    Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol
+                                     + QStringLiteral("Cannot restore WQP640 from an incomplete ") + kEol
+                                     + QStringLiteral("configuration file."));
+                if (write)
+                    m_bytearray2.clear();
+                return false;
+            }
+        } else if (IsMem()) {
+            m_fCrcVerified = false;
+            result = DoMemLine(write);
+        }
+    }
+    if (!write)
+        return result;
+    if (!result || m_fMemLineDamaged) {
+        m_bytearray2.clear();
+        return false;
+    }
+
+    // Write the images to the tuner. A write that gets no reply is sent again within the
+    // restore's budget; past it the restore stops here, and the tuner is not reset.
+    int resends = 0;
+    qint64 progress = 0;
+    std::array<quint8, 64> block{};
+    QString failedAddress;
+
+    for (int bank = 0; bank < 4 && failedAddress.isEmpty(); ++bank) {
+        int n = m_maxOffset[std::size_t(bank)];
+        int start = 0;
+        if (bank == 0) {
+            n -= 32;
+            start = 0x20;
+        }
+        n = std::min(n, kBankSize - start);
+        while (n > 0) {
+            const int k = std::min(n, 64);
+            n -= k;
+            std::copy_n(&m_bytearray[bank][start], k, block.begin());
+            const quint8 page = s_range[std::size_t(bank)].bPage;
+            const QByteArray command = FormatEWCommand("EWP", page, quint8(start), quint8(k), block);
+            if (!writeBlock(command, resends)) {
+                failedAddress = addressText(page, unsigned(start));
+                break;
+            }
+            start += k;
+            progress += 64;
+            setProgressValue(progress);
+            Platform::DoEvents(-1);
+        }
+        Platform::DoEvents(-1);
+    }
+
+    int n = 61439;
+    int address = 0x1000;
+    while (n > 0 && failedAddress.isEmpty()) {
+        const int k = std::min(n, 64);
+        n -= k;
+        const auto* image = reinterpret_cast<const quint8*>(m_bytearray2.constData());
+        const QByteArray command = FormatEWCommand("EWS", quint8(address >> 8), quint8(address & 0xFF), quint8(k),
+                                                   std::span<const quint8>(image + address, std::size_t(k)));
+        if (!writeBlock(command, resends)) {
+            failedAddress = addressText(unsigned(address >> 8), unsigned(address & 0xFF));
+            break;
+        }
+        address += k;
+        progress += 64;
+        setProgressValue(progress);
+        Platform::DoEvents(-1);
+    }
+    m_bytearray2.clear();
+
+    if (!failedAddress.isEmpty()) {
+        Platform::MsgBox(QStringLiteral("The WQP640 did not answer writing EEPROM address ") + failedAddress
+                         + QLatin1Char('.') + kEol + QStringLiteral("Configuration was not restored."));
+        return false;
+    }
+
+    setProgressMaximum(0);
+    progressLog(QStringLiteral("Waiting 2 seconds for reset") + kEol);
+    Platform::DoEvents(-1);
+    ResetMcu();
+    Platform::SleepCurrentThread(2000);
+    {
+        ExchangeGuard line;
+        Window1Api::instance().Serial1().Flush();
+    }
+    return result;
+}
+
+bool Restore()
+{
+    Platform::FileRequest request;
+    request.kind = Platform::FileRequest::Open;
+    request.title = QStringLiteral("Select WQP640Config file");
+    request.filter = FileTypes1::AllFilter();
+    request.startFolder = Globals::m_ConfigFolderPath;
+    const QString path = Platform::chooseFile(request);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    Globals::m_ConfigFolderPath = info.absolutePath();
+    if (info.fileName().right(12).compare(QLatin1String("WQP640Config"), Qt::CaseInsensitive) != 0) {
+        Platform::MsgBox(QStringLiteral("This is not a valid WQP640Config file!") + kEol + QStringLiteral("Restore canceled."));
+        return false;
+    }
+
+    // The file is read once; the verify pass and the write pass both work on that content.
+    QByteArray content;
+    bool opened = false;
+    if (mainFirmwareAnswers()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            content = file.read(kMaxFileSize + 1);
+            opened = file.error() == QFileDevice::NoError && content.size() <= kMaxFileSize;
+        }
+    }
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    PointerScope<QBuffer> stream(FileInstream, &buffer);
+
+    bool result = false;
+    if (mainFirmwareAnswers() && opened) {
+        Globals::SetStatusText(QStringLiteral("Verifying configuration file"), true);
+        openProgressWindow(QStringLiteral("Verifying configuration file"), QStringLiteral("Restoring Configuration"));
+        result = RestoreData(false);
+        if (result && !m_fCrcLineFound) {
+            Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol + kEol
+                             + QStringLiteral("Cannot restore WQP640 from an incomplete configuration file."));
+            result = false;
+        }
+        if (result && !m_fCrcVerified) {
+            Platform::MsgBox(QStringLiteral("The configuration file has been modified since it was written.") + kEol + kEol
+                             + QStringLiteral("Cannot restore WQP640 from a modified configuration file."));
+            result = false;
+        }
+        if (result && m_fMemLineDamaged) {
+            Platform::MsgBox(QStringLiteral("The configuration file holds a damaged memory line.") + kEol + kEol
+                             + QStringLiteral("Cannot restore WQP640 from a damaged configuration file."));
+            result = false;
+        }
+        if (result)
+            result = buffer.seek(0);
+        if (result) {
+            Globals::SetStatusText(QStringLiteral("Restoring configuration"));
+            setProgressValue(0);
+            progressLog(QStringLiteral("Restoring configuration") + kEol);
+            setProgressMaximum(int(GetMemoryByteCount() + 61439));
+            result = RestoreData(true);
+        }
+    }
+
+    Window1Api::instance().Write(QByteArrayLiteral("PS1;"));
+    closeProgressWindow();
+    Globals::SetStatusText(result ? QStringLiteral("Configuration was restored") : QStringLiteral("Configuration was not restored"));
+    return result;
+}
+
+} // namespace SaveRestoreWQP640Config

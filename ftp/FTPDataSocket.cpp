@@ -1,0 +1,518 @@
+#include "ftp/FTPDataSocket.h"
+
+#include "ftp/FTPSessionClass.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QSslSocket>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool sameHost(const QHostAddress& a, const QHostAddress& b)
+{
+    bool okA = false;
+    bool okB = false;
+    const quint32 v4a = a.toIPv4Address(&okA);
+    const quint32 v4b = b.toIPv4Address(&okB);
+    if (okA && okB)
+        return v4a == v4b;
+    return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+} // namespace
+
+FTPDataFamily FTPDataFamilyOf(const QString& sessionType)
+{
+    using namespace FTPSessionTypeName;
+    static const struct {
+        const char* name;
+        FTPDataFamily family;
+    } table[] = {
+        {GetFile, FTPDataFamily::FileDownload},
+        {GetSingleFile, FTPDataFamily::FileDownload},
+        {RestartGetSingleFile, FTPDataFamily::FileDownload},
+        {GetDir, FTPDataFamily::TreeDownload},
+        {GetDirImmediate, FTPDataFamily::TreeDownload},
+        {GetDirList, FTPDataFamily::Listing},
+        {GetDirListImmediate, FTPDataFamily::Listing},
+        {DeleteDir, FTPDataFamily::TreeDeleteListing},
+        {DeleteDirImmediate, FTPDataFamily::TreeDeleteListing},
+        {PutFile, FTPDataFamily::Upload},
+        {PutSingleFile, FTPDataFamily::Upload},
+        {RestartPutSingleFile, FTPDataFamily::Upload},
+        {PutDir, FTPDataFamily::Upload},
+        {PutDirImmediate, FTPDataFamily::Upload},
+        {AbortTransfer, FTPDataFamily::Abort},
+    };
+    for (const auto& entry : table) {
+        if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.family;
+    }
+    return FTPDataFamily::None;
+}
+
+void FTPDataListener::incomingConnection(qintptr descriptor)
+{
+    QTcpSocket* socket = Secure ? new QSslSocket : new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(int(descriptor));
+        return;
+    }
+    if (!sameHost(socket->peerAddress(), AllowedPeer)) {
+        // Only the server we talk to may deliver the data; anyone else is turned away and the
+        // port stays open for it.
+        socket->abort();
+        delete socket;
+        return;
+    }
+    close();   // one connection per transfer
+    emit Accepted(socket);
+}
+
+FTPDataSocket::FTPDataSocket(FTPSessionClass* session)
+    : QObject(session)
+    , Session(session)
+{
+}
+
+FTPDataSocket::~FTPDataSocket()
+{
+    DropSocket();
+    DiscardTarget();
+}
+
+FTPDataFamily FTPDataSocket::Family() const
+{
+    return Session ? FTPDataFamilyOf(Session->GetFTPSessionType()) : FTPDataFamily::None;
+}
+
+void FTPDataSocket::UpdateTransferStatus(qint64 bytes)
+{
+    ByteCount = bytes;
+    if (Session && Session->FTPStatusInstance)
+        Session->FTPStatusInstance->Progress_FTP(ByteCount);
+}
+
+void FTPDataSocket::ParseDirectoryList(const QString& listing)
+{
+    if (!Session)
+        return;
+    QString text = listing;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
+        const qint64 index = Session->CurrentDirectoryIndex;
+        if (index < 0 || index >= Session->DirList.size())
+            return;   // no node to fill: the rest of the listing cannot be placed either
+        if (record.IsDir && record.Name != QLatin1String(".") && record.Name != QLatin1String("..")) {
+            const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
+            const QString parent = Session->DirList[index].GetName();
+            Session->DirList.append(FTPDirectoryClass(path, parent));
+            Session->DirList[index].AddSubDirectory(path);
+        } else if (record.IsFile) {
+            Session->DirList[index].AddFile(record.Name);
+        }
+    }
+}
+
+bool FTPDataSocket::PutFileName(const QString& name)
+{
+    FileName = name;
+    if (!Session)
+        return true;
+    const QString type = Session->GetFTPSessionType();
+    const FTPDataFamily family = Family();
+    const bool createsTarget = (family == FTPDataFamily::FileDownload
+                                && type.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                                Qt::CaseInsensitive) != 0)
+        || family == FTPDataFamily::TreeDownload;
+    if (!createsTarget)
+        return true;
+
+    QString shown = name;
+    shown.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
+    const QString failure = QStringLiteral("Error writing local file: ") + shown;
+
+    const QString folderPath = Session->GetLocalDirectoryPathName();
+    const QFileInfo folder(folderPath);
+    if (!FTPSessionClass::IsPlainFileName(name) || folderPath.isEmpty() || !folder.isDir()) {
+        Session->EndFTPSession(failure);
+        return false;
+    }
+    const QDir dir(folder.absoluteFilePath());
+    const QString target = QDir::cleanPath(dir.absoluteFilePath(name));
+    if (QFileInfo(target).absolutePath() != QDir::cleanPath(dir.absolutePath())) {
+        Session->EndFTPSession(failure);
+        return false;
+    }
+
+    DiscardTarget();
+    // Hidden, and with a suffix no firmware name has, so that nobody takes it for a finished file.
+    auto file = std::make_unique<QTemporaryFile>(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX.part")));
+    file->setAutoRemove(true);
+    if (!file->open()) {
+        Session->EndFTPSession(failure);
+        return false;
+    }
+    m_TargetPath = target;
+    bs = std::move(file);
+    m_Written = 0;
+    return true;
+}
+
+void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
+{
+    DropSocket();
+    if (m_Listener) {
+        m_Listener->close();
+        m_Listener->deleteLater();
+        m_Listener = nullptr;
+    }
+    FileData.clear();
+    ByteCount = 0;
+    BytesSent = 0;
+    m_Written = 0;
+    m_Active = true;
+    m_Ended = false;
+    m_Failed = false;
+    m_Secure = secure;
+    m_Announced = false;
+    m_TlsStarted = false;
+    m_Tls = tls;
+    m_VerifyName = verifyName;
+}
+
+void FTPDataSocket::ConnectTo(const QHostAddress& address, quint16 port)
+{
+    Address = address;
+    Port = port;
+    QTcpSocket* socket = m_Secure ? new QSslSocket(this) : new QTcpSocket(this);
+    Attach(socket);
+    socket->connectToHost(address, port);
+}
+
+bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer)
+{
+    if (m_Listener) {
+        m_Listener->close();
+        m_Listener->deleteLater();
+        m_Listener = nullptr;
+    }
+    auto* listener = new FTPDataListener;
+    listener->setParent(this);
+    listener->AllowedPeer = peer;
+    listener->Secure = m_Secure;
+    if (!listener->listen(local, port)) {
+        delete listener;
+        return false;
+    }
+    Port = port;
+    m_Listener = listener;
+    connect(listener, &FTPDataListener::Accepted, this, [this, listener](QTcpSocket* socket) {
+        if (listener != m_Listener) {
+            delete socket;
+            return;
+        }
+        socket->setParent(this);
+        Attach(socket);
+        Connected();
+    });
+    return true;
+}
+
+void FTPDataSocket::Attach(QTcpSocket* socket)
+{
+    DropSocket();
+    m_Socket = socket;
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
+        ssl->setSslConfiguration(m_Tls);
+        ssl->setPeerVerifyName(m_VerifyName);
+        connect(ssl, &QSslSocket::encrypted, this, [this, ssl] {
+            if (ssl != m_Socket)
+                return;
+            if (Session)
+                Session->ResetConnectionTimer();
+            ReadAvailable();
+        });
+    }
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (socket == m_Socket)
+            Connected();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket == m_Socket)
+            DataAvailable();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == m_Socket)
+            EndOfData();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        if (socket == m_Socket)
+            Error(error);
+    });
+}
+
+void FTPDataSocket::Connected()
+{
+    if (!m_Active)
+        return;
+    if (Session)
+        Session->ResetConnectionTimer();
+    StartTlsIfDue();
+    ReadAvailable();
+}
+
+void FTPDataSocket::TransferAnnounced()
+{
+    m_Announced = true;
+    StartTlsIfDue();
+}
+
+void FTPDataSocket::StartTlsIfDue()
+{
+    if (!m_Secure || !m_Announced || m_TlsStarted || !m_Active || !m_Socket
+        || m_Socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
+    if (!ssl)
+        return;
+    m_TlsStarted = true;
+    ssl->startClientEncryption();
+}
+
+bool FTPDataSocket::ReadyForData() const
+{
+    if (!m_Active || m_Ended || m_Failed || !m_Socket)
+        return false;
+    if (!m_Secure)
+        return true;
+    // Nothing is read from a protected connection before its TLS session stands.
+    auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
+    return ssl && ssl->isEncrypted();
+}
+
+void FTPDataSocket::DataAvailable()
+{
+    ReadAvailable();
+    if (m_Active && Session)
+        Session->ResetConnectionTimer();
+}
+
+void FTPDataSocket::ReadAvailable()
+{
+    if (!ReadyForData())
+        return;
+    switch (Family()) {
+    case FTPDataFamily::TreeDownload:
+        if (FileList) {
+            FileData += m_Socket->readAll();
+            UpdateTransferStatus(FileData.size());
+            break;
+        }
+        [[fallthrough]];
+    case FTPDataFamily::FileDownload: {
+        const QByteArray chunk = m_Socket->readAll();
+        if (chunk.isEmpty())
+            break;
+        FileData = chunk;
+        if (bs) {
+            if (bs->write(chunk) != chunk.size()) {
+                Fail(QStringLiteral("Error writing local file: ") + FileName);
+                return;
+            }
+            m_Written += chunk.size();
+            UpdateTransferStatus(m_Written);
+        }
+        break;
+    }
+    case FTPDataFamily::Listing:
+    case FTPDataFamily::TreeDeleteListing:
+        FileData += m_Socket->readAll();
+        UpdateTransferStatus(FileData.size());
+        break;
+    default:
+        break;
+    }
+}
+
+void FTPDataSocket::EndOfData()
+{
+    if (!m_Active || m_Ended || m_Failed || !Session)
+        return;
+    const FTPDataFamily family = Family();
+    if (m_Secure) {
+        auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
+        if (!ssl || !ssl->isEncrypted()) {
+            // The server closed a protected data connection without securing it.
+            if (family == FTPDataFamily::FileDownload
+                || (family == FTPDataFamily::TreeDownload && !FileList))
+                Fail(QStringLiteral("Error while receiving the file: 102"));
+            else if (family == FTPDataFamily::Listing || family == FTPDataFamily::TreeDeleteListing
+                     || family == FTPDataFamily::TreeDownload)
+                Fail(QStringLiteral("Error while receiving the directory list: 102"));
+            return;
+        }
+    }
+    ReadAvailable();   // every byte that is still buffered
+    if (m_Failed)
+        return;
+    switch (family) {
+    case FTPDataFamily::TreeDownload:
+        if (FileList) {
+            FileList = false;
+            ParseDirectoryList(QString::fromLatin1(FileData));
+            FileData.clear();
+            ByteCount = 0;
+            break;
+        }
+        [[fallthrough]];
+    case FTPDataFamily::FileDownload:
+        if (bs && !bs->flush()) {
+            Fail(QStringLiteral("Error writing local file: ") + FileName);
+            return;
+        }
+        FileData.clear();
+        ByteCount = 0;
+        break;
+    case FTPDataFamily::Listing:
+        Session->DirectoryFileList = Session->DecodeServerText(FileData);
+        FileData.clear();
+        break;
+    case FTPDataFamily::TreeDeleteListing:
+        ParseDirectoryList(Session->DecodeServerText(FileData));
+        FileData.clear();
+        break;
+    default:
+        break;
+    }
+    m_Ended = true;
+    // Close our side now: after a TLS close_notify the socket layer neither answers it nor closes
+    // the connection, and a server that waits for either would stall until its own time limit.
+    DropSocket();
+    Session->DataTransferFinished();
+}
+
+void FTPDataSocket::Error(QAbstractSocket::SocketError error)
+{
+    if (!m_Active || m_Ended || m_Failed)
+        return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // The normal end of a download or listing; "disconnected" normally follows at once, and
+        // this makes sure the end is handled even when it does not.
+        QPointer<QTcpSocket> socket = m_Socket;
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket] {
+                if (socket && socket == m_Socket)
+                    EndOfData();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const QString code = QString::number(FTPSocketErrorCode(error));
+    switch (Family()) {
+    case FTPDataFamily::FileDownload:
+        Fail(QStringLiteral("Error while receiving the file: ") + code);
+        break;
+    case FTPDataFamily::TreeDownload:
+        if (FileList) {
+            FileList = false;
+            Fail(QStringLiteral("Error while receiving the directory list: ") + code);
+        } else {
+            Fail(QStringLiteral("Error while receiving the file: ") + code);
+        }
+        break;
+    case FTPDataFamily::Listing:
+    case FTPDataFamily::TreeDeleteListing:
+        Fail(QStringLiteral("Error while receiving the directory list: ") + code);
+        break;
+    case FTPDataFamily::Upload:
+    case FTPDataFamily::Abort:
+        Fail(QStringLiteral("Error while sending the file: ") + code);
+        break;
+    default:
+        break;   // no transfer of this operation uses the connection
+    }
+}
+
+void FTPDataSocket::Fail(const QString& text)
+{
+    m_Failed = true;
+    DiscardTarget();
+    DropSocket();
+    if (Session)
+        Session->DataConnectionFailed(text);
+}
+
+bool FTPDataSocket::CommitDownload()
+{
+    if (!bs)
+        return false;
+    std::unique_ptr<QTemporaryFile> file = std::move(bs);
+    if (!file->flush())
+        return false;
+    // The file gets the permissions the old one had, or those of a newly created file.
+    const QFileInfo old(m_TargetPath);
+    QFileDevice::Permissions permissions;
+    if (old.exists()) {
+        permissions = old.permissions();
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = 0666 & ~mask;
+        permissions = QFileDevice::Permissions(
+            ((mode & S_IRUSR) ? QFileDevice::ReadOwner | QFileDevice::ReadUser : QFileDevice::Permissions())
+            | ((mode & S_IWUSR) ? QFileDevice::WriteOwner | QFileDevice::WriteUser : QFileDevice::Permissions())
+            | ((mode & S_IRGRP) ? QFileDevice::ReadGroup : QFileDevice::Permissions())
+            | ((mode & S_IWGRP) ? QFileDevice::WriteGroup : QFileDevice::Permissions())
+            | ((mode & S_IROTH) ? QFileDevice::ReadOther : QFileDevice::Permissions())
+            | ((mode & S_IWOTH) ? QFileDevice::WriteOther : QFileDevice::Permissions()));
+    }
+    file->setPermissions(permissions);
+    const QByteArray from = QFile::encodeName(file->fileName());
+    file->close();
+    // rename() replaces the final name in one step: readers see the old file or the whole new one.
+    if (std::rename(from.constData(), QFile::encodeName(m_TargetPath).constData()) != 0)
+        return false;   // the temporary file goes with "file"
+    file->setAutoRemove(false);
+    return true;
+}
+
+void FTPDataSocket::Close()
+{
+    DropSocket();
+    if (m_Listener) {
+        m_Listener->close();
+        m_Listener->deleteLater();
+        m_Listener = nullptr;
+    }
+    DiscardTarget();
+    m_Active = false;
+}
+
+void FTPDataSocket::DropSocket()
+{
+    if (!m_Socket)
+        return;
+    QTcpSocket* socket = m_Socket;
+    m_Socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void FTPDataSocket::DiscardTarget()
+{
+    if (!bs)
+        return;
+    bs.reset();   // removes the temporary file
+}

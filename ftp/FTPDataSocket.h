@@ -1,0 +1,113 @@
+#pragma once
+// The data connection of one FTP session.
+//
+// It has no step machine of its own: at every event it asks its session for the running operation
+// and acts by that operation's family. Listings are collected as text; downloads are written into
+// a temporary file in the target folder, which replaces the final name only once the transfer has
+// completed (CommitDownload). A transfer ends when the server closes the connection; the socket
+// then reads every remaining byte, flushes the file (or stores the listing) and tells its session.
+// With data protection on (after "PROT P") each connection is secured with TLS once the server has
+// announced the transfer, resuming the TLS session of the control connection.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+class FTPSessionClass;
+class QTemporaryFile;
+
+// What the data connection does for an operation type.
+enum class FTPDataFamily { None, FileDownload, TreeDownload, Listing, TreeDeleteListing, Upload, Abort };
+FTPDataFamily FTPDataFamilyOf(const QString& sessionType);
+
+// Accepts the one active-mode data connection, and only from the allowed peer.
+class FTPDataListener : public QTcpServer {
+    Q_OBJECT
+public:
+    QHostAddress AllowedPeer;
+    bool Secure = false;   // hand out a QSslSocket (not yet encrypted)
+
+signals:
+    void Accepted(QTcpSocket* socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
+
+class FTPDataSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit FTPDataSocket(FTPSessionClass* session);
+    ~FTPDataSocket() override;
+
+    QString FileName;            // name of the file of the current transfer
+    bool FileList = false;       // the next transfer of a tree walk is a listing
+    qint64 BytesSent = 0;        // bytes of the current upload handed to the connection
+    qint64 ByteCount = 0;        // the last figure passed to UpdateTransferStatus
+    QByteArray FileData;         // download: the last chunk; listing: all text so far
+    FTPSessionClass* Session = nullptr;   // the owning session (back reference)
+    QFileInfo FileFolderItem;
+    qint64 Port = 0;             // passive: the server's data port; active: the local port
+    QHostAddress Address;        // passive: the server's address
+
+    virtual void UpdateTransferStatus(qint64 bytes);
+    virtual QString GetFileName() const { return FileName; }
+    virtual void SetFileList() { FileList = true; }
+    // Adds the files and subdirectories of a tree-walk listing to the session's directory tree.
+    virtual void ParseDirectoryList(const QString& listing);
+    // Records the name; for a download also opens its target. Returns false when it ended the
+    // operation (a name that is no plain file name, or a target that cannot be created).
+    virtual bool PutFileName(const QString& name);
+
+    // A new data connection for a new transfer: drops the previous one and clears FileData.
+    void BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName);
+    // Passive mode: connect to the server.
+    void ConnectTo(const QHostAddress& address, quint16 port);
+    // Active mode: listen on the local address and port for one connection from peer.
+    bool Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer);
+    // The server announced the transfer (150/125): a protected connection starts TLS now.
+    void TransferAnnounced();
+    // The end of the data connection has been handled: every byte read, the file flushed or the
+    // listing stored.
+    bool TransferEnded() const { return m_Ended; }
+    // Moves a completed download over its final name; false when that fails.
+    bool CommitDownload();
+    // Closes the connection and the listener and discards a download that was not committed.
+    void Close();
+
+private:
+    void Attach(QTcpSocket* socket);
+    void Connected();
+    void DataAvailable();
+    void EndOfData();
+    void Error(QAbstractSocket::SocketError error);
+    void StartTlsIfDue();
+    bool ReadyForData() const;
+    void ReadAvailable();
+    void Fail(const QString& text);
+    void DropSocket();
+    void DiscardTarget();
+    FTPDataFamily Family() const;
+
+    QPointer<QTcpSocket> m_Socket;
+    QPointer<FTPDataListener> m_Listener;
+    std::unique_ptr<QTemporaryFile> bs;   // the download target: a temporary file beside the final name
+    QString m_TargetPath;                 // the final name of the download
+    qint64 m_Written = 0;
+    bool m_Active = false;           // a transfer has begun and not yet ended or failed
+    bool m_Ended = false;
+    bool m_Failed = false;
+    bool m_Secure = false;
+    bool m_Announced = false;
+    bool m_TlsStarted = false;
+    QSslConfiguration m_Tls;
+    QString m_VerifyName;
+};

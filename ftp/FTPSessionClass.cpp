@@ -1,0 +1,709 @@
+// The session object, its settings and the engine that every step machine runs on: sending a
+// step, splitting and dispatching replies, the inactivity timer, endings and TLS on the control
+// connection.
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <exception>
+
+namespace {
+
+QString& defaultServerAddress()
+{
+    static QString address = QStringLiteral("ftp.quorvane.com");
+    return address;
+}
+
+QString& defaultAnonymousPassword()
+{
+    static QString password = QStringLiteral("anonymous@");
+    return password;
+}
+
+const char kLocalReply[] = "200 NOOP command successful.";
+const char kTimedOut[] = "Error: The connection timed out. Ending session.";
+
+const char* const kSuccessTexts[] = {
+    "File has been deleted.",
+    "The file list has been transferred.",
+    "File Transfer Complete.",
+    "File Rename Complete.",
+    "The directory has been deleted.",
+    "Directory Transfer Complete.",
+    "Directory Change Complete.",
+    "Empty Directory Removed.",
+    "Directory Created.",
+    "The working directory has been transferred.",
+    "Connected to Quorvane server.",
+    "Logoff Complete.",
+    "Chmod Command Complete.",
+    "System information received.",
+};
+
+int timerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
+
+// Socket and timer events enter the session here; no fault may cross the event loop.
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("FTP session: %s", e.what());
+    } catch (...) {
+        qWarning("FTP session: unexpected fault");
+    }
+}
+
+bool holdsLineBreakOrNul(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+} // namespace
+
+int FTPSocketErrorCode(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return 102;
+    return 200 + int(error);
+}
+
+// ---- Control socket and timer ------------------------------------------------------------------
+
+FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
+    : QSslSocket(session)
+    , Session(session)
+{
+    connect(this, &QSslSocket::readyRead, this, &FTPCommandSocket::DataAvailable);
+    connect(this, &QAbstractSocket::errorOccurred, this, &FTPCommandSocket::Error);
+    connect(this, &QSslSocket::encrypted, this, [this] {
+        if (Session)
+            guarded([this] { Session->ControlEncrypted(); });
+    });
+    connect(this, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        if (!Session || errors.isEmpty())
+            return;
+        QStringList texts;
+        for (const QSslError& e : errors)
+            texts.append(e.errorString());
+        Session->m_TlsErrorText = texts.join(QStringLiteral("; "));
+    });
+}
+
+void FTPCommandSocket::DataAvailable()
+{
+    if (Session)
+        guarded([this] { Session->ReadCommandSocket(); });
+}
+
+void FTPCommandSocket::Error(QAbstractSocket::SocketError error)
+{
+    m_LastErrorCode = FTPSocketErrorCode(error);
+    if (Session)
+        guarded([this] { Session->CommandSocketError(m_LastErrorCode, errorString()); });
+}
+
+FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session)
+    : QTimer(session)
+    , Session(session)
+{
+    setSingleShot(true);
+    connect(this, &QTimer::timeout, this, &FTPConnectionTimer::Action);
+}
+
+void FTPConnectionTimer::Action()
+{
+    stop();
+    if (Session)
+        guarded([this] { Session->TimedOut(); });
+}
+
+// ---- Construction and settings -------------------------------------------------------------------
+
+FTPSessionClass::FTPSessionClass()
+{
+    Construct();
+}
+
+FTPSessionClass::FTPSessionClass(const QString& id)
+{
+    Construct();
+    ID = id;
+}
+
+FTPSessionClass::~FTPSessionClass()
+{
+    // The sockets go with the session; make sure none of their last signals reaches it.
+    if (CommandSocket) {
+        CommandSocket->Session = nullptr;
+        CommandSocket->blockSignals(true);
+        CommandSocket->abort();
+    }
+    if (DataSocket) {
+        DataSocket->Close();
+        DataSocket->Session = nullptr;
+    }
+}
+
+void FTPSessionClass::Construct()
+{
+    DataPortStart = 30003;
+    DataPortEnd = 30100;
+    DataPort = qint64(double(DataPortStart)
+                      + QRandomGenerator::global()->generateDouble() * double(DataPortEnd - DataPortStart));
+    CommandPort = 21;
+    Timeout = 20000;
+    SendBufferSize = 2048;
+    ServerTextEncoding = QStringConverter::Latin1;
+    PassiveMode = true;
+    FTPTransferType = QStringLiteral("I");
+    ShowInvisible = false;
+    UseNameList = false;
+    SetStatusReporting(true);
+    FileDelimiter = QStringLiteral("/");
+    CommandCRLF = QByteArray("\r\n");
+    ConnectionTimer = new FTPConnectionTimer(this);
+    m_TlsTimer = new QTimer(this);
+    m_TlsTimer->setSingleShot(true);
+    connect(m_TlsTimer, &QTimer::timeout, this, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
+    SessionStartTime = double(Platform::Microseconds());
+}
+
+QString FTPSessionClass::DefaultServerAddress() { return defaultServerAddress(); }
+void FTPSessionClass::SetDefaultServerAddress(const QString& address) { defaultServerAddress() = address; }
+QString FTPSessionClass::DefaultAnonymousPassword() { return defaultAnonymousPassword(); }
+void FTPSessionClass::SetDefaultAnonymousPassword(const QString& password) { defaultAnonymousPassword() = password; }
+
+void FTPSessionClass::SetLoginInfo(const QString& address, const QString& user, const QString& password)
+{
+    ServerAddress = address;
+    ServerUserID = user;
+    ServerPassword = password;
+}
+
+void FTPSessionClass::AddFileName(const QString& name) { Files.append(name); }
+void FTPSessionClass::SetLocalDirectoryPathName(const QString& path) { LocalDirectory = path; }
+void FTPSessionClass::SetServerDirectoryPathName(const QString& path) { ServerDirectory = path; }
+QString FTPSessionClass::GetLocalDirectoryPathName() const { return LocalDirectory; }
+QString FTPSessionClass::GetServerDirectoryPathName() const { return ServerDirectory; }
+
+QString FTPSessionClass::GetNextFileName() { return Files.isEmpty() ? QString() : Files.takeLast(); }
+
+qint64 FTPSessionClass::GetFileCount() const { return Files.size() - 1; }
+
+void FTPSessionClass::DeleteFileName(const QString& name)
+{
+    for (qsizetype i = 0; i < Files.size(); ++i) {
+        if (Files.at(i).compare(name, Qt::CaseInsensitive) == 0) {
+            Files.removeAt(i);
+            return;
+        }
+    }
+}
+
+void FTPSessionClass::SetTimeoutSeconds(qint64 seconds) { Timeout = seconds * 1000; }
+
+void FTPSessionClass::SetStatusReporting(bool on)
+{
+    if (on)
+        FTPStatusInstance = std::make_unique<FTPStatusClass>(this);
+}
+
+void FTPSessionClass::SetServerEncoding(QStringConverter::Encoding encoding) { ServerTextEncoding = encoding; }
+
+void FTPSessionClass::SetLocalFolderItem(const QFileInfo& item)
+{
+    QString path = item.absoluteFilePath();
+    if (item.isDir() && !path.endsWith(FileDelimiter))
+        path += FileDelimiter;
+    LocalDirectory = GetDirFromPath(path);
+    if (!item.isDir())
+        AddFileName(item.fileName());
+}
+
+QString FTPSessionClass::GetCurrentFTPStep() const { return CurrentFTPStep; }
+QString FTPSessionClass::GetFTPSessionType() const { return FTPSessionType; }
+
+bool FTPSessionClass::VerifyNoLogin() const
+{
+    return ServerUserID.isEmpty() && ServerPassword.isEmpty() && ServerAddress.isEmpty();
+}
+
+double FTPSessionClass::CalcSessionTime() const
+{
+    return (double(Platform::Microseconds()) - SessionStartTime) / 1000000.0;
+}
+
+bool FTPSessionClass::IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+void FTPSessionClass::DeleteLocalFile(const QString& name)
+{
+    const QFileInfo folder(LocalDirectory);
+    if (!IsPlainFileName(name) || LocalDirectory.isEmpty() || !folder.isDir())
+        return;
+    const QString path = QDir(folder.absoluteFilePath()).absoluteFilePath(name);
+    const QFileInfo file(path);
+    if (file.isFile() || file.isSymLink())
+        QFile::remove(path);
+}
+
+QString FTPSessionClass::DecodeServerText(const QByteArray& bytes) const
+{
+    if (ServerTextEncoding == QStringConverter::Latin1)
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(ServerTextEncoding);
+    return decoder.decode(bytes);
+}
+
+QByteArray FTPSessionClass::EncodeServerText(const QString& text) const
+{
+    if (ServerTextEncoding == QStringConverter::Latin1)
+        return text.toLatin1();
+    QStringEncoder encoder(ServerTextEncoding);
+    return encoder.encode(text);
+}
+
+// ---- Sending a step ------------------------------------------------------------------------------
+
+bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, const QString& statusText)
+{
+    ResetConnectionTimer();
+    CurrentFTPStep = step;
+
+    if (command.compare(QLatin1String("NOOP"), Qt::CaseInsensitive) == 0) {
+        // The local reply: the machine takes its next step at once, nothing is sent or reported.
+        FeedLocalReply();
+        return m_OperationRunning;
+    }
+
+    const bool forced = command.compare(QLatin1String("FORCENOOP"), Qt::CaseInsensitive) == 0;
+    const QString wire = forced ? QStringLiteral("NOOP") : command;
+    if (holdsLineBreakOrNul(wire)) {
+        // A line break would smuggle a second command onto the connection.
+        EndWithError(QStringLiteral("Error: A command was not sent because it holds a line break or a NUL character."),
+                     false);
+        return false;
+    }
+    if (!wire.isEmpty() && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState) {
+        CommandSocket->write(EncodeServerText(wire) + CommandCRLF);
+        m_ReplyOutstanding = true;
+    }
+
+    if (FTPStatusInstance) {
+        QPointer<FTPSessionClass> self(this);
+        FTPStatusInstance->Session = this;
+        if (command.contains(QLatin1String("PASS"), Qt::CaseInsensitive))
+            FTPStatusInstance->Response_FTP(QStringLiteral("PASS"));
+        else
+            FTPStatusInstance->Response_FTP(command);
+        if (!self)
+            return false;
+        if (FTPStatusInstance)
+            FTPStatusInstance->Status_FTP(statusText);
+        if (!self)
+            return false;
+    }
+    return m_OperationRunning;
+}
+
+// ---- Receiving -----------------------------------------------------------------------------------
+
+void FTPSessionClass::ReadCommandSocket()
+{
+    if (!CommandSocket)
+        return;
+    Buffer += CommandSocket->readAll();
+    Pump();
+}
+
+void FTPSessionClass::Post(std::function<void()> action)
+{
+    m_Deferred.append(std::move(action));
+    Pump();
+}
+
+void FTPSessionClass::Pump()
+{
+    if (m_Pumping)
+        return;   // the running loop below takes it in turn
+    QPointer<FTPSessionClass> self(this);
+    m_Pumping = true;
+    auto release = qScopeGuard([self] {
+        if (self)
+            self->m_Pumping = false;
+    });
+    for (;;) {
+        if (CommandSocket && CommandSocket->bytesAvailable() > 0)
+            Buffer += CommandSocket->readAll();
+        if (!CommandCRLF.isEmpty() && Buffer.contains(CommandCRLF)) {
+            ParseCommandBuffer();
+            if (!self)
+                return;
+            continue;
+        }
+        if (!m_Deferred.isEmpty()) {
+            const std::function<void()> action = m_Deferred.takeFirst();
+            action();
+            if (!self)
+                return;
+            continue;
+        }
+        break;
+    }
+}
+
+void FTPSessionClass::ParseCommandBuffer()
+{
+    const qsizetype at = CommandCRLF.isEmpty() ? -1 : Buffer.indexOf(CommandCRLF);
+    if (at < 0)
+        return;
+    ResetConnectionTimer();
+    const QByteArray raw = Buffer.left(at);
+    Buffer.remove(0, at + CommandCRLF.size());
+    const QString line = DecodeServerText(raw);
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
+
+    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 ".
+    const bool coded = raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1]))
+        && std::isdigit(uchar(raw[2]));
+    bool finalLine = true;
+    if (!m_MultiLineCode.isEmpty()) {
+        finalLine = raw.startsWith(m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
+        if (finalLine)
+            m_MultiLineCode.clear();
+    } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
+        m_MultiLineCode = raw.left(3);
+        finalLine = false;
+    }
+    if (finalLine && coded && code >= 200)
+        m_ReplyOutstanding = false;
+
+    if (FTPStatusInstance) {
+        QPointer<FTPSessionClass> self(this);
+        FTPStatusInstance->Session = this;
+        FTPStatusInstance->Response_FTP(line);
+        if (!self)
+            return;
+    }
+    if (finalLine && m_OperationRunning)
+        Dispatch(line, code);
+}
+
+void FTPSessionClass::ParseCommandBuffer(qint64 code)
+{
+    if (!m_OperationRunning)
+        return;
+    ResetConnectionTimer();
+    Dispatch(QStringLiteral("x     "), code);
+}
+
+void FTPSessionClass::FeedLocalReply()
+{
+    if (!m_OperationRunning)
+        return;
+    ResetConnectionTimer();
+    Dispatch(QLatin1String(kLocalReply), 200);
+}
+
+void FTPSessionClass::Dispatch(const QString& line, qint64 code)
+{
+    if (const StepMachine machine = StepMachineFor(FTPSessionType))
+        (this->*machine)(line, code);
+}
+
+FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sessionType)
+{
+    namespace T = FTPSessionTypeName;
+    // Operations of later parts of the client add their machines here.
+    static const struct {
+        const char* name;
+        StepMachine machine;
+    } table[] = {
+        {T::Logon, &FTPSessionClass::ExecuteLogonSteps},
+        {T::Logoff, &FTPSessionClass::ExecuteLogoffSteps},
+        {T::ChangeDir, &FTPSessionClass::ExecuteChangeDirSteps},
+        {T::ParentDir, &FTPSessionClass::ExecuteParentDirSteps},
+        {T::GetWorkingDir, &FTPSessionClass::ExecuteGetWorkingDirSteps},
+        {T::GetDirListImmediate, &FTPSessionClass::ExecuteGetDirListImmediateSteps},
+        {T::GetSingleFile, &FTPSessionClass::ExecuteGetSingleFileSteps},
+    };
+    for (const auto& entry : table) {
+        if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.machine;
+    }
+    return nullptr;
+}
+
+// ---- Inactivity timer ----------------------------------------------------------------------------
+
+void FTPSessionClass::ResetConnectionTimer()
+{
+    if (!m_OperationRunning)
+        return;   // only a running operation can stall
+    if (!ConnectionTimer)
+        ConnectionTimer = new FTPConnectionTimer(this);
+    ConnectionTimer->setSingleShot(true);
+    ConnectionTimer->start(timerMs(Timeout));
+}
+
+void FTPSessionClass::TimedOut()
+{
+    Post([this] {
+        if (m_OperationRunning)
+            EndWithError(QLatin1String(kTimedOut), true);
+    });
+}
+
+// ---- Endings -------------------------------------------------------------------------------------
+
+bool FTPSessionClass::SuccessfulMessage(const QString& text) const
+{
+    for (const char* success : kSuccessTexts) {
+        if (text.compare(QLatin1String(success), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void FTPSessionClass::FinishOperation()
+{
+    m_OperationRunning = false;
+    m_WaitingForTransferEnd = false;
+    if (ConnectionTimer)
+        ConnectionTimer->stop();
+    if (m_TlsHandshaking) {
+        m_TlsHandshaking = false;
+        m_TlsTimer->stop();
+    }
+}
+
+void FTPSessionClass::AbandonConnection()
+{
+    m_LoggedOn = false;
+    m_ReplyOutstanding = false;
+    m_DataProtection = false;
+    Buffer.clear();
+    m_MultiLineCode.clear();
+    if (CommandSocket) {
+        CommandSocket->blockSignals(true);
+        CommandSocket->abort();
+        CommandSocket->blockSignals(false);
+    }
+    if (DataSocket)
+        DataSocket->Close();
+}
+
+void FTPSessionClass::EndFTPSession(const QString& text)
+{
+    if (!text.isEmpty() && !SuccessfulMessage(text)) {
+        // Failing while the server still owes a reply leaves that reply in flight: the connection
+        // is given up rather than letting it answer a later command.
+        EndWithError(text, m_ReplyOutstanding);
+        return;
+    }
+    FinishOperation();
+    if (!IgnoreCancel) {
+        AbandonConnection();
+        if (CommandSocket)
+            CommandSocket->deleteLater();
+        if (DataSocket)
+            DataSocket->deleteLater();
+        CommandSocket = nullptr;
+        DataSocket = nullptr;
+    }
+    if (!text.isEmpty() && FTPStatusInstance)
+        FTPStatusInstance->Successful_FTP(text);
+}
+
+void FTPSessionClass::EndWithError(const QString& text, bool abandon)
+{
+    FinishOperation();
+    if (DataSocket)
+        DataSocket->Close();   // stops a transfer and drops an unfinished download
+    if (abandon)
+        AbandonConnection();
+    if (!IgnoreCancel) {
+        AbandonConnection();
+        if (CommandSocket)
+            CommandSocket->deleteLater();
+        if (DataSocket)
+            DataSocket->deleteLater();
+        CommandSocket = nullptr;
+        DataSocket = nullptr;
+    }
+    if (!text.isEmpty() && FTPStatusInstance)
+        FTPStatusInstance->Error_FTP(text);
+}
+
+void FTPSessionClass::CancelFTPSession(const QString& text)
+{
+    FinishOperation();
+    AbandonConnection();
+    if (CommandSocket)
+        CommandSocket->deleteLater();
+    if (DataSocket)
+        DataSocket->deleteLater();
+    CommandSocket = nullptr;
+    DataSocket = nullptr;
+    if (FTPStatusInstance) {
+        if (SuccessfulMessage(text))
+            FTPStatusInstance->Successful_FTP(text);
+        else
+            FTPStatusInstance->Error_FTP(text);
+    }
+}
+
+bool FTPSessionClass::SocketsActive()
+{
+    if (!DataSocket) {
+        EndFTPSession(QStringLiteral("Data Socket is no longer active."));
+        return false;
+    }
+    if (!CommandSocket) {
+        EndFTPSession(QStringLiteral("Command Socket is no longer active."));
+        return false;
+    }
+    if (CommandSocket->state() != QAbstractSocket::ConnectedState) {
+        EndFTPSession(QStringLiteral("Connection Lost."));
+        return false;
+    }
+    return true;
+}
+
+void FTPSessionClass::CommandSocketError(int code, const QString& description)
+{
+    if (!CommandSocket)
+        return;
+    // The lines that arrived before the failure are handled first.
+    Buffer += CommandSocket->readAll();
+    Post([this, code, description] {
+        if (CommandSocket && CommandSocket->state() != QAbstractSocket::ConnectedState)
+            m_LoggedOn = false;
+        if (SameStep("QUIT"))
+            return;   // the server closes the connection after answering "QUIT"
+        if (!m_OperationRunning)
+            return;   // noticed by the next operation ("Connection Lost.")
+        QString text = QStringLiteral("Error: ") + QString::number(code);
+        if (m_TlsHandshaking) {
+            text = QStringLiteral("Error: The TLS handshake failed: ")
+                + (m_TlsErrorText.isEmpty() ? description : m_TlsErrorText);
+        }
+        EndWithError(text, true);
+    });
+}
+
+// ---- TLS on the control connection ---------------------------------------------------------------
+
+QSslConfiguration FTPSessionClass::TlsConfiguration() const
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!TLSCACertificates.isEmpty())
+        config.addCaCertificates(TLSCACertificates);
+    // Keep the session so that the data connections can resume it (servers may insist).
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    return config;
+}
+
+QSslConfiguration FTPSessionClass::DataTlsConfiguration() const
+{
+    QSslConfiguration config = TlsConfiguration();
+    if (CommandSocket)
+        config.setSessionTicket(CommandSocket->sslConfiguration().sessionTicket());
+    return config;
+}
+
+void FTPSessionClass::StartControlTls()
+{
+    // Whatever the server sent in the clear after "234" must not pass for a protected reply.
+    Buffer.clear();
+    m_MultiLineCode.clear();
+    m_TlsErrorText.clear();
+    m_TlsHandshaking = true;
+    m_TlsTimer->start(timerMs(TLSHandshakeTimeout));
+    CommandSocket->startClientEncryption();
+}
+
+void FTPSessionClass::ControlEncrypted()
+{
+    Post([this] {
+        if (!m_OperationRunning || !m_TlsHandshaking)
+            return;
+        m_TlsHandshaking = false;
+        m_TlsTimer->stop();
+        NextFTPStep(QStringLiteral("PBSZ"), QStringLiteral("PBSZ 0"), QStringLiteral("Sending PBSZ"));
+    });
+}
+
+void FTPSessionClass::TlsHandshakeTimedOut()
+{
+    Post([this] {
+        if (m_OperationRunning && m_TlsHandshaking)
+            EndWithError(QStringLiteral("Error: The TLS handshake did not complete in time."), true);
+    });
+}
+
+// ---- Data connection events ----------------------------------------------------------------------
+
+void FTPSessionClass::DataTransferFinished()
+{
+    Post([this] {
+        if (m_OperationRunning && m_WaitingForTransferEnd) {
+            m_WaitingForTransferEnd = false;
+            FeedLocalReply();
+        }
+    });
+}
+
+void FTPSessionClass::DataConnectionFailed(const QString& text)
+{
+    Post([this, text] {
+        if (m_OperationRunning)
+            EndWithError(text, m_ReplyOutstanding);
+    });
+}
+
+// ---- Sockets -------------------------------------------------------------------------------------
+
+void FTPSessionClass::ReplaceSockets()
+{
+    if (CommandSocket) {
+        CommandSocket->Session = nullptr;
+        CommandSocket->blockSignals(true);
+        CommandSocket->abort();
+        CommandSocket->deleteLater();
+    }
+    if (DataSocket) {
+        DataSocket->Close();
+        DataSocket->Session = nullptr;
+        DataSocket->deleteLater();
+    }
+    DataSocket = new FTPDataSocket(this);
+    CommandSocket = new FTPCommandSocket(this);
+}

@@ -1,0 +1,334 @@
+#pragma once
+// The program's own FTP client.
+//
+// One FTPSessionClass holds one conversation with one FTP server. An operation is a step machine:
+// its starter sets the operation type (FTPSessionType) and runs the first step; every final reply
+// line of the server is then handed to the step machine of that type, which sends the next command
+// through NextFTPStep or ends the operation. Every ending reaches the status sink
+// (FTPStatusClass), which is how the rest of the program learns the outcome.
+//
+// Engine rules (they hold for every step machine):
+// - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
+//   only its final line reaches the step machine.
+// - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
+//   failures and the inactivity timer reach the machine one at a time, in order, never in the
+//   middle of another step (reports let events run, see Globals::SetStatusText).
+// - Replies that arrive while no operation runs are reported and dropped.
+// - After a time-out, a protocol error, a TLS failure, or any failure while the server still owes
+//   a reply, the control connection is closed and the session counts as logged off, so that a
+//   late reply can never be taken as the answer to a later command.
+// - A command that holds CR, LF or NUL is never sent; the operation ends with an error.
+// - The password never reaches a report.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QString>
+#include <QStringConverter>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "ftp/FTPDirectoryClass.h"
+#include "ftp/FTPParsedDirListLineClass.h"
+#include "ftp/FTPStatusClass.h"
+
+class FTPSessionClass;
+class FTPDataSocket;
+
+// The operation names held in FTPSessionClass::FTPSessionType; each names one step machine.
+namespace FTPSessionTypeName {
+inline constexpr char Logon[] = "Logon";
+inline constexpr char Logoff[] = "Logoff";
+inline constexpr char ChangeDir[] = "ChangeDir";
+inline constexpr char ParentDir[] = "ParentDir";
+inline constexpr char GetWorkingDir[] = "GetWorkingDir";
+inline constexpr char GetDirListImmediate[] = "GetDirListImmediate";
+inline constexpr char GetDirList[] = "GetDirList";
+inline constexpr char GetSingleFile[] = "GetSingleFile";
+inline constexpr char RestartGetSingleFile[] = "RestartGetSingleFile";
+inline constexpr char GetFile[] = "GetFile";
+inline constexpr char GetDirImmediate[] = "GetDirImmediate";
+inline constexpr char GetDir[] = "GetDir";
+inline constexpr char GetStatus[] = "GetStatus";
+inline constexpr char GetSystemInfo[] = "GetSystemInfo";
+inline constexpr char PutSingleFile[] = "PutSingleFile";
+inline constexpr char RestartPutSingleFile[] = "RestartPutSingleFile";
+inline constexpr char PutFile[] = "PutFile";
+inline constexpr char PutDirImmediate[] = "PutDirImmediate";
+inline constexpr char PutDir[] = "PutDir";
+inline constexpr char DeleteSingleFile[] = "DeleteSingleFile";
+inline constexpr char DeleteFile[] = "DeleteFile";
+inline constexpr char DeleteDirImmediate[] = "DeleteDirImmediate";
+inline constexpr char DeleteDir[] = "DeleteDir";
+inline constexpr char MakeDir[] = "MakeDir";
+inline constexpr char RemoveDir[] = "RemoveDir";
+inline constexpr char RenameSingleFile[] = "RenameSingleFile";
+inline constexpr char RenameFile[] = "RenameFile";
+inline constexpr char ChmodSingleFile[] = "ChmodSingleFile";
+inline constexpr char SITECommand[] = "SITECommand";
+inline constexpr char DirectCommand[] = "DirectCommand";
+inline constexpr char AbortTransfer[] = "AbortTransfer";
+} // namespace FTPSessionTypeName
+
+// Error code of a socket failure as the FTP client reports it: 102 when the peer closed the
+// connection, otherwise 200 + Qt's QAbstractSocket::SocketError value (199 for an unknown error).
+int FTPSocketErrorCode(QAbstractSocket::SocketError error);
+
+// The control connection.
+class FTPCommandSocket : public QSslSocket {
+    Q_OBJECT
+public:
+    explicit FTPCommandSocket(FTPSessionClass* session);
+    FTPSessionClass* Session = nullptr;   // the owning session (back reference)
+    int LastErrorCode() const { return m_LastErrorCode; }
+
+private:
+    void DataAvailable();
+    void Error(QAbstractSocket::SocketError error);
+    int m_LastErrorCode = 0;
+};
+
+// The single-shot inactivity timer of a session.
+class FTPConnectionTimer : public QTimer {
+    Q_OBJECT
+public:
+    explicit FTPConnectionTimer(FTPSessionClass* session);
+    FTPSessionClass* Session = nullptr;   // the owning session (back reference)
+
+private:
+    void Action();
+};
+
+class FTPSessionClass : public QObject {
+    Q_OBJECT
+    friend class FTPCommandSocket;
+    friend class FTPConnectionTimer;
+    friend class FTPDataSocket;
+
+public:
+    FTPSessionClass();
+    explicit FTPSessionClass(const QString& id);
+    ~FTPSessionClass() override;
+
+    // ---- Program-wide settings -------------------------------------------------------------
+    // The maker's FTP server and the password of its anonymous log-on. Tests and users point the
+    // client elsewhere by changing them.
+    static QString DefaultServerAddress();
+    static void SetDefaultServerAddress(const QString& address);
+    static QString DefaultAnonymousPassword();
+    static void SetDefaultAnonymousPassword(const QString& password);
+
+    // ---- Public properties -----------------------------------------------------------------
+    QString ServerAddress;                 // host name or address of the server
+    QString ServerUserID;                  // sent as "USER " + it
+    QString ServerPassword;                // sent as "PASS " + it; never reported
+    QByteArray Buffer;                     // received on the control connection, not yet taken
+    qint64 SendBufferSize = 2048;          // chunk size of uploads
+    qint64 BytesReceived = 0;              // declared for a received-byte count; unused
+    qint64 CurrentDirectoryIndex = 0;      // node of DirList being listed or walked
+    qint64 CurrentFileIndex = 0;           // entry of Files/Paths a directory upload sends
+    QString DirectoryFileList;             // raw text of the last listing
+    QList<FTPDirectoryClass> DirList;      // directory nodes of a tree walk
+    bool NT = false;                       // the greeting named "Microsoft"
+    QStringList Paths;                     // local paths of an upload walk, beside Files
+    qint64 DataPort = 0;                   // local port of the next active-mode data connection
+    qint64 Timeout = 20000;                // inactivity limit in milliseconds
+    bool UseNameList = false;              // listings send "NLST" instead of "LIST"
+    QString ChmodMask;                     // mode argument of a mode change
+    QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
+    bool ShowInvisible = false;            // listings append " -a"
+    qint64 CommandPort = 21;               // server port of the control connection
+    QByteArray CommandCRLF = "\r\n";       // command terminator and reply-line separator
+    std::unique_ptr<FTPStatusClass> FTPStatusInstance;   // the status sink
+    QString CurrentWorkingDirectory;       // path of the last "257" reply of a listing
+    QString ID;                            // identifying text given to the constructor
+    bool PassiveMode = true;               // "PASV" (true) or "PORT" (false)
+    QString FTPTransferType = QStringLiteral("I");   // argument of "TYPE "
+    qint64 RestartByteCount = 0;           // offset at which a restarted transfer resumes
+    bool FTPS = false;                     // secure the control connection with explicit TLS
+
+    // TLS settings. Certificate and host-name verification are always on; these certificates are
+    // trusted in addition to the system's authorities.
+    QList<QSslCertificate> TLSCACertificates;
+    qint64 TLSHandshakeTimeout = 20000;    // limit of a TLS handshake, in milliseconds
+
+    // ---- Public operations -----------------------------------------------------------------
+    virtual void SetLoginInfo(const QString& address, const QString& user, const QString& password);
+    virtual void AddFileName(const QString& name);
+    virtual void SetLocalDirectoryPathName(const QString& path);
+    virtual void SetServerDirectoryPathName(const QString& path);
+    virtual QString GetLocalDirectoryPathName() const;
+    virtual QString GetServerDirectoryPathName() const;
+    virtual QString GetNextFileName();
+    virtual void NextDataPort();
+    virtual void SetTimeoutSeconds(qint64 seconds);
+    virtual void SetStatusReporting(bool on);
+    virtual void SetServerEncoding(QStringConverter::Encoding encoding);
+    virtual void SetLocalFolderItem(const QFileInfo& item);
+    virtual void SetDataPortRange(qint64 start, qint64 end);
+    virtual void ChangeDir();
+    virtual void EndFTPSession(const QString& text);
+    virtual QString GetCurrentFTPStep() const;
+    virtual QString GetDirFromPath(const QString& path) const;
+    virtual void GetDirList();
+    virtual void GetSingleFile();
+    virtual void GetWorkingDir();
+    virtual void Logoff();
+    virtual void Logon();
+    // Returns false when the step ended the operation (a refused command, for example).
+    virtual bool NextFTPStep(const QString& step, const QString& command, const QString& statusText);
+    virtual void ParseCommandBuffer();
+    virtual void ResetConnectionTimer();
+    virtual QString GetFTPSessionType() const;
+    virtual void ParseCommandBuffer(qint64 code);
+    virtual FTPParsedDirListLineClass ParseDirListLine(const QString& line) const;
+    virtual void ParentDir();
+
+    // Data ports and passive/active addressing.
+    QString BuildPortString() const;
+    qint64 CalculatePassivePort(const QString& line) const;
+    QString CalculatePassiveAddress(const QString& line) const;   // the host the reply names
+    bool CalcSetPassivePort(const QString& line);
+    bool SetPassivePort(qint64 port);
+
+    // Local files.
+    void DeleteLocalFile(const QString& name);
+    QString UpOneLocalDirectory(const QString& path) const;
+    // True when a name from the server may become a local file name: not empty, no path
+    // separator, not "." or "..", no control character.
+    static bool IsPlainFileName(const QString& name);
+
+    qint64 GetFileCount() const;
+    void DeleteFileName(const QString& name);
+    bool VerifyNoLogin() const;
+    double CalcSessionTime() const;
+    void CancelFTPSession(const QString& text);
+    bool SuccessfulMessage(const QString& text) const;
+
+    // Whether the last log-on succeeded and the connection has not been given up since.
+    bool IsLoggedOn() const { return m_LoggedOn; }
+    // Whether an operation has started and not yet ended.
+    bool OperationRunning() const { return m_OperationRunning; }
+
+    // Numeric value of a text: the decimal number it starts with (optional blanks first when
+    // skipBlanks), 0 when it starts with none.
+    static qint64 NumericValue(const QString& text, bool skipBlanks = false);
+
+    // A step machine: called with every final reply line (and the local reply) while its
+    // operation runs. Each operation name maps to one machine; later operations add theirs to
+    // StepMachineFor's table.
+    using StepMachine = void (FTPSessionClass::*)(const QString& line, qint64 code);
+
+protected:
+    // ---- Internal properties ---------------------------------------------------------------
+    QString ServerDirectory;
+    QString LocalDirectory;
+    QStringList Files;
+    qint64 DataPortStart = 30003;
+    qint64 DataPortEnd = 30100;
+    qint64 PassivePort = 0;
+    bool IgnoreCancel = false;
+    QString FTPSessionType;
+    QString FileDelimiter = QStringLiteral("/");
+    qint64 FileCount = 0;
+    QString DeleteDirectory;
+    QPointer<FTPDataSocket> DataSocket;
+    QString CurrentFTPStep;
+    QPointer<FTPConnectionTimer> ConnectionTimer;
+    QPointer<FTPCommandSocket> CommandSocket;
+    QList<QFileInfo> FileFolderItems;
+    double SessionStartTime = 0;
+    QString DirectCommand;
+
+    // ---- Directory tree ----------------------------------------------------------------------
+    qint64 GetCurrentDirectoryIndex(const QString& path) const;
+    QString GetFileFromPath(const QString& path) const;
+    static QString Squeeze(const QString& text, const QString& characters);
+
+    // ---- Engine helpers for the step machines ------------------------------------------------
+    static bool PassesBlankTest(const QString& line);   // first char not blank, fourth a blank
+    static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
+    bool SameStep(const char* step) const;
+    // "Error: " + line + line end + the rest of Buffer. A refusal (4xx/5xx) keeps the connection;
+    // any other unexpected reply is a protocol error and gives the connection up.
+    void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
+    // "Unknown error during (<step>)."
+    void StrayStepEnding();
+    // Success of an operation on a logged-on session: timer off, then the success report.
+    void SucceedOperation(const QString& text);
+    // Ends the running operation with an error text; abandon gives the control connection up.
+    void EndWithError(const QString& text, bool abandon);
+    // Whether both sockets exist and the control connection is up; otherwise ends the operation
+    // with "Data Socket is no longer active.", "Command Socket is no longer active." or
+    // "Connection Lost.".
+    bool SocketsActive();
+    // Starts an operation on a logged-on session (false when its connections are gone).
+    bool StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
+                                const QString& statusText);
+    // The shared opening of a data connection: "PASV", or the local "NOTPASV" and "PORT".
+    void OpenDataConnection();
+    // Handles the steps "PASV", "NOTPASV" and "PORT"; onReady runs when the connection stands.
+    // Returns false when the current step is none of them.
+    bool DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady);
+    // Listens for an active-mode data connection on DataPort (or the next free port of the range).
+    bool ListenForData();
+    // At an end step: true when the data connection's end has been handled; otherwise the
+    // machine is fed the local reply again once it has.
+    bool TransferEndReached();
+
+    // ---- Step machines ------------------------------------------------------------------------
+    void ExecuteLogonSteps(const QString& line, qint64 code);
+    void ExecuteLogoffSteps(const QString& line, qint64 code);
+    void ExecuteChangeDirSteps(const QString& line, qint64 code);
+    void ExecuteParentDirSteps(const QString& line, qint64 code);
+    void ExecuteGetWorkingDirSteps(const QString& line, qint64 code);
+    void ExecuteGetDirListImmediateSteps(const QString& line, qint64 code);
+    void ExecuteGetSingleFileSteps(const QString& line, qint64 code);
+    static StepMachine StepMachineFor(const QString& sessionType);
+
+    QString DecodeServerText(const QByteArray& bytes) const;
+    QByteArray EncodeServerText(const QString& text) const;
+    QString BufferText() const { return DecodeServerText(Buffer); }
+
+private:
+    void Construct();
+    void ReplaceSockets();
+    QSslConfiguration TlsConfiguration() const;
+    QSslConfiguration DataTlsConfiguration() const;
+    void StartControlTls();
+    void ControlEncrypted();
+    void AbandonConnection();
+    void FinishOperation();
+    void Dispatch(const QString& line, qint64 code);
+    void FeedLocalReply();
+    // Runs an asynchronous input (end of data, TLS ready, failure, time-out) in turn with the
+    // reply lines, never inside the handling of another one.
+    void Post(std::function<void()> action);
+    void Pump();
+    void ReadCommandSocket();
+    void CommandSocketError(int code, const QString& description);
+    void DataTransferFinished();
+    void DataConnectionFailed(const QString& text);
+    void TimedOut();
+    void TlsHandshakeTimedOut();
+    bool m_Pumping = false;
+    bool m_OperationRunning = false;
+    bool m_ReplyOutstanding = false;
+    bool m_LoggedOn = false;
+    bool m_WaitingForTransferEnd = false;
+    bool m_TlsHandshaking = false;
+    bool m_DataProtection = false;
+    QByteArray m_MultiLineCode;
+    QList<std::function<void()>> m_Deferred;
+    QTimer* m_TlsTimer = nullptr;
+    QString m_TlsErrorText;
+};

@@ -1,0 +1,98 @@
+#include "link/LinkText.h"
+
+namespace LinkText {
+
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+quint64 hexValue(QByteArrayView text)
+{
+    quint64 value = 0;
+    for (char c : text) {
+        const int d = hexDigit(c);
+        if (d < 0)
+            break;
+        value = value * 16 + quint64(d);
+    }
+    return value;
+}
+
+double numericValue(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i + 1 < n && text[i] == '&' && (text[i + 1] == 'h' || text[i + 1] == 'H'))
+        return double(hexValue(text.sliced(i + 2)));
+
+    const qsizetype start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < n && isDigit(text[j])) {
+            while (j < n && isDigit(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double value = text.sliced(start, i - start).toByteArray().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+bool containsEcho(const QByteArray& text, const QByteArray& echo)
+{
+    return text.toUpper().contains(echo.toUpper());
+}
+
+qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
+{
+    if (echo.isEmpty())
+        return 0;
+    const QByteArray upperReply = reply.toUpper();
+    const QByteArray upperEcho = echo.toUpper();
+    qsizetype found = -1;
+    qsizetype start = 0;
+    while (start < upperReply.size()) {
+        if (upperReply.sliced(start).startsWith(upperEcho))
+            found = start;
+        const qsizetype end = upperReply.indexOf(';', start);
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    if (found >= 0)
+        return found;
+    return upperReply.indexOf(upperEcho);
+}
+
+} // namespace LinkText

@@ -1,0 +1,27 @@
+#pragma once
+// Reading numbers and echoes out of the tuner's replies (C locale, byte texts).
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace LinkText {
+
+// The number at the start of a text: decimal (blanks, sign, digits, fraction, exponent), or
+// hexadecimal after a leading "&h". Whatever follows the number is ignored; a text that does
+// not start with a number gives 0.
+double numericValue(QByteArrayView text);
+
+// The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
+quint64 hexValue(QByteArrayView text);
+
+// True when `text` contains `echo`, letters compared without regard to case.
+bool containsEcho(const QByteArray& text, const QByteArray& echo);
+
+// Where the answer that carries `echo` begins in a reply: the last answer (the text at the
+// start or after a ";") that begins with the echo; failing that, the first place the echo
+// appears anywhere; -1 when it does not appear. Letters compare without regard to case.
+// A reply may hold a late answer to an earlier command in front of the answer wanted, so the
+// value is read relative to this position.
+qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo);
+
+} // namespace LinkText

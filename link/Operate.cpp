@@ -1,0 +1,279 @@
+#include "link/Operate.h"
+#include "link/Globals.h"
+#include "link/LinkText.h"
+#include "link/RadioState.h"
+#include "link/SerialEngine.h"
+#include "link/Window1Api.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+
+#include <cmath>
+#include <functional>
+
+namespace Operate {
+
+QString m_currentMode;
+bool m_ModeChanged = false;
+bool m_AntennaChanged = false;
+qint64 m_currentAntenna = 0;
+QString m_currentSide;
+bool m_SideChanged = false;
+bool m_AttenuatorChanged = false;
+qint64 m_currentAttenuator = 0;
+bool m_AmpIChanged = false;
+qint64 m_currentAmpI = 0;
+qint64 m_currentBand = 0;
+bool m_BypassChanged = false;
+QString m_currentBypass;
+qint64 m_currentFault = 0;
+QString m_currentTuneState;
+bool m_CapacitorChanged = false;
+quint8 m_currentCapacitor = 0;
+quint8 m_currentInductor = 0;
+bool m_InductorChanged = false;
+qint64 m_currentVfwd = 0;
+qint64 m_currentVrfl = 0;
+double m_currentVswr = 0;
+double m_currentVswrBypass = 0;
+bool m_SetTuneChanged = false;
+bool m_MemorizeChanged = false;
+QString m_currentFrequency;
+QList<qint64> s_rgwCapacitors;
+QList<qint64> s_rgwInductors;
+bool m_updatingControls = false;
+quint8 m_currentPowerStatus = 0;
+bool m_PowerStatusChanged = false;
+
+namespace {
+
+constexpr int kSends = 6;
+
+// One query: its mnemonic, its set form (when it has one) and where its value stands.
+struct Query {
+    QByteArray mnemonic;
+    qint64 pollCount = 500;
+    bool* changed = nullptr;                  // change flag; nullptr: the query has no set form
+    std::function<QByteArray()> wanted;       // the wanted value as the set form carries it
+    std::function<QByteArray()> echo;         // echo text; empty function: the mnemonic
+    int from = 1;                             // position of the value, counted from 1 at the echo
+    int length = 0;                           // < 0: up to the next-to-last character
+    std::function<void(const QByteArray&)> store;
+};
+
+QByteArray text(const QString& value) { return value.toLatin1(); }
+QByteArray decimal(qint64 value) { return QByteArray::number(value); }
+
+qint64 integerOf(const QByteArray& field)
+{
+    const double value = std::trunc(LinkText::numericValue(field));
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return 0;
+    return qint64(value);
+}
+
+bool run(const Query& q)
+{
+    // The command: the set form while the change flag is set, the plain query otherwise.
+    const bool setForm = q.changed && *q.changed;
+    const QByteArray sentValue = setForm ? q.wanted() : QByteArray();
+    const QByteArray command = setForm ? q.mnemonic + sentValue + ';' + q.mnemonic + ';' : q.mnemonic + ';';
+
+    // Up to six sends; empty replies and replies without the echo count together, and the
+    // sixth reply is taken as it is.
+    QByteArray reply;
+    QByteArray echo;
+    for (int send = 1;; ++send) {
+        reply = sendCommandResponse(command, q.pollCount);
+        echo = q.echo ? q.echo() : q.mnemonic;
+        if ((!reply.isEmpty() && LinkText::containsEcho(reply, echo)) || send == kSends)
+            break;
+    }
+    if (reply.isEmpty()) {
+        RadioState::Refresh(1);
+        return false;
+    }
+
+    if (q.changed && *q.changed) {
+        // A value the user chose: the reply is not read. The flag is cleared only when the value
+        // that went out is still the wanted one; a change made while this exchange was under
+        // way goes out with the next pass.
+        if (setForm && q.wanted() == sentValue)
+            *q.changed = false;
+        return true;
+    }
+
+    // The value stands at a fixed place after the echo; anything in front of the echo (a late
+    // answer to an earlier command) is skipped.
+    const qsizetype at = LinkText::echoPosition(reply, echo);
+    const QByteArray answer = at > 0 ? reply.mid(at) : reply;
+    const qsizetype length = q.length >= 0 ? q.length : answer.size() - 4;
+    q.store(length > 0 ? answer.mid(q.from - 1, length) : QByteArray());
+    return true;
+}
+
+bool request(bool& flag, const QByteArray& command)
+{
+    if (!flag)
+        return true;
+    {
+        ExchangeGuard line;
+        Window1Api::instance().Write(command);
+        Platform::DoEvents(100);
+    }
+    flag = false;
+    return true;
+}
+
+} // namespace
+
+QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
+{
+    ExchangeGuard line;
+    SerialPort& port = Window1Api::instance().Serial1();
+    port.ReadAll();
+    port.Write(command);
+    return SerialEngine::WaitForReply(port, 10, std::max<qint64>(pollCount, 0) + 1, 10);
+}
+
+bool queryMode()
+{
+    return run({"MD", 1000, &m_ModeChanged, [] { return text(m_currentMode); }, {}, 3, 1,
+        [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
+}
+
+bool queryAntenna()
+{
+    return run({"AN", 500, &m_AntennaChanged, [] { return decimal(m_currentAntenna); }, {}, 3, 1,
+        [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
+}
+
+bool querySide()
+{
+    return run({"SIDE", 500, &m_SideChanged, [] { return text(m_currentSide); }, {}, 5, 1,
+        [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
+}
+
+bool queryAttenuator()
+{
+    return run({"ATTN", 500, &m_AttenuatorChanged, [] { return decimal(m_currentAttenuator); }, {}, 5, 1,
+        [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
+}
+
+bool queryAmpInterupt()
+{
+    return run({"AMPI", 500, &m_AmpIChanged, [] { return decimal(m_currentAmpI); }, {}, 5, 1,
+        [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
+}
+
+bool queryBand()
+{
+    return run({"BN", 500, nullptr, {}, {}, 3, 2, [](const QByteArray& v) { m_currentBand = integerOf(v); }});
+}
+
+bool queryBypass()
+{
+    return run({"BYP", 500, &m_BypassChanged, [] { return text(m_currentBypass); }, {}, 4, 1,
+        [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
+}
+
+bool queryFault()
+{
+    return run({"FLT", 500, nullptr, {}, {}, 4, 1, [](const QByteArray& v) { m_currentFault = integerOf(v); }});
+}
+
+bool queryTuneState()
+{
+    return run({"TS", 500, nullptr, {}, {}, 4, -1,
+        [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }});
+}
+
+bool queryCapacitor()
+{
+    return run({"C", 500, &m_CapacitorChanged, [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); }, {}, 2, 2,
+        [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
+}
+
+bool queryInductor()
+{
+    return run({"L", 500, &m_InductorChanged, [] { return Globals::Hex2(m_currentInductor).toLatin1(); }, {}, 2, 2,
+        [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
+}
+
+bool queryFrequency()
+{
+    return run({"F", 500, nullptr, {}, {}, 3, 5,
+        [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }});
+}
+
+bool queryVfwd()
+{
+    return run({"VFWD", 500, nullptr, {}, {}, 6, 4, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
+}
+
+bool queryVrfl()
+{
+    return run({"VRFL", 500, nullptr, {}, {}, 6, 4, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
+}
+
+bool queryVswr()
+{
+    return run({"VSWR", 500, nullptr, {}, {}, 6, 5,
+        [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }});
+}
+
+bool queryVswrBypass()
+{
+    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5,
+        [](const QByteArray& v) { m_currentVswrBypass = LinkText::numericValue(v); }});
+}
+
+bool queryPowerStatus()
+{
+    // The echo carries the wanted power, so a reply that reports the other state fails the echo
+    // test on every send and the sixth reply's value is taken.
+    return run({"PS", 500, &m_PowerStatusChanged, [] { return decimal(m_currentPowerStatus); },
+        [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1,
+        [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }});
+}
+
+bool memorize() { return request(m_MemorizeChanged, QByteArrayLiteral("SM;")); }
+
+bool setTune() { return request(m_SetTuneChanged, QByteArrayLiteral("T;")); }
+
+void ResetToDefaults()
+{
+    m_currentMode.clear();
+    m_ModeChanged = false;
+    m_AntennaChanged = false;
+    m_currentAntenna = 0;
+    m_currentSide.clear();
+    m_SideChanged = false;
+    m_AttenuatorChanged = false;
+    m_currentAttenuator = 0;
+    m_AmpIChanged = false;
+    m_currentAmpI = 0;
+    m_currentBand = 0;
+    m_BypassChanged = false;
+    m_currentBypass.clear();
+    m_currentFault = 0;
+    m_currentTuneState.clear();
+    m_CapacitorChanged = false;
+    m_currentCapacitor = 0;
+    m_currentInductor = 0;
+    m_InductorChanged = false;
+    m_currentVfwd = 0;
+    m_currentVrfl = 0;
+    m_currentVswr = 0;
+    m_currentVswrBypass = 0;
+    m_SetTuneChanged = false;
+    m_MemorizeChanged = false;
+    m_currentFrequency.clear();
+    s_rgwCapacitors.clear();
+    s_rgwInductors.clear();
+    m_updatingControls = false;
+    m_currentPowerStatus = 0;
+    m_PowerStatusChanged = false;
+}
+
+} // namespace Operate

@@ -1,0 +1,258 @@
+#include "link/RadioState.h"
+#include "link/Globals.h"
+#include "link/LinkText.h"
+#include "link/SaveRestoreLink.h"
+#include "link/Window1Api.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace RadioState {
+
+QString strResult;
+double dwVersionResult = 0;
+QString strVersionResult;
+
+namespace {
+
+constexpr double kSpeeds[] = {38400, 19200, 9600, 4800};
+
+bool isStatus(const char* status)
+{
+    return Globals::m_FirmwareStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
+}
+
+SerialPort& port() { return Window1Api::instance().Serial1(); }
+
+// The command that switches the tuner to a speed, or empty for a speed it does not know.
+QByteArray speedCommand(double bitsPerSecond)
+{
+    if (bitsPerSecond == 38400)
+        return QByteArrayLiteral("BR3;");
+    if (bitsPerSecond == 19200)
+        return QByteArrayLiteral("BR2;");
+    if (bitsPerSecond == 9600)
+        return QByteArrayLiteral("BR1;");
+    if (bitsPerSecond == 4800)
+        return QByteArrayLiteral("BR0;");
+    return QByteArray();
+}
+
+int speedCode(double bitsPerSecond)
+{
+    return bitsPerSecond == std::trunc(bitsPerSecond) ? SerialPort::codeForBitsPerSecond(int(bitsPerSecond)) : -1;
+}
+
+// A version number as two digits, a point and two digits (139 -> "01.39").
+QString versionText(double number)
+{
+    const qint64 whole = qRound64(number);
+    const QString digits = QStringLiteral("%1").arg(std::llabs(whole), 4, 10, QLatin1Char('0'));
+    return (whole < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + QLatin1Char('.')
+        + digits.right(2);
+}
+
+} // namespace
+
+void setStatus(const QString& status)
+{
+    Globals::m_FirmwareStatus = status;
+    if (isStatus("BootLoader") || isStatus("Main"))
+        return;
+    Globals::m_dwBaudRate = 0;
+    Globals::m_dwMcuVersion = 0;
+    Globals::m_strMcuVersion = QStringLiteral("--");
+}
+
+void TestBaudRate(bool& found, double bitsPerSecond)
+{
+    ExchangeGuard line;
+    SerialPort& serial = port();
+    serial.Flush();
+    const int code = speedCode(bitsPerSecond);
+    if (code > 0)
+        serial.setBaud(code);
+    serial.Reset();
+    Window1Api::instance().Write(QByteArrayLiteral(";;"));
+
+    // The speed passes when the first input to come back holds a ";".
+    const qint64 start = Platform::Ticks();
+    QByteArray collected;
+    for (;;) {
+        Platform::SleepCurrentThread(5);
+        collected += serial.ReadAll();
+        Platform::YieldToNextThread();
+        if (!collected.isEmpty() || Platform::Ticks() - start > 30)
+            break;
+    }
+    serial.Flush();
+    if (collected.contains(';')) {
+        Globals::m_dwBaudRate = bitsPerSecond;
+        found = true;
+    }
+}
+
+double SenseBaudRate(qint64 passCount)
+{
+    if (passCount < 1)
+        passCount = 1;   // a count below one would never reach zero
+    ExchangeGuard line;
+    bool found = false;
+    Globals::m_dwBaudRate = 0;
+    for (;;) {
+        for (double speed : kSpeeds) {
+            TestBaudRate(found, speed);
+            if (found)
+                return Globals::m_dwBaudRate;
+        }
+        Platform::SleepCurrentThread(30);
+        --passCount;
+        Platform::YieldToNextThread();
+        if (passCount <= 0)
+            return Globals::m_dwBaudRate;
+    }
+}
+
+bool SenseStatus(qint64 passCount)
+{
+    ExchangeGuard line;
+    setStatus(QStringLiteral("Unknown"));
+    const double speed = SenseBaudRate(passCount);
+    if (speed == 0)
+        return false;
+    if (speed != 38400) {
+        Globals::m_FirmwareStatus = QStringLiteral("Main");
+        return true;
+    }
+
+    // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
+    SerialPort& serial = port();
+    Window1Api::instance().Write(QByteArrayLiteral("."));
+    const qint64 start = Platform::Ticks();
+    QByteArray answer;
+    for (;;) {
+        Platform::SleepCurrentThread(5);
+        answer = serial.Read(1);
+        Platform::YieldToNextThread();
+        if (!answer.isEmpty() || Platform::Ticks() - start > 15)
+            break;
+    }
+    if (answer == ".") {
+        Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
+        return true;
+    }
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    Window1Api::instance().Write(QByteArrayLiteral(";"));
+    serial.Flush();
+    return true;
+}
+
+bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
+{
+    ExchangeGuard line;
+    SerialPort& serial = port();
+    if (!isStatus("Main")) {
+        serial.Flush();
+        return false;
+    }
+    Window1Api::instance().Write(command);
+
+    const qint64 start = Platform::Ticks();
+    QByteArray reply;
+    strResult.clear();
+    for (;;) {
+        Platform::SleepCurrentThread(5);
+        reply += serial.ReadAll();
+        Platform::YieldToNextThread();
+        if (reply.size() >= minimumLength || Platform::Ticks() - start > 60)
+            break;
+    }
+    if (reply.startsWith(';'))
+        reply.remove(0, 1);
+
+    // The echo is the command's mnemonic; the value follows it up to the next ";".
+    const qsizetype semicolon = command.indexOf(';');
+    const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
+    const qsizetype echoAt = LinkText::echoPosition(reply, command.left(echoLength));
+    if (echoLength > 0 && echoAt > 0)
+        reply.remove(0, echoAt);
+    const qsizetype end = reply.indexOf(';');
+    if (end >= 0)
+        reply.truncate(end);
+    reply = reply.trimmed();
+    reply = reply.size() > echoLength ? reply.mid(echoLength) : QByteArray();
+
+    strResult = QString::fromLatin1(reply);
+    serial.Flush();
+    return true;
+}
+
+bool SendReadVersionCommand(const QByteArray& command)
+{
+    const bool sent = SendReadCommand(8, command);
+    if (sent && strResult.size() == 5) {
+        const QByteArray value = strResult.toLatin1();
+        const double number = LinkText::numericValue(value.left(2)) * 100 + LinkText::numericValue(value.right(2));
+        dwVersionResult = number;
+        strVersionResult = versionText(number);
+    } else {
+        strVersionResult = QStringLiteral("99.99");
+        dwVersionResult = 9999;
+    }
+    return sent;
+}
+
+bool ReadFirmWareVersions()
+{
+    if (SendReadVersionCommand(QByteArrayLiteral("RV;"))) {
+        Globals::m_dwMcuVersion = dwVersionResult;
+        Globals::m_strMcuVersion = strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
+    }
+    return SaveRestoreWQP640Config::GetSerialNumber();
+}
+
+bool Refresh(qint64 retryCount)
+{
+    // One identification is one long exchange: nobody else uses the line while the speed is
+    // being sensed.
+    ExchangeGuard line;
+    const auto attempt = [] {
+        if (SenseStatus(1) && isStatus("Main"))
+            return ReadFirmWareVersions();
+        return false;
+    };
+    bool ok = attempt();
+    while (!ok && retryCount > 0) {
+        --retryCount;
+        Platform::SleepCurrentThread(500);
+        ok = attempt();
+        Platform::YieldToNextThread();
+    }
+    return ok;
+}
+
+void SetBaudRate(double bitsPerSecond)
+{
+    ExchangeGuard line;
+    if (bitsPerSecond == Globals::m_dwBaudRate)
+        return;
+    const QByteArray command = speedCommand(bitsPerSecond);
+    const int code = speedCode(bitsPerSecond);
+    if (command.isEmpty() || code < 0)
+        return;
+    if (!isStatus("Main"))
+        return;
+    Globals::SetStatusText(QStringLiteral("Setting Baud Rate to ") + QString::number(qint64(bitsPerSecond)), true);
+    Window1Api::instance().Write(command);
+    Platform::SleepCurrentThread(50);
+    SerialPort& serial = port();
+    serial.Flush();
+    serial.setBaud(code);
+    serial.Reset();
+    Globals::m_dwBaudRate = bitsPerSecond;
+}
+
+} // namespace RadioState

@@ -1,0 +1,41 @@
+#include "link/SaveRestoreLink.h"
+#include "link/Globals.h"
+#include "link/LinkText.h"
+#include "link/SerialEngine.h"
+#include "link/Window1Api.h"
+#include "platform/ExchangeLock.h"
+#include "platform/SerialPort.h"
+
+#include <cmath>
+
+namespace SaveRestoreWQP640Config {
+
+QByteArray SendCommandGetResponse(const QByteArray& command)
+{
+    ExchangeGuard line;
+    Window1Api& window = Window1Api::instance();
+    SerialPort& port = window.Serial1();
+    port.Flush();
+    window.Write(command);
+    return SerialEngine::WaitForReply(port, 10, 201, 5);
+}
+
+bool GetSerialNumber()
+{
+    Globals::m_SerialNumber = 0;
+    if (Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0)
+        return false;
+    ParseSerialNumberResponse(SendCommandGetResponse(QByteArrayLiteral("SN;")));
+    return true;
+}
+
+void ParseSerialNumberResponse(const QByteArray& reply)
+{
+    if (reply.left(2).toUpper() != "SN")
+        return;
+    const double number = std::trunc(LinkText::numericValue(QByteArrayView(reply).sliced(2)));
+    if (number <= 65535)
+        Globals::m_SerialNumber = qint64(number);
+}
+
+} // namespace SaveRestoreWQP640Config

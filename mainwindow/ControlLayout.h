@@ -1,0 +1,77 @@
+#pragma once
+// Places designed controls and keeps them placed when their window is resized.
+//
+// Every control is designed with a rectangle in the window's content coordinates (also when it
+// lies on a tab page or inside a group box) and a set of edge locks. A locked edge keeps its
+// distance to the same edge of the content area; a control locked on two opposite edges
+// stretches; an unlocked edge keeps its designed place. The layout converts each rectangle
+// into its parent's coordinates every time the content area changes size.
+
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+
+namespace Lock {
+enum : unsigned {
+    None = 0,
+    Left = 1,
+    Top = 2,
+    Right = 4,
+    Bottom = 8,
+    LeftTop = Left | Top,
+    LeftRight = Left | Right,
+    LeftTopRight = Left | Top | Right,
+    All = Left | Top | Right | Bottom,
+};
+}
+
+// Where a designed rectangle goes when the content area has grown by delta (negative when it
+// has shrunk) from its designed size.
+QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta);
+
+class ControlLayout : public QObject {
+    Q_OBJECT
+public:
+    // content: the window's content area, whose designed size is designedSize.
+    ControlLayout(QWidget* content, const QSize& designedSize);
+
+    // Parents that are not themselves managed (tab pages) report their origin in content
+    // coordinates through this function.
+    void setOriginProvider(std::function<QPoint(const QWidget* parent)> provider);
+
+    // Adds a control; a parent must be added before the controls inside it.
+    void add(QWidget* control, const QRect& designed, unsigned locks);
+
+    // Places every control for the content area's present size.
+    void apply();
+
+    QRect designedRect(const QWidget* control) const;
+    unsigned locks(const QWidget* control) const;
+    // The control's present rectangle in content coordinates.
+    QRect currentRect(const QWidget* control) const;
+    QSize designedSize() const { return m_designedSize; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QWidget* control;
+        QRect designed;
+        unsigned locks;
+    };
+    QPoint originOf(const QWidget* parent) const;
+
+    QWidget* m_content;
+    QSize m_designedSize;
+    QVector<Entry> m_entries;
+    QHash<const QWidget*, int> m_index;
+    QHash<const QWidget*, QRect> m_current;
+    std::function<QPoint(const QWidget*)> m_originProvider;
+};

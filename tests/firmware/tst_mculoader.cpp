@@ -1,0 +1,307 @@
+// Loading firmware into the simulated tuner through its boot loader: the whole sequence, the
+// resynchronisation of a block, and the failures a load can meet.
+
+#include "FirmwareTestSupport.h"
+#include "TunerSim.h"
+#include "firmware/MCULoader.h"
+#include "platform/Platform.h"
+#include "windows/ProgressWin.h"
+
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using Bytes = QMap<std::uint32_t, std::uint8_t>;
+using Fault = BootLoaderState::Fault;
+Q_DECLARE_METATYPE(Fault::Kind)
+
+namespace {
+
+const QString kFileName = QStringLiteral("wqp640fw0180.hex");
+
+// A firmware image with `blocks` rows above the first one (1002 fills the window), random bytes,
+// the reconciliation word left 0000, a gap the file does not cover, and some bytes outside the
+// window (reset vector, configuration) that the tuner must never get.
+Bytes makeFirmware(int blocks, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    Bytes bytes;
+    const std::uint32_t end = 0x880 + std::uint32_t(blocks) * 128;
+    for (std::uint32_t a = 0x800; a < std::min<std::uint32_t>(end, 0x1FD80); ++a) {
+        if (a >= 0x900 && a < 0x9C0)
+            continue;   // left to the erased state
+        bytes[a] = std::uint8_t(random.bounded(256));
+    }
+    bytes[0x800] = 0;
+    bytes[0x801] = 0;
+    // The last row is used up to its end (the window's very last byte never reaches the image).
+    bytes[end - 2] = 0x5A;
+    bytes[end - 1] = 0x5A;
+    for (std::uint32_t a : {0x0000u, 0x0001u, 0x07F0u, 0x300000u, 0x300001u})
+        bytes[a] = 0x42;
+    return bytes;
+}
+
+bool logHas(const QStringList& log, const QString& line) { return log.contains(line); }
+
+} // namespace
+
+class TestMCULoader : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    TunerSim* m_sim = nullptr;
+    StandInWindow* m_window = nullptr;
+
+    void useFirmware(const Bytes& bytes) { writeFile(m_dir.filePath(kFileName), hex::fileFor(bytes)); }
+
+    std::vector<std::uint8_t> flashed()
+    {
+        return m_sim->withState([](TunerState& s) { return s.boot.flash; });
+    }
+
+    void putTunerInBootLoader()
+    {
+        m_sim->withState([](TunerState& s) { s.program = TunerState::BootLoader; });
+        Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
+    }
+
+    bool sentToTuner(const QByteArray& command)
+    {
+        const auto log = m_sim->log();
+        return std::any_of(log.begin(), log.end(), [&](const TunerSim::LogEntry& e) { return e.data == command; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Platform::setTimeScale(0.2);
+    }
+
+    void init()
+    {
+        m_sim = new TunerSim;
+        m_sim->withState([](TunerState& s) { s.boot.newVersion = "01.80"; });
+        QVERIFY(m_sim->start());
+        m_window = new StandInWindow;
+        m_window->port.setPort(m_sim->slavePath());
+        m_window->port.setBaud(12);
+        QVERIFY(m_window->port.Open());
+
+        Globals::m_FolderPath = m_dir.path() + QLatin1Char('/');
+        VersionedFilename::m_mstrPath = kFileName;
+        Globals::m_FirmwareStatus = QStringLiteral("Main");
+        Globals::m_dwBaudRate = 38400;
+        Globals::m_dwMcuVersion = 178;
+        Globals::m_strMcuVersion = QStringLiteral("01.78");
+        Globals::m_Verbose = true;
+        Globals::m_TraceMode = false;
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        delete m_sim;
+        m_sim = nullptr;
+    }
+
+    void loadsAFullImage_data()
+    {
+        QTest::addColumn<bool>("inBootLoader");
+        QTest::newRow("from the main firmware") << false;
+        QTest::newRow("tuner already in its boot loader") << true;
+    }
+
+    void loadsAFullImage()
+    {
+        QFETCH(bool, inBootLoader);
+        MessageRecorder recorder;
+        const Bytes firmware = makeFirmware(1002, 7);
+        useFirmware(firmware);
+        if (inBootLoader)
+            putTunerInBootLoader();
+
+        QVERIFY(MCULoader::Load());
+        QVERIFY(recorder.messages.isEmpty());
+        QVERIFY(!MCULoader::m_fFailureReported);
+
+        const std::vector<std::uint8_t> expected = expectedImage(firmware);
+        const std::vector<std::uint8_t> flash = flashed();
+        QCOMPARE(flash.size(), expected.size());
+        const auto mismatch = std::mismatch(flash.begin(), flash.end(), expected.begin());
+        QVERIFY2(mismatch.first == flash.end(),
+                 qPrintable(QStringLiteral("first difference at 0x%1").arg(0x800 + (mismatch.first - flash.begin()), 0, 16)));
+
+        const TunerState tuner = m_sim->snapshot();
+        QCOMPARE(tuner.program, TunerState::MainFirmware);
+        QCOMPARE(tuner.boot.blocksStored, 1002);
+        QCOMPARE(tuner.boot.framesRefused, 0);
+        QCOMPARE(sentToTuner("LPF"), !inBootLoader);
+        QVERIFY(sentToTuner("PS1"));
+
+        QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Main"));
+        QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.80"));
+        QCOMPARE(m_window->installed, QStringLiteral("01.80"));
+        QVERIFY(MCULoader::m_firmwareBuffer.empty());
+        QCOMPARE(ProgressWin::instance()->ProgressBar1()->maximum(), 0x1FD7F);
+        const QStringList& log = m_window->log;
+        QVERIFY(logHas(log, QStringLiteral("Sending firmware file \"wqp640fw0180.hex\" to WQP640")));
+        QVERIFY(logHas(log, QStringLiteral("Loaded firmware version 01.80\nWQP640 responded with version 01.80")));
+        QCOMPARE(log.last(), QStringLiteral("Firmware load is complete"));
+    }
+
+    void resynchronisesABlock_data()
+    {
+        QTest::addColumn<Fault::Kind>("kind");
+        QTest::addColumn<char>("answer");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("resynchronized");   // the expected line; "" for none
+
+        QTest::newRow("byte lost: one filler completes the frame")
+            << Fault::LoseByte << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 1, 2 attempts");
+        QTest::newRow("garbled frame refused")
+            << Fault::CorruptFrame << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("answer missed")
+            << Fault::MissAnswer << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("wrong answer")
+            << Fault::WrongAnswer << 'X' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("answer after the wait") << Fault::LateAnswer << '?' << 600 << QStringLiteral("Resynchronized at block 3");
+        QTest::newRow("lower-case answer is accepted") << Fault::WrongAnswer << 'a' << 0 << QString();
+    }
+
+    void resynchronisesABlock()
+    {
+        QFETCH(Fault::Kind, kind);
+        QFETCH(char, answer);
+        QFETCH(int, delayMs);
+        QFETCH(QString, resynchronized);
+        MessageRecorder recorder;
+        const Bytes firmware = makeFirmware(8, 11);
+        useFirmware(firmware);
+        m_sim->withState([&](TunerState& s) {
+            Fault fault;
+            fault.kind = kind;
+            fault.frame = 3;
+            fault.answer = answer;
+            fault.delayMs = delayMs;
+            s.boot.faults.append(fault);
+        });
+        const std::uint32_t retriesBefore = MCULoader::m_dwTotalBlockRetries;
+
+        QVERIFY(MCULoader::Load());
+        QVERIFY(recorder.messages.isEmpty());
+        QVERIFY(flashed() == expectedImage(firmware));
+        QCOMPARE(m_sim->snapshot().program, TunerState::MainFirmware);
+
+        const auto line = std::find_if(m_window->log.begin(), m_window->log.end(),
+                                       [](const QString& l) { return l.startsWith(QStringLiteral("Resynchronized")); });
+        if (resynchronized.isEmpty()) {
+            QVERIFY(line == m_window->log.end());
+            QCOMPARE(MCULoader::m_dwTotalBlockRetries, retriesBefore);
+        } else {
+            QVERIFY(line != m_window->log.end());
+            QVERIFY2(line->startsWith(resynchronized), qPrintable(*line));
+            QVERIFY(MCULoader::m_dwTotalBlockRetries > retriesBefore);
+            // Retry statistics cover every load since the start.
+            QVERIFY(logHas(m_window->log,
+                           QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+        }
+    }
+
+    // An answer that arrived after the wait for it and still lies unread must not pass for the
+    // boot loader's answer to the first filler byte: the boot loader would then be one byte into
+    // its next frame.
+    void resynchronisationIgnoresAStaleAnswer()
+    {
+        m_sim->withState([](TunerState& s) {
+            s.program = TunerState::BootLoader;
+            s.boot.downloading = true;
+            s.boot.flash.assign(BootLoaderState::FlashHigh - BootLoaderState::FlashLow, 0xFF);
+        });
+        m_sim->send("A");
+        QTRY_VERIFY(m_window->port.LookAhead() == "A");
+
+        std::uint32_t sent = 0;
+        QByteArray answer;
+        QVERIFY(MCULoader::SynchronizeToBlockBoundary(132, sent, answer));
+        QCOMPARE(sent, 132u);
+        QCOMPARE(answer, QByteArray("N"));   // a frame of filler bytes is refused
+    }
+
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<int>("scenario");
+        QTest::addColumn<QString>("line");      // expected activity-log line ("" for none)
+        QTest::addColumn<QString>("message");   // expected message box ("" for none)
+        QTest::addColumn<bool>("tunerTouched");
+
+        QTest::newRow("no reconciliation possible")
+            << 0 << QStringLiteral("Input hex file is corrupt, check sum is not zero") << QString() << false;
+        QTest::newRow("no boot loader answers") << 1 << QString()
+                                                << QStringLiteral("WQP640 failed to enter firmware load mode") << true;
+        QTest::newRow("boot loader stops answering")
+            << 2 << QStringLiteral("Firmware Block write failed at address: 2560") << QString() << true;
+        QTest::newRow("closing block not acknowledged")
+            << 3 << QStringLiteral("WQP640 did not acknowledge end of download")
+            << QStringLiteral("WQP640 did not acknowledge end of download.  Firmware load failed. Verify file source and revision.")
+            << true;
+        QTest::newRow("restarted tuner reports another version")
+            << 4 << QStringLiteral("Firmware verification failed")
+            << QStringLiteral("Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\"") << true;
+    }
+
+    void failuresAreReported()
+    {
+        QFETCH(int, scenario);
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        QFETCH(bool, tunerTouched);
+        MessageRecorder recorder;
+        useFirmware(makeFirmware(6, 3));
+        QString installedAfter = QStringLiteral("01.78");
+        const auto hangAt = [&](int frame) {
+            m_sim->withState([&](TunerState& s) {
+                Fault fault;
+                fault.kind = Fault::Hang;
+                fault.frame = frame;
+                s.boot.faults.append(fault);
+            });
+        };
+        switch (scenario) {
+        case 0:
+            useFirmware(Bytes{{0x900, 0x12}, {0x901, 0x34}});
+            break;
+        case 1:
+            Globals::m_FirmwareStatus = QStringLiteral("Unknown");   // nothing sends "LPF;"
+            Globals::m_strMcuVersion = QStringLiteral("--");
+            installedAfter = QStringLiteral("--");
+            break;
+        case 2:
+            hangAt(3);   // the block at 0x880 + 3 * 128
+            break;
+        case 3:
+            hangAt(6);   // the closing block follows the six image blocks
+            break;
+        case 4:
+            m_sim->withState([](TunerState& s) { s.boot.newVersion = "01.79"; });
+            installedAfter = QStringLiteral("01.79");
+            break;
+        }
+
+        QVERIFY(!MCULoader::Load());
+        QVERIFY(MCULoader::m_fFailureReported);
+        QCOMPARE(recorder.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!line.isEmpty())
+            QVERIFY2(logHas(m_window->log, line), qPrintable(m_window->log.join(QLatin1Char('|'))));
+        QVERIFY(!logHas(m_window->log, QStringLiteral("Firmware load is complete")));
+        QCOMPARE(m_window->installed, installedAfter);
+        QCOMPARE(!m_sim->log().isEmpty(), tunerTouched);
+    }
+};
+
+QTEST_MAIN(TestMCULoader)
+#include "tst_mculoader.moc"

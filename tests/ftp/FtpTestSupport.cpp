@@ -1,0 +1,155 @@
+#include "FtpTestSupport.h"
+
+#include "link/Globals.h"
+#include "platform/Platform.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace FtpTest {
+
+StandInWindow::StandInWindow() { Window1Api::registerInstance(this); }
+
+StandInWindow::~StandInWindow() { Window1Api::unregisterInstance(this); }
+
+SerialPort& StandInWindow::Serial1()
+{
+    qFatal("The FTP client has no business with the serial port");
+    std::abort();
+}
+
+void StandInWindow::SetStatus() { log.append(Globals::mTIMESTAMP + Globals::m_StatusMsg); }
+
+namespace {
+
+bool run(const QString& program, const QStringList& arguments, const QString& folder, QString* error)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (error)
+            *error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                + QString::fromLocal8Bit(process.readAll()) + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TestPki::make(const QString& folder, QString* error)
+{
+    const QDir dir(folder);
+    caCertificate = dir.filePath(QStringLiteral("ca.pem"));
+    serverCertificate = dir.filePath(QStringLiteral("server.pem"));
+    serverKey = dir.filePath(QStringLiteral("server.key"));
+    const QString openssl = QStringLiteral("openssl");
+    QFile extensions(dir.filePath(QStringLiteral("server.ext")));
+    if (!extensions.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write ") + extensions.fileName();
+        return false;
+    }
+    extensions.write("basicConstraints=CA:FALSE\n"
+                     "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                     "extendedKeyUsage=serverAuth\n"
+                     "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    extensions.close();
+    return run(openssl,
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=WQP640 Utility Test Authority"), QStringLiteral("-addext"),
+                QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+               folder, error)
+        && run(openssl,
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+               folder, error)
+        && run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+               folder, error);
+}
+
+QString serverScript() { return QStringLiteral(WQP_FTP_SERVER_SCRIPT); }
+
+ServerProcess::~ServerProcess() { stop(); }
+
+bool ServerProcess::start(const ServerOptions& options, QString* error)
+{
+    stop();
+    QStringList arguments{options.script.isEmpty() ? serverScript() : options.script, QStringLiteral("--root"), options.root, QStringLiteral("--user"),
+                          options.user, QStringLiteral("--password"), options.password};
+    if (options.tls) {
+        arguments << QStringLiteral("--cert") << options.tls->serverCertificate << QStringLiteral("--key")
+                  << options.tls->serverKey;
+        if (options.requireSessionReuse)
+            arguments << QStringLiteral("--require-reuse");
+        if (options.refuseProtP)
+            arguments << QStringLiteral("--refuse-prot");
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!m_process->waitForStarted(30000)) {
+        *error = QStringLiteral("cannot start the FTP server: ") + m_process->errorString();
+        return false;
+    }
+    // The server prints its port once it accepts connections.
+    QDeadlineTimer deadline(60000);
+    QByteArray output;
+    while (!output.contains('\n')) {
+        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
+            *error = QStringLiteral("the FTP server did not come up: ") + QString::fromLocal8Bit(output);
+            return false;
+        }
+        m_process->waitForReadyRead(200);
+        output += m_process->readAllStandardOutput();
+    }
+    const QByteArray line = output.left(output.indexOf('\n')).trimmed();
+    if (!line.startsWith("PORT ")) {
+        *error = QStringLiteral("unexpected output of the FTP server: ") + QString::fromLocal8Bit(line);
+        return false;
+    }
+    m_port = quint16(line.mid(5).toUInt());
+    return m_port != 0;
+}
+
+void ServerProcess::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->closeWriteChannel();   // the server exits when its input closes
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+bool waitForFtpOutcome(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!Globals::FTPDone && !Globals::FTPError) {
+        if (deadline.hasExpired())
+            return false;
+        Platform::DoEvents(5);
+    }
+    return true;
+}
+
+} // namespace FtpTest

@@ -1,0 +1,748 @@
+// The FTP client against real servers: Debian's pyftpdlib on 127.0.0.1 (plain, and with
+// explicit TLS from a test authority made at run time) and a scripted peer inside the test for
+// the replies pyftpdlib never sends.
+
+#include "FtpTestSupport.h"
+
+#include "ftp/FTPSessionClass.h"
+#include "link/Globals.h"
+#include "platform/Platform.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const int kWaitMs = 60000;
+
+// Keeps every ending, so that a test can tell which one came and that no second one followed.
+class RecordingSink : public FTPStatusClass {
+public:
+    using FTPStatusClass::FTPStatusClass;
+    void Error_FTP(const QString& text) override
+    {
+        endings << QStringLiteral("error: ") + text;
+        FTPStatusClass::Error_FTP(text);
+    }
+    void Successful_FTP(const QString& text) override
+    {
+        endings << QStringLiteral("success: ") + text;
+        FTPStatusClass::Successful_FTP(text);
+    }
+    QStringList endings;
+};
+
+RecordingSink& sinkOf(FTPSessionClass& session) { return static_cast<RecordingSink&>(*session.FTPStatusInstance); }
+
+// Starts an operation and waits for its ending; returns the ending ("success: ..." or
+// "error: ...") or "no ending".
+QString run(FTPSessionClass& session, const std::function<void()>& start, int waitMs = kWaitMs)
+{
+    Globals::FTPDone = false;
+    Globals::FTPError = false;
+    sinkOf(session).endings.clear();
+    start();
+    if (!FtpTest::waitForFtpOutcome(waitMs))
+        return QStringLiteral("no ending");
+    return sinkOf(session).endings.value(0, QStringLiteral("no ending"));
+}
+
+void settle(int ms) { Platform::DoEvents(ms); }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A tiny FTP server whose replies the test writes. Commands it is not told about get ordinary
+// answers; the data connection is a passive listener on 127.0.0.1, or the test connects to the
+// client's "PORT" itself.
+class ScriptedPeer : public QObject {
+public:
+    explicit ScriptedPeer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    {
+        m_ok = m_server.listen(address, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            control = m_server.nextPendingConnection();
+            connect(control, &QTcpSocket::readyRead, this, [this] { readControl(); });
+            control->write(greeting);
+        });
+        connect(&m_dataServer, &QTcpServer::newConnection, this, [this] {
+            data = m_dataServer.nextPendingConnection();
+            if (m_onData) {
+                auto action = std::move(m_onData);
+                m_onData = nullptr;
+                action(data);
+            }
+        });
+    }
+
+    bool listening() const { return m_ok; }
+    quint16 port() const { return m_server.serverPort(); }
+    void reply(const QByteArray& text)
+    {
+        if (control)
+            control->write(text);
+    }
+    // The "227" reply for the peer's data listener, naming hostPart as the host.
+    QByteArray passiveReply(const QByteArray& hostPart = "127,0,0,1")
+    {
+        if (!m_dataServer.isListening())
+            m_dataServer.listen(QHostAddress::LocalHost, 0);
+        const quint16 p = m_dataServer.serverPort();
+        return "227 Entering Passive Mode (" + hostPart + ',' + QByteArray::number(p / 256) + ','
+            + QByteArray::number(p % 256) + ").\r\n";
+    }
+    // Runs action with the passive data connection, now or once the client has made it.
+    void withData(std::function<void(QTcpSocket*)> action)
+    {
+        if (data)
+            action(data);
+        else
+            m_onData = std::move(action);
+    }
+
+    QByteArray greeting = "220 Scripted peer ready.\r\n";
+    std::function<bool(const QByteArray&)> script;   // true: the command has been answered
+    QList<QByteArray> commands;
+    QPointer<QTcpSocket> control;
+    QPointer<QTcpSocket> data;
+
+private:
+    void readControl()
+    {
+        m_pending += control->readAll();
+        qsizetype end;
+        while ((end = m_pending.indexOf("\r\n")) >= 0) {
+            const QByteArray command = m_pending.left(end);
+            m_pending.remove(0, end + 2);
+            commands << command;
+            if (script && script(command))
+                continue;
+            answer(command);
+        }
+    }
+    void answer(const QByteArray& command)
+    {
+        const QByteArray verb = command.split(' ').first().toUpper();
+        if (verb == "USER")
+            reply("331 Password required.\r\n");
+        else if (verb == "PASS")
+            reply("230 Logged in.\r\n");
+        else if (verb == "TYPE")
+            reply("200 Type set.\r\n");
+        else if (verb == "PWD")
+            reply("257 \"/\" is the current directory.\r\n");
+        else if (verb == "CWD" || verb == "CDUP")
+            reply("250 Directory changed.\r\n");
+        else if (verb == "NOOP")
+            reply("200 NOOP ok.\r\n");
+        else if (verb == "PASV")
+            reply(passiveReply());
+        else if (verb == "QUIT") {
+            reply("221 Goodbye.\r\n");
+            control->disconnectFromHost();
+        } else
+            reply("502 Command not implemented.\r\n");
+    }
+
+    QTcpServer m_server;
+    QTcpServer m_dataServer;
+    QByteArray m_pending;
+    std::function<void(QTcpSocket*)> m_onData;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class FtpSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    // pyftpdlib
+    void logonAndLogoff_data();
+    void logonAndLogoff();
+    void wrongPassword();
+    void directoryNavigation();
+    void listing_data();
+    void listing();
+    void download_data();
+    void download();
+    void tlsWithUntrustedAuthority();
+    void tlsRefusedProtP();
+    void hostileFileNames_data();
+    void hostileFileNames();
+
+    // scripted peer
+    void multiLineRepliesWithFreeText();
+    void commandWithLineBreakIsRefused_data();
+    void commandWithLineBreakIsRefused();
+    void finalReplyBeforeData_data();
+    void finalReplyBeforeData();
+    void abortedDownloadKeepsOldFile();
+    void silenceTimesOutAndDropsTheConnection();
+    void passiveReplyNamingAnotherHost();
+    void activeModeAcceptsOnlyTheServer();
+    void activeModeNeedsIPv4();
+
+private:
+    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
+    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
+    std::unique_ptr<FTPSessionClass> loggedOnPeer(ScriptedPeer& peer);
+
+    FtpTest::StandInWindow m_window;
+    QTemporaryDir m_work;
+    QString m_root;
+    FtpTest::TestPki m_pki;
+    QList<QSslCertificate> m_authority;
+    FtpTest::ServerProcess m_plain;
+    FtpTest::ServerProcess m_tls;
+    QByteArray m_big;
+};
+
+void FtpSessionTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    m_root = m_work.filePath(QStringLiteral("root"));
+    QDir().mkpath(m_root + QStringLiteral("/sub"));
+    QRandomGenerator random(640);
+    m_big.resize(3 * 1024 * 1024 + 123);
+    for (char& c : m_big)
+        c = char(random.bounded(256));
+    QVERIFY(writeFile(m_root + QStringLiteral("/big.bin"), m_big));
+    QVERIFY(writeFile(m_root + QStringLiteral("/small.txt"), "WQP640 release notes\r\nline two\n"));
+    QVERIFY(writeFile(m_root + QStringLiteral("/empty.bin"), QByteArray()));
+    QVERIFY(writeFile(m_root + QStringLiteral("/sub/inner.txt"), "inner\n"));
+
+    QString error;
+    const QString pkiFolder = m_work.filePath(QStringLiteral("pki"));
+    QDir().mkpath(pkiFolder);
+    QVERIFY2(m_pki.make(pkiFolder, &error), qPrintable(error));
+    m_authority = QSslCertificate::fromPath(m_pki.caCertificate);
+    QCOMPARE(m_authority.size(), 1);
+
+    FtpTest::ServerOptions plain;
+    plain.root = m_root;
+    QVERIFY2(m_plain.start(plain, &error), qPrintable(error));
+    FtpTest::ServerOptions tls = plain;
+    tls.tls = &m_pki;
+    tls.requireSessionReuse = true;   // servers that insist on TLS session reuse must work
+    QVERIFY2(m_tls.start(tls, &error), qPrintable(error));
+}
+
+void FtpSessionTest::cleanupTestCase()
+{
+    m_plain.stop();
+    m_tls.stop();
+}
+
+void FtpSessionTest::init()
+{
+    Globals::ResetToDefaults();
+    Globals::m_Verbose = true;
+    m_window.log.clear();
+}
+
+std::unique_ptr<FTPSessionClass> FtpSessionTest::newSession(quint16 port, bool tls)
+{
+    auto session = std::make_unique<FTPSessionClass>();
+    session->SetLoginInfo(QStringLiteral("127.0.0.1"), QStringLiteral("tester"), QStringLiteral("secret"));
+    session->CommandPort = port;
+    session->FTPS = tls;
+    session->TLSCACertificates = m_authority;
+    session->FTPStatusInstance = std::make_unique<RecordingSink>(session.get());
+    return session;
+}
+
+std::unique_ptr<FTPSessionClass> FtpSessionTest::loggedOn(quint16 port, bool tls)
+{
+    auto session = newSession(port, tls);
+    const QString ending = run(*session, [&] { session->Logon(); });
+    if (ending != QStringLiteral("success: Connected to Quorvane server.")) {
+        qWarning("log-on: %s", qPrintable(ending));
+        return nullptr;
+    }
+    return session;
+}
+
+std::unique_ptr<FTPSessionClass> FtpSessionTest::loggedOnPeer(ScriptedPeer& peer)
+{
+    if (!peer.listening())
+        return nullptr;
+    return loggedOn(peer.port());
+}
+
+// ---- pyftpdlib -----------------------------------------------------------------------------------
+
+void FtpSessionTest::logonAndLogoff_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("explicit TLS") << true;
+}
+
+void FtpSessionTest::logonAndLogoff()
+{
+    QFETCH(bool, tls);
+    auto session = newSession(tls ? m_tls.port() : m_plain.port(), tls);
+    QCOMPARE(run(*session, [&] { session->Logon(); }), QStringLiteral("success: Connected to Quorvane server."));
+    QVERIFY(session->IsLoggedOn());
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    settle(300);   // the server closes the connection: no report follows
+    QCOMPARE(sinkOf(*session).endings, QStringList{QStringLiteral("success: Logoff Complete.")});
+    QVERIFY(!session->IsLoggedOn());
+
+    const QString log = m_window.log.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("Connecting to 127.0.0.1. Please be patient")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("Ready")));
+    QVERIFY(log.contains(QStringLiteral(" PASS\n")));
+    QVERIFY(!log.contains(QStringLiteral("secret")));   // the password never reaches the log
+    if (tls)
+        QVERIFY(log.contains(QStringLiteral("PROT P")));
+}
+
+void FtpSessionTest::wrongPassword()
+{
+    auto session = newSession(m_plain.port());
+    session->ServerPassword = QStringLiteral("wrong");
+    const QString ending = run(*session, [&] { session->Logon(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 530")), qPrintable(ending));
+    QVERIFY(Globals::FTPError);
+    QVERIFY(!Globals::FTPDone);
+    QVERIFY(!session->IsLoggedOn());
+}
+
+void FtpSessionTest::directoryNavigation()
+{
+    auto session = loggedOn(m_plain.port());
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/sub"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    m_window.log.clear();
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
+    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("257 \"/sub\"")));
+    QCOMPARE(run(*session, [&] { session->ParentDir(); }), QStringLiteral("success: Directory Change Complete."));
+    m_window.log.clear();
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
+    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("257 \"/\"")));
+
+    // A refusal ends the operation, and the session stays usable.
+    session->SetServerDirectoryPathName(QStringLiteral("/missing"));
+    const QString refused = run(*session, [&] { session->ChangeDir(); });
+    QVERIFY2(refused.startsWith(QStringLiteral("error: Error: 550")), qPrintable(refused));
+    QVERIFY(session->IsLoggedOn());
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
+    settle(50);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpSessionTest::listing_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<bool>("namesOnly");
+    for (const bool tls : {false, true}) {
+        for (const bool passive : {true, false}) {
+            for (const bool names : {true, false}) {
+                const QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive" : ", active")
+                    + (names ? ", NLST" : ", LIST");
+                QTest::newRow(tag.constData()) << tls << passive << names;
+            }
+        }
+    }
+}
+
+void FtpSessionTest::listing()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, namesOnly);
+    auto session = loggedOn(tls ? m_tls.port() : m_plain.port(), tls);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    session->UseNameList = namesOnly;
+    for (int round = 0; round < 2; ++round) {   // a second listing on the same session
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(session->CurrentWorkingDirectory, QStringLiteral("/"));
+        const QStringList lines = session->DirectoryFileList.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (namesOnly) {
+            QCOMPARE(QSet<QString>(lines.begin(), lines.end()),
+                     (QSet<QString>{"big.bin", "small.txt", "empty.bin", "sub"}));
+        } else {
+            QMap<QString, FTPParsedDirListLineClass> entries;
+            for (const QString& line : lines) {
+                const FTPParsedDirListLineClass record = session->ParseDirListLine(line);
+                entries.insert(record.Name, record);
+            }
+            QCOMPARE(entries.size(), 4);
+            QVERIFY(entries.value(QStringLiteral("sub")).IsDir);
+            QVERIFY(entries.value(QStringLiteral("big.bin")).IsFile);
+            QCOMPARE(entries.value(QStringLiteral("big.bin")).Size, qint64(m_big.size()));
+        }
+    }
+}
+
+void FtpSessionTest::download_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<QString>("name");
+    for (const bool tls : {false, true}) {
+        for (const bool passive : {true, false}) {
+            for (const char* name : {"small.txt", "big.bin", "empty.bin"}) {
+                const QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive, " : ", active, ") + name;
+                QTest::newRow(tag.constData()) << tls << passive << QString::fromLatin1(name);
+            }
+        }
+    }
+}
+
+void FtpSessionTest::download()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(QString, name);
+    QTemporaryDir local;
+    QVERIFY(local.isValid());
+    // An older local file of the same name is replaced by exactly the bytes of the server.
+    QVERIFY(writeFile(local.filePath(name), QByteArray(5 * 1024 * 1024, 'x')));
+
+    auto session = loggedOn(tls ? m_tls.port() : m_plain.port(), tls);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(name);
+    Globals::FTPFile = name;
+    QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QVERIFY(fileBytes(local.filePath(name)) == fileBytes(m_root + QLatin1Char('/') + name));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});   // no temporary left
+    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("Copied \"") + name + QStringLiteral("\" from Quorvane")));
+
+    // The session goes on: a second download of another file.
+    session->AddFileName(QStringLiteral("small.txt"));
+    QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QCOMPARE(fileBytes(local.filePath(QStringLiteral("small.txt"))), fileBytes(m_root + QStringLiteral("/small.txt")));
+}
+
+void FtpSessionTest::tlsWithUntrustedAuthority()
+{
+    auto session = newSession(m_tls.port(), true);
+    session->TLSCACertificates.clear();   // only the system's authorities
+    const QString ending = run(*session, [&] { session->Logon(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The TLS handshake failed")), qPrintable(ending));
+    QVERIFY(!session->IsLoggedOn());
+    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER tester")));
+}
+
+void FtpSessionTest::tlsRefusedProtP()
+{
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    options.tls = &m_pki;
+    options.refuseProtP = true;
+    FtpTest::ServerProcess server;
+    QString error;
+    QVERIFY2(server.start(options, &error), qPrintable(error));
+    auto session = newSession(server.port(), true);
+    const QString ending = run(*session, [&] { session->Logon(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 534")), qPrintable(ending));
+    QVERIFY(!session->IsLoggedOn());
+    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER tester")));   // no clear-text fall-back
+}
+
+void FtpSessionTest::hostileFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "../escaped.txt";
+    QTest::newRow("absolute path") << m_work.filePath(QStringLiteral("escaped.txt"));
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("empty") << "";
+    QTest::newRow("control character") << QStringLiteral("small.txt") + QChar(1);
+}
+
+void FtpSessionTest::hostileFileNames()
+{
+    QFETCH(QString, name);
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = parent.filePath(QStringLiteral("fw"));
+    QVERIFY(QDir().mkpath(folder));
+    auto session = loggedOn(m_plain.port());
+    QVERIFY(session);
+    session->SetLocalDirectoryPathName(folder + QLatin1Char('/'));
+    session->AddFileName(name);
+    m_window.log.clear();
+    const QString ending = run(*session, [&] { session->GetSingleFile(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error writing local file: ")), qPrintable(ending));
+    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("RETR")));   // nothing was asked for
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fw"});
+    QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("escaped.txt"))));
+    // The refusal left the conversation in step.
+    session->SetServerDirectoryPathName(QStringLiteral("/sub"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+}
+
+// ---- Scripted peer -------------------------------------------------------------------------------
+
+void FtpSessionTest::multiLineRepliesWithFreeText()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    // Free text inside a multi-line banner that looks like replies must not drive the log-on.
+    peer.greeting = "220-Welcome to the firmware server.\r\n"
+                    "530 is not a reply here\r\n"
+                    "230 nor is this\r\n"
+                    " 331 nor this\r\n"
+                    "220 Ready.\r\n";
+    peer.script = [&peer](const QByteArray& command) {
+        if (command.startsWith("CWD")) {
+            peer.reply("250-Changing directory\r\n550 this line is text\r\n 250 and so is this\r\n250 Done.\r\n");
+            return true;
+        }
+        return false;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret"}));
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("550 this line is text")));   // reported all the same
+}
+
+void FtpSessionTest::commandWithLineBreakIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("CR LF") << "fw\r\nDELE wqp640fw139.hex";
+    QTest::newRow("LF") << "fw\nDELE wqp640fw139.hex";
+    QTest::newRow("CR") << "fw\rDELE wqp640fw139.hex";
+    QTest::newRow("NUL") << QStringLiteral("fw") + QChar(0) + QStringLiteral("x");
+}
+
+void FtpSessionTest::commandWithLineBreakIsRefused()
+{
+    QFETCH(QString, path);
+    ScriptedPeer peer;
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(path);
+    const QString ending = run(*session, [&] { session->ChangeDir(); });
+    QVERIFY2(ending.contains(QStringLiteral("line break or a NUL")), qPrintable(ending));
+    settle(100);
+    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret"}));
+    // A password with a line break is not sent either.
+    auto second = newSession(peer.port());
+    ScriptedPeer other;
+    second->CommandPort = other.port();
+    second->ServerPassword = QStringLiteral("secret\r\nDELE x");
+    QVERIFY(run(*second, [&] { second->Logon(); }).contains(QStringLiteral("line break or a NUL")));
+    settle(100);
+    QCOMPARE(other.commands, QList<QByteArray>{"USER tester"});
+}
+
+void FtpSessionTest::finalReplyBeforeData_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("download") << false;
+    QTest::newRow("listing") << true;
+}
+
+void FtpSessionTest::finalReplyBeforeData()
+{
+    QFETCH(bool, listing);
+    ScriptedPeer peer;
+    QByteArray payload;
+    for (int i = 0; i < 20000; ++i)
+        payload += "line " + QByteArray::number(i) + "\r\n";
+    peer.script = [&peer, &payload](const QByteArray& command) {
+        if (!command.startsWith("RETR") && !command.startsWith("NLST"))
+            return false;
+        // The final reply comes first; the data follows a while later.
+        peer.reply("150 Opening data connection.\r\n226 Transfer complete.\r\n");
+        peer.withData([&payload](QTcpSocket* data) {
+            QTimer::singleShot(300, data, [data, &payload] {
+                data->write(payload);
+                data->disconnectFromHost();
+            });
+        });
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    if (listing) {
+        session->UseNameList = true;
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(session->DirectoryFileList.toLatin1(), payload);
+    } else {
+        session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+        QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(fileBytes(local.filePath(QStringLiteral("wqp640fw139.hex"))), payload);
+    }
+}
+
+void FtpSessionTest::abortedDownloadKeepsOldFile()
+{
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("RETR"))
+            return false;
+        peer.reply("150 Opening data connection.\r\n");
+        peer.withData([&peer](QTcpSocket* data) {
+            data->write(QByteArray(100000, 'n'));
+            data->disconnectFromHost();
+            QTimer::singleShot(100, &peer, [&peer] { peer.reply("426 Connection closed; transfer aborted.\r\n"); });
+        });
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("wqp640fw139.hex"));
+    QVERIFY(writeFile(target, "the old firmware"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+    const QString ending = run(*session, [&] { session->GetSingleFile(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 426")), qPrintable(ending));
+    QCOMPARE(fileBytes(target), QByteArray("the old firmware"));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wqp640fw139.hex"});
+}
+
+void FtpSessionTest::silenceTimesOutAndDropsTheConnection()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.script = [](const QByteArray& command) { return command.startsWith("USER"); };   // never answered
+    auto session = newSession(peer.port());
+    session->Timeout = 400;
+    QCOMPARE(run(*session, [&] { session->Logon(); }),
+             QStringLiteral("error: Error: The connection timed out. Ending session."));
+    // The late answer finds no connection to arrive on, and the session counts as logged off.
+    peer.reply("331 Password required.\r\n");
+    settle(200);
+    QVERIFY(!session->IsLoggedOn());
+    QVERIFY(!peer.control || peer.control->state() != QAbstractSocket::ConnectedState);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Connection Lost."));
+    QCOMPARE(peer.commands, QList<QByteArray>{"USER tester"});
+}
+
+void FtpSessionTest::passiveReplyNamingAnotherHost()
+{
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (command == "PASV") {
+            peer.reply(peer.passiveReply("10,255,255,1"));
+            return true;
+        }
+        if (command.startsWith("NLST")) {
+            peer.reply("150 Here it comes.\r\n");
+            peer.withData([&peer](QTcpSocket* data) {
+                data->write("wqp640fw139.hex\r\n");
+                data->disconnectFromHost();
+                peer.reply("226 Done.\r\n");
+            });
+            return true;
+        }
+        return false;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\n"));
+}
+
+void FtpSessionTest::activeModeAcceptsOnlyTheServer()
+{
+    ScriptedPeer peer;
+    quint16 clientPort = 0;
+    QList<QTcpSocket*> sockets;
+    bool intruderTurnedAway = false;
+    peer.script = [&](const QByteArray& command) {
+        if (command.startsWith("PORT ")) {
+            const QList<QByteArray> parts = command.mid(5).split(',');
+            if (parts.size() != 6 || parts.mid(0, 4).join('.') != "127.0.0.1")
+                return false;
+            clientPort = quint16(parts[4].toUInt() * 256 + parts[5].toUInt());
+            peer.reply("200 PORT command successful.\r\n");
+            return true;
+        }
+        if (!command.startsWith("NLST"))
+            return false;
+        // Someone else gets to the port first, from another address.
+        auto* intruder = new QTcpSocket(&peer);
+        sockets << intruder;
+        intruder->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        QObject::connect(intruder, &QTcpSocket::connected, intruder, [intruder] { intruder->write("intruder.hex\r\n"); });
+        QObject::connect(intruder, &QTcpSocket::disconnected, &peer, [&] {
+            intruderTurnedAway = true;
+            auto* server = new QTcpSocket(&peer);
+            sockets << server;
+            QObject::connect(server, &QTcpSocket::connected, server, [&peer, server] {
+                peer.reply("150 Opening data connection.\r\n");
+                server->write("wqp640fw139.hex\r\n");
+                server->disconnectFromHost();
+                peer.reply("226 Done.\r\n");
+            });
+            server->connectToHost(QHostAddress::LocalHost, clientPort);
+        });
+        intruder->connectToHost(QHostAddress::LocalHost, clientPort);
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->PassiveMode = false;
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    QVERIFY(intruderTurnedAway);
+    QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\n"));
+    QVERIFY(peer.commands.contains(QByteArray("PORT 127,0,0,1,") + QByteArray::number(clientPort / 256) + ','
+                                   + QByteArray::number(clientPort % 256)));
+}
+
+void FtpSessionTest::activeModeNeedsIPv4()
+{
+    ScriptedPeer peer{QHostAddress(QHostAddress::LocalHostIPv6)};
+    if (!peer.listening())
+        QSKIP("no IPv6 loopback here");
+    auto session = newSession(peer.port());
+    session->ServerAddress = QStringLiteral("::1");
+    QCOMPARE(run(*session, [&] { session->Logon(); }), QStringLiteral("success: Connected to Quorvane server."));
+    session->PassiveMode = false;
+    const QString ending = run(*session, [&] { session->GetDirList(); });
+    QVERIFY2(ending.contains(QStringLiteral("Active mode needs an IPv4 address")), qPrintable(ending));
+    settle(100);
+    QVERIFY(!peer.commands.contains("NLST") && !peer.commands.contains("LIST"));
+    QVERIFY(std::none_of(peer.commands.begin(), peer.commands.end(), [](const QByteArray& c) { return c.startsWith("PORT"); }));
+}
+
+QTEST_GUILESS_MAIN(FtpSessionTest)
+#include "tst_ftp_session.moc"

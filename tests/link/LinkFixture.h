@@ -1,0 +1,89 @@
+#pragma once
+// The link's tests run against the simulated tuner on a pseudo-terminal, with a light stand-in
+// for the main window that owns the serial port.
+
+#include "link/Globals.h"
+#include "link/Operate.h"
+#include "link/Window1Api.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "TunerSim.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+class StandInWindow : public Window1Api {
+public:
+    StandInWindow() { registerInstance(this); }
+    SerialPort& Serial1() override { return port; }
+    void SetStatus() override { log << Globals::m_StatusMsg; }
+
+    SerialPort port;
+    QStringList log;
+};
+
+// Lets events (and cooperative threads) run until pred() holds; false after `ms` real ms.
+template <typename Pred>
+bool waitUntil(Pred pred, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms)
+            return false;
+        Platform::DoEvents(1);
+    }
+    return true;
+}
+
+struct LinkFixture {
+    std::unique_ptr<TunerSim> sim;
+    std::unique_ptr<StandInWindow> window;
+
+    // A tuner running its main firmware at tunerBps, the port opened at portBps.
+    bool start(int tunerBps = 38400, int portBps = 38400)
+    {
+        Platform::setTimeScale(1);
+        Globals::ResetToDefaults();
+        Operate::ResetToDefaults();
+        sim = std::make_unique<TunerSim>();
+        sim->withState([&](TunerState& s) { s.bitsPerSecond = tunerBps; });
+        if (!sim->start())
+            return false;
+        window = std::make_unique<StandInWindow>();
+        window->port.setPort(sim->slavePath());
+        window->port.setBaud(SerialPort::codeForBitsPerSecond(portBps));
+        return window->port.Open();
+    }
+
+    void stop()
+    {
+        window.reset();
+        sim.reset();
+        Platform::setTimeScale(1);
+    }
+
+    SerialPort& port() { return window->port; }
+
+    // What reached the tuner, as it read it: commands it parsed get their ";" back, raw
+    // input it could not read (powered off, wrong speed) stands as it came.
+    QByteArray wire()
+    {
+        QByteArray out;
+        for (const TunerSim::LogEntry& e : sim->log())
+            out += e.data + (e.data.contains(';') ? QByteArray() : QByteArrayLiteral(";"));
+        return out;
+    }
+
+    // How many times the tuner received `command` (the text before its ";").
+    int received(const QByteArray& command)
+    {
+        int n = 0;
+        for (const TunerSim::LogEntry& e : sim->log())
+            n += e.data == command;
+        return n;
+    }
+};

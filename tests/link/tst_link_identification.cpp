@@ -1,0 +1,183 @@
+// Link identification: speed sensing, boot loader, version and serial number, speed switching.
+
+#include "LinkFixture.h"
+#include "link/RadioState.h"
+#include "link/SaveRestoreLink.h"
+#include "platform/ExchangeLock.h"
+
+class TestLinkIdentification : public QObject {
+    Q_OBJECT
+    LinkFixture f;
+
+private slots:
+    void cleanup() { f.stop(); }
+
+    void sensing_data();
+    void sensing();
+    void noTuner();
+    void bootLoader();
+    void version_data();
+    void version();
+    void serialNumber_data();
+    void serialNumber();
+    void setBaudRateThenSenseAgain();
+};
+
+void TestLinkIdentification::sensing_data()
+{
+    QTest::addColumn<int>("speed");
+    for (int speed : {38400, 19200, 9600, 4800})
+        QTest::addRow("%d", speed) << speed;
+}
+
+void TestLinkIdentification::sensing()
+{
+    QFETCH(int, speed);
+    QVERIFY(f.start(speed, 4800));   // the port starts at a speed that is tried last
+    Platform::setTimeScale(0.2);     // the tuner is silent at the wrong speeds, answers at once otherwise
+
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Main"));
+    QCOMPARE(Globals::m_dwBaudRate, double(speed));
+    QCOMPARE(f.port().bitsPerSecond(), speed);
+    QCOMPARE(Globals::m_dwMcuVersion, 178.0);
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
+    QCOMPARE(Globals::m_SerialNumber, qint64(12345));
+    QVERIFY(!ExchangeLock::line().isHeld());
+
+    // Faster speeds come first and sensing stops at the first that answers; only 38400 bit/s
+    // needs the boot-loader probe.
+    for (const TunerSim::LogEntry& e : f.sim->log())
+        QVERIFY2(e.bitsPerSecond >= speed, e.data.constData());
+    QCOMPARE(f.received("."), speed == 38400 ? 1 : 0);
+}
+
+void TestLinkIdentification::noTuner()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.1);
+    f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+    Globals::m_dwMcuVersion = 178;
+    Globals::m_SerialNumber = 777;
+
+    QVERIFY(!RadioState::Refresh(1));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Unknown"));
+    QCOMPARE(Globals::m_dwBaudRate, 0.0);
+    QCOMPARE(Globals::m_dwMcuVersion, 0.0);
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("--"));
+    QCOMPARE(Globals::m_SerialNumber, qint64(777));   // not queried without a tuner
+    QCOMPARE(f.port().bitsPerSecond(), 4800);         // the last speed tried
+
+    // A pass count below 1 counts as 1: the sensing ends after one pass.
+    QCOMPARE(RadioState::SenseBaudRate(0), 0.0);
+
+    // The next sensing starts at 38400 again.
+    f.sim->withState([](TunerState& s) { s.poweredOff = false; });
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_dwBaudRate, 38400.0);
+}
+
+void TestLinkIdentification::bootLoader()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->withState([](TunerState& s) { s.program = TunerState::BootLoader; });
+
+    QVERIFY(!RadioState::Refresh(1));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("BootLoader"));
+    QCOMPARE(Globals::m_dwBaudRate, 38400.0);
+    QCOMPARE(Globals::m_dwMcuVersion, 0.0);
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("--"));
+    QVERIFY(!SaveRestoreWQP640Config::GetSerialNumber());
+
+    // No speed switch while the boot loader answers.
+    f.sim->clearLog();
+    RadioState::SetBaudRate(9600);
+    QTest::qWait(20);
+    QVERIFY(f.sim->log().isEmpty());
+    QCOMPARE(Globals::m_dwBaudRate, 38400.0);
+}
+
+void TestLinkIdentification::version_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.39") << QByteArray("RV01.39;") << 139.0 << "01.39";
+    QTest::newRow("12.05") << QByteArray("RV12.05;") << 1205.0 << "12.05";
+    QTest::newRow("separator not examined") << QByteArray("RV02-10;") << 210.0 << "02.10";
+    QTest::newRow("four characters") << QByteArray("RV1.39;") << 9999.0 << "N/A";
+    QTest::newRow("six characters") << QByteArray("RV01.390;") << 9999.0 << "N/A";
+    QTest::newRow("no reply") << QByteArray() << 9999.0 << "N/A";
+    QTest::newRow("late serial-number reply in front") << QByteArray("SN54321;RV01.39;") << 139.0 << "01.39";
+}
+
+void TestLinkIdentification::version()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(double, number);
+    QFETCH(QString, text);
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->addFault({"RV", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, 1, 0, 0, reply});
+
+    QVERIFY(RadioState::Refresh(0));   // the version's content does not change the result
+    QCOMPARE(Globals::m_dwMcuVersion, number);
+    QCOMPARE(Globals::m_strMcuVersion, text);
+    QCOMPARE(Globals::m_SerialNumber, qint64(12345));
+}
+
+void TestLinkIdentification::serialNumber_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("five digits") << QByteArray("SN12345;") << qint64(12345);
+    QTest::newRow("lower case") << QByteArray("sn00042;") << qint64(42);
+    QTest::newRow("largest") << QByteArray("SN65535;") << qint64(65535);
+    QTest::newRow("too large") << QByteArray("SN65536;") << qint64(0);
+    QTest::newRow("no digits") << QByteArray("SN;") << qint64(0);
+    QTest::newRow("leading ;") << QByteArray(";SN12345;") << qint64(0);
+    QTest::newRow("other reply") << QByteArray("RV01.78;") << qint64(0);
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+}
+
+void TestLinkIdentification::serialNumber()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(qint64, number);
+    QVERIFY(f.start());
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    Globals::m_SerialNumber = 999;
+    f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, 1, 0, 0, reply});
+    if (reply.isEmpty())
+        Platform::setTimeScale(0.05);
+    QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
+    QCOMPARE(Globals::m_SerialNumber, number);
+}
+
+void TestLinkIdentification::setBaudRateThenSenseAgain()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_dwBaudRate, 38400.0);
+
+    RadioState::SetBaudRate(9600);
+    QCOMPARE(Globals::m_dwBaudRate, 9600.0);
+    QCOMPARE(f.port().bitsPerSecond(), 9600);
+    QVERIFY(waitUntil([&] { return f.sim->snapshot().bitsPerSecond == 9600; }));
+
+    // The speed in force and one the tuner does not know are refused without a word.
+    f.sim->clearLog();
+    RadioState::SetBaudRate(9600);
+    RadioState::SetBaudRate(57600);
+    QTest::qWait(20);
+    QVERIFY(f.sim->log().isEmpty());
+
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_dwBaudRate, 9600.0);
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
+}
+
+QTEST_GUILESS_MAIN(TestLinkIdentification)
+#include "tst_link_identification.moc"

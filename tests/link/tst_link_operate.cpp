@@ -1,0 +1,340 @@
+// The live tuner state: the seventeen queries, their set forms, the six-send rule and the
+// memorize and tune requests.
+
+#include "LinkFixture.h"
+#include "link/Operate.h"
+#include "platform/CoopThread.h"
+#include "platform/ExchangeLock.h"
+
+#include <functional>
+
+namespace {
+
+// A query, and its stored value as text.
+struct QueryCase {
+    const char* name;
+    bool (*query)();
+    std::function<QString()> stored;
+};
+
+const QList<QueryCase>& queries()
+{
+    using namespace Operate;
+    static const QList<QueryCase> list = {
+        {"MD", queryMode, [] { return m_currentMode; }},
+        {"AN", queryAntenna, [] { return QString::number(m_currentAntenna); }},
+        {"SIDE", querySide, [] { return m_currentSide; }},
+        {"ATTN", queryAttenuator, [] { return QString::number(m_currentAttenuator); }},
+        {"AMPI", queryAmpInterupt, [] { return QString::number(m_currentAmpI); }},
+        {"BN", queryBand, [] { return QString::number(m_currentBand); }},
+        {"BYP", queryBypass, [] { return m_currentBypass; }},
+        {"FLT", queryFault, [] { return QString::number(m_currentFault); }},
+        {"TS", queryTuneState, [] { return m_currentTuneState; }},
+        {"C", queryCapacitor, [] { return QString::number(m_currentCapacitor); }},
+        {"L", queryInductor, [] { return QString::number(m_currentInductor); }},
+        {"F", queryFrequency, [] { return m_currentFrequency; }},
+        {"VFWD", queryVfwd, [] { return QString::number(m_currentVfwd); }},
+        {"VRFL", queryVrfl, [] { return QString::number(m_currentVrfl); }},
+        {"VSWR", queryVswr, [] { return QString::number(m_currentVswr); }},
+        {"VSWRB", queryVswrBypass, [] { return QString::number(m_currentVswrBypass); }},
+        {"PS", queryPowerStatus, [] { return QString::number(m_currentPowerStatus); }},
+    };
+    return list;
+}
+
+const QueryCase& queryNamed(const QByteArray& name)
+{
+    for (const QueryCase& q : queries()) {
+        if (name == q.name)
+            return q;
+    }
+    qFatal("no query %s", name.constData());
+}
+
+// A settable value: how the user chooses it, and where the tuner keeps it.
+struct SetCase {
+    const char* name;                    // the set command as the tuner receives it
+    const char* query;
+    std::function<void()> choose;        // stores the wanted value and sets the change flag
+    std::function<bool()> changed;
+    std::function<QString()> stored;
+    std::function<QString(const LiveState&)> tuner;
+};
+
+const QList<SetCase>& settables()
+{
+    using namespace Operate;
+    static const QList<SetCase> list = {
+        {"MDB", "MD", [] { m_currentMode = "B"; m_ModeChanged = true; }, [] { return m_ModeChanged; },
+            [] { return m_currentMode; }, [](const LiveState& s) { return QString(QChar(s.mode)); }},
+        {"AN3", "AN", [] { m_currentAntenna = 3; m_AntennaChanged = true; }, [] { return m_AntennaChanged; },
+            [] { return QString::number(m_currentAntenna); }, [](const LiveState& s) { return QString::number(s.antenna); }},
+        {"SIDET", "SIDE", [] { m_currentSide = "T"; m_SideChanged = true; }, [] { return m_SideChanged; },
+            [] { return m_currentSide; }, [](const LiveState& s) { return QString(QChar(s.side)); }},
+        {"ATTN0", "ATTN", [] { m_currentAttenuator = 0; m_AttenuatorChanged = true; }, [] { return m_AttenuatorChanged; },
+            [] { return QString::number(m_currentAttenuator); }, [](const LiveState& s) { return QString::number(s.attenuator); }},
+        {"AMPI0", "AMPI", [] { m_currentAmpI = 0; m_AmpIChanged = true; }, [] { return m_AmpIChanged; },
+            [] { return QString::number(m_currentAmpI); }, [](const LiveState& s) { return QString::number(s.ampInterrupt); }},
+        {"BYPN", "BYP", [] { m_currentBypass = "N"; m_BypassChanged = true; }, [] { return m_BypassChanged; },
+            [] { return m_currentBypass; }, [](const LiveState& s) { return QString(QChar(s.bypass)); }},
+        {"C0F", "C", [] { m_currentCapacitor = 0x0F; m_CapacitorChanged = true; }, [] { return m_CapacitorChanged; },
+            [] { return QString::number(m_currentCapacitor); }, [](const LiveState& s) { return QString::number(s.capacitors); }},
+        {"LA0", "L", [] { m_currentInductor = 0xA0; m_InductorChanged = true; }, [] { return m_InductorChanged; },
+            [] { return QString::number(m_currentInductor); }, [](const LiveState& s) { return QString::number(s.inductors); }},
+        {"PS0", "PS", [] { m_currentPowerStatus = 0; m_PowerStatusChanged = true; }, [] { return m_PowerStatusChanged; },
+            [] { return QString::number(m_currentPowerStatus); }, [](const LiveState& s) { return QString::number(s.power); }},
+    };
+    return list;
+}
+
+} // namespace
+
+class TestLinkOperate : public QObject {
+    Q_OBJECT
+    LinkFixture f;
+
+private slots:
+    void init();
+    void cleanup() { f.stop(); }
+
+    void query_data();
+    void query();
+    void setForm_data();
+    void setForm();
+    void sixSends_data();
+    void sixSends();
+    void powerEchoCarriesWantedValue();
+    void changeDuringExchange_data();
+    void changeDuringExchange();
+    void killInExchangeReleasesLine();
+    void memorizeAndTune();
+};
+
+void TestLinkOperate::init()
+{
+    QVERIFY(f.start());
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    Globals::m_dwBaudRate = 38400;
+    Operate::m_currentPowerStatus = 1;
+    f.sim->withState([](TunerState& s) {
+        LiveState& l = s.live;
+        l.mode = 'M';
+        l.antenna = 2;
+        l.side = 'A';
+        l.attenuator = 1;
+        l.ampInterrupt = 1;
+        l.frequencyKHz = 7050;
+        l.bypass = 'B';
+        l.fault = 4;
+        l.tuneState = "TUNED";
+        l.capacitors = 0x5A;
+        l.inductors = 0xC3;
+        l.vfwd = 1234;
+        l.vrfl = 56;
+        l.vswr = 2.35;
+        l.vswrBypass = 12.5;
+        l.power = 1;
+    });
+}
+
+void TestLinkOperate::query_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("reply");   // replaces the tuner's reply when not empty
+    QTest::addColumn<QString>("stored");
+    const QList<QPair<const char*, const char*>> plain = {{"MD", "M"}, {"AN", "2"}, {"SIDE", "A"},
+        {"ATTN", "1"}, {"AMPI", "1"}, {"BN", "3"}, {"BYP", "B"}, {"FLT", "4"}, {"TS", "TUNED"}, {"C", "90"},
+        {"L", "195"}, {"F", "07050"}, {"VFWD", "1234"}, {"VRFL", "56"}, {"VSWR", "2.35"}, {"VSWRB", "12.5"},
+        {"PS", "1"}};
+    for (const auto& [name, value] : plain)
+        QTest::addRow("%s", name) << QByteArray(name) << QByteArray() << QString::fromLatin1(value);
+
+    QTest::newRow("TS of four characters") << QByteArray("TS") << QByteArray("TSX;") << QString();
+    QTest::newRow("C without a number") << QByteArray("C") << QByteArray("CXY;") << "0";
+    QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray("ANx;") << "0";
+    // A late answer to an earlier command in front of the reply is skipped.
+    QTest::newRow("late MD in front of AN") << QByteArray("AN") << QByteArray("MDM;AN3;") << "3";
+    QTest::newRow("late FLT in front of F") << QByteArray("F") << QByteArray("FLT0;F 14070;") << "14070";
+    QTest::newRow("late VSWRB in front of VSWR") << QByteArray("VSWR") << QByteArray("VSWRB 09.99;VSWR 01.50;") << "1.5";
+    QTest::newRow("late C in front of C") << QByteArray("C") << QByteArray("C00;CFF;") << "255";
+}
+
+void TestLinkOperate::query()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, stored);
+    if (!reply.isEmpty())
+        f.sim->addFault({name, TunerSim::Fault::Replace, 1, 0, 0, reply});
+    const QueryCase& q = queryNamed(name);
+    QVERIFY(q.query());
+    QCOMPARE(q.stored(), stored);
+    QCOMPARE(f.sim->commands(), QList<QByteArray>{name});   // the query form, sent once
+}
+
+void TestLinkOperate::setForm_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < settables().size(); ++i)
+        QTest::addRow("%s", settables()[i].name) << i;
+}
+
+void TestLinkOperate::setForm()
+{
+    QFETCH(int, index);
+    const SetCase& c = settables()[index];
+    c.choose();
+    const QString wanted = c.stored();
+    const QByteArray setCommand(c.name);
+    const QueryCase& q = queryNamed(c.query);
+    QVERIFY(q.query());
+    QVERIFY(!c.changed());
+    QCOMPARE(c.stored(), wanted);
+    QCOMPARE(c.tuner(f.sim->snapshot().live), wanted);
+    QVERIFY(waitUntil([&] { return f.sim->commands().size() == 2; }));
+    QCOMPARE(f.sim->commands().first(), setCommand);
+
+    // With the flag clear again, the next exchange is a plain query.
+    f.sim->clearLog();
+    QVERIFY(q.query());
+    QCOMPARE(f.sim->commands(), QList<QByteArray>{q.name});
+}
+
+void TestLinkOperate::sixSends_data()
+{
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("garbled");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<qint64>("antenna");
+    QTest::newRow("five empty, then the reply") << 5 << 0 << true << qint64(2);
+    QTest::newRow("six empty: link re-established, nothing stored") << 6 << 0 << false << qint64(9);
+    QTest::newRow("six without echo: the sixth is taken") << 0 << 6 << true << qint64(0);
+    QTest::newRow("empty and without echo count together") << 3 << 2 << true << qint64(2);
+    QTest::newRow("three empty, three without echo") << 3 << 3 << true << qint64(0);
+}
+
+void TestLinkOperate::sixSends()
+{
+    QFETCH(int, dropped);
+    QFETCH(int, garbled);
+    QFETCH(bool, result);
+    QFETCH(qint64, antenna);
+    Platform::setTimeScale(0.05);   // the tuner drops replies or answers at once
+    if (dropped)
+        f.sim->addFault({"AN", TunerSim::Fault::Drop, dropped, 0, 0, {}});
+    if (garbled)   // "###;": no echo, and no number where the antenna should stand
+        f.sim->addFault({"AN", TunerSim::Fault::Garble, garbled, 0, 0, {}});
+    Operate::m_currentAntenna = 9;
+
+    QCOMPARE(Operate::queryAntenna(), result);
+    QCOMPARE(Operate::m_currentAntenna, antenna);
+    QCOMPARE(f.received("AN"), 6);
+    // Only a query without any reply re-establishes the link.
+    QCOMPARE(f.received("RV"), result ? 0 : 1);
+}
+
+void TestLinkOperate::powerEchoCarriesWantedValue()
+{
+    Operate::m_currentPowerStatus = 1;
+    f.sim->withState([](TunerState& s) { s.live.power = 0; });
+    QVERIFY(Operate::queryPowerStatus());
+    QCOMPARE(f.received("PS"), 6);
+    QCOMPARE(Operate::m_currentPowerStatus, quint8(0));
+
+    f.sim->clearLog();
+    QVERIFY(Operate::queryPowerStatus());
+    QCOMPARE(f.received("PS"), 1);
+}
+
+void TestLinkOperate::changeDuringExchange_data()
+{
+    QTest::addColumn<QString>("before");   // the wanted mode when the exchange starts; empty: none
+    QTest::addColumn<bool>("flagAfter");
+    QTest::newRow("change during a plain query") << QString() << true;
+    QTest::newRow("change during the set form of another value") << "A" << true;
+    QTest::newRow("same value chosen again") << "B" << false;
+}
+
+void TestLinkOperate::changeDuringExchange()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, flagAfter);
+    if (!before.isEmpty()) {
+        Operate::m_currentMode = before;
+        Operate::m_ModeChanged = true;
+    }
+    f.sim->addFault({QByteArray(), TunerSim::Fault::Delay, 1, 200, 0, {}});   // the first command's reply
+
+    CoopThread poll;
+    bool result = false;
+    poll.setRunFunction([&] { result = Operate::queryMode(); });
+    poll.Run();
+    QVERIFY(waitUntil([&] { return f.received("MD") > 0 || f.received("MD" + before.toLatin1()) > 0; }));
+    QVERIFY(poll.isRunning());
+    Operate::m_currentMode = "B";   // the user's click, while the exchange waits
+    Operate::m_ModeChanged = true;
+    QVERIFY(waitUntil([&] { return !poll.isRunning(); }));
+    QVERIFY(result);
+    QCOMPARE(Operate::m_currentMode, QStringLiteral("B"));
+    QCOMPARE(Operate::m_ModeChanged, flagAfter);
+
+    // The next pass carries the change to the tuner.
+    QVERIFY(Operate::queryMode());
+    QVERIFY(!Operate::m_ModeChanged);
+    QCOMPARE(f.sim->snapshot().live.mode, 'B');
+}
+
+void TestLinkOperate::killInExchangeReleasesLine()
+{
+    Operate::m_currentMode = "B";
+    Operate::m_ModeChanged = true;
+    f.sim->addFault({QByteArray(), TunerSim::Fault::Delay, 1, 300, 0, {}});   // the first command's reply
+
+    CoopThread poll;
+    poll.setRunFunction([] { Operate::queryMode(); });
+    poll.Run();
+    QVERIFY(waitUntil([&] { return f.received("MDB") > 0; }));
+    QVERIFY(ExchangeLock::line().isHeld());
+    poll.Kill();
+    QCOMPARE(poll.State(), CoopThread::NotRunning);
+    QVERIFY(!ExchangeLock::line().isHeld());
+    QVERIFY(Operate::m_ModeChanged);   // the set form goes out again later
+
+    // The line serves the next exchange, the killed one's late reply notwithstanding.
+    QVERIFY(Operate::queryAntenna());
+    QCOMPARE(Operate::m_currentAntenna, qint64(2));
+    QVERIFY(Operate::queryMode());
+    QVERIFY(!Operate::m_ModeChanged);
+}
+
+void TestLinkOperate::memorizeAndTune()
+{
+    QVERIFY(Operate::memorize());
+    QVERIFY(Operate::setTune());
+    QTest::qWait(20);
+    QVERIFY(f.sim->log().isEmpty());
+
+    Operate::m_MemorizeChanged = true;
+    Operate::m_SetTuneChanged = true;
+    QVERIFY(Operate::memorize());
+    QVERIFY(Operate::setTune());
+    QVERIFY(!Operate::m_MemorizeChanged);
+    QVERIFY(!Operate::m_SetTuneChanged);
+    QVERIFY(waitUntil([&] { return f.sim->snapshot().live.tunes == 1; }));
+    QCOMPARE(f.sim->snapshot().live.memorized, 1);
+
+    // The tune moved the relays and the VSWR; a frequency change shows in the next queries.
+    f.sim->withState([](TunerState& s) { s.live.frequencyKHz = 21200; });
+    for (auto query : {Operate::queryCapacitor, Operate::queryInductor, Operate::queryVswr, Operate::queryTuneState,
+             Operate::queryFrequency, Operate::queryBand})
+        QVERIFY(query());
+    QCOMPARE(Operate::m_currentCapacitor, quint8(0x5A));
+    QCOMPARE(Operate::m_currentInductor, quint8(0x21));
+    QCOMPARE(Operate::m_currentVswr, 1.1);
+    QCOMPARE(Operate::m_currentTuneState, QStringLiteral("TUNED"));
+    QCOMPARE(Operate::m_currentFrequency, QStringLiteral("21200"));
+    QCOMPARE(Operate::m_currentBand, qint64(7));
+}
+
+QTEST_GUILESS_MAIN(TestLinkOperate)
+#include "tst_link_operate.moc"

@@ -1,0 +1,41 @@
+#pragma once
+// The document viewer: a read-only window that shows an RTF document of the help folder as
+// styled text. The document's name is Globals::fileToDisplay; the viewer reads it once, while
+// it opens. When the document is missing it says so and closes itself at once: instance()
+// then returns nullptr.
+
+#include <QDialog>
+#include <QPointer>
+
+class ProgressWheel;
+class QPushButton;
+class QTextEdit;
+
+class LicenseView : public QDialog {
+    Q_OBJECT
+public:
+    // The open viewer; when none is open, creates one, shows it and loads the document. Returns
+    // nullptr when the new viewer closed itself because its document was missing.
+    static LicenseView* instance();
+    static LicenseView* existing();
+
+    QTextEdit* TextArea1() const { return m_textArea1; }
+    ProgressWheel* ProgressWheel1() const { return m_progressWheel1; }
+    QPushButton* PushButton1() const { return m_pushButton1; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    LicenseView();
+    void Event_Open();
+    void PushButton1_Action();
+
+    QTextEdit* m_textArea1 = nullptr;
+    ProgressWheel* m_progressWheel1 = nullptr;
+    QPushButton* m_pushButton1 = nullptr;
+
+    static QPointer<LicenseView> s_instance;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The program's question box: the program icon, a bold question, a detail line, "Yes" and
+// "Cancel". Its caller shows it modally and, once it has closed, reads the answer from the
+// main window's m_MyYesWindowResponse: true for "Yes", false for any other way of closing.
+//
+//   MyYesWindow* box = MyYesWindow::instance();
+//   box->LabelText()->setText(question);
+//   box->LabelText2()->setText(detail);
+//   box->ShowModal();   // the box is gone afterwards
+//   if (Window1Api::instance().m_MyYesWindowResponse) ...
+
+#include <QDialog>
+#include <QPointer>
+
+class IconCanvas;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class MyYesWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The open box; creates one (answer set to false) and shows it when none is open.
+    static MyYesWindow* instance();
+    static MyYesWindow* existing();
+
+    // Runs the box modally (Platform::runModal) and returns once it has closed. The box is
+    // discarded when it closes: do not use it afterwards.
+    void ShowModal();
+
+    QGroupBox* GroupBox1() const { return m_groupBox1; }
+    QLabel* LabelText2() const { return m_labelText2; }
+    QLabel* LabelText() const { return m_labelText; }
+    IconCanvas* Canvas1() const { return m_canvas1; }
+    QPushButton* YesButton() const { return m_yesButton; }
+    QPushButton* CancelButton() const { return m_cancelButton; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    MyYesWindow();
+    void Event_Open();
+    void Event_Activate();
+    void YesButton_Action();
+    void CancelButton_Action();
+
+    QGroupBox* m_groupBox1 = nullptr;
+    QLabel* m_labelText2 = nullptr;
+    QLabel* m_labelText = nullptr;
+    IconCanvas* m_canvas1 = nullptr;
+    QPushButton* m_yesButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+
+    static QPointer<MyYesWindow> s_instance;
+};

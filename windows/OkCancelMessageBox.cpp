@@ -1,0 +1,94 @@
+#include "windows/OkCancelMessageBox.h"
+#include "link/Window1Api.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "windows/IconCanvas.h"
+#include "windows/Pictures.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+QPointer<OkCancelMessageBox> OkCancelMessageBox::s_instance;
+
+OkCancelMessageBox* OkCancelMessageBox::instance()
+{
+    if (!s_instance) {
+        s_instance = new OkCancelMessageBox();
+        s_instance->show();
+    }
+    return s_instance;
+}
+
+OkCancelMessageBox* OkCancelMessageBox::existing() { return s_instance; }
+
+void OkCancelMessageBox::ShowModal() { Platform::runModal(this); }
+
+OkCancelMessageBox::OkCancelMessageBox()
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("Reset to Factory Defaults"));
+    setFixedSize(354, 174);
+
+    m_canvas1 = new IconCanvas(this);
+    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
+    m_canvas1->setGeometry(13, 14, 48, 48);
+    m_canvas1->setBackdrop(Pictures::icon48());
+
+    m_label1 = new QLabel(this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(73, 14, 261, 108);
+    m_label1->setWordWrap(true);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label1->setTextFormat(Qt::PlainText);
+    m_label1->setText(QStringLiteral(
+        "Click OK to erase all memories and reset to factory default configuration.\n\n"
+        "Reset to Factory Defaults is not reversible. Consider saving this configuration."));
+
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(162, 134, 80, 20);
+    m_okButton->setAutoDefault(false);
+    connect(m_okButton, &QPushButton::clicked, this, [this] { OKButton_Action(); });
+
+    // "Cancel" is the cancel button (Escape, through reject); no button is the default.
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setGeometry(254, 134, 80, 20);
+    m_cancelButton->setAutoDefault(false);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
+}
+
+void OkCancelMessageBox::OKButton_Action()
+{
+    Window1Api& main = Window1Api::instance();
+    main.Serial1().Flush();
+    main.Write(QByteArrayLiteral("EEINIT;"));
+    // The tuner rewrites its EEPROM now; the window stays up meanwhile and nothing else runs
+    // on this thread.
+    Platform::SleepCurrentThread(3000);
+    close();
+}
+
+void OkCancelMessageBox::CancelButton_Action() { close(); }
+
+void OkCancelMessageBox::reject() { CancelButton_Action(); }
+
+void OkCancelMessageBox::Event_Activate() { m_cancelButton->setFocus(Qt::ActiveWindowFocusReason); }
+
+bool OkCancelMessageBox::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Event_Activate();
+    return QDialog::event(e);
+}
+
+void OkCancelMessageBox::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    if (s_instance == this)
+        s_instance = nullptr;
+}

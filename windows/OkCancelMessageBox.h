@@ -1,0 +1,46 @@
+#pragma once
+// The confirmation of a reset to factory defaults. On "OK" it sends the tuner its factory-reset
+// command ("EEINIT;" after the wake-up handshake), waits 3 seconds and closes; "Cancel", Escape
+// and the close box close it without sending anything. Its caller shows it modally and learns
+// nothing about the choice.
+
+#include <QDialog>
+#include <QPointer>
+
+class IconCanvas;
+class QLabel;
+class QPushButton;
+
+class OkCancelMessageBox : public QDialog {
+    Q_OBJECT
+public:
+    // The open window; creates and shows one when none is open.
+    static OkCancelMessageBox* instance();
+    static OkCancelMessageBox* existing();
+
+    // Runs the window modally (Platform::runModal); it is discarded when it closes.
+    void ShowModal();
+
+    IconCanvas* Canvas1() const { return m_canvas1; }
+    QLabel* Label1() const { return m_label1; }
+    QPushButton* OKButton() const { return m_okButton; }
+    QPushButton* CancelButton() const { return m_cancelButton; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    OkCancelMessageBox();
+    void Event_Activate();
+    void OKButton_Action();
+    void CancelButton_Action();
+
+    IconCanvas* m_canvas1 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+
+    static QPointer<OkCancelMessageBox> s_instance;
+};

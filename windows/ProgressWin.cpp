@@ -1,0 +1,186 @@
+#include "windows/ProgressWin.h"
+#include "platform/Platform.h"
+#include "windows/WindowPlacement.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+QPointer<ProgressWin> ProgressWin::s_instance;
+
+ProgressWin* ProgressWin::instance()
+{
+    if (!s_instance) {
+        s_instance = new ProgressWin();
+        s_instance->show();
+    }
+    return s_instance;
+}
+
+ProgressWin* ProgressWin::existing() { return s_instance; }
+
+ProgressWin::ProgressWin()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("Loading WQP640 Firmware"));
+    setFixedSize(500, 317);
+    CreateControls();
+    WindowPlacement::overParent(this);
+}
+
+ProgressWin::~ProgressWin() = default;
+
+void ProgressWin::CreateControls()
+{
+    m_activityLog = new QPlainTextEdit(this);
+    m_activityLog->setObjectName(QStringLiteral("ActivityLog"));
+    m_activityLog->setGeometry(20, 28, 460, 225);
+    m_activityLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_activityLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_activityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_activityLog->setTabChangesFocus(false);
+    m_activityLog->setFont(QApplication::font());
+    QPalette logPalette = m_activityLog->palette();
+    logPalette.setColor(QPalette::Base, Qt::white);
+    logPalette.setColor(QPalette::Text, Qt::black);
+    m_activityLog->setPalette(logPalette);
+    m_activityLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_activityLog->installEventFilter(this);
+    connect(m_activityLog, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { ActivityLog_MouseDown(at); });
+    connect(m_activityLog, &QPlainTextEdit::textChanged, this, [this] { ActivityLog_TextChange(); });
+
+    // The frame around the log; the log lies above it, not inside it.
+    m_groupBox1 = new QGroupBox(this);
+    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    m_groupBox1->setGeometry(12, 19, 476, 242);
+    m_groupBox1->lower();
+
+    m_progressBar1 = new QProgressBar(this);
+    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar1->setGeometry(12, 280, 360, 20);
+    m_progressBar1->setRange(0, 100);
+    m_progressBar1->setValue(0);
+    m_progressBar1->setTextVisible(false);
+
+    m_closeIt = new QPushButton(QStringLiteral("Close"), this);
+    m_closeIt->setObjectName(QStringLiteral("CloseIt"));
+    m_closeIt->setGeometry(408, 277, 80, 20);
+    m_closeIt->setAutoDefault(false);
+    m_closeIt->setDefault(false);
+    m_closeIt->setEnabled(false);
+    connect(m_closeIt, &QPushButton::clicked, this, [this] { CloseIt_Action(); });
+}
+
+void ProgressWin::SetActivityLog(const QString& text)
+{
+    QTextCursor end(m_activityLog->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    // The line that holds the end of the text becomes the top visible line, as far as the
+    // scroll range allows (so the newest lines show at the bottom of a full log).
+    const int lastLine = m_activityLog->document()->lastBlock().blockNumber();
+    m_activityLog->verticalScrollBar()->setValue(lastLine);
+    m_activityLog->viewport()->repaint();
+    Platform::DoEvents();
+}
+
+QMenu* ProgressWin::buildActivityLogMenu()
+{
+    auto* menu = new QMenu(m_activityLog);
+    const bool selected = m_activityLog->textCursor().hasSelection();
+    for (const char* caption : {"Copy", "Cut", "Delete"}) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setEnabled(selected);
+    }
+    return menu;
+}
+
+void ProgressWin::ActivityLog_MouseDown(const QPoint& at)
+{
+    QMenu* menu = buildActivityLogMenu();
+    QAction* chosen = menu->exec(m_activityLog->viewport()->mapToGlobal(at));
+    const QString choice = chosen ? chosen->text() : QString();
+    delete menu;
+    QTextCursor cursor = m_activityLog->textCursor();
+    if (choice == QLatin1String("Copy")) {
+        QApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    } else if (choice == QLatin1String("Cut")) {
+        QApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        cursor.removeSelectedText();
+    } else if (choice == QLatin1String("Delete")) {
+        cursor.removeSelectedText();
+    }
+}
+
+void ProgressWin::ActivityLog_KeyDown(QKeyEvent* key)
+{
+    if (!(key->modifiers() & Qt::ControlModifier))
+        return;
+    QTextCursor cursor = m_activityLog->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    switch (key->key()) {
+    case Qt::Key_A:
+        m_activityLog->selectAll();
+        break;
+    case Qt::Key_C:
+        m_activityLog->copy();
+        break;
+    case Qt::Key_X:
+        m_activityLog->copy();
+        cursor.removeSelectedText();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProgressWin::ActivityLog_TextChange()
+{
+    // Every change, an append or the user's own editing, leaves the insertion point at the end.
+    QTextCursor cursor = m_activityLog->textCursor();
+    if (cursor.hasSelection() || !cursor.atEnd()) {
+        cursor.movePosition(QTextCursor::End);
+        m_activityLog->setTextCursor(cursor);
+    }
+}
+
+void ProgressWin::CloseIt_Action() { close(); }
+
+bool ProgressWin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_activityLog && event->type() == QEvent::KeyPress)
+        ActivityLog_KeyDown(static_cast<QKeyEvent*>(event));   // the log's own handling follows
+    return QDialog::eventFilter(watched, event);
+}
+
+void ProgressWin::closeEvent(QCloseEvent* event)
+{
+    // The window has no close box; a window manager that closes it anyway is refused while
+    // the operation runs ("Close" disabled). The operation's own close() always works.
+    if (event->spontaneous() && !m_closeIt->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void ProgressWin::reject()
+{
+    // No cancel button: Escape closes nothing.
+}

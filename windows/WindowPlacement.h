@@ -1,0 +1,12 @@
+#pragma once
+// Where the small windows appear when they open.
+
+class QWidget;
+
+namespace WindowPlacement {
+
+// Centres the window over the window the user works in (the active window, else the main
+// window), before it is first shown.
+void overParent(QWidget* window);
+
+} // namespace WindowPlacement
