@@ -8,10 +8,24 @@
 #include <QSslSocket>
 
 #include <cstdio>
+#include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Socket events enter here; no fault may cross the event loop.
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("FTP data connection: %s", e.what());
+    } catch (...) {
+        qWarning("FTP data connection: unexpected fault");
+    }
+}
 
 bool sameHost(const QHostAddress& a, const QHostAddress& b)
 {
@@ -123,24 +137,46 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
     }
 }
 
+bool FTPDataSocket::CreatesDownloadTarget() const
+{
+    if (!Session)
+        return false;
+    const FTPDataFamily family = Family();
+    const bool restart = Session->GetFTPSessionType().compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                                              Qt::CaseInsensitive)
+        == 0;
+    return (family == FTPDataFamily::FileDownload && !restart) || family == FTPDataFamily::TreeDownload;
+}
+
+bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
+{
+    DiscardTarget();
+    // Hidden, and with a suffix no firmware name has, so that nobody takes it for a finished file.
+    const QFileInfo info(target);
+    auto file = std::make_unique<QTemporaryFile>(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName()
+                                                                              + QStringLiteral(".XXXXXX.part")));
+    file->setAutoRemove(true);
+    if (!file->open()) {
+        Session->EndFTPSession(failure);
+        return false;
+    }
+    m_TargetPath = target;
+    bs = std::move(file);
+    m_Written = 0;
+    return true;
+}
+
 bool FTPDataSocket::PutFileName(const QString& name)
 {
     FileName = name;
-    if (!Session)
-        return true;
-    const QString type = Session->GetFTPSessionType();
-    const FTPDataFamily family = Family();
-    const bool createsTarget = (family == FTPDataFamily::FileDownload
-                                && type.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
-                                                Qt::CaseInsensitive) != 0)
-        || family == FTPDataFamily::TreeDownload;
-    if (!createsTarget)
+    if (!CreatesDownloadTarget())
         return true;
 
     QString shown = name;
     shown.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
     const QString failure = QStringLiteral("Error writing local file: ") + shown;
 
+    // A name from the server becomes a local name only when it is a plain name inside the folder.
     const QString folderPath = Session->GetLocalDirectoryPathName();
     const QFileInfo folder(folderPath);
     if (!FTPSessionClass::IsPlainFileName(name) || folderPath.isEmpty() || !folder.isDir()) {
@@ -153,19 +189,21 @@ bool FTPDataSocket::PutFileName(const QString& name)
         Session->EndFTPSession(failure);
         return false;
     }
+    return OpenTarget(target, failure);
+}
 
-    DiscardTarget();
-    // Hidden, and with a suffix no firmware name has, so that nobody takes it for a finished file.
-    auto file = std::make_unique<QTemporaryFile>(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX.part")));
-    file->setAutoRemove(true);
-    if (!file->open()) {
+bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
+{
+    FileFolderItem = item;
+    FileName = item.fileName();
+    if (!CreatesDownloadTarget())
+        return true;
+    const QString failure = QStringLiteral("Error writing local file: ") + FileName;
+    if (FileName.isEmpty() || !item.absoluteDir().exists()) {
         Session->EndFTPSession(failure);
         return false;
     }
-    m_TargetPath = target;
-    bs = std::move(file);
-    m_Written = 0;
-    return true;
+    return OpenTarget(item.absoluteFilePath(), failure);
 }
 
 void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
@@ -186,6 +224,7 @@ void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, con
     m_Secure = secure;
     m_Announced = false;
     m_TlsStarted = false;
+    m_ClosedUnprotected = false;
     m_Tls = tls;
     m_VerifyName = verifyName;
 }
@@ -223,7 +262,7 @@ bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostA
         }
         socket->setParent(this);
         Attach(socket);
-        Connected();
+        guarded([this] { Connected(); });
     });
     return true;
 }
@@ -238,26 +277,28 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
         connect(ssl, &QSslSocket::encrypted, this, [this, ssl] {
             if (ssl != m_Socket)
                 return;
-            if (Session)
-                Session->ResetConnectionTimer();
-            ReadAvailable();
+            guarded([this] {
+                if (Session)
+                    Session->ResetConnectionTimer();
+                ReadAvailable();
+            });
         });
     }
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket == m_Socket)
-            Connected();
+            guarded([this] { Connected(); });
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (socket == m_Socket)
-            DataAvailable();
+            guarded([this] { DataAvailable(); });
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == m_Socket)
-            EndOfData();
+            guarded([this] { EndOfData(); });
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (socket == m_Socket)
-            Error(error);
+            guarded([this, error] { Error(error); });
     });
 }
 
@@ -274,6 +315,11 @@ void FTPDataSocket::Connected()
 void FTPDataSocket::TransferAnnounced()
 {
     m_Announced = true;
+    if (m_ClosedUnprotected && m_Active && !m_Ended && !m_Failed) {
+        m_ClosedUnprotected = false;
+        EndOfDataWithoutTls();
+        return;
+    }
     StartTlsIfDue();
 }
 
@@ -352,13 +398,14 @@ void FTPDataSocket::EndOfData()
     if (m_Secure) {
         auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
         if (!ssl || !ssl->isEncrypted()) {
-            // The server closed a protected data connection without securing it.
-            if (family == FTPDataFamily::FileDownload
-                || (family == FTPDataFamily::TreeDownload && !FileList))
-                Fail(QStringLiteral("Error while receiving the file: 102"));
-            else if (family == FTPDataFamily::Listing || family == FTPDataFamily::TreeDeleteListing
-                     || family == FTPDataFamily::TreeDownload)
-                Fail(QStringLiteral("Error while receiving the directory list: 102"));
+            if (!m_Announced) {
+                // Perhaps the server refused the transfer; its reply tells. Only a transfer it
+                // announces afterwards makes this close a failure.
+                m_ClosedUnprotected = true;
+                DropSocket();
+                return;
+            }
+            EndOfDataWithoutTls();
             return;
         }
     }
@@ -401,6 +448,17 @@ void FTPDataSocket::EndOfData()
     Session->DataTransferFinished();
 }
 
+void FTPDataSocket::EndOfDataWithoutTls()
+{
+    // The server closed a protected data connection without securing it.
+    const FTPDataFamily family = Family();
+    if (family == FTPDataFamily::FileDownload || (family == FTPDataFamily::TreeDownload && !FileList))
+        Fail(QStringLiteral("Error while receiving the file: 102"));
+    else if (family == FTPDataFamily::Listing || family == FTPDataFamily::TreeDeleteListing
+             || family == FTPDataFamily::TreeDownload)
+        Fail(QStringLiteral("Error while receiving the directory list: 102"));
+}
+
 void FTPDataSocket::Error(QAbstractSocket::SocketError error)
 {
     if (!m_Active || m_Ended || m_Failed)
@@ -413,7 +471,7 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
             this,
             [this, socket] {
                 if (socket && socket == m_Socket)
-                    EndOfData();
+                    guarded([this] { EndOfData(); });
             },
             Qt::QueuedConnection);
         return;

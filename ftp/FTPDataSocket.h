@@ -66,6 +66,8 @@ public:
     // Records the name; for a download also opens its target. Returns false when it ended the
     // operation (a name that is no plain file name, or a target that cannot be created).
     virtual bool PutFileName(const QString& name);
+    // Records a local file item; for a download it becomes the target (replaced once complete).
+    virtual bool SetFileFolderItem(const QFileInfo& item);
 
     // A new data connection for a new transfer: drops the previous one and clears FileData.
     void BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName);
@@ -88,6 +90,7 @@ private:
     void Connected();
     void DataAvailable();
     void EndOfData();
+    void EndOfDataWithoutTls();
     void Error(QAbstractSocket::SocketError error);
     void StartTlsIfDue();
     bool ReadyForData() const;
@@ -96,6 +99,8 @@ private:
     void DropSocket();
     void DiscardTarget();
     FTPDataFamily Family() const;
+    bool CreatesDownloadTarget() const;
+    bool OpenTarget(const QString& target, const QString& failure);
 
     QPointer<QTcpSocket> m_Socket;
     QPointer<FTPDataListener> m_Listener;
@@ -108,6 +113,7 @@ private:
     bool m_Secure = false;
     bool m_Announced = false;
     bool m_TlsStarted = false;
+    bool m_ClosedUnprotected = false;   // closed before TLS while no transfer was announced
     QSslConfiguration m_Tls;
     QString m_VerifyName;
 };

@@ -18,7 +18,7 @@ QString textBetweenFirstQuotes(const QString& line)
 
 } // namespace
 
-// ---- Shared pieces -------------------------------------------------------------------------------
+// ---- Shared helpers ------------------------------------------------------------------------------
 
 bool FTPSessionClass::PassesBlankTest(const QString& line)
 {

@@ -11,6 +11,7 @@
 #include "link/Window1Api.h"
 #include "mainwindow/ControlArrays.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
@@ -40,10 +41,15 @@ struct ControlRow;
 class Window1 : public QMainWindow, public Window1Api {
     Q_OBJECT
 public:
-    // The open main window; creates it (and so runs its start-up) when none is open.
+    // The main window of this run; creates it (and so runs its start-up) when none exists yet.
+    // Once closed, the window stays this run's main window: later requests get the closed
+    // window, so that nothing starts the program a second time.
     static Window1* instance();
     // Makes Window1Api::instance() create the main window on demand.
     static void installFactory();
+    // Deletes this run's main window, closed or not, without running its close handlers, so that
+    // the next request creates a new one (tests start each case from a fresh window with it).
+    static void discardInstance();
 
     ~Window1() override;
 
@@ -295,6 +301,21 @@ public:
     virtual void CheckFolderPath();
     virtual void DoMacDownload();
     virtual void UIElementsEnable(bool enable);
+    // The device-model test: the tuner on the line is taken to be a WQP640.
+    virtual bool isWQP640();
+
+    // Selects a page of TabPanel1 from code. The tab-change handler runs also when the page is
+    // already selected (the tab widget reports no change then).
+    void SelectTab(int index);
+    // Stops the running poll pass and starts a new one at once (while the main firmware
+    // answers): selects the "Firmware" page and then the "Operate" page again.
+    void RestartPolling();
+    // The title while no tuner is identified.
+    static QString PlainTitle();
+    // True while a mouse button is held down.
+    static bool MouseButtonDown();
+    // The colour of the command tester's echo: near-black, slightly transparent.
+    static QColor EchoColour();
 
     // The platform's Quit: asks every window to close, the main window included (so its close
     // handlers run), and quits when all have closed.
@@ -312,6 +333,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Opens Serial1 on the given system port (a name from the port list or a device path);
+    // false when it does not open.
+    bool OpenSerial1(const QString& port);
+    // The identified or the not-identified display after a link check (title, installed
+    // version, enabling of the tuner-dependent controls).
+    void ShowIdentification(bool identified);
+    // The contextual menu and the menu-shortcut keys of the two read-only text areas.
+    bool TextAreaMouseDown(QTextEdit* area, int x, int y);
+    bool TextAreaKeyDown(QTextEdit* area, const QString& key);
+    // Scrolls the terminal as far towards its end as it goes.
+    void ScrollTerminalToEnd();
+
     void Layout();
     void CreateControls();
     void _CreateControls0();

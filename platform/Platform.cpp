@@ -39,13 +39,39 @@ void runEventsFor(qint64 us)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
         return;
     }
+    if (us < 1000) {
+        // Shorter than the event loop's timers can measure (scaled pauses in tests).
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+        return;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(int((us + 999) / 1000));
+    timer.start(int(us / 1000));
     loop.exec();
+}
+
+// Waits on the user-interface thread until the deadline, running cooperative threads when they
+// are due and, with runEvents, the event loop in between.
+void waitOnUserInterfaceThread(qint64 deadline, bool runEvents)
+{
+    for (;;) {
+        CoopThread::runDueThreads();
+        const qint64 now = Platform::Microseconds();
+        if (now >= deadline)
+            break;
+        qint64 wakeAt = deadline;
+        const qint64 due = CoopThread::nextDueTime();
+        if (due >= 0 && due < wakeAt)
+            wakeAt = std::max(due, now);
+        if (runEvents)
+            runEventsFor(wakeAt - now);
+        else if (wakeAt > now)
+            std::this_thread::sleep_for(std::chrono::microseconds(wakeAt - now));
+    }
 }
 
 } // namespace
@@ -71,26 +97,13 @@ void DoEvents(int ms)
         CoopThread::suspendCurrentFor(scaledMicroseconds(ms));
         return;
     }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (ms < 0) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
         CoopThread::runDueThreads();
         return;
     }
-    const qint64 deadline = Microseconds() + scaledMicroseconds(ms);
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    for (;;) {
-        CoopThread::runDueThreads();
-        const qint64 now = Microseconds();
-        if (now >= deadline)
-            break;
-        qint64 wakeAt = deadline;
-        const qint64 due = CoopThread::nextDueTime();
-        if (due >= 0 && due < wakeAt)
-            wakeAt = std::max(due, now);
-        runEventsFor(wakeAt - now);
-    }
+    waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), true);
 }
 
 void SleepCurrentThread(int ms)
@@ -99,19 +112,7 @@ void SleepCurrentThread(int ms)
         CoopThread::suspendCurrentFor(scaledMicroseconds(ms));
         return;
     }
-    const qint64 deadline = Microseconds() + scaledMicroseconds(ms);
-    for (;;) {
-        CoopThread::runDueThreads();
-        const qint64 now = Microseconds();
-        if (now >= deadline)
-            break;
-        qint64 wakeAt = deadline;
-        const qint64 due = CoopThread::nextDueTime();
-        if (due >= 0 && due < wakeAt)
-            wakeAt = std::max(due, now);
-        if (wakeAt > now)
-            std::this_thread::sleep_for(std::chrono::microseconds(wakeAt - now));
-    }
+    waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), false);
 }
 
 void YieldToNextThread()

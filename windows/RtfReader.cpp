@@ -84,7 +84,8 @@ private:
     void paragraphEnd();
     void flush();
     QTextCharFormat charFormat() const;
-    // A character of the document, or one of the characters that a \u leaves to be skipped.
+    // True (and counted off) when the element just read is one of the fallback characters
+    // that follow a \u and are not shown.
     bool consumeFallback();
 
     const QByteArray& m_in;

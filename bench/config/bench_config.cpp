@@ -76,6 +76,9 @@ void print(QTextStream& out, const char* what, const Figures& f, double fixedPau
             << " s reset wait)";
     out << ", wire time " << QString::number(wire, 'f', 2) << " s, ratio " << QString::number(talking / wire, 'f', 3)
         << " (aim: at most 1.15)\n";
+    if (f.commands > 0)
+        out << "  per command " << QString::number(1000.0 * talking / f.commands, 'f', 2) << " ms, its bytes on the wire "
+            << QString::number(1000.0 * wire / f.commands, 'f', 2) << " ms\n";
     out << "  CPU " << QString::number(f.cpuSeconds, 'f', 3) << " s = " << QString::number(100.0 * f.cpuSeconds / f.seconds, 'f', 1)
         << "% of the wall time (aim: under 10%)\n";
     out.flush();

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class StandInWindow : public Window1Api {
 public:
     explicit StandInWindow(const QString& portPath)
@@ -19,10 +21,16 @@ public:
     ~StandInWindow() override { port.Close(); }
 
     SerialPort& Serial1() override { return port; }
-    void SetStatus() override { log.append(Globals::m_StatusMsg); }
+    void SetStatus() override
+    {
+        log.append(Globals::m_StatusMsg);
+        if (onLog)
+            onLog(Globals::m_StatusMsg);
+    }
     QRect Bounds() const override { return QRect(120, 80, 600, 570); }
 
     SerialPort port;
     bool opened = false;
     QStringList log;   // activity-log messages, without their time stamps
+    std::function<void(const QString&)> onLog;   // called for every new line
 };

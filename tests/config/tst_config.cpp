@@ -362,9 +362,10 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
-    // Files from another computer: LF line ends, a CRC line in lower case, the extension in
-    // lower case.
-    void restoresFileFromAnotherComputer()
+    // A file from another computer (LF line ends, the CRC line and the extension in lower case)
+    // restores like any other; and what reaches the tuner is the content that was verified, even
+    // when the file changes on disk between verifying and writing.
+    void restoreWritesWhatItVerified()
     {
         const EepromState source = randomEeprom(41);
         QList<QByteArray> lines = configLines(source);
@@ -372,6 +373,10 @@ private slots:
         writeFile(QStringLiteral("other.wqp640config"), joinLines(lines, "\n"));
         Tuner tuner;
         QVERIFY(tuner.start(blankBeside(source)));
+        tuner.window->onLog = [&](const QString& line) {
+            if (line == QLatin1String("Restoring configuration"))
+                writeFile(QStringLiteral("other.wqp640config"), joinLines(configLines(randomEeprom(42))));
+        };
         m_chosenPath = path(QStringLiteral("other.wqp640config"));
         QVERIFY(SR::Restore());
         QVERIFY(tuner.eeprom().linear == source.linear);

@@ -1,4 +1,4 @@
-// The FTP client's pieces that need no server: listing parser, directory tree, path texts, data
+// The FTP client's components that need no server: listing parser, directory tree, path texts, data
 // port arithmetic, the "227" parse, local file names and the status sink.
 
 #include "FtpTestSupport.h"

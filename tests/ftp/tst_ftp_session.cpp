@@ -189,6 +189,8 @@ private slots:
     void listing();
     void download_data();
     void download();
+    void missingFile_data();
+    void missingFile();
     void tlsWithUntrustedAuthority();
     void tlsRefusedProtP();
     void hostileFileNames_data();
@@ -196,6 +198,8 @@ private slots:
 
     // scripted peer
     void multiLineRepliesWithFreeText();
+    void parentDirAndStrayReply_data();
+    void parentDirAndStrayReply();
     void commandWithLineBreakIsRefused_data();
     void commandWithLineBreakIsRefused();
     void finalReplyBeforeData_data();
@@ -448,6 +452,37 @@ void FtpSessionTest::download()
     QCOMPARE(fileBytes(local.filePath(QStringLiteral("small.txt"))), fileBytes(m_root + QStringLiteral("/small.txt")));
 }
 
+void FtpSessionTest::missingFile_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    for (const bool tls : {false, true}) {
+        for (const bool passive : {true, false})
+            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
+                << tls << passive;
+    }
+}
+
+void FtpSessionTest::missingFile()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QTemporaryDir local;
+    auto session = loggedOn(tls ? m_tls.port() : m_plain.port(), tls);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("wqp640fw999.hex"));
+    const QString ending = run(*session, [&] { session->GetSingleFile(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 550")), qPrintable(ending));
+    QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // A refusal leaves the session logged on and in step.
+    QVERIFY(session->IsLoggedOn());
+    session->AddFileName(QStringLiteral("small.txt"));
+    QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QCOMPARE(fileBytes(local.filePath(QStringLiteral("small.txt"))), fileBytes(m_root + QStringLiteral("/small.txt")));
+}
+
 void FtpSessionTest::tlsWithUntrustedAuthority()
 {
     auto session = newSession(m_tls.port(), true);
@@ -534,6 +569,43 @@ void FtpSessionTest::multiLineRepliesWithFreeText()
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(m_window.log.join('\n').contains(QStringLiteral("550 this line is text")));   // reported all the same
+}
+
+void FtpSessionTest::parentDirAndStrayReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("200") << QByteArray("200 Command okay.") << "success: Directory Change Complete.";
+    QTest::newRow("250") << QByteArray("250 Okay.") << "success: Directory Change Complete.";
+    QTest::newRow("550") << QByteArray("550 No parent.") << "error: Error: 550 No parent.\n";   // + rest of the buffer
+}
+
+void FtpSessionTest::parentDirAndStrayReply()
+{
+    QFETCH(QByteArray, reply);
+    ScriptedPeer peer;
+    peer.script = [&peer, &reply](const QByteArray& command) {
+        if (command != "CDUP")
+            return false;
+        // A second, stray reply follows the real one.
+        peer.reply(reply + "\r\n257 \"/stray\" is no answer to anything.\r\n");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QFETCH(QString, ending);
+    const QString actual = run(*session, [&] { session->ParentDir(); });
+    QVERIFY2(actual.startsWith(ending), qPrintable(actual));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    // The next operation is answered by its own reply, not by the stray one.
+    peer.script = [&peer](const QByteArray& command) {
+        if (command != "PWD")
+            return false;
+        peer.reply("550 Not now.\r\n");
+        return true;
+    };
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("error: Error: 550 Not now.\n"));
 }
 
 void FtpSessionTest::commandWithLineBreakIsRefused_data()
@@ -639,9 +711,15 @@ void FtpSessionTest::silenceTimesOutAndDropsTheConnection()
 {
     ScriptedPeer peer;
     QVERIFY(peer.listening());
-    peer.script = [](const QByteArray& command) { return command.startsWith("USER"); };   // never answered
     auto session = newSession(peer.port());
-    session->Timeout = 400;
+    peer.script = [&session](const QByteArray& command) {
+        if (!command.startsWith("USER"))
+            return false;
+        // Never answered; from here on the session gives up quickly.
+        session->Timeout = 400;
+        session->ResetConnectionTimer();
+        return true;
+    };
     QCOMPARE(run(*session, [&] { session->Logon(); }),
              QStringLiteral("error: Error: The connection timed out. Ending session."));
     // The late answer finds no connection to arrive on, and the session counts as logged off.
@@ -686,6 +764,7 @@ void FtpSessionTest::activeModeAcceptsOnlyTheServer()
     quint16 clientPort = 0;
     QList<QTcpSocket*> sockets;
     bool intruderTurnedAway = false;
+    bool intruderCannotBind = false;
     peer.script = [&](const QByteArray& command) {
         if (command.startsWith("PORT ")) {
             const QList<QByteArray> parts = command.mid(5).split(',');
@@ -700,7 +779,11 @@ void FtpSessionTest::activeModeAcceptsOnlyTheServer()
         // Someone else gets to the port first, from another address.
         auto* intruder = new QTcpSocket(&peer);
         sockets << intruder;
-        intruder->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        if (!intruder->bind(QHostAddress(QStringLiteral("127.0.0.2")))) {
+            intruderCannotBind = true;
+            peer.reply("425 Cannot open data connection.\r\n");
+            return true;
+        }
         QObject::connect(intruder, &QTcpSocket::connected, intruder, [intruder] { intruder->write("intruder.hex\r\n"); });
         QObject::connect(intruder, &QTcpSocket::disconnected, &peer, [&] {
             intruderTurnedAway = true;
@@ -721,7 +804,10 @@ void FtpSessionTest::activeModeAcceptsOnlyTheServer()
     QVERIFY(session);
     session->PassiveMode = false;
     session->UseNameList = true;
-    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    const QString ending = run(*session, [&] { session->GetDirList(); });
+    if (intruderCannotBind)
+        QSKIP("127.0.0.2 is not available here");
+    QCOMPARE(ending, QStringLiteral("success: The file list has been transferred."));
     QVERIFY(intruderTurnedAway);
     QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\n"));
     QVERIFY(peer.commands.contains(QByteArray("PORT 127,0,0,1,") + QByteArray::number(clientPort / 256) + ','

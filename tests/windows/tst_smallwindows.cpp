@@ -87,6 +87,7 @@ private slots:
     void questionAnswer();
     void questionFocusOnCancel();
 
+    void factoryResetSendsCommand_data();
     void factoryResetSendsCommand();
     void factoryResetCancelSendsNothing_data();
     void factoryResetCancelSendsNothing();
@@ -310,12 +311,21 @@ void TestSmallWindows::questionFocusOnCancel()
 
 // ---------------------------------------------------------------- factory reset
 
+void TestSmallWindows::factoryResetSendsCommand_data()
+{
+    QTest::addColumn<bool>("tunerAnswers");
+    QTest::newRow("tuner answers") << true;
+    QTest::newRow("no tuner answering") << false;
+}
+
 void TestSmallWindows::factoryResetSendsCommand()
 {
+    QFETCH(bool, tunerAnswers);
     TunerSim sim;
     QVERIFY(sim.start());
-    sim.withState([](TunerState& s) {
+    sim.withState([&](TunerState& s) {
         s.live.mode = 'M';
+        s.poweredOff = !tunerAnswers;
         return 0;
     });
     m_main->port.setPort(sim.slavePath());
@@ -343,12 +353,23 @@ void TestSmallWindows::factoryResetSendsCommand()
     QVERIFY(wasOpenDuringReset);
     QCOMPARE(OkCancelMessageBox::existing(), nullptr);
 
-    // Wait for the simulator to serve what is on the line.
-    QTRY_VERIFY(sim.commands().contains("EEINIT"));
-    QCOMPARE(sim.commands().count("EEINIT"), 1);
-    const TunerState state = sim.snapshot();
-    QCOMPARE(state.factoryResets, 1);
-    QCOMPARE(state.live.mode, 'A');
+    if (tunerAnswers) {
+        // Wait for the simulator to serve what is on the line.
+        QTRY_VERIFY(sim.commands().contains("EEINIT"));
+        QCOMPARE(sim.commands().count("EEINIT"), 1);
+        const TunerState state = sim.snapshot();
+        QCOMPARE(state.factoryResets, 1);
+        QCOMPARE(state.live.mode, 'A');
+    } else {
+        // The wake-up handshake gives up after four tries; the command goes out all the same.
+        auto received = [&sim] {
+            QByteArray all;
+            for (const TunerSim::LogEntry& e : sim.log())
+                all += e.data;
+            return all;
+        };
+        QTRY_COMPARE(received(), QByteArray(";;;;EEINIT;"));
+    }
     m_main->port.Close();
     sim.stop();
 }
