@@ -130,13 +130,12 @@ void setProgressMaximum(int maximum)
         bar->setRange(0, maximum);
 }
 
-// A value above the maximum shows as a full bar.
+// A value above the maximum shows as a full bar. The bar repaints itself at once whenever the
+// new value changes what it shows (a block moves it by less than a pixel).
 void setProgressValue(qint64 value)
 {
-    if (QProgressBar* bar = progressBar()) {
+    if (QProgressBar* bar = progressBar())
         bar->setValue(int(std::min<qint64>(value, bar->maximum())));
-        bar->repaint();
-    }
 }
 
 void progressLog(const QString& text)

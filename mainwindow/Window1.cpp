@@ -53,9 +53,14 @@ void Window1::installFactory()
     Window1Api::setFactory([]() -> Window1Api* { return Window1::instance(); });
 }
 
+void Window1::discardInstance()
+{
+    delete dynamic_cast<Window1*>(Window1Api::existing());
+}
+
 Window1::Window1()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing hides the window but keeps it: it stays the run's main window (see instance()).
     registerInstance(this);
     Layout();
     CreateControls();
@@ -513,8 +518,15 @@ void Window1::closeEvent(QCloseEvent* event)
     Event_Close();
     m_closed = true;
     event->accept();
-    // From now on asking for the main window creates a new one.
-    unregisterInstance(this);
+
+    // Closing the main window ends the program: every other window of ours closes with it
+    // (a window left open would keep the program running) and the application quits.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            w->close();
+    }
+    QCoreApplication::quit();
 }
 
 void Window1::keyPressEvent(QKeyEvent* event)

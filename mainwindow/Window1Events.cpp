@@ -157,7 +157,8 @@ const QHash<QString, Binder>& binders()
              auto* member = static_cast<::CBInductor*>(c);
              QObject::connect(member, &QAbstractButton::toggled, w, [w, member] { w->CBInductor_Action(member); }); }},
         {QStringLiteral("PerBandConfigButton"), BINDER { onClick<&Window1::PerBandConfigButton_Action>(w, c); }},
-        {QStringLiteral("cbPower"), BINDER { onToggle<&Window1::cbPower_Action>(w, c); }},
+        // The Power box acts on the user's click only: the display writing it sends nothing.
+        {QStringLiteral("cbPower"), BINDER { onClick<&Window1::cbPower_Action>(w, c); }},
         {QStringLiteral("EraseMemoriesButton"), BINDER { onClick<&Window1::EraseMemoriesButton_Action>(w, c); }},
         {QStringLiteral("WQP640VersionsTimer"), BINDER { onTimer<&Window1::WQP640VersionsTimer_Action>(w, c); }},
         {QStringLiteral("FTPTimer"), BINDER { onTimer<&Window1::FTPTimer_Action>(w, c); }},

@@ -1,46 +1,173 @@
-// The window's event handlers, menu handlers and methods.
-//
-// Handlers marked "TODO(logic)" are bound and reachable but do not yet do their work; the main
-// window's logic, the firmware workflow and the help viewer fill them in.
+// The window's event handlers, menu handlers and methods (the "Operate" page's are in
+// Window1Operate.cpp, the start-up and close in Window1Startup.cpp).
 
+#include "config/SaveRestoreWQP640Config.h"
+#include "link/App.h"
 #include "link/Globals.h"
+#include "link/RadioState.h"
+#include "mainwindow/LaterWindows.h"
 #include "mainwindow/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
+#include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
+#include "platform/SerialPort.h"
+#include "platform/System.h"
+#include "windows/AboutWindow.h"
+#include "windows/MyMsgBoxWin.h"
+#include "windows/OkCancelMessageBox.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 
-// ---- Window-level controls, "Port" and "Firmware" pages -----------------------------------------
+#include <stdexcept>
 
-void Window1::DisplayStatus_Open() {}
+namespace {
 
-void Window1::TabPanel1_Change()
+constexpr int kFirmwarePage = 1;
+constexpr int kTesterPage = 4;
+
+bool statusIs(const char* status)
 {
-    // TODO(logic): stop the Operate polling, remember the page in Globals::m_TabPanel, move the
-    // focus, start polling on the "Operate" page.
+    return Globals::m_FirmwareStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
+}
+
+// Line speed without leading zeros; nothing for 0.
+QString speedText()
+{
+    const qint64 bps = qint64(Globals::m_dwBaudRate);
+    return bps == 0 ? QString() : QString::number(bps);
+}
+
+QString serialText() { return QString::number(Globals::m_SerialNumber).rightJustified(5, QLatin1Char('0')); }
+
+// Everything outside printable ASCII shows as "\x" and its value in hex ("\xD", "\xFF").
+QString escapedText(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b <= 126)
+            out += QLatin1Char(char(b));
+        else
+            out += QStringLiteral("\\x") + QString::number(b, 16).toUpper();
+    }
+    return out;
+}
+
+// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line.
+void writeRaw(SerialPort& port, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    ExchangeGuard line;
+    port.Write(text.toLatin1());
+}
+
+// ---- Edits of the read-only text areas ----------------------------------------------------------
+
+void copySelection(QTextEdit* area)
+{
+    const QTextCursor c = area->textCursor();
+    if (c.hasSelection())
+        QGuiApplication::clipboard()->setText(c.selection().toPlainText());
+}
+
+void deleteSelection(QTextEdit* area)
+{
+    QTextCursor c = area->textCursor();
+    c.removeSelectedText();
+    area->setTextCursor(c);
+}
+
+void pasteClipboard(QTextEdit* area)
+{
+    QTextCursor c = area->textCursor();
+    c.insertText(QGuiApplication::clipboard()->text());
+    area->setTextCursor(c);
+}
+
+} // namespace
+
+// ---- "Port" page ----------------------------------------------------------------------------------
+
+bool Window1::OpenSerial1(const QString& port)
+{
+    Serial1().Close();
+    Serial1().setPort(port);
+    if (!Serial1().Open())
+        return false;
+    // The request-to-send line stays off (the port object does not keep it across an open).
+    Serial1().setRTS(false);
+    return true;
 }
 
 void Window1::SerialPortMenu_Open() {}
 
 void Window1::SerialPortMenu_Change()
 {
-    // TODO(logic): outside the start-up, reopen Serial1 on the chosen port.
+    if (mStartup)
+        return;
+    const int row = SerialPortMenu()->currentIndex();
+    m_Port = row;
+    if (row < 0)
+        return;
+    // The system's port of that index; a row whose port has gone since the list was built keeps
+    // the port it was listed with.
+    const QList<SerialPortInfo> ports = SerialPort::systemPorts();
+    const SerialPortInfo port = row < ports.size()
+                                    ? ports[row]
+                                    : SerialPortInfo{SerialPortMenu()->itemText(row), SerialPortMenu()->itemData(row).toString()};
+    m_PortName = port.name;
+    if (!OpenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation))
+        Platform::MsgBox(QStringLiteral("Unable to open serial port ") + port.name);
 }
 
 void Window1::SerialPortMenu_Close() { m_Port = SerialPortMenu()->currentIndex(); }
 
+void Window1::RefreshPortButton_Action()
+{
+    mStartup = true;
+    SerialPortMenu()->clear();
+    for (int i = 0; i <= int(SerialPort::systemPorts().size()) - 1; ++i) {
+        const SerialPortInfo port = SerialPort::systemPorts().value(i);
+        SerialPortMenu()->addItem(port.name, port.systemLocation);
+    }
+    // The kept index, not looked up again by name; one beyond the list selects no row.
+    SerialPortMenu()->setCurrentIndex(m_Port < SerialPortMenu()->count() ? int(m_Port) : -1);
+    mStartup = false;
+}
+
+// The hidden manual port: a device named in PortField, used while PortCheck is ticked.
 void Window1::PortCheck_Action()
 {
-    // TODO(logic): open the port named in PortField, or close the port.
+    if (PortCheck()->isChecked() && !mStartup) {
+        const QString name = PortField()->text();
+        if (name.isEmpty())
+            return;
+        if (!OpenSerial1(name))
+            Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
+    } else {
+        Serial1().Close();
+    }
 }
 
 void Window1::PortCheck_Open() {}
@@ -51,329 +178,437 @@ void Window1::PortField_TextChange() { bPortFieldChange = true; }
 
 void Window1::PortField_LostFocus()
 {
-    // TODO(logic): apply an edited manual port name.
+    if (!bPortFieldChange)
+        return;
+    if (PortCheck()->isChecked() && !mStartup) {
+        const QString name = PortField()->text();
+        if (name.isEmpty())
+            return;
+        if (!OpenSerial1(name))
+            Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
+    } else {
+        Serial1().Close();
+    }
+    bPortFieldChange = false;
 }
+
+// ---- Identification -----------------------------------------------------------------------------
+
+void Window1::ShowIdentification(bool identified)
+{
+    if (identified) {
+        MCUinstalledText()->setText(Globals::m_strMcuVersion);
+        setWindowTitle(QStringLiteral("Quorvane WQP640 Utility v") + App::ShortVersion() + QStringLiteral(" - S/N ")
+                       + serialText() + QStringLiteral(" on ") + SerialPortMenu()->currentText().toUpper()
+                       + QStringLiteral(" at ") + speedText() + QStringLiteral(" bps"));
+        UIElementsEnable(true);
+    } else {
+        MCUinstalledText()->setText(QStringLiteral("--"));
+        setWindowTitle(PlainTitle());
+        UIElementsEnable(false);
+        SendWQP640Button()->setEnabled(statusIs("BootLoader"));
+    }
+}
+
+void Window1::TestCommunicationsButton_Action()
+{
+    const bool identified = RadioState::Refresh(1);
+    if (statusIs("Main")) {
+        MyMsgBox(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". \nRS-232 speed ")
+                 + speedText() + QStringLiteral(" bps."));
+        Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
+                               + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
+    } else if (statusIs("BootLoader")) {
+        const QString text = QStringLiteral("WQP640 waiting for firmware load. RS-232 speed ") + speedText()
+                             + QStringLiteral(" bps.");
+        MyMsgBox(text);
+        Globals::SetStatusText(text);
+    } else {
+        MyMsgBox(QStringLiteral("WQP640 is not responding."));
+    }
+    ShowIdentification(identified);
+}
+
+bool Window1::CheckWQP640Versions()
+{
+    const bool identified = RadioState::Refresh(2);
+    if (statusIs("Main"))
+        Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
+                               + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
+    else if (statusIs("BootLoader"))
+        Globals::SetStatusText(QStringLiteral("WQP640 waiting for firmware load."));
+    else
+        Globals::SetStatusText(QStringLiteral("WQP640 is not responding."));
+    ShowIdentification(identified);
+    GetRevButton()->setEnabled(true);
+    return identified;
+}
+
+void Window1::UIElementsEnable(bool enable)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             SaveConfigButton(), RestoreConfigButton(), DisplayFaultTableButton(), PerBandConfigButton(),
+             ModeGroup(), AntennaGroup(), OthersGroup(), CapacitanceGroup(), InductanceGroup(),
+             LastObservedGroup(), PBTune(), FaultLabel(), EraseMemoriesButton(), ResetButton(),
+             SendWQP640Button()})
+        w->setEnabled(enable);
+}
+
+void Window1::MyMsgBox(const QString& message) { MyMsgBoxWin::showMessage(message); }
+
+bool Window1::isWQP640() { return true; }
+
+// ---- "Firmware" page --------------------------------------------------------------------------------
 
 void Window1::DefaultButton_Action()
 {
-    // TODO(logic): set the default firmware folder and check it.
+    // Part of the firmware workflow (folder choice), not built into the program yet.
 }
 
 void Window1::BrowseButton_Action()
 {
-    // TODO(logic): let the user choose the firmware folder.
+    // Part of the firmware workflow (folder choice), not built into the program yet.
 }
 
 bool Window1::FolderPath_KeyDown(const QString& key)
 {
-    // TODO(logic): check a typed folder on Return, Enter or Tab.
+    // Part of the firmware workflow (a typed folder), not built into the program yet.
     Q_UNUSED(key);
     return false;
 }
 
 void Window1::GetRevButton_Action()
 {
-    // TODO(logic): disable the button, check the local files, start WQP640VersionsTimer.
+    // Part of the firmware workflow (version check), not built into the program yet.
 }
 
 void Window1::CopyNewFilesButton_Action()
 {
-    // TODO(logic): disable the button, check the local files, start FTPTimer.
+    // Part of the firmware workflow (update from the maker's server), not built into the program yet.
 }
 
 void Window1::SendWQP640Button_Action()
 {
-    // TODO(logic): disable the button and start SendAllTimer.
+    // Part of the firmware workflow (firmware send), not built into the program yet.
 }
 
-bool Window1::StatusField_MouseDown(int x, int y)
+void Window1::SendAllTimer_Action()
 {
-    // TODO(logic): the activity log's contextual menu.
-    Q_UNUSED(x);
-    Q_UNUSED(y);
-    return false;
+    // Part of the firmware workflow (firmware send), not built into the program yet.
 }
-
-void Window1::StatusField_Open()
-{
-    // Designed with both scroll bars; at run time the program scrolls the log itself.
-    StatusField()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-bool Window1::StatusField_KeyDown(const QString& key)
-{
-    // TODO(logic): menu-shortcut keys of the activity log.
-    Q_UNUSED(key);
-    return false;
-}
-
-void Window1::RefreshPortButton_Action()
-{
-    // TODO(logic): refill SerialPortMenu from the system's serial ports.
-}
-
-void Window1::TestCommunicationsButton_Action()
-{
-    // TODO(logic): identify the tuner and report the result.
-}
-
-// ---- "Configuration" and "Command Tester" pages ----------------------------------------------------
-
-void Window1::StaticText19_Open() {}
-
-bool Window1::TesterTermField_MouseDown(int x, int y)
-{
-    // TODO(logic): the terminal's contextual menu.
-    Q_UNUSED(x);
-    Q_UNUSED(y);
-    return false;
-}
-
-bool Window1::TesterTermField_KeyDown(const QString& key)
-{
-    // TODO(logic): menu-shortcut keys of the terminal.
-    Q_UNUSED(key);
-    return false;
-}
-
-bool Window1::TesterField_KeyDown(const QString& key)
-{
-    // TODO(logic): send the command on ";", Return or Enter.
-    Q_UNUSED(key);
-    return false;
-}
-
-void Window1::TesterField_Open() {}
-
-void Window1::SaveConfigButton_Action()
-{
-    // TODO(logic): save the tuner's configuration to a file.
-}
-
-void Window1::RestoreConfigButton_Action()
-{
-    // TODO(logic): restore the tuner's configuration from a file.
-}
-
-void Window1::EditMacrosButton_Action()
-{
-    // TODO(logic): show the macro editor.
-}
-
-void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
-
-void Window1::DisplayFaultTableButton_Action()
-{
-    // TODO(logic): show the fault table.
-}
-
-void Window1::ResetButton_Action()
-{
-    // TODO(logic): ask for and run the factory reset.
-}
-
-void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
-
-void Window1::PerBandConfigButton_Action()
-{
-    // TODO(logic): show the per-band configuration window.
-}
-
-void Window1::EraseMemoriesButton_Action()
-{
-    // TODO(logic): show the memory-erase dialog.
-}
-
-// ---- "Operate" page ----------------------------------------------------------------------------------
-
-void Window1::RBModeAuto_Action()
-{
-    // TODO(logic): store mode "A" in Operate and mark it changed.
-}
-
-void Window1::RBModeMan_Action()
-{
-    // TODO(logic): store mode "M" in Operate and mark it changed.
-}
-
-void Window1::RBModeBypass_Action()
-{
-    // TODO(logic): store mode "B" in Operate and mark it changed.
-}
-
-void Window1::RBAntenna1_Action()
-{
-    // TODO(logic): store antenna 1 in Operate and mark it changed.
-}
-
-void Window1::RBAntenna2_Action()
-{
-    // TODO(logic): store antenna 2 in Operate and mark it changed.
-}
-
-void Window1::RBAntenna3_Action()
-{
-    // TODO(logic): store antenna 3 in Operate and mark it changed.
-}
-
-void Window1::CBOthersSide_Action()
-{
-    // TODO(logic): store the capacitor side in Operate.
-}
-
-void Window1::CBOthersBypassed_Action()
-{
-    // TODO(logic): store the bypass state in Operate.
-}
-
-void Window1::CBOthersAtt_Action()
-{
-    // TODO(logic): store the attenuator state in Operate.
-}
-
-void Window1::CBOthersAmp_Action()
-{
-    // TODO(logic): store the amplifier key interrupt in Operate.
-}
-
-void Window1::PBTune_Action()
-{
-    // TODO(logic): ask the poll thread for a tune.
-}
-
-void Window1::PBMemorize_Action()
-{
-    // TODO(logic): ask the poll thread to memorize.
-}
-
-void Window1::TFCapacitance_LostFocus()
-{
-    // TODO(logic): turn the typed capacitance into a relay pattern.
-    m_fEditCapacitorHasFocus = false;
-}
-
-void Window1::TFCapacitance_GotFocus() { m_fEditCapacitorHasFocus = true; }
-
-bool Window1::TFCapacitance_KeyDown(const QString& key)
-{
-    // TODO(logic): Return or Enter gives TabPanel1 the focus.
-    Q_UNUSED(key);
-    return false;
-}
-
-void Window1::UDCapacitance_Up()
-{
-    // TODO(logic): step the capacitor relay pattern up and restart the polling.
-}
-
-void Window1::UDCapacitance_Down()
-{
-    // TODO(logic): step the capacitor relay pattern down and restart the polling.
-}
-
-void Window1::CBCapacitor_Action(::CBCapacitor* member)
-{
-    // TODO(logic): rebuild the capacitor relay pattern from the eight boxes.
-    Q_UNUSED(member);
-}
-
-bool Window1::TFInductance_KeyDown(const QString& key)
-{
-    // TODO(logic): Return or Enter gives TabPanel1 the focus.
-    Q_UNUSED(key);
-    return false;
-}
-
-void Window1::TFInductance_LostFocus()
-{
-    // TODO(logic): turn the typed inductance into a relay pattern.
-    m_fEditInductorHasFocus = false;
-}
-
-void Window1::TFInductance_GotFocus() { m_fEditInductorHasFocus = true; }
-
-void Window1::UDInductance_Down()
-{
-    // TODO(logic): step the inductor relay pattern down and restart the polling.
-}
-
-void Window1::UDInductance_Up()
-{
-    // TODO(logic): step the inductor relay pattern up and restart the polling.
-}
-
-void Window1::CBInductor_Action(::CBInductor* member)
-{
-    // TODO(logic): rebuild the inductor relay pattern from the eight boxes.
-    Q_UNUSED(member);
-}
-
-void Window1::cbPower_Action()
-{
-    // TODO(logic): store the power state and query it at once.
-}
-
-// ---- Non-visual objects ---------------------------------------------------------------------------
 
 void Window1::WQP640VersionsTimer_Action() { CheckWQP640Versions(); }
 
 void Window1::FTPTimer_Action() { DoMacDownload(); }
 
-void Window1::SendAllTimer_Action()
+void Window1::CheckFolderPath()
 {
-    // TODO(logic): the firmware send run.
+    // Part of the firmware workflow (a typed folder), not built into the program yet.
 }
 
-void Window1::Serial1_DataAvailable()
+void Window1::DoMacDownload()
 {
-    // TODO(logic): echo the tuner's output into the terminal on the "Command Tester" page.
-    // Until then the input stays buffered for the program's own exchanges.
+    // Part of the firmware workflow (update from the maker's server), not built into the program yet.
 }
 
-void Window1::OperatePollTimer_Action()
+// The firmware folder: falls back to the default folder when the stored one is gone, shows the
+// path and picks the newest local firmware file.
+void Window1::Checklocalfiles()
 {
-    // TODO(logic): copy the last poll results into the "Operate" page and start the next pass.
+    const auto unableToCreate = [] {
+        Platform::Beep();
+        Platform::MsgBox(QStringLiteral("Unable to create default folder.. Something appears to wrong with your "
+                                        "hard drive!! You may be out of disk space."));
+    };
+    QDir folder(Globals::m_FolderPath);
+    if (Globals::m_FolderPath.isEmpty() || !folder.exists()) {
+        Platform::Beep();
+        Platform::MsgBox(QStringLiteral("The firmware folder path is invalid.  It will be set to the default."));
+        const QString data = Platform::applicationDataFolder();
+        if (data.isEmpty()) {
+            unableToCreate();
+            return;
+        }
+        const QString path = QDir(data).filePath(QStringLiteral("Quorvane/WQP640 Firmware"));
+        QDir().mkpath(path);
+        Globals::m_FolderPath = QDir::toNativeSeparators(QDir(path).absolutePath()) + QDir::separator();
+        folder = QDir(Globals::m_FolderPath);
+        if (!folder.exists()) {
+            unableToCreate();
+            return;
+        }
+    }
+    FolderPath()->setText(Globals::m_FolderPath);
+
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+    int index = -1;
+    hmcuVersion = GetNewestVersion(QStringLiteral("wqp640fw"), names, index);
+    if (!hmcuVersion.isEmpty()) {
+        const qint64 v = hmcuVersion.toLongLong();
+        MCUavailableTextLabel()->setText(QStringLiteral("%1.%2").arg(v / 100, 2, 10, QLatin1Char('0')).arg(v % 100, 2, 10, QLatin1Char('0')));
+        VersionedFilename::m_mstrPath = names.value(index);
+    } else {
+        MCUavailableTextLabel()->setText(QStringLiteral("missing"));
+        VersionedFilename::m_mstrPath = QStringLiteral("-");
+        SendWQP640Button()->setEnabled(false);
+    }
 }
 
-void Window1::OperatePollThread_Run()
+bool Window1::HasRequiredFiles() { return VersionedFilename::m_mstrPath != QLatin1String("-"); }
+
+QString Window1::GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index)
 {
-    // TODO(logic): one pass of the live-state queries.
+    QString best;
+    qint64 bestValue = 0;
+    for (int i = 0; i < fileNames.size(); ++i) {
+        const QString& name = fileNames[i];
+        if (name.size() < prefix.size() + 4 || name.left(prefix.size()).toLower() != prefix
+            || name.right(4).toLower() != QLatin1String(".hex"))
+            continue;
+        const QString version = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        const qint64 value = version.toLongLong();
+        if (value > bestValue) {
+            best = version;
+            bestValue = value;
+            index = i;
+        }
+    }
+    return best;
 }
 
-// ---- Window events ------------------------------------------------------------------------------
-
-void Window1::Event_Open()
+bool Window1::ShowReleaseNotes()
 {
-    mStartup = true;
-    // TODO(logic): the start-up: preferences, window bounds, folders, version lines, relay
-    // tables, port list and port, firmware folder, identification, saved page.
-    mStartup = false;
+    const QString notes = QDir(Globals::m_FolderPath).filePath(QStringLiteral("wqp640fwnotes.rtf"));
+    if (!QFileInfo::exists(notes)) {
+        Platform::MsgBox(QStringLiteral("ERROR: File not found! (wqp640fwnotes.rtf)"));
+        return false;
+    }
+    Platform::openWithDefaultApplication(notes);
+    return true;
 }
 
-void Window1::Event_Close()
+// ---- Activity log and terminal ----------------------------------------------------------------
+
+bool Window1::TextAreaMouseDown(QTextEdit* area, int x, int y)
 {
-    // TODO(logic): stop the polling and write the preferences (not during the start-up).
+    if (!IsContextualClick())
+        return false;
+    area->setFocus(Qt::MouseFocusReason);
+    const bool selection = area->textCursor().hasSelection();
+    QMenu menu(area);
+    QAction* cut = menu.addAction(QStringLiteral("Cut"));
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    QAction* paste = menu.addAction(QStringLiteral("Paste"));
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    menu.addSeparator();
+    QAction* selectAll = menu.addAction(QStringLiteral("Select All"));
+    cut->setEnabled(selection);
+    copy->setEnabled(selection);
+    remove->setEnabled(selection);
+    paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    selectAll->setEnabled(!area->document()->isEmpty());
+
+    QAction* chosen = menu.exec(area->viewport()->mapToGlobal(QPoint(x, y)));
+    if (chosen == cut) {
+        copySelection(area);
+        deleteSelection(area);
+    } else if (chosen == copy) {
+        copySelection(area);
+    } else if (chosen == paste) {
+        pasteClipboard(area);
+    } else if (chosen == remove) {
+        deleteSelection(area);
+    } else if (chosen == selectAll) {
+        area->selectAll();
+    }
+    return true;
 }
 
+bool Window1::TextAreaKeyDown(QTextEdit* area, const QString& key)
+{
+    if (!CommandKeyDown())
+        return false;
+    const QString k = key.toLower();
+    if (k == QLatin1String("a")) {
+        area->selectAll();
+    } else if (k == QLatin1String("c")) {
+        copySelection(area);
+    } else if (k == QLatin1String("x")) {
+        copySelection(area);
+        deleteSelection(area);
+    } else if (k == QLatin1String("v")) {
+        pasteClipboard(area);
+    }
+    return true;
+}
+
+bool Window1::StatusField_MouseDown(int x, int y) { return TextAreaMouseDown(StatusField(), x, y); }
+
+void Window1::StatusField_Open()
+{
+    // Designed with both scroll bars; the program scrolls the log itself.
+    StatusField()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool Window1::StatusField_KeyDown(const QString& key) { return TextAreaKeyDown(StatusField(), key); }
+
+bool Window1::TesterTermField_MouseDown(int x, int y) { return TextAreaMouseDown(TesterTermField(), x, y); }
+
+bool Window1::TesterTermField_KeyDown(const QString& key) { return TextAreaKeyDown(TesterTermField(), key); }
+
+// The window's own keys: with the menu-shortcut key, select all, copy and cut in the text area of
+// the page last selected. Keys that a text area has taken do not arrive here.
 bool Window1::Event_KeyDown(const QString& key)
 {
-    // TODO(logic): menu-shortcut keys for the log and the terminal.
-    Q_UNUSED(key);
+    if (!CommandKeyDown())
+        return false;
+    QTextEdit* target = nullptr;
+    if (Globals::m_TabPanel == kFirmwarePage)
+        target = StatusField();
+    else if (Globals::m_TabPanel == kTesterPage)
+        target = TesterTermField();
+    if (!target)
+        return false;
+    const QString k = key.toLower();
+    if (k == QLatin1String("a")) {
+        target->selectAll();
+    } else if (k == QLatin1String("c")) {
+        copySelection(target);
+    } else if (k == QLatin1String("x")) {
+        copySelection(target);
+        deleteSelection(target);
+    }
     return false;
 }
 
-bool Window1::Event_CancelClose(bool appQuitting)
+// ---- "Command Tester" page ----------------------------------------------------------------------
+
+QColor Window1::EchoColour() { return QColor(8, 0, 0, 247); }
+
+void Window1::ScrollTerminalToEnd()
 {
-    Q_UNUSED(appQuitting);
-    OperatePollThread()->Kill();
-    return false;
+    QScrollBar* bar = TesterTermField()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Window1::StaticText19_Open() {}
+
+void Window1::TesterField_Open() {}
+
+bool Window1::TesterField_KeyDown(const QString& key)
+{
+    const ushort code = key.isEmpty() ? 0 : key.at(0).unicode();
+    if (code != 59 && code != 13 && code != 3)
+        return false;
+    const QString text = TesterField()->text();
+    QTextEdit* term = TesterTermField();
+
+    QTextCharFormat echo;
+    echo.setForeground(EchoColour());
+    QTextCursor cursor = term->textCursor();
+    cursor.insertText(QStringLiteral("\n") + text + key.at(0), echo);
+    term->setTextCursor(cursor);
+
+    writeRaw(Serial1(), (text + key.at(0)).trimmed());
+    ScrollTerminalToEnd();
+    TesterField()->clear();
+    return true;
+}
+
+void Window1::ProcessCommandMacro(int index)
+{
+    const QString command = mCommandMacroCommandText.value(index);
+    QTextEdit* term = TesterTermField();
+    QTextCursor cursor = term->textCursor();
+    cursor.insertText(QStringLiteral("\n"));
+    QTextCharFormat echo;
+    echo.setForeground(EchoColour());
+    cursor.insertText(command, echo);
+    term->setTextCursor(cursor);
+    ScrollTerminalToEnd();
+    writeRaw(Serial1(), command);
+}
+
+void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
+
+void Window1::EditMacrosButton_Action() { LaterWindows::showMacroEditor(); }
+
+void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
+
+// The tuner's output, shown only on the "Command Tester" page. While another part of the program
+// holds the line for an exchange, the input is left to that exchange.
+void Window1::Serial1_DataAvailable()
+{
+    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || ExchangeLock::line().isHeld())
+        return;
+    QTextEdit* term = TesterTermField();
+    const QString text = escapedText(Serial1().ReadAll());
+    QTextCharFormat received;
+    received.setForeground(QColor(Qt::black));
+    QTextCursor end(term->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text, received);
+    // The next echo follows the reply.
+    term->setTextCursor(end);
+    ScrollTerminalToEnd();
+}
+
+// ---- "Configuration" page ---------------------------------------------------------------------
+// The tab panel stays disabled while an action runs, so no page change starts or stops the
+// Operate polling meanwhile.
+
+void Window1::PerBandConfigButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    LaterWindows::showPerBandConfig();
+    TabPanel1()->setEnabled(true);
+}
+
+void Window1::SaveConfigButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    Serial1().Flush();
+    SaveRestoreWQP640Config::Save();
+    TabPanel1()->setEnabled(true);
+}
+
+void Window1::RestoreConfigButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    Serial1().Flush();
+    SaveRestoreWQP640Config::Restore();
+    TabPanel1()->setEnabled(true);
+}
+
+void Window1::DisplayFaultTableButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    LaterWindows::showFaultTable();
+    TabPanel1()->setEnabled(true);
+}
+
+void Window1::EraseMemoriesButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    LaterWindows::runEraseMemories();
+    TabPanel1()->setEnabled(true);
+}
+
+void Window1::ResetButton_Action()
+{
+    TabPanel1()->setEnabled(false);
+    OkCancelMessageBox::instance()->ShowModal();
+    TabPanel1()->setEnabled(true);
 }
 
 // ---- Menu handlers ----------------------------------------------------------------------------------
 
 bool Window1::_HelpAboutWQP640Util_Action()
 {
-    // TODO(logic): show the about box.
+    AboutWindow* about = AboutWindow::instance();
+    about->show();
+    about->raise();
     return false;
 }
 
@@ -381,7 +616,7 @@ bool Window1::_HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
 
 bool Window1::_HelpWQP640UtilHelp_Action()
 {
-    // TODO(logic): open the help start page in the help viewer.
+    LaterWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
     return false;
 }
 
@@ -406,7 +641,10 @@ bool Window1::_ViewTrace_Action()
 
 bool Window1::_BrowserHelp_Action()
 {
-    // TODO(logic): open the help start page in the system's browser.
+    if (!Globals::appHelpFolder)
+        throw std::logic_error("The help folder is not set");
+    const QString page = Globals::appHelpFolder->filePath(QStringLiteral("WQP640Utility.htm"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
     return false;
 }
 
@@ -424,76 +662,9 @@ bool Window1::_WindowZoom_Action()
 
 bool Window1::_WindowSetToDefaultPosition_Action()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = QGuiApplication::screens().value(0);
     const QSize size = contentArea()->size();
     const QPoint at = DefaultPosition(screen->availableGeometry().width(), screen->geometry().top(), size);
     setBounds(QRect(at, size));
     return false;
-}
-
-// ---- Methods -----------------------------------------------------------------------------------------
-
-void Window1::Checklocalfiles()
-{
-    // TODO(logic): examine the firmware folder.
-}
-
-bool Window1::CheckWQP640Versions()
-{
-    // TODO(logic): identify the tuner and update the version texts and enabling.
-    return false;
-}
-
-bool Window1::HasRequiredFiles() { return VersionedFilename::m_mstrPath != QLatin1String("-"); }
-
-QString Window1::GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index)
-{
-    // TODO(logic): the newest version among the firmware file names.
-    Q_UNUSED(prefix);
-    Q_UNUSED(fileNames);
-    Q_UNUSED(index);
-    return QString();
-}
-
-void Window1::ProcessCommandMacro(int index)
-{
-    // TODO(logic): echo and send macro `index`.
-    Q_UNUSED(index);
-}
-
-void Window1::GetOSVersion()
-{
-    // TODO(logic): log the system's version line.
-}
-
-bool Window1::ShowReleaseNotes()
-{
-    // TODO(logic): open the firmware release notes.
-    return false;
-}
-
-void Window1::MyMsgBox(const QString& message)
-{
-    // TODO(logic): show the program's message window.
-    Q_UNUSED(message);
-}
-
-void Window1::CheckFolderPath()
-{
-    // TODO(logic): check the typed firmware folder.
-}
-
-void Window1::DoMacDownload()
-{
-    // TODO(logic): the update run from the maker's server.
-}
-
-void Window1::UIElementsEnable(bool enable)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             SaveConfigButton(), RestoreConfigButton(), DisplayFaultTableButton(), PerBandConfigButton(),
-             ModeGroup(), AntennaGroup(), OthersGroup(), CapacitanceGroup(), InductanceGroup(),
-             LastObservedGroup(), PBTune(), FaultLabel(), EraseMemoriesButton(), ResetButton(),
-             SendWQP640Button()})
-        w->setEnabled(enable);
 }

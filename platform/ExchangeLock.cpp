@@ -28,6 +28,18 @@ void ExchangeLock::lock()
 
 void ExchangeLock::unlock()
 {
-    if (m_count > 0 && --m_count == 0)
+    if (m_count > 0 && --m_count == 0) {
         m_owner = nullptr;
+        m_listeners.removeIf([](const Listener& l) { return l.context.isNull(); });
+        const QList<Listener> listeners = m_listeners;
+        for (const Listener& l : listeners) {
+            if (l.context)
+                l.f();
+        }
+    }
+}
+
+void ExchangeLock::onRelease(QObject* context, std::function<void()> f)
+{
+    m_listeners.append({context, std::move(f)});
 }

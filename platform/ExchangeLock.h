@@ -6,7 +6,10 @@
 // keeps running events (so a cooperative thread holding the line can finish), a cooperative
 // thread yields. The holder may take the lock again (nested exchanges of one context).
 
-#include <QtGlobal>
+#include <QList>
+#include <QPointer>
+#include <QObject>
+#include <functional>
 
 class CoopThread;
 
@@ -20,7 +23,15 @@ public:
     // True when the current context holds the lock.
     bool heldByCurrent() const;
 
+    // Calls f whenever the line becomes free, for as long as context lives.
+    void onRelease(QObject* context, std::function<void()> f);
+
 private:
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void()> f;
+    };
+    QList<Listener> m_listeners;
     CoopThread* m_owner = nullptr;   // nullptr: the user-interface thread
     int m_count = 0;
 };

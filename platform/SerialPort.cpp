@@ -2,6 +2,9 @@
 
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/ExchangeLock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,7 +50,19 @@ int SerialPort::codeForBitsPerSecond(int bitsPerSecond)
     }
 }
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+SerialPort::SerialPort(QObject* parent) : QObject(parent)
+{
+    ExchangeLock::line().onRelease(this, [this] {
+        if (!m_notifier || m_notifier->isEnabled())
+            return;
+        m_notifier->setEnabled(true);
+        if (!m_buffer.isEmpty())   // read ahead by the exchange but left for others
+            QTimer::singleShot(0, this, [this] {
+                if (!m_buffer.isEmpty())
+                    emit DataAvailable();
+            });
+    });
+}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -179,6 +194,10 @@ void SerialPort::drain()
 
 void SerialPort::onReadable()
 {
+    if (ExchangeLock::line().isHeld()) {
+        m_notifier->setEnabled(false);   // until the line is free again
+        return;
+    }
     const qsizetype before = m_buffer.size();
     drain();
     if (m_buffer.size() > before)

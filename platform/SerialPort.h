@@ -3,7 +3,9 @@
 //
 // Reads return what the operating system holds at that moment, also inside waits that run no
 // events. Incoming data raises DataAvailable on the user-interface thread; the bytes stay
-// buffered until somebody reads them.
+// buffered until somebody reads them. While an exchange holds the line (ExchangeLock) the
+// exchange reads the port itself: the event waits until the line is free again, so the
+// event loop is not woken for every byte of a reply.
 
 #include <QByteArray>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "link/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
-#include "tests/config/StandInWindow.h"
+#include "StandInWindow.h"
 #include "TunerSim.h"
 
 #include <QApplication>
@@ -132,9 +132,8 @@ int main(int argc, char** argv)
         out << "cannot start the simulated tuner\n";
         return 1;
     }
-    StandInWindow window(sim.slavePath());
-    window.port.setBaud(SerialPort::codeForBitsPerSecond(kBitsPerSecond));
-    if (!window.opened) {
+    StandInWindow window;
+    if (!window.openPort(sim.slavePath(), SerialPort::codeForBitsPerSecond(kBitsPerSecond))) {
         out << "cannot open " << sim.slavePath() << "\n";
         return 1;
     }

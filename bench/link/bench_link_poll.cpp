@@ -22,6 +22,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include "StandInWindow.h"
+
 #include <QEventLoop>
 #include <QTextStream>
 #include <QTimer>
@@ -32,13 +34,7 @@
 
 namespace {
 
-class BenchWindow : public Window1Api {
-public:
-    BenchWindow() { registerInstance(this); }
-    SerialPort& Serial1() override { return port; }
-    void SetStatus() override {}
-    SerialPort port;
-};
+using BenchWindow = StandInWindow;
 
 struct Query {
     const char* mnemonic;

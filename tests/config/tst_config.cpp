@@ -6,7 +6,7 @@
 #include "link/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
-#include "tests/config/StandInWindow.h"
+#include "StandInWindow.h"
 #include "TunerSim.h"
 
 #include <QDir>
@@ -158,8 +158,8 @@ struct Tuner {
         sim.withState([&](TunerState& s) { s.eeprom = eeprom; });
         if (!sim.start())
             return false;
-        window = std::make_unique<StandInWindow>(sim.slavePath());
-        return window->opened;
+        window = std::make_unique<StandInWindow>();
+        return window->openPort(sim.slavePath());
     }
     EepromState eeprom() { return sim.snapshot().eeprom; }
 
@@ -298,6 +298,20 @@ private slots:
         QFETCH(QByteArray, actual);
         QFETCH(QByteArray, expected);
         QCOMPARE(actual, expected);
+    }
+
+    // The simulator's EEPROM keeps across runs through a file; a file of another size is refused.
+    void simulatorEepromSavesAndLoads()
+    {
+        const EepromState saved = randomEeprom(9);
+        QVERIFY(simSaveEeprom(saved, path(QStringLiteral("eeprom.bin"))));
+        EepromState loaded;
+        QVERIFY(simLoadEeprom(loaded, path(QStringLiteral("eeprom.bin"))));
+        QVERIFY(loaded.banks == saved.banks);
+        QVERIFY(loaded.linear == saved.linear);
+        writeFile(QStringLiteral("short.bin"), QByteArray(EepromState::ImageSize - 1, '\0'));
+        QVERIFY(!simLoadEeprom(loaded, path(QStringLiteral("short.bin"))));
+        QVERIFY(loaded.linear == saved.linear);
     }
 
     // Save a tuner, restore the file into an erased tuner, save that one again: the file holds

@@ -6,6 +6,7 @@
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/SerialPort.h"
+#include "StandInWindow.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,22 +16,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// The main window as the loader sees it: the port, the activity log (message texts only), and
-// the two version fields of the "Firmware" tab.
-class StandInWindow : public Window1Api {
-public:
-    StandInWindow() { registerInstance(this); }
-    SerialPort& Serial1() override { return port; }
-    void SetStatus() override { log.append(Globals::m_StatusMsg); }
-    QString MCUavailableText() const override { return available; }
-    void setMCUinstalledText(const QString& text) override { installed = text; }
-
-    SerialPort port;
-    QStringList log;
-    QString available = QStringLiteral("01.80");
-    QString installed = QStringLiteral("??.??");
-};
 
 // Answers every message box at once and keeps its text.
 struct MessageRecorder {

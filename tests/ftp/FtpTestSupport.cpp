@@ -11,18 +11,6 @@
 
 namespace FtpTest {
 
-StandInWindow::StandInWindow() { Window1Api::registerInstance(this); }
-
-StandInWindow::~StandInWindow() { Window1Api::unregisterInstance(this); }
-
-SerialPort& StandInWindow::Serial1()
-{
-    qFatal("The FTP client has no business with the serial port");
-    std::abort();
-}
-
-void StandInWindow::SetStatus() { log.append(Globals::mTIMESTAMP + Globals::m_StatusMsg); }
-
 namespace {
 
 bool run(const QString& program, const QStringList& arguments, const QString& folder, QString* error)

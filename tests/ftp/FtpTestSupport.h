@@ -10,17 +10,12 @@
 
 #include <memory>
 
+#include "StandInWindow.h"
+
 namespace FtpTest {
 
 // Collects the activity log instead of a main window.
-class StandInWindow : public Window1Api {
-public:
-    StandInWindow();
-    ~StandInWindow() override;
-    SerialPort& Serial1() override;   // never used by the FTP client
-    void SetStatus() override;
-    QStringList log;
-};
+using StandInWindow = ::StandInWindow;
 
 // A test authority and a server certificate for 127.0.0.1 and localhost, made with openssl.
 struct TestPki {

@@ -64,7 +64,7 @@ private:
 void FtpPartsTest::init()
 {
     Globals::ResetToDefaults();
-    m_window.log.clear();
+    m_window.lines.clear();
 }
 
 void FtpPartsTest::parseDirListLine_data()
@@ -389,19 +389,19 @@ void FtpPartsTest::statusSinkLogAndFlags()
     QVERIFY(Globals::mRETR);
 
     QStringList messages;
-    for (const QString& line : std::as_const(m_window.log))
+    for (const QString& line : std::as_const(m_window.lines))
         messages << line.mid(9);   // without "hh:mm:ss "
     QCOMPARE(messages, (QStringList{"Connecting to ftp.example.org. Please be patient, this takes a few seconds.",
                                     "Connected to Quorvane server.", "Copying files to \"/home/me/fw/\"",
                                     "Copied \"wqp640fw139.hex\" from Quorvane", "Ready"}));
 
     // With verbose logging every report is a line; server text stays as it came.
-    m_window.log.clear();
+    m_window.lines.clear();
     Globals::m_Verbose = true;
     sink.Response_FTP(QStringLiteral("226 <b>done</b>"));
     sink.Error_FTP(QStringLiteral("Error: 530 Login incorrect."));
-    QCOMPARE(m_window.log.size(), 2);
-    QVERIFY(m_window.log.at(0).endsWith(QStringLiteral("226 <b>done</b>")));
+    QCOMPARE(m_window.lines.size(), 2);
+    QVERIFY(m_window.lines.at(0).endsWith(QStringLiteral("226 <b>done</b>")));
 }
 
 void FtpPartsTest::formatBytes_data()

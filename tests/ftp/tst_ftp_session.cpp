@@ -265,7 +265,7 @@ void FtpSessionTest::init()
 {
     Globals::ResetToDefaults();
     Globals::m_Verbose = true;
-    m_window.log.clear();
+    m_window.lines.clear();
 }
 
 std::unique_ptr<FTPSessionClass> FtpSessionTest::newSession(quint16 port, bool tls)
@@ -317,7 +317,7 @@ void FtpSessionTest::logonAndLogoff()
     QCOMPARE(sinkOf(*session).endings, QStringList{QStringLiteral("success: Logoff Complete.")});
     QVERIFY(!session->IsLoggedOn());
 
-    const QString log = m_window.log.join(QLatin1Char('\n'));
+    const QString log = m_window.lines.join(QLatin1Char('\n'));
     QVERIFY2(log.contains(QStringLiteral("Connecting to 127.0.0.1. Please be patient")), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Ready")));
     QVERIFY(log.contains(QStringLiteral(" PASS\n")));
@@ -343,15 +343,15 @@ void FtpSessionTest::directoryNavigation()
     QVERIFY(session);
     session->SetServerDirectoryPathName(QStringLiteral("/sub"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
-    m_window.log.clear();
+    m_window.lines.clear();
     QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
              QStringLiteral("success: The working directory has been transferred."));
-    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("257 \"/sub\"")));
+    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/sub\"")));
     QCOMPARE(run(*session, [&] { session->ParentDir(); }), QStringLiteral("success: Directory Change Complete."));
-    m_window.log.clear();
+    m_window.lines.clear();
     QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
              QStringLiteral("success: The working directory has been transferred."));
-    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("257 \"/\"")));
+    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/\"")));
 
     // A refusal ends the operation, and the session stays usable.
     session->SetServerDirectoryPathName(QStringLiteral("/missing"));
@@ -444,7 +444,7 @@ void FtpSessionTest::download()
     QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
     QVERIFY(fileBytes(local.filePath(name)) == fileBytes(m_root + QLatin1Char('/') + name));
     QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});   // no temporary left
-    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("Copied \"") + name + QStringLiteral("\" from Quorvane")));
+    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("Copied \"") + name + QStringLiteral("\" from Quorvane")));
 
     // The session goes on: a second download of another file.
     session->AddFileName(QStringLiteral("small.txt"));
@@ -490,7 +490,7 @@ void FtpSessionTest::tlsWithUntrustedAuthority()
     const QString ending = run(*session, [&] { session->Logon(); });
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The TLS handshake failed")), qPrintable(ending));
     QVERIFY(!session->IsLoggedOn());
-    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER tester")));
+    QVERIFY(!m_window.lines.join('\n').contains(QStringLiteral("USER tester")));
 }
 
 void FtpSessionTest::tlsRefusedProtP()
@@ -506,7 +506,7 @@ void FtpSessionTest::tlsRefusedProtP()
     const QString ending = run(*session, [&] { session->Logon(); });
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 534")), qPrintable(ending));
     QVERIFY(!session->IsLoggedOn());
-    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER tester")));   // no clear-text fall-back
+    QVERIFY(!m_window.lines.join('\n').contains(QStringLiteral("USER tester")));   // no clear-text fall-back
 }
 
 void FtpSessionTest::hostileFileNames_data()
@@ -530,10 +530,10 @@ void FtpSessionTest::hostileFileNames()
     QVERIFY(session);
     session->SetLocalDirectoryPathName(folder + QLatin1Char('/'));
     session->AddFileName(name);
-    m_window.log.clear();
+    m_window.lines.clear();
     const QString ending = run(*session, [&] { session->GetSingleFile(); });
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error writing local file: ")), qPrintable(ending));
-    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("RETR")));   // nothing was asked for
+    QVERIFY(!m_window.lines.join('\n').contains(QStringLiteral("RETR")));   // nothing was asked for
     QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fw"});
     QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("escaped.txt"))));
@@ -568,7 +568,7 @@ void FtpSessionTest::multiLineRepliesWithFreeText()
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
-    QVERIFY(m_window.log.join('\n').contains(QStringLiteral("550 this line is text")));   // reported all the same
+    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("550 this line is text")));   // reported all the same
 }
 
 void FtpSessionTest::parentDirAndStrayReply_data()

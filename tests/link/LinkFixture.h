@@ -7,6 +7,7 @@
 #include "link/Window1Api.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "StandInWindow.h"
 #include "TunerSim.h"
 
 #include <QElapsedTimer>
@@ -14,16 +15,6 @@
 #include <QTest>
 
 #include <memory>
-
-class StandInWindow : public Window1Api {
-public:
-    StandInWindow() { registerInstance(this); }
-    SerialPort& Serial1() override { return port; }
-    void SetStatus() override { log << Globals::m_StatusMsg; }
-
-    SerialPort port;
-    QStringList log;
-};
 
 // Lets events (and cooperative threads) run until pred() holds; false after `ms` real ms.
 template <typename Pred>

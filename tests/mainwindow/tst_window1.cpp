@@ -1,6 +1,7 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
+#include "link/App.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
 #include "mainwindow/ControlLayout.h"
@@ -69,6 +70,9 @@ public:
         return false;
     }
     void Event_Close() override { note("Close"); }
+    // The window as designed: the program's start-up (preferences, port list, firmware folder,
+    // identification) does not run.
+    void Event_Open() override { mStartup = false; }
     void SerialPortMenu_Close() override { note("PopupClose"); }
 
 private:
@@ -84,6 +88,14 @@ private:
         indices.append(index);
     }
 };
+
+// A main window in its designed state, shown.
+Window1* designedWindow()
+{
+    auto* w = new SpyWindow;
+    w->show();
+    return w;
+}
 
 QPoint contentPos(Window1* w, const QWidget* control)
 {
@@ -154,9 +166,17 @@ void TestWindow1::cleanup() { closeAll(); }
 
 void TestWindow1::closeAll()
 {
+    // A closed main window stays alive for the rest of its run; each case starts a new run.
+    QList<QPointer<Window1>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Window1*>(w))
-            w->close();
+        if (auto* main = qobject_cast<Window1*>(w))
+            windows.append(main);
+    }
+    for (const QPointer<Window1>& main : windows) {
+        if (main) {
+            main->close();
+            delete main.data();
+        }
     }
     flushDeletes();
 }
@@ -238,7 +258,7 @@ void TestWindow1::designedControls()
     QFETCH(bool, usable);
     QFETCH(bool, visible);
 
-    Window1* w = Window1::instance();
+    Window1* w = designedWindow();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->contentArea()->size(), QSize(600, 590));
     if (page > 0)
@@ -285,7 +305,7 @@ void TestWindow1::designedLook()
     QFont platform = saved;
     platform.setPixelSize(15);
     QApplication::setFont(platform);
-    Window1* w = Window1::instance();
+    Window1* w = designedWindow();
     QApplication::setFont(saved);
 
     auto pixels = [](QWidget* c) { return QFontInfo(c->font()).pixelSize(); };
@@ -428,7 +448,7 @@ void TestWindow1::focusOrder()
     QFETCH(int, page);
     QFETCH(QStringList, order);
 
-    Window1* w = Window1::instance();
+    Window1* w = designedWindow();
     w->UIElementsEnable(true);
     w->TabPanel1()->setCurrentIndex(page - 1);
     QApplication::setActiveWindow(w);
@@ -674,19 +694,30 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(&Window1Api::instance(), static_cast<Window1Api*>(first));
     QVERIFY(first->isVisible());
     QVERIFY(!first->mStartup);
-    QCOMPARE(first->m_Port, 0);
-    QCOMPARE(first->windowTitle(), QStringLiteral("Quorvane WQP640 Utility"));
+    QCOMPARE(first->m_Port, -1);   // no saved port
+    QCOMPARE(first->windowTitle(), QStringLiteral("Quorvane WQP640 Utility Version ") + App::ShortVersion());
     QCOMPARE(first->TabPanel1()->count(), 5);
     const QStringList captions = {"Port", "Firmware", "Operate", "Configuration", "Command Tester"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(first->TabPanel1()->tabText(i), captions[i]);
     QCOMPARE(first->TabPanel1()->currentIndex(), 0);
 
+    // Closing ends the run: the closed window stays the run's main window, so a later request
+    // does not start the program again.
     QPointer<Window1> old(first);
+    const int logLines = first->StatusField()->document()->blockCount();
     first->close();
-    QVERIFY(!Window1Api::existing());
     flushDeletes();
+    QVERIFY(!old.isNull());
+    QCOMPARE(Window1::instance(), first);
+    QVERIFY(!first->isVisible());
+    QCOMPARE(first->StatusField()->document()->blockCount(), logLines);
+    QCOMPARE(first->mCommandMacroButtonText.size(), 16);
+
+    // A new run (tests only) starts from a fresh window.
+    Window1::discardInstance();
     QVERIFY(old.isNull());
+    QVERIFY(!Window1Api::existing());
     Window1* second = Window1::instance();
     QVERIFY(second);
     QCOMPARE(Window1::instance(), second);
@@ -705,15 +736,16 @@ void TestWindow1::quitClosesTheMainWindowThroughItsHandlers()
     QVERIFY(!w->isVisible());
     QCOMPARE(w->calls, (QStringList{"CancelClose", "PopupClose", "Close"}));
     QVERIFY(w->cancelCloseQuitting);
-    QVERIFY(!Window1Api::existing());
     flushDeletes();
-    QVERIFY(alive.isNull());
+    QVERIFY(!alive.isNull());
+    QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(w));
 }
 
 void TestWindow1::activityLogAppendsAtTheEnd()
 {
     Window1* w = Window1::instance();
     QTextEdit* log = w->StatusField();
+    log->clear();   // the start-up's lines
     QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(log->isReadOnly());

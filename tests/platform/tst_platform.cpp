@@ -172,6 +172,17 @@ private slots:
         QCOMPARE(port.LookAhead(), QByteArray(";"));
         QCOMPARE(port.ReadAll(), QByteArray(";"));
         QVERIFY(port.ReadAll().isEmpty());
+
+        // While an exchange holds the line the event waits; it comes once the line is free.
+        dataAvailable = false;
+        {
+            ExchangeGuard line;
+            port.Write(";");
+            Platform::DoEvents(50);
+            QVERIFY(!dataAvailable);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dataAvailable, 2000);
+        QCOMPARE(port.ReadAll(), QByteArray(";"));
     }
 
     void trafficAtTheWrongSpeedIsNotUnderstood()

@@ -7,6 +7,7 @@
 #include "link/OSXVersionInfo.h"
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
+#include "StandInWindow.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -20,16 +21,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// The main window as the shared modules see it, without its controls.
-class LogWindow : public Window1Api {
-public:
-    LogWindow() { registerInstance(this); }
-    SerialPort& Serial1() override { return port; }
-    void SetStatus() override { log += Globals::mTIMESTAMP + Globals::m_StatusMsg + QLatin1Char('\n'); }
-    SerialPort port;
-    QString log;
-};
 
 QByteArray readFile(const QString& path)
 {
@@ -161,14 +152,14 @@ private slots:
 
     void activityLogLine()
     {
-        LogWindow window;
+        StandInWindow window;
         Globals::m_Verbose = false;
         Globals::m_StatusMsg = QStringLiteral("previous");
         bool eventsRan = false;
         QTimer::singleShot(0, this, [&] { eventsRan = true; });
 
         Globals::SetStatusText(QStringLiteral("Setting Baud Rate to 9600"), true);
-        QVERIFY(window.log.isEmpty());
+        QVERIFY(window.lines.isEmpty());
         QCOMPARE(Globals::m_StatusMsg, QStringLiteral("previous"));
         QVERIFY(eventsRan);   // a dropped line still lets events run
 
@@ -176,8 +167,8 @@ private slots:
         Globals::SetStatusText(QString());
         Globals::m_Verbose = true;
         Globals::SetStatusText(QStringLiteral("verbose line"), true);
-        const QStringList lines = window.log.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 4);
+        const QStringList lines = window.lines;
+        QCOMPARE(lines.size(), 3);
         const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d $"));
         QVERIFY(stamp.match(lines[0].left(9)).hasMatch());
         QCOMPARE(lines[0].mid(9), QStringLiteral("Configuration was saved"));

@@ -34,16 +34,9 @@
 #include <QWindow>
 #include <QtTest>
 
-namespace {
+#include "StandInWindow.h"
 
-// The main window as the small windows see it: a serial port and an activity log.
-class StandIn : public Window1Api {
-public:
-    StandIn() { registerInstance(this); }
-    SerialPort& Serial1() override { return port; }
-    void SetStatus() override {}
-    SerialPort port;
-};
+namespace {
 
 // The window manager's close (the close box): the close event reaches the widget through its
 // platform window, as a spontaneous event.
@@ -101,12 +94,12 @@ private slots:
     void windowsWithoutPictures();
 
 private:
-    StandIn* m_main = nullptr;
+    StandInWindow* m_main = nullptr;
 };
 
 void TestSmallWindows::initTestCase()
 {
-    m_main = new StandIn();
+    m_main = new StandInWindow();
     Platform::setTimeScale(0.02);
 }
 

@@ -1,0 +1,199 @@
+#pragma once
+// The main window's logic tests run the whole program window against the simulated tuner on a
+// pseudo-terminal. The system's port list cannot show pseudo-terminals, so the fixture hands
+// the window a port list of its own; the preferences file lives in the test's own folder.
+
+#include "link/EasyPrefs.h"
+#include "link/Globals.h"
+#include "link/Operate.h"
+#include "mainwindow/Window1.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "platform/System.h"
+#include "TunerSim.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <memory>
+
+// Lets events (and the poll thread) run until pred() holds; false after `ms` real ms.
+template <typename Pred>
+bool waitUntil(Pred pred, int ms = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms)
+            return false;
+        Platform::DoEvents(2);
+    }
+    return true;
+}
+
+// The other end of a bare pseudo-terminal: what the program writes, byte for byte, and bytes
+// sent to the program as they are.
+class PtyPeer {
+public:
+    PtyPeer()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_slavePath = QString::fromLocal8Bit(::ptsname(m_master));
+        // Keep the slave open so that the master never sees a hang-up between opens.
+        if (!m_slavePath.isEmpty())
+            m_slave = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+    ~PtyPeer()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    QString slavePath() const { return m_slavePath; }
+
+    void send(const QByteArray& bytes) { [[maybe_unused]] auto n = ::write(m_master, bytes.constData(), size_t(bytes.size())); }
+
+    // Everything that arrived within `ms` of quiet.
+    QByteArray received(int ms = 100)
+    {
+        QByteArray out;
+        for (;;) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0)
+                break;
+            char buf[512];
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+};
+
+struct MainWindowFixture {
+    std::unique_ptr<TunerSim> sim;
+    QStringList messages;   // plain message boxes shown, in order
+
+    static QString prefsPath() { return QDir(Platform::preferencesFolder()).filePath(QStringLiteral("WQP640UtilPrefs")); }
+
+    // Writes a preferences file holding exactly these pairs (or removes it for an empty list).
+    static void writePrefs(const QList<QPair<QString, QString>>& pairs)
+    {
+        QFile::remove(prefsPath());
+        if (pairs.isEmpty())
+            return;
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (const auto& [name, value] : pairs)
+            f.write((name + QLatin1Char('\n') + value + QLatin1Char('\n')).toUtf8());
+    }
+
+    // The pairs of the preferences file in file order.
+    static QList<QPair<QString, QString>> readPrefs()
+    {
+        QList<QPair<QString, QString>> pairs;
+        QFile f(prefsPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return pairs;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i + 1 < lines.size(); i += 2)
+            pairs.append({lines[i], lines[i + 1]});
+        return pairs;
+    }
+
+    static QString pref(const QString& name)
+    {
+        for (const auto& [n, v] : readPrefs()) {
+            if (n == name)
+                return v;
+        }
+        return QStringLiteral("<absent>");
+    }
+
+    // The system's port list as the window will see it.
+    static void setPorts(const QList<SerialPortInfo>& ports)
+    {
+        SerialPort::setPortListProvider([ports] { return ports; });
+    }
+
+    // Fresh shared state, no main window, message boxes answered at once and recorded.
+    void reset()
+    {
+        closeWindows();
+        Platform::setTimeScale(1);
+        Globals::ResetToDefaults();
+        Operate::ResetToDefaults();
+        messages.clear();
+        Platform::Responder responder;
+        responder.message = [this](const Platform::MessageRequest& r) {
+            messages << r.message;
+            return 0;
+        };
+        responder.file = [](const Platform::FileRequest&) { return QString(); };
+        responder.modal = [](QDialog*) { return 0; };
+        Platform::setResponder(responder);
+        setPorts({});
+        writePrefs({});
+    }
+
+    // A simulated tuner, listed as port "ttySIM0" behind another port.
+    bool startTuner(const std::function<void(TunerState&)>& configure = {})
+    {
+        sim = std::make_unique<TunerSim>();
+        if (configure)
+            sim->withState(configure);
+        if (!sim->start())
+            return false;
+        setPorts({{QStringLiteral("ttyS0"), QStringLiteral("/dev/null-no-such-port")},
+                  {QStringLiteral("ttySIM0"), sim->slavePath()}});
+        return true;
+    }
+
+    // Closes and discards every main window and every other window of ours.
+    static void closeWindows()
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows.append(w);
+        for (const QPointer<QWidget>& w : windows) {
+            if (w && w->isVisible() && !qobject_cast<Window1*>(w))
+                w->close();
+        }
+        for (const QPointer<QWidget>& w : windows) {
+            if (auto* main = qobject_cast<Window1*>(w.data())) {
+                main->close();
+                delete main;
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void finish()
+    {
+        closeWindows();
+        sim.reset();
+        SerialPort::setPortListProvider({});
+        Platform::setResponder({});
+        Platform::setTimeScale(1);
+    }
+
+    // How many commands the tuner understood since its log was last cleared.
+    int commandCount() { return sim ? int(sim->commands().size()) : 0; }
+};

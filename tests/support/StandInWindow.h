@@ -1,0 +1,47 @@
+#pragma once
+// The main window as the link, the shared modules and the small windows see it, without its
+// controls: the tuner's serial port, the activity log as a list, and the "Firmware" tab's two
+// version fields. Tests of everything below the main window install one of these.
+
+#include "link/Globals.h"
+#include "link/Window1Api.h"
+#include "platform/SerialPort.h"
+
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+
+class StandInWindow : public Window1Api {
+public:
+    StandInWindow() { registerInstance(this); }
+    ~StandInWindow() override { port.Close(); }
+
+    // Opens the port on a device (a simulator's terminal) at a speed code; true on success.
+    bool openPort(const QString& path, int speedCode = 12)
+    {
+        port.setPort(path);
+        port.setBaud(speedCode);
+        return port.Open();
+    }
+
+    SerialPort& Serial1() override { return port; }
+    void SetStatus() override
+    {
+        log.append(Globals::m_StatusMsg);
+        lines.append(Globals::mTIMESTAMP + Globals::m_StatusMsg);
+        if (onLog)
+            onLog(Globals::m_StatusMsg);
+    }
+    QRect Bounds() const override { return bounds; }
+    QString MCUavailableText() const override { return available; }
+    void setMCUinstalledText(const QString& text) override { installed = text; }
+
+    SerialPort port;
+    QStringList log;     // activity-log messages, without their time stamps
+    QStringList lines;   // the same with their time stamps, as the log shows them
+    std::function<void(const QString&)> onLog;   // called for every new line
+    QRect bounds{120, 80, 600, 570};
+    QString available = QStringLiteral("01.80");
+    QString installed = QStringLiteral("??.??");
+};
