@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSaveFile>
 
@@ -49,6 +48,9 @@ constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 // Line end inside texts shown to the user.
 const QString kEol = QStringLiteral("\n");
+
+// The last pass stopped at a CRC line and has already told the user why.
+bool s_crcLineRefused = false;
 
 constexpr std::array<quint32, 256> makeCrcTable()
 {
@@ -650,6 +652,7 @@ bool RestoreData(bool write)
     m_fCrcLineFound = false;
     m_fCrcVerified = false;
     m_fMemLineDamaged = false;
+    s_crcLineRefused = false;
     bool result = true;
 
     while (GetLine()) {
@@ -664,6 +667,7 @@ bool RestoreData(bool write)
                     Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol
                                      + QStringLiteral("Cannot restore WQP640 from an incomplete ") + kEol
                                      + QStringLiteral("configuration file."));
+                s_crcLineRefused = true;
                 if (write)
                     m_bytearray2.clear();
                 return false;
@@ -733,8 +737,9 @@ bool RestoreData(bool write)
     m_bytearray2.clear();
 
     if (!failedAddress.isEmpty()) {
-        Platform::MsgBox(QStringLiteral("The WQP640 did not answer writing EEPROM address ") + failedAddress
-                         + QLatin1Char('.') + kEol + QStringLiteral("Configuration was not restored."));
+        const QString reason = QStringLiteral("The WQP640 did not answer writing EEPROM address ") + failedAddress + QLatin1Char('.');
+        Platform::MsgBox(reason + kEol + QStringLiteral("Configuration was not restored."));
+        Globals::SetStatusText(reason);
         return false;
     }
 
@@ -769,7 +774,7 @@ bool Restore()
 
     // The file is read once; the verify pass and the write pass both work on that content.
     QByteArray content;
-    bool opened = false;
+    bool opened = false;   // the main firmware answers and the file was read
     if (mainFirmwareAnswers()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
@@ -782,21 +787,26 @@ bool Restore()
     PointerScope<QBuffer> stream(FileInstream, &buffer);
 
     bool result = false;
-    if (mainFirmwareAnswers() && opened) {
+    if (opened) {
         Globals::SetStatusText(QStringLiteral("Verifying configuration file"), true);
         openProgressWindow(QStringLiteral("Verifying configuration file"), QStringLiteral("Restoring Configuration"));
         result = RestoreData(false);
+        bool told = s_crcLineRefused;
         if (result && !m_fCrcLineFound) {
             Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol + kEol
                              + QStringLiteral("Cannot restore WQP640 from an incomplete configuration file."));
             result = false;
+            told = true;
         }
         if (result && !m_fCrcVerified) {
             Platform::MsgBox(QStringLiteral("The configuration file has been modified since it was written.") + kEol + kEol
                              + QStringLiteral("Cannot restore WQP640 from a modified configuration file."));
             result = false;
+            told = true;
         }
-        if (result && m_fMemLineDamaged) {
+        // A damaged memory line refuses the file even when it was the last line the pass read
+        // (and so already made the pass fail), unless the user has been told another reason.
+        if (m_fMemLineDamaged && !told) {
             Platform::MsgBox(QStringLiteral("The configuration file holds a damaged memory line.") + kEol + kEol
                              + QStringLiteral("Cannot restore WQP640 from a damaged configuration file."));
             result = false;
@@ -812,6 +822,7 @@ bool Restore()
         }
     }
 
+    m_bytearray2.clear();   // a refused verify pass leaves its image behind
     Window1Api::instance().Write(QByteArrayLiteral("PS1;"));
     closeProgressWindow();
     Globals::SetStatusText(result ? QStringLiteral("Configuration was restored") : QStringLiteral("Configuration was not restored"));

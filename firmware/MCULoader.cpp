@@ -277,14 +277,11 @@ bool Verify(const QString& path)
 bool ValidateIntelHex(const QString& name)
 {
     const bool result = isPlainFileName(name) && Verify(firmwareFilePath(name));
-    ProgressWin* win = ProgressWin::instance();
     if (result) {
-        win->SetActivityLog(quoted(name) + QStringLiteral(" verification succeeded\n"));
-        win->ActivityLog()->repaint();
+        progressLine(quoted(name) + QStringLiteral(" verification succeeded"));
         verboseLog(QStringLiteral(" firmware file ") + quoted(name) + QStringLiteral(" verified"));
     } else {
-        win->SetActivityLog(quoted(name) + QStringLiteral(" verification failed\n"));
-        win->ActivityLog()->repaint();
+        progressLine(quoted(name) + QStringLiteral(" verification failed"));
         log(QStringLiteral("Verification of firmware file ") + quoted(name) + QStringLiteral(" failed"));
     }
     return result;
@@ -583,6 +580,7 @@ bool Load()
     QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
     bar->setMaximum(int(GetHighestUsedAddress()));
     bar->setValue(0);
+    bar->repaint();
     window.setMCUinstalledText(QStringLiteral("Loading"));
     const QString sending = QStringLiteral("Sending firmware file ") + quoted(name) + QStringLiteral(" to WQP640");
     log(sending);

@@ -8,23 +8,16 @@
 #include <QSslSocket>
 
 #include <cstdio>
-#include <exception>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Socket events enter here; no fault may cross the event loop.
 template <class F>
 void guarded(F&& f)
 {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        qWarning("FTP data connection: %s", e.what());
-    } catch (...) {
-        qWarning("FTP data connection: unexpected fault");
-    }
+    FTPGuarded("FTP data connection", std::forward<F>(f));
 }
 
 bool sameHost(const QHostAddress& a, const QHostAddress& b)
@@ -209,11 +202,7 @@ bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
 void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
 {
     DropSocket();
-    if (m_Listener) {
-        m_Listener->close();
-        m_Listener->deleteLater();
-        m_Listener = nullptr;
-    }
+    CloseListener();
     FileData.clear();
     ByteCount = 0;
     BytesSent = 0;
@@ -240,11 +229,7 @@ void FTPDataSocket::ConnectTo(const QHostAddress& address, quint16 port)
 
 bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer)
 {
-    if (m_Listener) {
-        m_Listener->close();
-        m_Listener->deleteLater();
-        m_Listener = nullptr;
-    }
+    CloseListener();
     auto* listener = new FTPDataListener;
     listener->setParent(this);
     listener->AllowedPeer = peer;
@@ -261,8 +246,10 @@ bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostA
             return;
         }
         socket->setParent(this);
-        Attach(socket);
-        guarded([this] { Connected(); });
+        guarded([this, socket] {
+            Attach(socket);
+            Connected();
+        });
     });
     return true;
 }
@@ -548,13 +535,18 @@ bool FTPDataSocket::CommitDownload()
 void FTPDataSocket::Close()
 {
     DropSocket();
-    if (m_Listener) {
-        m_Listener->close();
-        m_Listener->deleteLater();
-        m_Listener = nullptr;
-    }
+    CloseListener();
     DiscardTarget();
     m_Active = false;
+}
+
+void FTPDataSocket::CloseListener()
+{
+    if (!m_Listener)
+        return;
+    m_Listener->close();
+    m_Listener->deleteLater();
+    m_Listener = nullptr;
 }
 
 void FTPDataSocket::DropSocket()

@@ -97,6 +97,7 @@ private:
     void ReadAvailable();
     void Fail(const QString& text);
     void DropSocket();
+    void CloseListener();
     void DiscardTarget();
     FTPDataFamily Family() const;
     bool CreatesDownloadTarget() const;

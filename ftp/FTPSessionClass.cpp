@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <exception>
+#include <utility>
 
 namespace {
 
@@ -56,17 +56,10 @@ const char* const kSuccessTexts[] = {
 
 int timerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
-// Socket and timer events enter the session here; no fault may cross the event loop.
 template <class F>
 void guarded(F&& f)
 {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        qWarning("FTP session: %s", e.what());
-    } catch (...) {
-        qWarning("FTP session: unexpected fault");
-    }
+    FTPGuarded("FTP session", std::forward<F>(f));
 }
 
 bool holdsLineBreakOrNul(const QString& text)
@@ -98,10 +91,12 @@ FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
     connect(this, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         if (!Session || errors.isEmpty())
             return;
-        QStringList texts;
-        for (const QSslError& e : errors)
-            texts.append(e.errorString());
-        Session->m_TlsErrorText = texts.join(QStringLiteral("; "));
+        guarded([this, &errors] {
+            QStringList texts;
+            for (const QSslError& e : errors)
+                texts.append(e.errorString());
+            Session->m_TlsErrorText = texts.join(QStringLiteral("; "));
+        });
     });
 }
 
@@ -363,6 +358,9 @@ void FTPSessionClass::Pump()
             ParseCommandBuffer();
             if (!self)
                 return;
+            Platform::YieldToNextThread();   // a long burst of lines does not hold up the others
+            if (!self)
+                return;
             continue;
         }
         if (!m_Deferred.isEmpty()) {
@@ -518,6 +516,22 @@ void FTPSessionClass::AbandonConnection()
         DataSocket->Close();
 }
 
+void FTPSessionClass::DropSockets()
+{
+    AbandonConnection();
+    // Nothing the dropped sockets still deliver may reach the session.
+    if (CommandSocket) {
+        CommandSocket->Session = nullptr;
+        CommandSocket->deleteLater();
+    }
+    if (DataSocket) {
+        DataSocket->Session = nullptr;
+        DataSocket->deleteLater();
+    }
+    CommandSocket = nullptr;
+    DataSocket = nullptr;
+}
+
 void FTPSessionClass::EndFTPSession(const QString& text)
 {
     if (!text.isEmpty() && !SuccessfulMessage(text)) {
@@ -527,15 +541,8 @@ void FTPSessionClass::EndFTPSession(const QString& text)
         return;
     }
     FinishOperation();
-    if (!IgnoreCancel) {
-        AbandonConnection();
-        if (CommandSocket)
-            CommandSocket->deleteLater();
-        if (DataSocket)
-            DataSocket->deleteLater();
-        CommandSocket = nullptr;
-        DataSocket = nullptr;
-    }
+    if (!IgnoreCancel)
+        DropSockets();
     if (!text.isEmpty() && FTPStatusInstance)
         FTPStatusInstance->Successful_FTP(text);
 }
@@ -545,17 +552,10 @@ void FTPSessionClass::EndWithError(const QString& text, bool abandon)
     FinishOperation();
     if (DataSocket)
         DataSocket->Close();   // stops a transfer and drops an unfinished download
-    if (abandon)
+    if (!IgnoreCancel)
+        DropSockets();
+    else if (abandon)
         AbandonConnection();
-    if (!IgnoreCancel) {
-        AbandonConnection();
-        if (CommandSocket)
-            CommandSocket->deleteLater();
-        if (DataSocket)
-            DataSocket->deleteLater();
-        CommandSocket = nullptr;
-        DataSocket = nullptr;
-    }
     if (!text.isEmpty() && FTPStatusInstance)
         FTPStatusInstance->Error_FTP(text);
 }
@@ -563,13 +563,7 @@ void FTPSessionClass::EndWithError(const QString& text, bool abandon)
 void FTPSessionClass::CancelFTPSession(const QString& text)
 {
     FinishOperation();
-    AbandonConnection();
-    if (CommandSocket)
-        CommandSocket->deleteLater();
-    if (DataSocket)
-        DataSocket->deleteLater();
-    CommandSocket = nullptr;
-    DataSocket = nullptr;
+    DropSockets();
     if (FTPStatusInstance) {
         if (SuccessfulMessage(text))
             FTPStatusInstance->Successful_FTP(text);
@@ -693,17 +687,7 @@ void FTPSessionClass::DataConnectionFailed(const QString& text)
 
 void FTPSessionClass::ReplaceSockets()
 {
-    if (CommandSocket) {
-        CommandSocket->Session = nullptr;
-        CommandSocket->blockSignals(true);
-        CommandSocket->abort();
-        CommandSocket->deleteLater();
-    }
-    if (DataSocket) {
-        DataSocket->Close();
-        DataSocket->Session = nullptr;
-        DataSocket->deleteLater();
-    }
+    DropSockets();
     DataSocket = new FTPDataSocket(this);
     CommandSocket = new FTPCommandSocket(this);
 }

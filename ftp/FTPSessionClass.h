@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -82,6 +83,19 @@ inline constexpr char AbortTransfer[] = "AbortTransfer";
 // Error code of a socket failure as the FTP client reports it: 102 when the peer closed the
 // connection, otherwise 200 + Qt's QAbstractSocket::SocketError value (199 for an unknown error).
 int FTPSocketErrorCode(QAbstractSocket::SocketError error);
+
+// Socket and timer events enter the FTP client through this: no fault may cross the event loop.
+template <class F>
+void FTPGuarded(const char* where, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", where, e.what());
+    } catch (...) {
+        qWarning("%s: unexpected fault", where);
+    }
+}
 
 // The control connection.
 class FTPCommandSocket : public QSslSocket {
@@ -307,6 +321,7 @@ private:
     void StartControlTls();
     void ControlEncrypted();
     void AbandonConnection();
+    void DropSockets();
     void FinishOperation();
     void Dispatch(const QString& line, qint64 code);
     void FeedLocalReply();

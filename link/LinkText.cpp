@@ -1,5 +1,7 @@
 #include "link/LinkText.h"
 
+#include <cmath>
+
 namespace LinkText {
 
 namespace {
@@ -67,6 +69,14 @@ double numericValue(QByteArrayView text)
     bool ok = false;
     const double value = text.sliced(start, i - start).toByteArray().toDouble(&ok);
     return ok ? value : 0;
+}
+
+std::optional<qint64> wholeValue(QByteArrayView text)
+{
+    const double value = std::trunc(numericValue(text));
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return std::nullopt;
+    return qint64(value);
 }
 
 bool containsEcho(const QByteArray& text, const QByteArray& echo)

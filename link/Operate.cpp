@@ -8,8 +8,9 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
-#include <cmath>
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace Operate {
 
@@ -64,13 +65,7 @@ struct Query {
 QByteArray text(const QString& value) { return value.toLatin1(); }
 QByteArray decimal(qint64 value) { return QByteArray::number(value); }
 
-qint64 integerOf(const QByteArray& field)
-{
-    const double value = std::trunc(LinkText::numericValue(field));
-    if (!(value > -9.2e18 && value < 9.2e18))
-        return 0;
-    return qint64(value);
-}
+qint64 integerOf(const QByteArray& field) { return LinkText::wholeValue(field).value_or(0); }
 
 bool run(const Query& q)
 {
@@ -104,8 +99,11 @@ bool run(const Query& q)
     }
 
     // The value stands at a fixed place after the echo; anything in front of the echo (a late
-    // answer to an earlier command) is skipped.
-    const qsizetype at = LinkText::echoPosition(reply, echo);
+    // answer to an earlier command) is skipped. A sixth reply taken without the power query's
+    // echo (which carries the wanted value) is still read from its mnemonic.
+    qsizetype at = LinkText::echoPosition(reply, echo);
+    if (at < 0)
+        at = LinkText::echoPosition(reply, q.mnemonic);
     const QByteArray answer = at > 0 ? reply.mid(at) : reply;
     const qsizetype length = q.length >= 0 ? q.length : answer.size() - 4;
     q.store(length > 0 ? answer.mid(q.from - 1, length) : QByteArray());
@@ -133,7 +131,8 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     SerialPort& port = Window1Api::instance().Serial1();
     port.ReadAll();
     port.Write(command);
-    return SerialEngine::WaitForReply(port, 10, std::max<qint64>(pollCount, 0) + 1, 10);
+    const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
+    return SerialEngine::WaitForReply(port, 10, checks, 10);
 }
 
 bool queryMode()

@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace RadioState {
@@ -18,7 +17,24 @@ QString strVersionResult;
 
 namespace {
 
-constexpr double kSpeeds[] = {38400, 19200, 9600, 4800};
+// The line speeds in the order sensing tries them, with the tuner's speed command and the
+// port's speed code.
+struct LineSpeed {
+    double bitsPerSecond;
+    const char* command;
+    int code;
+};
+constexpr LineSpeed kSpeeds[] = {{38400, "BR3;", 12}, {19200, "BR2;", 10}, {9600, "BR1;", 8}, {4800, "BR0;", 6}};
+
+// The table's entry for a speed, or nullptr for a speed the tuner does not know.
+const LineSpeed* lineSpeed(double bitsPerSecond)
+{
+    for (const LineSpeed& s : kSpeeds) {
+        if (s.bitsPerSecond == bitsPerSecond)
+            return &s;
+    }
+    return nullptr;
+}
 
 bool isStatus(const char* status)
 {
@@ -27,23 +43,20 @@ bool isStatus(const char* status)
 
 SerialPort& port() { return Window1Api::instance().Serial1(); }
 
-// The command that switches the tuner to a speed, or empty for a speed it does not know.
-QByteArray speedCommand(double bitsPerSecond)
+// Every 5 ms (sleeping, not running events) takes input with `read` and yields, until
+// `enough` holds for what was collected or more than `tickLimit` ticks have passed.
+template <typename Read, typename Enough>
+QByteArray collectInput(qint64 tickLimit, Read read, Enough enough)
 {
-    if (bitsPerSecond == 38400)
-        return QByteArrayLiteral("BR3;");
-    if (bitsPerSecond == 19200)
-        return QByteArrayLiteral("BR2;");
-    if (bitsPerSecond == 9600)
-        return QByteArrayLiteral("BR1;");
-    if (bitsPerSecond == 4800)
-        return QByteArrayLiteral("BR0;");
-    return QByteArray();
-}
-
-int speedCode(double bitsPerSecond)
-{
-    return bitsPerSecond == std::trunc(bitsPerSecond) ? SerialPort::codeForBitsPerSecond(int(bitsPerSecond)) : -1;
+    const qint64 start = Platform::Ticks();
+    QByteArray collected;
+    for (;;) {
+        Platform::SleepCurrentThread(5);
+        collected += read();
+        Platform::YieldToNextThread();
+        if (enough(collected) || Platform::Ticks() - start > tickLimit)
+            return collected;
+    }
 }
 
 // A version number as two digits, a point and two digits (139 -> "01.39").
@@ -72,22 +85,14 @@ void TestBaudRate(bool& found, double bitsPerSecond)
     ExchangeGuard line;
     SerialPort& serial = port();
     serial.Flush();
-    const int code = speedCode(bitsPerSecond);
-    if (code > 0)
-        serial.setBaud(code);
+    if (const LineSpeed* speed = lineSpeed(bitsPerSecond))
+        serial.setBaud(speed->code);
     serial.Reset();
     Window1Api::instance().Write(QByteArrayLiteral(";;"));
 
     // The speed passes when the first input to come back holds a ";".
-    const qint64 start = Platform::Ticks();
-    QByteArray collected;
-    for (;;) {
-        Platform::SleepCurrentThread(5);
-        collected += serial.ReadAll();
-        Platform::YieldToNextThread();
-        if (!collected.isEmpty() || Platform::Ticks() - start > 30)
-            break;
-    }
+    const QByteArray collected = collectInput(
+        30, [&] { return serial.ReadAll(); }, [](const QByteArray& got) { return !got.isEmpty(); });
     serial.Flush();
     if (collected.contains(';')) {
         Globals::m_dwBaudRate = bitsPerSecond;
@@ -103,8 +108,8 @@ double SenseBaudRate(qint64 passCount)
     bool found = false;
     Globals::m_dwBaudRate = 0;
     for (;;) {
-        for (double speed : kSpeeds) {
-            TestBaudRate(found, speed);
+        for (const LineSpeed& speed : kSpeeds) {
+            TestBaudRate(found, speed.bitsPerSecond);
             if (found)
                 return Globals::m_dwBaudRate;
         }
@@ -131,15 +136,8 @@ bool SenseStatus(qint64 passCount)
     // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
     SerialPort& serial = port();
     Window1Api::instance().Write(QByteArrayLiteral("."));
-    const qint64 start = Platform::Ticks();
-    QByteArray answer;
-    for (;;) {
-        Platform::SleepCurrentThread(5);
-        answer = serial.Read(1);
-        Platform::YieldToNextThread();
-        if (!answer.isEmpty() || Platform::Ticks() - start > 15)
-            break;
-    }
+    const QByteArray answer = collectInput(
+        15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
     if (answer == ".") {
         Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
         return true;
@@ -160,16 +158,9 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
     }
     Window1Api::instance().Write(command);
 
-    const qint64 start = Platform::Ticks();
-    QByteArray reply;
     strResult.clear();
-    for (;;) {
-        Platform::SleepCurrentThread(5);
-        reply += serial.ReadAll();
-        Platform::YieldToNextThread();
-        if (reply.size() >= minimumLength || Platform::Ticks() - start > 60)
-            break;
-    }
+    QByteArray reply = collectInput(
+        60, [&] { return serial.ReadAll(); }, [&](const QByteArray& got) { return got.size() >= minimumLength; });
     if (reply.startsWith(';'))
         reply.remove(0, 1);
 
@@ -239,18 +230,17 @@ void SetBaudRate(double bitsPerSecond)
     ExchangeGuard line;
     if (bitsPerSecond == Globals::m_dwBaudRate)
         return;
-    const QByteArray command = speedCommand(bitsPerSecond);
-    const int code = speedCode(bitsPerSecond);
-    if (command.isEmpty() || code < 0)
+    const LineSpeed* speed = lineSpeed(bitsPerSecond);
+    if (!speed)
         return;
     if (!isStatus("Main"))
         return;
     Globals::SetStatusText(QStringLiteral("Setting Baud Rate to ") + QString::number(qint64(bitsPerSecond)), true);
-    Window1Api::instance().Write(command);
+    Window1Api::instance().Write(QByteArray(speed->command));
     Platform::SleepCurrentThread(50);
     SerialPort& serial = port();
     serial.Flush();
-    serial.setBaud(code);
+    serial.setBaud(speed->code);
     serial.Reset();
     Globals::m_dwBaudRate = bitsPerSecond;
 }

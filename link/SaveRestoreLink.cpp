@@ -6,8 +6,6 @@
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
-#include <cmath>
-
 namespace SaveRestoreWQP640Config {
 
 QByteArray SendCommandGetResponse(const QByteArray& command)
@@ -33,9 +31,9 @@ void ParseSerialNumberResponse(const QByteArray& reply)
 {
     if (reply.left(2).toUpper() != "SN")
         return;
-    const double number = std::trunc(LinkText::numericValue(QByteArrayView(reply).sliced(2)));
-    if (number <= 65535)
-        Globals::m_SerialNumber = qint64(number);
+    const std::optional<qint64> number = LinkText::wholeValue(QByteArrayView(reply).sliced(2));
+    if (number && *number <= 65535)
+        Globals::m_SerialNumber = *number;
 }
 
 } // namespace SaveRestoreWQP640Config

@@ -3,12 +3,27 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
+#include <chrono>
+#include <thread>
+
 namespace SerialEngine {
 
 namespace {
 constexpr int kHandshakeAttempts = 4;
 constexpr qint64 kHandshakeTicks = 6;   // an attempt fails when more than this has passed
 constexpr int kReadWaitMs = 1;          // how long one read of the handshake waits for input
+
+// Waits briefly on the port rather than spinning. A closed or hung-up port reports at once
+// that it has nothing; the wait then still takes its time.
+void awaitInput(SerialPort& port)
+{
+    const qint64 until = Platform::Microseconds() + kReadWaitMs * 1000;
+    if (port.waitForData(kReadWaitMs))
+        return;
+    const qint64 left = until - Platform::Microseconds();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(left));
+}
 } // namespace
 
 void Write(SerialPort& port, const QByteArray& command)
@@ -19,9 +34,9 @@ void Write(SerialPort& port, const QByteArray& command)
         const qint64 start = Platform::Ticks();
         bool awake = false;
         for (;;) {
-            // Wait briefly on the port rather than spinning; only this read's input counts, and
-            // it is discarded (it may hold a late reply to an earlier command).
-            port.waitForData(kReadWaitMs);
+            // Only this read's input counts, and it is discarded (it may hold a late reply to an
+            // earlier command).
+            awaitInput(port);
             const QByteArray got = port.ReadAll();
             Platform::YieldToNextThread();
             if (got.contains(';')) {

@@ -3,6 +3,7 @@
 
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/App.h"
+#include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/LaterWindows.h"
@@ -345,7 +346,7 @@ void Window1::Checklocalfiles()
     int index = -1;
     hmcuVersion = GetNewestVersion(QStringLiteral("wqp640fw"), names, index);
     if (!hmcuVersion.isEmpty()) {
-        const qint64 v = hmcuVersion.toLongLong();
+        const qint64 v = qint64(EasyPrefs::LeadingValue(hmcuVersion));
         MCUavailableTextLabel()->setText(QStringLiteral("%1.%2").arg(v / 100, 2, 10, QLatin1Char('0')).arg(v % 100, 2, 10, QLatin1Char('0')));
         VersionedFilename::m_mstrPath = names.value(index);
     } else {
@@ -360,14 +361,14 @@ bool Window1::HasRequiredFiles() { return VersionedFilename::m_mstrPath != QLati
 QString Window1::GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index)
 {
     QString best;
-    qint64 bestValue = 0;
+    double bestValue = 0;
     for (int i = 0; i < fileNames.size(); ++i) {
         const QString& name = fileNames[i];
         if (name.size() < prefix.size() + 4 || name.left(prefix.size()).toLower() != prefix
             || name.right(4).toLower() != QLatin1String(".hex"))
             continue;
         const QString version = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-        const qint64 value = version.toLongLong();
+        const double value = EasyPrefs::LeadingValue(version);
         if (value > bestValue) {
             best = version;
             bestValue = value;

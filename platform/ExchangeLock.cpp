@@ -16,11 +16,19 @@ bool ExchangeLock::heldByCurrent() const
 void ExchangeLock::lock()
 {
     CoopThread* me = CoopThread::current();
-    while (m_count > 0 && m_owner != me) {
-        if (me)
+    if (me) {
+        while ((m_count > 0 && m_owner != me) || (m_count == 0 && m_userInterfaceWaiting > 0))
             CoopThread::suspendCurrentFor(1000);
-        else
-            Platform::DoEvents(1);
+    } else if (m_count > 0 && m_owner != me) {
+        ++m_userInterfaceWaiting;
+        try {
+            while (m_count > 0 && m_owner != me)
+                Platform::DoEvents(1);
+        } catch (...) {
+            --m_userInterfaceWaiting;
+            throw;
+        }
+        --m_userInterfaceWaiting;
     }
     m_owner = me;
     ++m_count;

@@ -4,7 +4,9 @@
 // Every whole exchange with the tuner (discard or flush, write, wait, read) holds the line's lock
 // through an ExchangeGuard. A second context that wants the line waits: the user-interface thread
 // keeps running events (so a cooperative thread holding the line can finish), a cooperative
-// thread yields. The holder may take the lock again (nested exchanges of one context).
+// thread yields. The holder may take the lock again (nested exchanges of one context). A
+// cooperative thread that finds the line free while the user-interface thread waits for it
+// lets that wait go first, so a click never waits behind a whole run of exchanges.
 
 #include <QList>
 #include <QPointer>
@@ -34,6 +36,7 @@ private:
     QList<Listener> m_listeners;
     CoopThread* m_owner = nullptr;   // nullptr: the user-interface thread
     int m_count = 0;
+    int m_userInterfaceWaiting = 0;  // waits of the user-interface thread for the line
 };
 
 class ExchangeGuard {

@@ -91,6 +91,9 @@ void LicenseView::Event_Open()
     if (file.open(QIODevice::ReadOnly))
         contents = file.readAll();
     RtfReader::read(contents, m_textArea1->document());
+    // Loading pushes the area's insertion point to the end of the text; put it back at the top,
+    // where the view is, so that the keys that move through the text start from there.
+    m_textArea1->moveCursor(QTextCursor::Start);
     m_progressWheel1->setVisible(false);
     m_textArea1->viewport()->repaint();
 }

@@ -1,6 +1,7 @@
 #include "windows/OkCancelMessageBox.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "windows/IconCanvas.h"
@@ -64,12 +65,20 @@ OkCancelMessageBox::OkCancelMessageBox()
 
 void OkCancelMessageBox::OKButton_Action()
 {
-    Window1Api& main = Window1Api::instance();
-    main.Serial1().Flush();
-    main.Write(QByteArrayLiteral("EEINIT;"));
-    // The tuner rewrites its EEPROM now; the window stays up meanwhile and nothing else runs
-    // on this thread.
-    Platform::SleepCurrentThread(3000);
+    // One reset per window: a press that waited in the queue while the tuner was resetting
+    // reaches the button only after the window has closed, and must not reset it again.
+    if (m_resetSent)
+        return;
+    m_resetSent = true;
+    {
+        // The tuner rewrites its EEPROM now; the window stays up meanwhile, nothing else runs on
+        // this thread and nothing else talks to the tuner.
+        ExchangeGuard line;
+        Window1Api& main = Window1Api::instance();
+        main.Serial1().Flush();
+        main.Write(QByteArrayLiteral("EEINIT;"));
+        Platform::SleepCurrentThread(3000);
+    }
     close();
 }
 

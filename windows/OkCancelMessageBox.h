@@ -41,6 +41,7 @@ private:
     QLabel* m_label1 = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    bool m_resetSent = false;
 
     static QPointer<OkCancelMessageBox> s_instance;
 };

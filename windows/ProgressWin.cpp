@@ -52,9 +52,13 @@ void ProgressWin::CreateControls()
     m_activityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_activityLog->setTabChangesFocus(false);
     m_activityLog->setFont(QApplication::font());
+    // Black text on white. A selection shows only while the log has the keyboard focus: without
+    // it the log paints its selection in the inactive colours, which here look like the text.
     QPalette logPalette = m_activityLog->palette();
     logPalette.setColor(QPalette::Base, Qt::white);
     logPalette.setColor(QPalette::Text, Qt::black);
+    logPalette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    logPalette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     m_activityLog->setPalette(logPalette);
     m_activityLog->setContextMenuPolicy(Qt::CustomContextMenu);
     m_activityLog->installEventFilter(this);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 namespace WindowPlacement {
@@ -15,8 +16,12 @@ void overParent(QWidget* window)
         parent = active->frameGeometry();
     else if (Window1Api* main = Window1Api::existing())
         parent = main->Bounds();
-    if (!parent.isValid())
-        return;
+    if (!parent.isValid() || !QGuiApplication::screenAt(parent.center())) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        parent = screen->availableGeometry();
+    }
     const QSize size = window->size();
     window->move(parent.center().x() - size.width() / 2, parent.center().y() - size.height() / 2);
 }

@@ -10,6 +10,8 @@
 // 2. Polls like the Operate tab (a pass per 1000 ms timer tick, when the last one has ended) for
 //    S seconds and prints the CPU time of the program's thread (the user-interface thread, which
 //    also runs the poll thread) against the wall time. The simulator's own thread is not counted.
+// 3. Times the wake-up handshake when nothing answers (a silent tuner, then a closed port) and
+//    prints the CPU time it takes: its read loop waits on the port instead of spinning.
 
 #include "link/Globals.h"
 #include "link/Operate.h"
@@ -215,5 +217,24 @@ int main(int argc, char** argv)
     out << QStringLiteral("  with the simulator's thread  %1 s = %2 %\n")
                .arg(proc, 0, 'f', 3)
                .arg(wallSeconds > 0 ? 100.0 * proc / wallSeconds : 0.0, 0, 'f', 2);
+
+    // 3. The handshake with no answer: four attempts of more than six ticks each.
+    const auto handshake = [&](const char* line) {
+        const double cpuStart = threadCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        Window1Api::instance().Write(QByteArrayLiteral("RV;"));
+        const double handshakeWall = double(timer.nsecsElapsed()) / 1e9;
+        const double handshakeCpu = threadCpuSeconds() - cpuStart;
+        out << QStringLiteral("Handshake, %1: %2 s, CPU %3 s = %4 % of one core\n")
+                   .arg(QString::fromLatin1(line))
+                   .arg(handshakeWall, 0, 'f', 3)
+                   .arg(handshakeCpu, 0, 'f', 3)
+                   .arg(handshakeWall > 0 ? 100.0 * handshakeCpu / handshakeWall : 0.0, 0, 'f', 1);
+    };
+    sim.withState([](TunerState& s) { s.poweredOff = true; });
+    handshake("silent tuner");
+    window.port.Close();
+    handshake("closed port");
     return 0;
 }

@@ -189,6 +189,21 @@ struct Tuner {
         return out;
     }
     bool receivedPowerOn() { return received().contains("PS1") || received().join().contains("PS1;"); }
+    // The tuner answers each command that begins with one of these texts with "?;", once for
+    // every time the text is listed.
+    void refuse(const QByteArrayList& commands)
+    {
+        auto left = std::make_shared<QByteArrayList>(commands);
+        sim.addHandler([=](TunerSim&, TunerState&, const QByteArray& command) -> std::optional<QByteArray> {
+            for (qsizetype i = 0; i < left->size(); ++i) {
+                if (command.startsWith(left->at(i))) {
+                    left->removeAt(i);
+                    return QByteArrayLiteral("?;");
+                }
+            }
+            return std::nullopt;
+        });
+    }
     // The tuner answers the first `count` commands of this mnemonic and then nothing at all.
     void stopAnsweringAfter(const QByteArray& mnemonic, int count)
     {
@@ -316,7 +331,8 @@ private slots:
 
     // Save a tuner, restore the file into an erased tuner, save that one again: the file holds
     // the whole EEPROM byte for byte, the restore writes exactly the restorable ranges, and both
-    // files carry the same memory lines. A few lost or garbled replies cost only re-sends.
+    // files carry the same memory lines. Lost or garbled replies, as many as one save may re-send
+    // in all, cost only re-sends.
     void roundTripIsExact()
     {
         const EepromState source = randomEeprom(640);
@@ -324,7 +340,7 @@ private slots:
         {
             Tuner tuner;
             QVERIFY(tuner.start(source));
-            tuner.sim.addFault(fault("ERS", Fault::Garble, 2));
+            tuner.sim.addFault(fault("ERS", Fault::Garble, 4));   // with the one below: five re-sends
             tuner.sim.addFault(fault("ERP", Fault::Drop, 1));
             m_chosenPath = first;
             QVERIFY(SR::Save());
@@ -438,6 +454,18 @@ private slots:
         bad[mem3].replace(5, 4, "FFE0");
         QTest::newRow("linear block past the end") << withCrc(bad) << QStringList{kDamaged};
 
+        // A damaged line that is the last memory line the pass reads is still named.
+        QByteArray damaged = good[mem3];
+        damaged.chop(2);
+        QTest::newRow("damaged line after the CRC line") << joinLines(good + QList<QByteArray>{damaged}) << QStringList{kDamaged};
+        QTest::newRow("damaged last line, no CRC line")
+            << joinLines(good.mid(0, good.size() - 1) + QList<QByteArray>{damaged}) << QStringList{kDamaged};
+
+        // Comment lines after a good file would verify; the size alone refuses it, without a box.
+        QByteArray huge = joinLines(good);
+        huge += QByteArray(16 * 1024 * 1024 - huge.size() - 1, '*') + "\r\n";
+        QTest::newRow("over 16 MiB") << huge << QStringList{};
+
         QTest::newRow("CR line ends") << joinLines(good, "\r") << QStringList{kIncomplete2};
     }
 
@@ -464,18 +492,25 @@ private slots:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("readsAnswered");   // linear reads the tuner answers; -1: all
+        QTest::addColumn<QByteArrayList>("refused");   // read commands answered with "?;"
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("main firmware not answering") << QStringLiteral("BootLoader") << -1
+        QTest::newRow("main firmware not answering") << QStringLiteral("BootLoader") << -1 << QByteArrayList{}
                                                      << QStringLiteral("The WQP640 main firmware is not answering.") << QStringList{};
-        QTest::newRow("tuner stops answering") << QStringLiteral("Main") << 300 << QStringLiteral("Error reading EEPROM Data.")
+        QTest::newRow("tuner stops answering") << QStringLiteral("Main") << 300 << QByteArrayList{} << QStringLiteral("Error reading EEPROM Data.")
                                                << QStringList{QStringLiteral("*Unable to read EEPROM address 075.000")};
+        // One save may re-send five times in all: one bad reply in bank 1 and five at the linear
+        // block 0x1240 end it there.
+        QTest::newRow("sixth bad reply of the save")
+            << QStringLiteral("Main") << -1 << QByteArrayList{"ERP01E020", "ERS124040", "ERS124040", "ERS124040", "ERS124040", "ERS124040"}
+            << QStringLiteral("Error reading EEPROM Data.") << QStringList{QStringLiteral("*Unable to read EEPROM address 018.064")};
     }
 
     void failedSaveKeepsExistingFile()
     {
         QFETCH(QString, status);
         QFETCH(int, readsAnswered);
+        QFETCH(QByteArrayList, refused);
         QFETCH(QString, reason);
         QFETCH(QStringList, messages);
         QTemporaryDir folder;
@@ -489,10 +524,13 @@ private slots:
         QVERIFY(tuner.start(randomEeprom(3)));
         if (readsAnswered >= 0)
             tuner.stopAnsweringAfter("ERS", readsAnswered);
+        tuner.refuse(refused);
         Globals::m_FirmwareStatus = status;
         SR::m_ErrorText = QStringLiteral("a reason left over from before");
         m_chosenPath = kept;
         QVERIFY(!SR::Save());
+        // The proposed name carries the serial number only while the main firmware answers.
+        QCOMPARE(m_request.suggestedName.startsWith(QLatin1String("SN")), status == QLatin1String("Main"));
         QCOMPARE(m_messages, messages);
         QCOMPARE(tuner.window->log.last(), QStringLiteral("Configuration was not saved - ") + reason);
         QVERIFY(SR::m_ErrorText.isEmpty());
@@ -513,7 +551,9 @@ private slots:
         QVERIFY(!SR::Restore());
         QCOMPARE(m_messages, QStringList{QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000.\n"
                                                         "Configuration was not restored.")});
-        QCOMPARE(tuner.window->log.last(), QStringLiteral("Configuration was not restored"));
+        QCOMPARE(tuner.window->log.mid(tuner.window->log.size() - 2),
+                 (QStringList{QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000."),
+                              QStringLiteral("Configuration was not restored")}));
         QTRY_VERIFY(tuner.receivedPowerOn());
         const QByteArray everything = tuner.received().join();
         QCOMPARE(everything.count("EWS290040"), 1 + SR::kResendBudget);

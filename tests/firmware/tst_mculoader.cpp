@@ -7,7 +7,9 @@
 #include "platform/Platform.h"
 #include "windows/ProgressWin.h"
 
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +68,18 @@ class TestMCULoader : public QObject {
     {
         m_sim->withState([](TunerState& s) { s.program = TunerState::BootLoader; });
         Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
+    }
+
+    void faultFrames(Fault::Kind kind, int first, int count)
+    {
+        m_sim->withState([&](TunerState& s) {
+            for (int frame = first; frame < first + count; ++frame) {
+                Fault fault;
+                fault.kind = kind;
+                fault.frame = frame;
+                s.boot.faults.append(fault);
+            }
+        });
     }
 
     bool sentToTuner(const QByteArray& command)
@@ -212,6 +226,107 @@ private slots:
         }
     }
 
+    // A block goes out at most five times: each lost byte costs one attempt and one filler byte.
+    void retriesABlockUpToFiveTimes_data()
+    {
+        QTest::addColumn<int>("lostFrames");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("accepted at the third attempt")
+            << 2 << QStringLiteral("Resynchronized at block 0, response N, sent 1, 3 attempts");
+        QTest::newRow("accepted at the fifth attempt")
+            << 4 << QStringLiteral("Resynchronized at block 0, response N, sent 1, 5 attempts");
+        QTest::newRow("five attempts fail") << 5 << QStringLiteral("Firmware Block write failed at address: 2176");
+    }
+
+    void retriesABlockUpToFiveTimes()
+    {
+        QFETCH(int, lostFrames);
+        QFETCH(QString, line);
+        MessageRecorder recorder;
+        Bytes firmware = makeFirmware(2, 5);
+        firmware[0x880 + 60] = 0x11;   // the byte the line loses; its loss spoils the frame's sum
+        useFirmware(firmware);
+        faultFrames(Fault::LoseByte, 0, lostFrames);
+        const std::uint32_t totalBefore = MCULoader::m_dwTotalBlockRetries;
+        const std::uint32_t highestBefore = MCULoader::m_dwHighestBlockRetries;
+
+        const bool accepted = lostFrames < 5;
+        QCOMPARE(MCULoader::Load(), accepted);
+        QVERIFY2(logHas(m_window->log, line), qPrintable(m_window->log.join(QLatin1Char('|'))));
+        QCOMPARE(MCULoader::m_dwTotalBlockRetries, totalBefore + std::uint32_t(lostFrames));
+        QCOMPARE(MCULoader::m_dwHighestBlockRetries, std::max(highestBefore, std::uint32_t(lostFrames)));
+        QVERIFY(logHas(m_window->log, QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+        QVERIFY(logHas(m_window->log,
+                       QStringLiteral("Greatest number of retries for any block was %1").arg(MCULoader::m_dwHighestBlockRetries)));
+
+        const TunerState tuner = m_sim->snapshot();
+        if (accepted) {
+            QVERIFY(recorder.messages.isEmpty());
+            QVERIFY(flashed() == expectedImage(firmware));
+            QCOMPARE(tuner.boot.framesRefused, lostFrames);
+        } else {
+            QCOMPARE(tuner.boot.framesReceived, 5);   // the block was sent five times, then given up
+            QCOMPARE(tuner.boot.blocksStored, 0);
+            QCOMPARE(m_window->installed, QStringLiteral("01.78"));
+        }
+    }
+
+    // In trace mode the progress window shows the whole exchange, every block as sent.
+    void traceShowsTheExchange()
+    {
+        MessageRecorder recorder;
+        Bytes firmware = makeFirmware(1, 9);
+        firmware[0x880 + 60] = 0x11;
+        useFirmware(firmware);
+        faultFrames(Fault::LoseByte, 0, 1);
+        Globals::m_TraceMode = true;
+        ProgressWin::instance()->ActivityLog()->clear();
+
+        const bool loaded = MCULoader::Load();
+        Globals::m_TraceMode = false;
+        QVERIFY(loaded);
+
+        const std::vector<std::uint8_t> image = expectedImage(firmware);
+        const auto frame = [&](size_t from, const QByteArray& address) {
+            QByteArray bytes(reinterpret_cast<const char*>(image.data() + from), 128);
+            bytes += address;
+            std::uint8_t sum = 0;
+            for (char c : bytes)
+                sum = std::uint8_t(sum + std::uint8_t(c));
+            bytes += char(std::uint8_t(-sum));
+            return QStringLiteral("Send 132 bytes 0x") + QString::fromLatin1(bytes.toHex().toUpper());
+        };
+        const QString block = QRegularExpression::escape(frame(0x80, QByteArray("\x80\x08\x00", 3)));
+        const QString closing = QRegularExpression::escape(frame(0, QByteArray("\x00\x08\x02", 3)));
+        const QStringList expected{
+            QStringLiteral("Verifying file \"wqp640fw0180\\.hex\""),
+            QStringLiteral("\"wqp640fw0180\\.hex\" verification succeeded"),
+            QStringLiteral("Preparing WQP640 for firmware download"),
+            QStringLiteral("Send \"LPF;\""),
+            QStringLiteral("Timer Elapsed 2000 ms"),
+            QStringLiteral("Send \"D\""),
+            QStringLiteral("Response \"D\" \\d+ ms"),
+            QStringLiteral("Sending firmware file \"wqp640fw0180\\.hex\" to WQP640"),
+            block,
+            QStringLiteral("Response \"\" \\d+ ms"),
+            block,
+            QStringLiteral("Response \"A\" \\d+ ms"),
+            closing,
+            QStringLiteral("Response \"B\" \\d+ ms"),
+            QStringLiteral("Waiting 2 seconds for reset to complete"),
+            QStringLiteral("Verifying firmware load"),
+            QStringLiteral("Loaded firmware version 01\\.80"),
+            QStringLiteral("WQP640 responded with version 01\\.80"),
+            QStringLiteral("Firmware load is complete"),
+        };
+        const QStringList shown = ProgressWin::instance()->ActivityLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(shown.size(), expected.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(expected[i])).match(shown[i]).hasMatch(),
+                     qPrintable(QStringLiteral("line %1: %2").arg(i).arg(shown[i].left(80))));
+        QVERIFY(logHas(m_window->log, QStringLiteral("Regained synchronization with N after 1 bytes")));
+    }
+
     // An answer that arrived after the wait for it and still lies unread must not pass for the
     // boot loader's answer to the first filler byte: the boot loader would then be one byte into
     // its next frame.
@@ -252,6 +367,8 @@ private slots:
         QTest::newRow("restarted tuner reports another version")
             << 4 << QStringLiteral("Firmware verification failed")
             << QStringLiteral("Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\"") << true;
+        QTest::newRow("restarted tuner does not answer")
+            << 5 << QStringLiteral("WQP640 is not responding") << QStringLiteral("Firmware load failed") << true;
     }
 
     void failuresAreReported()
@@ -290,6 +407,18 @@ private slots:
             m_sim->withState([](TunerState& s) { s.boot.newVersion = "01.79"; });
             installedAfter = QStringLiteral("01.79");
             break;
+        case 5:
+            // A flash fault leaves a word sum other than zero: the tuner stays in its boot loader.
+            // A block retry first, so that there are statistics this exit must not report.
+            {
+                Bytes firmware = makeFirmware(6, 3);
+                firmware[0x880 + 60] = 0x11;
+                useFirmware(firmware);
+            }
+            faultFrames(Fault::LoseByte, 0, 1);
+            faultFrames(Fault::FlashError, 3, 1);
+            installedAfter = QStringLiteral("Loading");   // this exit leaves the field to the caller
+            break;
         }
 
         QVERIFY(!MCULoader::Load());
@@ -300,6 +429,18 @@ private slots:
         QVERIFY(!logHas(m_window->log, QStringLiteral("Firmware load is complete")));
         QCOMPARE(m_window->installed, installedAfter);
         QCOMPARE(!m_sim->log().isEmpty(), tunerTouched);
+        if (scenario == 5) {
+            // The boot loader takes the line byte by byte, so the command may come in pieces.
+            const auto received = [this] {
+                QByteArray all;
+                for (const TunerSim::LogEntry& e : m_sim->log())
+                    all += e.data;
+                return all;
+            };
+            QTRY_VERIFY(received().endsWith("PS1;"));
+            QVERIFY(MCULoader::m_dwTotalBlockRetries != 0);
+            QVERIFY(!logHas(m_window->log, QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+        }
     }
 };
 

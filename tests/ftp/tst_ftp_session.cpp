@@ -118,8 +118,27 @@ public:
         else
             m_onData = std::move(action);
     }
+    // Answers a transfer command: "150", the payload on the data connection (the passive one, or
+    // a connection to the client's "PORT"), then "226" once the data connection has closed.
+    void transfer(const QByteArray& payload)
+    {
+        reply("150 Opening data connection.\r\n");
+        const auto send = [this, payload](QTcpSocket* socket) {
+            connect(socket, &QTcpSocket::disconnected, this, [this] { reply("226 Transfer complete.\r\n"); });
+            socket->write(payload);
+            socket->disconnectFromHost();
+        };
+        if (activePort == 0) {
+            withData(send);
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        connect(socket, &QTcpSocket::connected, this, [socket, send] { send(socket); });
+        socket->connectToHost(QHostAddress::LocalHost, activePort);
+    }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
+    quint16 activePort = 0;   // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered
     QList<QByteArray> commands;
     QPointer<QTcpSocket> control;
@@ -156,6 +175,11 @@ private:
             reply("200 NOOP ok.\r\n");
         else if (verb == "PASV")
             reply(passiveReply());
+        else if (verb == "PORT") {
+            const QList<QByteArray> parts = command.mid(5).split(',');
+            activePort = parts.size() == 6 ? quint16(parts[4].toUInt() * 256 + parts[5].toUInt()) : 0;
+            reply("200 PORT command successful.\r\n");
+        }
         else if (verb == "QUIT") {
             reply("221 Goodbye.\r\n");
             control->disconnectFromHost();
@@ -209,6 +233,17 @@ private slots:
     void passiveReplyNamingAnotherHost();
     void activeModeAcceptsOnlyTheServer();
     void activeModeNeedsIPv4();
+    void logonReplies_data();
+    void logonReplies();
+    void logoffWhateverTheReply_data();
+    void logoffWhateverTheReply();
+    void commandsOnTheWire_data();
+    void commandsOnTheWire();
+    void controlConnectionLostDuringAnOperation();
+    void dataConnectionRefused_data();
+    void dataConnectionRefused();
+    void startersWithoutConnection();
+    void successStopsTheTimer();
 
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
@@ -556,7 +591,9 @@ void FtpSessionTest::multiLineRepliesWithFreeText()
                     "220 Ready.\r\n";
     peer.script = [&peer](const QByteArray& command) {
         if (command.startsWith("CWD")) {
-            peer.reply("250-Changing directory\r\n550 this line is text\r\n 250 and so is this\r\n250 Done.\r\n");
+            // The final line comes in two pieces: only the whole line may end the operation.
+            peer.reply("250-Changing directory\r\n550 this line is text\r\n 250 and so is this\r\n25");
+            QTimer::singleShot(100, &peer, [&peer] { peer.reply("0 Done.\r\n"); });
             return true;
         }
         return false;
@@ -828,6 +865,228 @@ void FtpSessionTest::activeModeNeedsIPv4()
     settle(100);
     QVERIFY(!peer.commands.contains("NLST") && !peer.commands.contains("LIST"));
     QVERIFY(std::none_of(peer.commands.begin(), peer.commands.end(), [](const QByteArray& c) { return c.startsWith("PORT"); }));
+}
+
+void FtpSessionTest::logonReplies_data()
+{
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArray>("userReply");   // empty: "331"
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("nt");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    const QString connected = QStringLiteral("success: Connected to Quorvane server.");
+    const QList<QByteArray> both{"USER tester", "PASS secret"};
+    QTest::newRow("greeting 220") << QByteArray("220 Ready.\r\n") << QByteArray() << connected << false << both;
+    QTest::newRow("greeting 530 goes on") << QByteArray("530 Log on first.\r\n") << QByteArray() << connected << false
+                                          << both;
+    QTest::newRow("greeting names microsoft") << QByteArray("220 microsoft FTP Service\r\n") << QByteArray()
+                                              << connected << true << both;
+    QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << QByteArray()
+                                  << "error: Error: 421 Too many users.\n" << false << QList<QByteArray>{};
+    QTest::newRow("USER answered 230") << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n")
+                                       << "error: Error: 230 No password needed.\n" << false
+                                       << QList<QByteArray>{"USER tester"};
+}
+
+void FtpSessionTest::logonReplies()
+{
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArray, userReply);
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.greeting = greeting;
+    peer.script = [&peer, &userReply](const QByteArray& command) {
+        if (userReply.isEmpty() || !command.startsWith("USER"))
+            return false;
+        peer.reply(userReply);
+        return true;
+    };
+    auto session = newSession(peer.port());
+    QTEST(run(*session, [&] { session->Logon(); }), "ending");
+    QTEST(session->NT, "nt");
+    settle(100);
+    QTEST(peer.commands, "commands");
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpSessionTest::logoffWhateverTheReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("221") << QByteArray("221 Goodbye.\r\n");
+    QTest::newRow("500") << QByteArray("500 Unknown command.\r\n");
+    QTest::newRow("multi-line") << QByteArray("221-Thank you.\r\n221 Goodbye.\r\n");
+}
+
+void FtpSessionTest::logoffWhateverTheReply()
+{
+    QFETCH(QByteArray, reply);
+    ScriptedPeer peer;
+    peer.script = [&peer, &reply](const QByteArray& command) {
+        if (command != "QUIT")
+            return false;
+        peer.reply(reply);
+        peer.control->disconnectFromHost();
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    settle(200);   // the server's close reports nothing
+    QCOMPARE(sinkOf(*session).endings, QStringList{QStringLiteral("success: Logoff Complete.")});
+    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("Ready")));
+}
+
+void FtpSessionTest::commandsOnTheWire_data()
+{
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<QString>("transfer");   // "RETR", or the listing command
+    QTest::addColumn<QList<QByteArray>>("commands");
+    for (const bool passive : {true, false}) {
+        const QByteArray open = passive ? "PASV" : "PORT";
+        const QByteArray mode = passive ? "passive, " : "active, ";
+        QTest::newRow(mode + "download") << passive << "RETR"
+                                         << QList<QByteArray>{open, "TYPE I", "RETR wqp640fw139.hex"};
+        for (const char* listing : {"LIST", "LIST -a", "NLST", "NLST -a"})
+            QTest::newRow(mode + listing) << passive << listing << QList<QByteArray>{open, "PWD", listing};
+    }
+}
+
+void FtpSessionTest::commandsOnTheWire()
+{
+    QFETCH(bool, passive);
+    QFETCH(QString, transfer);
+    QByteArray payload;
+    for (int i = 0; i < 3000; ++i)
+        payload += "entry " + QByteArray::number(i) + "\r\n";
+    ScriptedPeer peer;
+    peer.script = [&peer, &payload](const QByteArray& command) {
+        if (!command.startsWith("RETR") && !command.startsWith("LIST") && !command.startsWith("NLST"))
+            return false;
+        peer.transfer(payload);
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    QTemporaryDir local;
+    QVERIFY(local.isValid());
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    peer.commands.clear();
+    if (transfer == QLatin1String("RETR")) {
+        session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+        QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(fileBytes(local.filePath(QStringLiteral("wqp640fw139.hex"))), payload);
+    } else {
+        session->UseNameList = transfer.startsWith(QLatin1String("NLST"));
+        session->ShowInvisible = transfer.endsWith(QLatin1String(" -a"));
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(session->DirectoryFileList.toLatin1(), payload);
+    }
+    QList<QByteArray> commands;
+    for (const QByteArray& command : std::as_const(peer.commands))
+        commands << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
+    QTEST(commands, "commands");
+}
+
+void FtpSessionTest::controlConnectionLostDuringAnOperation()
+{
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("CWD"))
+            return false;
+        peer.control->disconnectFromHost();
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Error: 102"));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(!session->IsLoggedOn());
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Connection Lost."));
+}
+
+void FtpSessionTest::dataConnectionRefused_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<QString>("ending");
+    const QString code = QString::number(200 + int(QAbstractSocket::ConnectionRefusedError));
+    QTest::newRow("download") << false << QStringLiteral("error: Error while receiving the file: ") + code;
+    QTest::newRow("listing") << true << QStringLiteral("error: Error while receiving the directory list: ") + code;
+}
+
+void FtpSessionTest::dataConnectionRefused()
+{
+    QFETCH(bool, listing);
+    // A "227" that names a port nobody listens on.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ScriptedPeer peer;
+    peer.script = [&peer, port](const QByteArray& command) {
+        if (command != "PASV")
+            return false;
+        peer.reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + ','
+                   + QByteArray::number(port % 256) + ").\r\n");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+    if (listing)
+        QTEST(run(*session, [&] { session->GetDirList(); }), "ending");
+    else
+        QTEST(run(*session, [&] { session->GetSingleFile(); }), "ending");
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+void FtpSessionTest::startersWithoutConnection()
+{
+    QTcpServer closed;   // a port nobody listens on
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    // Before any log-on a session has no sockets: every starter refuses and sends nothing.
+    auto session = newSession(port);
+    const QList<std::function<void()>> starters{
+        [&] { session->ChangeDir(); },   [&] { session->ParentDir(); },     [&] { session->GetWorkingDir(); },
+        [&] { session->GetDirList(); },  [&] { session->GetSingleFile(); }, [&] { session->Logoff(); }};
+    for (const auto& start : starters)
+        QCOMPARE(run(*session, start), QStringLiteral("error: Data Socket is no longer active."));
+    QVERIFY(!session->OperationRunning());
+
+    // A log-on that finds no server ends with the connection's error code.
+    QCOMPARE(run(*session, [&] { session->Logon(); }),
+             QStringLiteral("error: Error: ") + QString::number(200 + int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Connection Lost."));
+}
+
+void FtpSessionTest::successStopsTheTimer()
+{
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("NLST"))
+            return false;
+        peer.transfer("wqp640fw139.hex\r\n");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->Timeout = 1000;   // ample for each step on loopback, even on a loaded machine
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    session->SetServerDirectoryPathName(QStringLiteral("/"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    settle(2500);   // more than two periods of silence: an idle session reports nothing
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(session->IsLoggedOn());
 }
 
 QTEST_GUILESS_MAIN(FtpSessionTest)

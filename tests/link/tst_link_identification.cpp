@@ -136,6 +136,7 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("largest") << QByteArray("SN65535;") << qint64(65535);
     QTest::newRow("too large") << QByteArray("SN65536;") << qint64(0);
     QTest::newRow("no digits") << QByteArray("SN;") << qint64(0);
+    QTest::newRow("beyond any integer, below zero") << QByteArray("SN-1e300;") << qint64(0);
     QTest::newRow("leading ;") << QByteArray(";SN12345;") << qint64(0);
     QTest::newRow("other reply") << QByteArray("RV01.78;") << qint64(0);
     QTest::newRow("empty") << QByteArray() << qint64(0);
@@ -162,7 +163,9 @@ void TestLinkIdentification::setBaudRateThenSenseAgain()
     QVERIFY(RadioState::Refresh(0));
     QCOMPARE(Globals::m_dwBaudRate, 38400.0);
 
+    Globals::m_Verbose = true;
     RadioState::SetBaudRate(9600);
+    QCOMPARE(f.window->log, QStringList{"Setting Baud Rate to 9600"});
     QCOMPARE(Globals::m_dwBaudRate, 9600.0);
     QCOMPARE(f.port().bitsPerSecond(), 9600);
     QVERIFY(waitUntil([&] { return f.sim->snapshot().bitsPerSecond == 9600; }));
@@ -171,6 +174,7 @@ void TestLinkIdentification::setBaudRateThenSenseAgain()
     f.sim->clearLog();
     RadioState::SetBaudRate(9600);
     RadioState::SetBaudRate(57600);
+    RadioState::SetBaudRate(1e300);
     QTest::qWait(20);
     QVERIFY(f.sim->log().isEmpty());
 

@@ -103,6 +103,7 @@ private slots:
     void setForm();
     void sixSends_data();
     void sixSends();
+    void powerEchoCarriesWantedValue_data();
     void powerEchoCarriesWantedValue();
     void changeDuringExchange_data();
     void changeDuringExchange();
@@ -156,6 +157,7 @@ void TestLinkOperate::query_data()
     QTest::newRow("late MD in front of AN") << QByteArray("AN") << QByteArray("MDM;AN3;") << "3";
     QTest::newRow("late FLT in front of F") << QByteArray("F") << QByteArray("FLT0;F 14070;") << "14070";
     QTest::newRow("late VSWRB in front of VSWR") << QByteArray("VSWR") << QByteArray("VSWRB 09.99;VSWR 01.50;") << "1.5";
+    QTest::newRow("late FLT in front of TS") << QByteArray("TS") << QByteArray("FLT0;TS IDLE;") << "IDLE";
     QTest::newRow("late C in front of C") << QByteArray("C") << QByteArray("C00;CFF;") << "255";
 }
 
@@ -233,14 +235,27 @@ void TestLinkOperate::sixSends()
     QCOMPARE(f.received("RV"), result ? 0 : 1);
 }
 
+void TestLinkOperate::powerEchoCarriesWantedValue_data()
+{
+    QTest::addColumn<QByteArray>("reply");   // replaces every reply when not empty
+    QTest::newRow("tuner reports power off") << QByteArray();
+    // The echo "PS1" never comes; the value is still read after the mnemonic, not from the
+    // late answer in front of it.
+    QTest::newRow("late answer in front of every reply") << QByteArray("AN1;PS0;");
+}
+
 void TestLinkOperate::powerEchoCarriesWantedValue()
 {
+    QFETCH(QByteArray, reply);
     Operate::m_currentPowerStatus = 1;
     f.sim->withState([](TunerState& s) { s.live.power = 0; });
+    if (!reply.isEmpty())
+        f.sim->addFault({"PS", TunerSim::Fault::Replace, -1, 0, 0, reply});
     QVERIFY(Operate::queryPowerStatus());
     QCOMPARE(f.received("PS"), 6);
     QCOMPARE(Operate::m_currentPowerStatus, quint8(0));
 
+    f.sim->clearFaults();
     f.sim->clearLog();
     QVERIFY(Operate::queryPowerStatus());
     QCOMPARE(f.received("PS"), 1);

@@ -6,7 +6,9 @@
 #include "link/OSXVersionInfo.h"
 #include "mainwindow/TabPanel.h"
 #include "platform/CoopThread.h"
+#include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
+#include "windows/OkCancelMessageBox.h"
 #include "windows/initWin.h"
 
 #include <QAction>
@@ -59,6 +61,8 @@ private slots:
     void testCommunications();
     void featureTests_data();
     void featureTests();
+    void configurationButtons();
+    void helpMenus();
 
 private:
     MainWindowFixture f;
@@ -75,6 +79,10 @@ void TestWindow1Startup::startupWithSavedPreferences()
     }));
     QTemporaryDir firmware;
     QTemporaryDir config;
+    for (const char* name : {"wqp640fw0139.hex", "WQP640FW0178.HEX", "wqp640fw0150.hex", "wqp640fwnotes.rtf"}) {
+        QFile file(QDir(firmware.path()).filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QScreen* screen = QGuiApplication::screens().value(0);
     const QRect saved(30, 40, 640, 600);
     QVERIFY(screen->availableGeometry().width() > saved.left());
@@ -124,6 +132,8 @@ void TestWindow1Startup::startupWithSavedPreferences()
     QCOMPARE(Globals::m_FolderPath, firmware.path() + "/");
     QCOMPARE(w->FolderPath()->text(), firmware.path() + "/");
     QCOMPARE(Globals::m_ConfigFolderPath, config.path());
+    QCOMPARE(w->MCUavailableTextLabel()->text(), QStringLiteral("01.78"));
+    QCOMPARE(VersionedFilename::m_mstrPath, QStringLiteral("WQP640FW0178.HEX"));
     const QDir maker(QDir(Platform::applicationDataFolder()).filePath(QStringLiteral("Quorvane")));
     QVERIFY(maker.exists(QStringLiteral("WQP640 Firmware")));
     QVERIFY(maker.exists(QStringLiteral("WQP640 Configuration")));
@@ -249,6 +259,15 @@ void TestWindow1Startup::closingEndsTheRun()
     Window1::instance();
     QVERIFY(closedDuringStartup);
     QCOMPARE(MainWindowFixture::readPrefs(), (QList<QPair<QString, QString>>{{"Tab", "3"}}));
+
+    // In the running program the close ends the event loop, although another window was open.
+    Window1::discardInstance();
+    Window1* running = Window1::instance();
+    running->MyMsgBox(QStringLiteral("open beside the main window"));
+    QTimer::singleShot(0, running, [running] { running->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });   // the loop would run on
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!MyMsgBoxWin::existing() || !MyMsgBoxWin::existing()->isVisible());
 }
 
 void TestWindow1Startup::savedTab_data()
@@ -455,6 +474,69 @@ void TestWindow1Startup::featureTests()
                         + QString::number(w->SupportsXCVRKey());
     QCOMPARE(got, passes);
     QVERIFY(w->isWQP640());
+}
+
+// The "Configuration" page's actions keep the tab panel disabled while they run; save and
+// restore flush the port first.
+void TestWindow1Startup::configurationButtons()
+{
+    QVERIFY(f.startTuner());
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
+    Window1* w = Window1::instance();
+    QVERIFY(w->SaveConfigButton()->isEnabled());
+    QTemporaryDir folder;
+    Globals::m_ConfigFolderPath = folder.path();
+
+    QStringList seen;   // what the operations showed, with the panel's state at that moment
+    Platform::Responder responder;
+    responder.file = [&](const Platform::FileRequest& r) {
+        seen << r.title + (w->TabPanel1()->isEnabled() ? " enabled" : " disabled")
+                    + (w->Serial1().LookAhead().isEmpty() ? "" : " unread input");
+        return QString();   // cancelled
+    };
+    responder.modal = [&](QDialog* d) {
+        seen << QString::fromLatin1(d->metaObject()->className()) + (w->TabPanel1()->isEnabled() ? " enabled" : " disabled");
+        d->close();
+        return 0;
+    };
+    responder.message = [](const Platform::MessageRequest&) { return 0; };
+    Platform::setResponder(responder);
+
+    w->Serial1().Write("AN;");   // a reply nobody reads
+    QVERIFY(waitUntil([&] { return !w->Serial1().LookAhead().isEmpty(); }, 2000));
+    w->SaveConfigButton()->click();
+    QVERIFY(w->TabPanel1()->isEnabled());
+    QVERIFY(w->Serial1().LookAhead().isEmpty());
+    w->Serial1().Write("AN;");
+    QVERIFY(waitUntil([&] { return !w->Serial1().LookAhead().isEmpty(); }, 2000));
+    w->RestoreConfigButton()->click();
+    QVERIFY(w->TabPanel1()->isEnabled());
+    w->ResetButton()->click();
+    QVERIFY(w->TabPanel1()->isEnabled());
+    QVERIFY(!OkCancelMessageBox::existing());
+    QCOMPARE(seen, (QStringList{"Save As disabled", "Select WQP640Config file disabled", "OkCancelMessageBox disabled"}));
+    QCOMPARE(f.sim->withState([](TunerState& s) { return s.factoryResets; }), 0);
+
+    // The windows of parts still to come open nothing yet; the panel is enabled again at once.
+    for (QPushButton* b : {w->PerBandConfigButton(), w->DisplayFaultTableButton(), w->EraseMemoriesButton()}) {
+        b->click();
+        QVERIFY(w->TabPanel1()->isEnabled());
+    }
+}
+
+// About opens the about box without waiting; the release notes report a missing file; the
+// browser help needs the help folder.
+void TestWindow1Startup::helpMenus()
+{
+    Window1* w = Window1::instance();
+    QVERIFY(!w->_HelpAboutWQP640Util_Action());
+    QVERIFY(AboutWindow::existing() && AboutWindow::existing()->isVisible());
+
+    QVERIFY(!w->_HelpReleaseNotes_Action());
+    QCOMPARE(f.messages, QStringList{"ERROR: File not found! (wqp640fwnotes.rtf)"});
+
+    Globals::appHelpFolder.reset();
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, w->_BrowserHelp_Action());
 }
 
 QTEST_MAIN(TestWindow1Startup)

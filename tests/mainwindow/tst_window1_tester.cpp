@@ -1,4 +1,433 @@
-#include <QTest>
-class TestWindow1Tester : public QObject { Q_OBJECT };
+// The "Command Tester" page (command field, macros, the terminal) and the keys and contextual
+// menus of the two read-only text areas.
+
+#include "MainWindowFixture.h"
+#include "config/SaveRestoreWQP640Config.h"
+#include "link/Operate.h"
+#include "mainwindow/TabPanel.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// A main window that records what reaches its own key handler.
+class KeyRecordingWindow : public Window1 {
+public:
+    KeyRecordingWindow() { RunOpenEvents(); }
+    QStringList windowKeys;
+    bool Event_KeyDown(const QString& key) override
+    {
+        if (!key.isEmpty())   // not a modifier key's own press
+            windowKeys << key;
+        return Window1::Event_KeyDown(key);
+    }
+};
+
+QColor colourAt(QTextEdit* area, int position)
+{
+    QTextCursor c(area->document());
+    c.setPosition(position + 1);   // the format of the character before the cursor
+    return c.charFormat().foreground().color();
+}
+
+// Runs the area's contextual menu: returns the enabled state of its entries and chooses `entry`
+// (or dismisses the menu for an empty text).
+QString runContextMenu(QTextEdit* area, const QString& entry)
+{
+    QString enabled;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            enabled += a->isSeparator() ? QStringLiteral("-") : a->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
+            if (a->text() == entry)
+                chosen = a;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    QTest::mouseClick(area->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    return enabled;
+}
+
+} // namespace
+
+class TestWindow1Tester : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { f.reset(); }
+    void cleanup() { f.finish(); }
+
+    void commandField_data();
+    void commandField();
+    void repliesAreShownEscaped_data();
+    void repliesAreShownEscaped();
+    void inputStaysBufferedOffThePage();
+    void leavingOperateDropsLateReplies();
+    void macros();
+    void liveEchoAndReply();
+    void exchangeKeepsItsReply();
+    void commandKeys_data();
+    void commandKeys();
+    void windowKeys();
+    void contextMenu();
+
+private:
+    // The window on the "Command Tester" page with Serial1 open on a bare pseudo-terminal.
+    Window1* startOnPeer(PtyPeer& peer, Window1* window = nullptr);
+    MainWindowFixture f;
+};
+
+Window1* TestWindow1Tester::startOnPeer(PtyPeer& peer, Window1* window)
+{
+    Window1* w = window ? window : Window1::instance();
+    w->show();
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    w->Serial1().setPort(peer.slavePath());
+    if (!w->Serial1().Open())
+        return nullptr;
+    w->SelectTab(4);
+    w->TesterField()->setFocus();
+    return w;
+}
+
+void TestWindow1Tester::commandField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("echo");   // the terminal's text afterwards
+    QTest::newRow("semicolon") << "AN" << int(Qt::Key_Semicolon) << QByteArray("AN;") << "\nAN;";
+    QTest::newRow("return") << "AN" << int(Qt::Key_Return) << QByteArray("AN") << "\nAN\n";
+    QTest::newRow("enter") << "AN" << int(Qt::Key_Enter) << QByteArray("AN\x03") << QString("\nAN\x03");
+    QTest::newRow("blanks") << "  md " << int(Qt::Key_Semicolon) << QByteArray("md ;") << "\n  md ;";
+    QTest::newRow("bare semicolon") << "" << int(Qt::Key_Semicolon) << QByteArray(";") << "\n;";
+    QTest::newRow("empty return") << "" << int(Qt::Key_Return) << QByteArray() << "\n\n";
+}
+
+// ";", Return and Enter echo the line, send it trimmed in one write and empty the field; the
+// key itself never reaches the field.
+void TestWindow1Tester::commandField()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, echo);
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    QLineEdit* field = w->TesterField();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    if (key == Qt::Key_Semicolon)
+        QTest::keyClick(field, ';');
+    else
+        QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(peer.received(), sent);
+    QCOMPARE(field->text(), QString());
+    QTextEdit* term = w->TesterTermField();
+    QCOMPARE(term->toPlainText(), echo);
+    for (int i = 1; i < echo.size() && !typed.isEmpty(); ++i) {
+        if (echo[i] != QLatin1Char('\n'))
+            QCOMPARE(colourAt(term, i), Window1::EchoColour());
+    }
+
+    // The next line starts on a line of its own.
+    QTest::keyClicks(field, QStringLiteral("X"));
+    QTest::keyClick(field, ';');
+    QVERIFY(term->toPlainText().endsWith(QLatin1String("\nX;")));
+}
+
+void TestWindow1Tester::repliesAreShownEscaped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("reply") << QByteArray("AN1;") << "AN1;";
+    QTest::newRow("CR LF") << QByteArray("OK\r\n") << "OK\\xD\\xA";
+    QTest::newRow("NUL, DEL, 255") << QByteArray("\x00\x7F\xFF", 3) << "\\x0\\x7F\\xFF";
+    QTest::newRow("CR then A") << QByteArray("\rA") << "\\xDA";
+    QTest::newRow("blank and tilde") << QByteArray(" ~") << " ~";
+}
+
+void TestWindow1Tester::repliesAreShownEscaped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    QTextEdit* term = w->TesterTermField();
+    peer.send(bytes);
+    QVERIFY(waitUntil([&] { return term->toPlainText() == shown; }, 2000));
+    QCOMPARE(colourAt(term, 0), QColor(Qt::black));
+    QCOMPARE(w->Serial1().LookAhead(), QByteArray());
+}
+
+// On every other page, and while the port list is refilled, input is not read: it stays for the
+// next synchronous reader.
+void TestWindow1Tester::inputStaysBufferedOffThePage()
+{
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    for (int page : {0, 1, 3}) {
+        w->SelectTab(page);
+        peer.send("PS1;");
+        Platform::DoEvents(100);
+        QCOMPARE(w->TesterTermField()->toPlainText(), QString());
+        QCOMPARE(w->Serial1().ReadAll(), QByteArray("PS1;"));
+    }
+    w->SelectTab(4);
+    w->mStartup = true;
+    peer.send("AN2;");
+    Platform::DoEvents(100);
+    QCOMPARE(w->TesterTermField()->toPlainText(), QString());
+    QCOMPARE(w->Serial1().LookAhead(), QByteArray("AN2;"));
+    w->mStartup = false;
+}
+
+// Going from "Operate" to "Command Tester" throws away what came in for the poll pass; coming
+// from another page throws nothing away.
+void TestWindow1Tester::leavingOperateDropsLateReplies()
+{
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    w->SelectTab(2);
+    peer.send("VSWR 01.50;");
+    Platform::DoEvents(50);
+    w->SelectTab(4);
+    QCOMPARE(w->Serial1().LookAhead(), QByteArray());
+    Platform::DoEvents(100);
+    QCOMPARE(w->TesterTermField()->toPlainText(), QString());
+
+    w->SelectTab(3);
+    peer.send("F 14070;");
+    Platform::DoEvents(50);
+    w->SelectTab(4);
+    QCOMPARE(w->Serial1().LookAhead(), QByteArray("F 14070;"));
+}
+
+// A macro sends its stored text unchanged in one write; the echo colours the command only.
+void TestWindow1Tester::macros()
+{
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    QVERIFY(!w->CommandMacroButton(0)->isEnabled());   // no main firmware answering
+    w->mCommandMacroCommandText[2] = QStringLiteral("MD;AN; ");
+    w->ProcessCommandMacro(2);
+    QCOMPARE(peer.received(), QByteArray("MD;AN; "));
+    QTextEdit* term = w->TesterTermField();
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nMD;AN; "));
+    for (int i = 1; i < 8; ++i)
+        QCOMPARE(colourAt(term, i), Window1::EchoColour());
+
+    // An empty macro writes nothing, its echo is a line end.
+    w->ProcessCommandMacro(5);
+    QCOMPARE(peer.received(), QByteArray());
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nMD;AN; \n"));
+
+    // "Clear" empties the terminal; the next echo again begins with a line end.
+    w->ClearTextButton()->click();
+    QCOMPARE(term->toPlainText(), QString());
+    w->ProcessCommandMacro(2);
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nMD;AN; "));
+}
+
+// Against the tuner: the macro buttons are enabled for the main firmware, the echo and the
+// tuner's reply stand on one line, the next echo on the next.
+void TestWindow1Tester::liveEchoAndReply()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.antenna = 2; }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "4"}, {"Macro1Button", "Mode"}, {"Macro1Command", "MD;"}});
+    Window1* w = Window1::instance();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->CommandMacroButton(0)->isEnabled());
+    QCOMPARE(w->CommandMacroButton(0)->text(), QStringLiteral("Mode"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->TesterField()));
+
+    QTest::keyClicks(w->TesterField(), QStringLiteral("AN"));
+    QTest::keyClick(w->TesterField(), ';');
+    QTextEdit* term = w->TesterTermField();
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nAN;AN2;"); }, 2000));
+    QCOMPARE(colourAt(term, 3), Window1::EchoColour());
+    QCOMPARE(colourAt(term, 4), QColor(Qt::black));
+
+    QTest::mouseClick(w->CommandMacroButton(0), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nAN;AN2;\nMD;MDA;"); }, 2000));
+}
+
+// An exchange of another part made while the "Command Tester" page is shown keeps its reply:
+// the terminal takes no input while the line is held.
+void TestWindow1Tester::exchangeKeepsItsReply()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.antenna = 3; }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "4"}});
+    Window1* w = Window1::instance();
+    QCOMPARE(Globals::m_TabPanel, 4);
+
+    // Replies that come in pieces: the later piece raises the port's data-available event while
+    // the exchange still waits.
+    TunerSim::Fault split;
+    split.kind = TunerSim::Fault::Split;
+    split.splitAt = 2;
+    split.delayMs = 30;
+    split.count = -1;
+    f.sim->addFault(split);
+    const QByteArray reply = SaveRestoreWQP640Config::SendCommandGetResponse(QByteArrayLiteral("AN;"));
+    QVERIFY2(reply.contains("AN3;"), reply.constData());
+    Operate::m_currentPowerStatus = 0;
+    Operate::m_PowerStatusChanged = true;
+    QVERIFY(Operate::queryPowerStatus());
+    QVERIFY(!Operate::m_PowerStatusChanged);
+    QCOMPARE(f.sim->withState([](TunerState& s) { return s.live.power; }), 0);
+    Platform::DoEvents(100);
+    QCOMPARE(w->TesterTermField()->toPlainText(), QString());
+}
+
+void TestWindow1Tester::commandKeys_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("text");        // the area's text afterwards
+    QTest::addColumn<QString>("selected");    // its selection afterwards
+    QTest::addColumn<QString>("clipboard");   // the clipboard afterwards
+    // The area holds "alpha beta" with "beta" selected; the clipboard holds "clip".
+    for (bool terminal : {false, true}) {
+        const char* area = terminal ? "terminal" : "log";
+        QTest::addRow("%s A", area) << terminal << int(Qt::Key_A) << false << "alpha beta" << "alpha beta" << "clip";
+        QTest::addRow("%s shift A", area) << terminal << int(Qt::Key_A) << true << "alpha beta" << "alpha beta" << "clip";
+        QTest::addRow("%s C", area) << terminal << int(Qt::Key_C) << false << "alpha beta" << "beta" << "beta";
+        QTest::addRow("%s X", area) << terminal << int(Qt::Key_X) << false << "alpha " << "" << "beta";
+        QTest::addRow("%s V", area) << terminal << int(Qt::Key_V) << false << "alpha clip" << "" << "clip";
+        QTest::addRow("%s other", area) << terminal << int(Qt::Key_K) << false << "alpha beta" << "beta" << "clip";
+    }
+}
+
+// With the menu-shortcut key (Ctrl) the focused area selects, copies, cuts and pastes, and takes
+// every such key, so the window's own key handler never acts on it too.
+void TestWindow1Tester::commandKeys()
+{
+    QFETCH(bool, terminal);
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    auto* w = new KeyRecordingWindow;
+    PtyPeer peer;
+    QVERIFY(startOnPeer(peer, w));
+    w->SelectTab(terminal ? 4 : 1);
+    QTextEdit* area = terminal ? w->TesterTermField() : w->StatusField();
+    area->setPlainText(QStringLiteral("alpha beta"));
+    QTextCursor c = area->textCursor();
+    c.setPosition(6);
+    c.setPosition(10, QTextCursor::KeepAnchor);
+    area->setTextCursor(c);
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    area->setFocus();
+    w->windowKeys.clear();
+
+    QTest::keyClick(area, Qt::Key(key), Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+    QTEST(area->toPlainText(), "text");
+    QTEST(area->textCursor().selectedText(), "selected");
+    QTEST(QGuiApplication::clipboard()->text(), "clipboard");
+    QCOMPARE(w->windowKeys, QStringList());
+
+    // Without Ctrl the read-only area types nothing.
+    QTest::keyClick(area, Qt::Key_Z);
+    QVERIFY(!area->toPlainText().contains(QLatin1Char('z')));
+}
+
+// The window's key handler acts, with Ctrl, on the area of the page last recorded: the log on
+// "Firmware", the terminal on "Command Tester", nothing elsewhere.
+void TestWindow1Tester::windowKeys()
+{
+    auto* w = new KeyRecordingWindow;
+    PtyPeer peer;
+    QVERIFY(startOnPeer(peer, w));
+    w->StatusField()->setPlainText(QStringLiteral("log text"));
+    w->TesterTermField()->setPlainText(QStringLiteral("terminal text"));
+
+    w->SelectTab(1);
+    w->GetRevButton()->setFocus();
+    QTest::keyClick(w->GetRevButton(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->windowKeys, QStringList{"a"});
+    QCOMPARE(w->StatusField()->textCursor().selectedText(), QStringLiteral("log text"));
+    QTest::keyClick(w->GetRevButton(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("log text"));
+    QCOMPARE(w->StatusField()->toPlainText(), QString());
+
+    w->SelectTab(4);
+    w->ClearTextButton()->setFocus();
+    QTest::keyClick(w->ClearTextButton(), Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(w->TesterTermField()->textCursor().selectedText(), QStringLiteral("terminal text"));
+    QTest::keyClick(w->ClearTextButton(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("terminal text"));
+
+    // On "Configuration" (and without Ctrl) nothing happens.
+    w->StatusField()->setPlainText(QStringLiteral("log text"));
+    w->SelectTab(3);
+    w->SaveConfigButton()->setEnabled(true);
+    w->SaveConfigButton()->setFocus();
+    QTest::keyClick(w->SaveConfigButton(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->StatusField()->textCursor().selectedText(), QString());
+    w->SelectTab(1);
+    w->GetRevButton()->setFocus();
+    QTest::keyClick(w->GetRevButton(), Qt::Key_A);
+    QCOMPARE(w->StatusField()->textCursor().selectedText(), QString());
+}
+
+// The contextual menu offers what the selection and the clipboard allow, and edits the
+// read-only area; a plain click opens no menu.
+void TestWindow1Tester::contextMenu()
+{
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    for (QTextEdit* area : {w->TesterTermField(), w->StatusField()}) {
+        w->SelectTab(area == w->StatusField() ? 1 : 4);
+        area->clear();
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(runContextMenu(area, QString()), QStringLiteral("0000-0"));   // Cut Copy Paste Delete - Select All
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QCOMPARE(runContextMenu(area, QStringLiteral("Paste")), QStringLiteral("0010-0"));
+        QCOMPARE(area->toPlainText(), QStringLiteral("pasted"));
+        QVERIFY(area->hasFocus());
+
+        QCOMPARE(runContextMenu(area, QStringLiteral("Select All")), QStringLiteral("0010-1"));
+        QCOMPARE(area->textCursor().selectedText(), QStringLiteral("pasted"));
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(runContextMenu(area, QStringLiteral("Cut")), QStringLiteral("1101-1"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pasted"));
+        QCOMPARE(area->toPlainText(), QString());
+
+        area->setPlainText(QStringLiteral("one two"));
+        area->selectAll();
+        QCOMPARE(runContextMenu(area, QStringLiteral("Delete")), QStringLiteral("1111-1"));
+        QCOMPARE(area->toPlainText(), QString());
+
+        // A plain click places the cursor, no menu.
+        area->setPlainText(QStringLiteral("one two"));
+        bool menuShown = false;
+        QTimer::singleShot(50, [&] { menuShown = QApplication::activePopupWidget() != nullptr; });
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        Platform::DoEvents(100);
+        QVERIFY(!menuShown);
+    }
+}
+
 QTEST_MAIN(TestWindow1Tester)
 #include "tst_window1_tester.moc"

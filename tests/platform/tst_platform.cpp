@@ -135,6 +135,30 @@ private slots:
                                         QStringLiteral("ui has line")}));
     }
 
+    void userInterfaceGetsTheLineBetweenAThreadsExchanges()
+    {
+        // A thread that runs exchange after exchange, as the poll pass does.
+        int exchanges = 0;
+        CoopThread thread;
+        thread.setRunFunction([&] {
+            for (;;) {
+                ExchangeGuard line;
+                ++exchanges;
+                Platform::DoEvents(10);
+            }
+        });
+        thread.Run();
+        Platform::DoEvents(5);
+        QVERIFY(ExchangeLock::line().isHeld());
+        const int before = exchanges;
+        {
+            ExchangeGuard line;   // comes in after the thread's current exchange
+            QVERIFY(exchanges - before <= 1);
+        }
+        thread.Kill();
+        QVERIFY(!ExchangeLock::line().isHeld());
+    }
+
     void timeScaleShortensPausesAndTicks()
     {
         Platform::setTimeScale(0.1);

@@ -98,6 +98,9 @@ void TestRtfReader::text_data()
     QTest::newRow("binary count beyond the end") << QByteArray("{\\rtf1 A\\bin999 xyz") << "A" << false;
     QTest::newRow("nested too deeply") << QByteArray("{\\rtf1 A") + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "}"
                                        << "A" << false;
+    QTest::newRow("one group too deep") << QByteArray("{\\rtf1 A") + QByteArray(RtfReader::MaxDepth, '{') + "x"
+                                                + QByteArray(RtfReader::MaxDepth, '}') + "}"
+                                         << "A" << false;
     QTest::newRow("deep but allowed") << QByteArray("{\\rtf1 A") + QByteArray(RtfReader::MaxDepth - 1, '{') + "x"
                                              + QByteArray(RtfReader::MaxDepth - 1, '}') + "}"
                                       << "Ax" << true;
@@ -183,8 +186,9 @@ void TestRtfReader::alignment()
     QCOMPARE(document.findBlockByNumber(3).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
 }
 
-// Cut anywhere, a document gives a prefix of its text and is never read past its end (the
-// address sanitizer or a crash would show that); every cut but the whole reports incomplete.
+// Cut anywhere, a document gives a prefix of its text and is never read past its end; every
+// cut but the whole reports incomplete. Each cut is a view into the whole document, so a read
+// past the cut sees the document's real continuation (its closing brace at the end) and shows.
 void TestRtfReader::everyPrefixIsSafe()
 {
     const QByteArray whole = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red9\\green8\\blue7;}"
@@ -194,8 +198,7 @@ void TestRtfReader::everyPrefixIsSafe()
     QVERIFY(RtfReader::read(whole, &full).complete);
     const QString fullText = rawText(full);
     for (int n = 0; n < whole.size(); ++n) {
-        // A detached copy: reading must stay inside these n bytes.
-        const QByteArray cut(whole.constData(), n);
+        const QByteArray cut = QByteArray::fromRawData(whole.constData(), n);
         QTextDocument document;
         const RtfReader::Result result = RtfReader::read(cut, &document);
         QVERIFY2(!result.complete, qPrintable(QString::number(n)));

@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,6 +63,41 @@ bool anyVisible(const char* className)
     return false;
 }
 
+// Opens the named window in its designed state.
+QWidget* openWindow(const QString& name)
+{
+    if (name == "progress")
+        return ProgressWin::instance();
+    if (name == "message")
+        return MyMsgBoxWin::instance();
+    if (name == "question")
+        return MyYesWindow::instance();
+    if (name == "reset")
+        return OkCancelMessageBox::instance();
+    if (name == "about")
+        return AboutWindow::instance();
+    if (name == "viewer") {
+        Globals::appHelpFolder = QDir(QString::fromLocal8Bit(qgetenv("WQP_TEST_RESOURCES")) + "/Help");
+        Globals::fileToDisplay = QStringLiteral("License.rtf");
+        return LicenseView::instance();
+    }
+    if (name == "notice")
+        return initWin::instance();
+    return nullptr;
+}
+
+// A press and a release of the left button on the widget, queued like the window system's
+// input that arrives while the program is busy.
+void queueClick(QWidget* widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
 } // namespace
 
 class TestSmallWindows : public QObject {
@@ -69,11 +106,15 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void designedLayout_data();
+    void designedLayout();
+
     void progressDesignedState();
     void progressLog();
     void progressCloseOnlyOnceEnabled();
     void progressEditingKeepsInsertionPointAtEnd();
     void progressContextMenu();
+    void progressSelectionHiddenWithoutFocus();
 
     void messageBoxIsSingleAndDoesNotWait();
     void questionAnswer_data();
@@ -84,6 +125,7 @@ private slots:
     void factoryResetSendsCommand();
     void factoryResetCancelSendsNothing_data();
     void factoryResetCancelSendsNothing();
+    void factoryResetOncePerWindow();
 
     void aboutBox();
     void aboutClickOnBackgroundCloses();
@@ -111,6 +153,112 @@ void TestSmallWindows::cleanup()
             w->close();
     settle();
     Pictures::setResourcesFolderForTests(QString());
+}
+
+// ---------------------------------------------------------------- designed layout
+
+// Every control at its designed place in the window's content coordinates (also inside a group
+// box), with its designed caption and font. Labels whose text is wider than the designed width
+// in this system font may grow about their centre; nothing else moves.
+void TestSmallWindows::designedLayout_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");   // empty: the window's content area
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");   // a button's or label's text; "-" not checked
+    QTest::addColumn<int>("points");        // 0: the system size; -1 not checked
+    QTest::addColumn<bool>("bold");
+
+    auto row = [](const char* window, const char* control, QRect rect, const char* caption = "-", int points = -1,
+                  bool bold = false) {
+        QTest::addRow("%s %s", window, *control ? control : "window")
+            << QString(window) << QString(control) << rect << QString(caption) << points << bold;
+    };
+    row("progress", "", {0, 0, 500, 317});
+    row("progress", "ActivityLog", {20, 28, 460, 225}, "-", 0);
+    row("progress", "GroupBox1", {12, 19, 476, 242}, "");
+    row("progress", "ProgressBar1", {12, 280, 360, 20});
+    row("progress", "CloseIt", {408, 277, 80, 20}, "Close");
+
+    row("message", "", {0, 0, 382, 137});
+    row("message", "Canvas1", {20, 41, 48, 48});
+    row("message", "MyMsgBoxText", {88, 41, 266, 76}, "", 0, true);
+    row("message", "PushButton1", {274, 105, 80, 20}, "OK");
+
+    row("question", "", {0, 0, 509, 185});
+    row("question", "GroupBox1", {7, 24, 495, 121}, "");
+    row("question", "LabelText2", {80, 89, 410, 48}, "", 0, false);
+    row("question", "LabelText", {80, 39, 410, 48}, "", 14, true);
+    row("question", "Canvas1", {14, 39, 48, 48});
+    row("question", "YesButton", {318, 157, 80, 20}, "Yes");
+    row("question", "CancelButton", {410, 157, 80, 20}, "Cancel");
+
+    row("reset", "", {0, 0, 354, 174});
+    row("reset", "Canvas1", {13, 14, 48, 48});
+    row("reset", "Label1", {73, 14, 261, 108},
+        "Click OK to erase all memories and reset to factory default configuration.\n\n"
+        "Reset to Factory Defaults is not reversible. Consider saving this configuration.",
+        0, false);
+    row("reset", "OKButton", {162, 134, 80, 20}, "OK");
+    row("reset", "CancelButton", {254, 134, 80, 20}, "Cancel");
+
+    row("about", "", {0, 0, 398, 213});
+    row("about", "GroupBox1", {20, 20, 358, 141}, "");
+    row("about", "StaticText2", {127, 54, 144, 20}, "-", 12, false);
+    row("about", "Canvas1", {37, 34, 51, 51});
+    row("about", "StaticText1", {127, 34, 144, 20}, "Quorvane WQP640 Utility", 0, false);
+    row("about", "PushButton1", {20, 176, 182, 20}, "View License Agreement");
+    row("about", "PushButton2", {292, 176, 86, 20}, "OK");
+
+    row("viewer", "", {0, 0, 765, 503});
+    row("viewer", "TextArea1", {13, 14, 739, 438});
+    row("viewer", "ProgressWheel1", {366, 217, 32, 32});
+    row("viewer", "PushButton1", {654, 466, 80, 20}, "Close");
+
+    row("notice", "", {0, 0, 249, 64});
+    row("notice", "StaticText1", {10, 15, 219, 29}, "Initializing...", 0, false);
+}
+
+void TestSmallWindows::designedLayout()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+
+    QWidget* w = openWindow(window);
+    QVERIFY(w);
+    if (control.isEmpty()) {
+        QCOMPARE(w->size(), rect.size());
+        return;
+    }
+    auto* c = w->findChild<QWidget*>(control);
+    QVERIFY(c);
+    const QRect at(c->mapTo(w, QPoint(0, 0)), c->size());
+    auto* label = qobject_cast<QLabel*>(c);
+    if (label && at.width() > rect.width()) {
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) > rect.width() - 6, "widened without need");
+        QVERIFY(std::abs(at.center().x() - rect.center().x()) <= 1);
+        QCOMPARE(at.top(), rect.top());
+        QCOMPARE(at.height(), rect.height());
+    } else {
+        QCOMPARE(at, rect);
+    }
+    if (caption != "-") {
+        if (auto* button = qobject_cast<QAbstractButton*>(c))
+            QCOMPARE(button->text(), caption);
+        else if (label)
+            QCOMPARE(label->text(), caption);
+        else if (auto* group = qobject_cast<QGroupBox*>(c))
+            QCOMPARE(group->title(), caption);
+    }
+    if (points >= 0) {
+        const QFont font = c->font();
+        QCOMPARE(font.pointSize(), points ? points : QApplication::font().pointSize());
+        QCOMPARE(font.bold(), bold);
+    }
 }
 
 // ---------------------------------------------------------------- progress window
@@ -215,6 +363,23 @@ void TestSmallWindows::progressContextMenu()
     menu.reset(w->buildActivityLogMenu());
     for (QAction* a : menu->actions())
         QVERIFY(a->isEnabled());
+}
+
+// A selection shows in the log only while the log has the keyboard focus.
+void TestSmallWindows::progressSelectionHiddenWithoutFocus()
+{
+    ProgressWin* w = ProgressWin::instance();
+    w->SetActivityLog(QStringLiteral("Reading EEPROM bank 0\nReading EEPROM bank 1\n"));
+    QPlainTextEdit* log = w->ActivityLog();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    log->clearFocus();
+    const QImage unselected = log->viewport()->grab().toImage();
+    log->selectAll();
+    QCOMPARE(log->viewport()->grab().toImage(), unselected);
+    log->setFocus();
+    QTRY_VERIFY(log->hasFocus());
+    QVERIFY(log->viewport()->grab().toImage() != unselected);
 }
 
 // ---------------------------------------------------------------- message boxes
@@ -324,7 +489,8 @@ void TestSmallWindows::factoryResetSendsCommand()
     m_main->port.setPort(sim.slavePath());
     QVERIFY(m_main->port.Open());
 
-    bool wasOpenDuringReset = false;
+    bool closedByOk = false;
+    bool eventsRanDuringTheWait = false;
     Platform::Responder responder;
     responder.modal = [&](QDialog* dialog) {
         auto* box = qobject_cast<OkCancelMessageBox*>(dialog);
@@ -333,8 +499,11 @@ void TestSmallWindows::factoryResetSendsCommand()
         QTest::keyClick(box, Qt::Key_Return);   // presses neither button
         if (!sim.log().isEmpty())
             return -1;
+        // The wait after the command is a sleep: an event that is due runs only once the window
+        // has closed.
+        QTimer::singleShot(0, this, [&] { eventsRanDuringTheWait = OkCancelMessageBox::existing() != nullptr; });
         box->OKButton()->click();
-        wasOpenDuringReset = true;
+        closedByOk = OkCancelMessageBox::existing() == nullptr;
         return 0;
     };
     Platform::setResponder(responder);
@@ -343,8 +512,10 @@ void TestSmallWindows::factoryResetSendsCommand()
     QCOMPARE(box->windowTitle(), QStringLiteral("Reset to Factory Defaults"));
     QVERIFY(box->Label1()->text().startsWith("Click OK to erase all memories"));
     box->ShowModal();
-    QVERIFY(wasOpenDuringReset);
+    QVERIFY(closedByOk);
     QCOMPARE(OkCancelMessageBox::existing(), nullptr);
+    QTest::qWait(1);
+    QVERIFY(!eventsRanDuringTheWait);
 
     if (tunerAnswers) {
         // Wait for the simulator to serve what is on the line.
@@ -403,6 +574,33 @@ void TestSmallWindows::factoryResetCancelSendsNothing()
     sim.stop();
 }
 
+// Presses of "OK" that arrive while the tuner resets (the program does not answer meanwhile)
+// reach the button only after the window has closed; they do not reset the tuner again.
+void TestSmallWindows::factoryResetOncePerWindow()
+{
+    TunerSim sim;
+    QVERIFY(sim.start());
+    m_main->port.setPort(sim.slavePath());
+    QVERIFY(m_main->port.Open());
+    Platform::Responder responder;
+    responder.modal = [](QDialog* dialog) {
+        auto* box = qobject_cast<OkCancelMessageBox*>(dialog);
+        queueClick(box->OKButton());
+        queueClick(box->OKButton());
+        return dialog->exec();
+    };
+    Platform::setResponder(responder);
+    OkCancelMessageBox::instance()->ShowModal();
+    QCOMPARE(OkCancelMessageBox::existing(), nullptr);
+    // Every write happened before ShowModal returned; give the simulator time to read them.
+    QTRY_VERIFY(sim.commands().contains("EEINIT"));
+    QTest::qWait(200);
+    QCOMPARE(sim.commands().count("EEINIT"), 1);
+    QCOMPARE(sim.snapshot().factoryResets, 1);
+    m_main->port.Close();
+    sim.stop();
+}
+
 // ---------------------------------------------------------------- about box and viewer
 
 void TestSmallWindows::aboutBox()
@@ -447,6 +645,11 @@ void TestSmallWindows::viewerShowsLicence()
     QVERIFY(text.startsWith(QStringLiteral("Quorvane WQP640 Utility\nLicense Agreement")));
     QVERIFY(text.contains(QChar(0x00A9)));
     QVERIFY(!text.contains(QStringLiteral("Helvetica")));
+    // It opens at the top, and the keys that move through the text start from there.
+    QCOMPARE(viewer->TextArea1()->verticalScrollBar()->value(), 0);
+    QCOMPARE(viewer->TextArea1()->textCursor().position(), 0);
+    QTest::keyClick(viewer->TextArea1(), Qt::Key_Down);
+    QCOMPARE(viewer->TextArea1()->verticalScrollBar()->value(), 0);
 
     // A second request brings the same viewer, without reading the document again.
     viewer->setWindowTitle(QString());
@@ -493,8 +696,14 @@ void TestSmallWindows::viewerWithMissingDocument()
 
 void TestSmallWindows::startupNotice()
 {
+    // The start-up parks the main window out of sight before it asks for the notice; the
+    // notice still comes up on the screen.
+    const QRect designed = m_main->bounds;
+    m_main->bounds.moveTop(10000);
     initWin* notice = initWin::instance();
+    m_main->bounds = designed;
     QVERIFY(notice->isVisible());
+    QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(notice->frameGeometry()));
     QCOMPARE(notice->StaticText1()->text(), QStringLiteral("Initializing..."));
     QCOMPARE(notice->size(), QSize(249, 64));
     QCOMPARE(notice->windowModality(), Qt::ApplicationModal);

@@ -54,6 +54,8 @@ QByteArray finishFrame(TunerState& state)
     const std::uint32_t low16 = byteAt(128) | byteAt(129) << 8;
     const std::uint32_t top = byteAt(130);
     const std::uint32_t address = low16 | top << 16;
+    if (fault && b.active.kind == BootLoaderState::Fault::FlashError)
+        frame[0] = char(frame[0] ^ 0x01);   // after the checksum test: the frame itself was good
 
     char answer = 'N';
     if (sum == 0 && top == 2 && low16 == BootLoaderState::FlashLow) {
@@ -89,6 +91,7 @@ QByteArray finishFrame(TunerState& state)
             break;
         case BootLoaderState::Fault::CorruptFrame:
         case BootLoaderState::Fault::LoseByte:
+        case BootLoaderState::Fault::FlashError:
         case BootLoaderState::Fault::Hang:
             break;
         }

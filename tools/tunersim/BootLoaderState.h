@@ -30,6 +30,7 @@ struct BootLoaderState {
             LateAnswer,     // the frame is handled and answered delayMs later
             CorruptFrame,   // a byte of the frame is changed on the line: the frame is refused
             LoseByte,       // a byte of the frame is lost on the line: the frame ends one byte later
+            FlashError,     // the frame is accepted but its first byte lands wrong in the flash
             Hang,           // from this frame on the boot loader takes and answers nothing
         };
         Kind kind = MissAnswer;
