@@ -3,6 +3,7 @@
 #include "link/App.h"
 #include "link/FileTypes1.h"
 #include "link/Globals.h"
+#include "link/LinkText.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
@@ -73,16 +74,7 @@ QByteArray hexByte(unsigned value)
     return QByteArray(pair, 2);
 }
 
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+using LinkText::hexDigitValue;
 
 // The value of the leading hex digits of a two-character field (0 when there is none).
 unsigned leadingHexValue(QByteArrayView field)

@@ -1,6 +1,7 @@
 #include "firmware/MCULoader.h"
 
 #include "link/Globals.h"
+#include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
@@ -133,12 +134,9 @@ int ReadChar()
 
 std::uint8_t NibbleToBin(int c)
 {
-    if (c >= '0' && c <= '9')
-        return std::uint8_t(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return std::uint8_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return std::uint8_t(c - 'A' + 10);
+    const int digit = (c >= 0 && c < 256) ? LinkText::hexDigitValue(char(c)) : -1;
+    if (digit >= 0)
+        return std::uint8_t(digit);
     // One report per pass: a character wanted past the end of the file has been reported
     // already, and the record ends at the first bad character.
     if (m_fIsReadOK)

@@ -6,7 +6,9 @@ namespace LinkText {
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int hexDigit(char c)
+} // namespace
+
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -16,13 +18,12 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 quint64 hexValue(QByteArrayView text)
 {
     quint64 value = 0;
     for (char c : text) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             break;
         value = value * 16 + quint64(d);

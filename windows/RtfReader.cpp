@@ -1,4 +1,5 @@
 #include "windows/RtfReader.h"
+#include "link/LinkText.h"
 
 #include <QColor>
 #include <QList>
@@ -254,22 +255,13 @@ void Reader::readControl()
 
 void Reader::hexEscape()
 {
-    auto hexValue = [](unsigned char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     int value = 0;
     for (int i = 0; i < 2; ++i) {
         if (atEnd()) {
             m_problem = QStringLiteral("truncated");
             return;
         }
-        const int digit = hexValue(peek());
+        const int digit = LinkText::hexDigitValue(char(peek()));
         if (digit < 0)
             return;   // a malformed escape stands for nothing
         value = value * 16 + digit;
