@@ -212,10 +212,11 @@ double LeadingValue(const QString& text)
 
 qint64 LeadingNumber(const QString& text)
 {
-    const double v = LeadingValue(text);
-    if (!std::isfinite(v))
+    const double v = std::trunc(LeadingValue(text));
+    // A number no 64-bit integer can hold reads like a text that is no number.
+    if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18)
         return 0;
-    return qint64(std::trunc(v));
+    return qint64(v);
 }
 
 } // namespace EasyPrefs

@@ -321,6 +321,16 @@ public:
     // handlers run), and quits when all have closed.
     static void QuitApplication();
 
+    // A folder's absolute path in the platform's form, as the folder paths are kept and shown.
+    static QString FolderText(const QString& folder);
+    // The same for the firmware folder: it ends with the separator, so that a file name can be
+    // appended directly.
+    static QString FirmwareFolderText(const QString& folder);
+    // The default firmware folder, "WQP640 Firmware" inside "Quorvane" inside the user's
+    // application-data folder (not created here); empty when the platform reports no
+    // application-data folder.
+    static QString DefaultFirmwareFolder();
+
 protected:
     // Builds the window: properties, frame, controls, non-visual objects and menu handlers.
     // Does not run the open events; RunOpenEvents does.
@@ -336,6 +346,8 @@ private:
     // Opens Serial1 on the given system port (a name from the port list or a device path);
     // false when it does not open.
     bool OpenSerial1(const QString& port);
+    // The same, showing "Unable to open serial port " and the port's name when it does not open.
+    void ReopenSerial1(const QString& port, const QString& name);
     // The identified or the not-identified display after a link check (title, installed
     // version, enabling of the tuner-dependent controls).
     void ShowIdentification(bool identified);

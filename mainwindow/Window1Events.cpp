@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 using Binder = void (*)(Window1* w, QObject* control, ControlEvents* events,
@@ -84,7 +86,23 @@ const QHash<QString, Binder>& binders()
              QObject::connect(static_cast<QTabWidget*>(c), &QTabWidget::currentChanged, w, [w] { w->TabPanel1_Change(); }); }},
         {QStringLiteral("SerialPortMenu"), BINDER {
              opens.append(call<&Window1::SerialPortMenu_Open>(w));
-             QObject::connect(static_cast<QComboBox*>(c), &QComboBox::currentIndexChanged, w, [w] { w->SerialPortMenu_Change(); });
+             // A change of the row, by the user or from code, is a change; so is the user's choice
+             // of the row already selected (the menu reports no change then, only the choice).
+             // A choice that changed the row reports the change first and the choice right after
+             // it: that choice counts once.
+             auto* menu = static_cast<QComboBox*>(c);
+             auto changedRow = std::make_shared<int>(-2);
+             QObject::connect(menu, &QComboBox::currentIndexChanged, w, [w, menu, changedRow](int row) {
+                 *changedRow = row;
+                 QTimer::singleShot(0, menu, [changedRow] { *changedRow = -2; });
+                 w->SerialPortMenu_Change();
+             });
+             QObject::connect(menu, &QComboBox::activated, w, [w, changedRow](int row) {
+                 const bool reported = *changedRow == row;
+                 *changedRow = -2;
+                 if (!reported)
+                     w->SerialPortMenu_Change();
+             });
              closes.append(call<&Window1::SerialPortMenu_Close>(w)); }},
         {QStringLiteral("PortCheck"), BINDER {
              onToggle<&Window1::PortCheck_Action>(w, c);

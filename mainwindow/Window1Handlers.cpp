@@ -16,6 +16,7 @@
 #include "platform/System.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
+#include "windows/MyYesWindow.h"
 #include "windows/OkCancelMessageBox.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +76,23 @@ QString escapedText(const QByteArray& bytes)
     return out;
 }
 
+// Switches a timer on to fire once, one period from now.
+void startOnce(QTimer* timer)
+{
+    timer->setSingleShot(true);
+    timer->start();
+}
+
+// A firmware version value as shown: at least four digits with a point before the last two
+// (139 shows as "01.39", 12345 as "123.45").
+QString versionText(double value)
+{
+    QString digits = QString::number(std::max(0.0, std::round(value)), 'f', 0);
+    if (digits.size() < 4)
+        digits = digits.rightJustified(4, QLatin1Char('0'));
+    return digits.left(digits.size() - 2) + QLatin1Char('.') + digits.right(2);
+}
+
 // Writes one text to the tuner's port as it stands, in one write, as one exchange of the line.
 void writeRaw(SerialPort& port, const QString& text)
 {
@@ -106,6 +125,23 @@ void pasteClipboard(QTextEdit* area)
     area->setTextCursor(c);
 }
 
+// A key typed with the menu-shortcut key: "a" selects all, "c" copies, "x" cuts and, where
+// pasting is offered, "v" pastes; letters in either case.
+void editByKey(QTextEdit* area, const QString& key, bool paste)
+{
+    const QString k = key.toLower();
+    if (k == QLatin1String("a")) {
+        area->selectAll();
+    } else if (k == QLatin1String("c")) {
+        copySelection(area);
+    } else if (k == QLatin1String("x")) {
+        copySelection(area);
+        deleteSelection(area);
+    } else if (k == QLatin1String("v") && paste) {
+        pasteClipboard(area);
+    }
+}
+
 } // namespace
 
 // ---- "Port" page ----------------------------------------------------------------------------------
@@ -119,6 +155,12 @@ bool Window1::OpenSerial1(const QString& port)
     // The request-to-send line stays off (the port object does not keep it across an open).
     Serial1().setRTS(false);
     return true;
+}
+
+void Window1::ReopenSerial1(const QString& port, const QString& name)
+{
+    if (!OpenSerial1(port))
+        Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
 }
 
 void Window1::SerialPortMenu_Open() {}
@@ -138,8 +180,7 @@ void Window1::SerialPortMenu_Change()
                                     ? ports[row]
                                     : SerialPortInfo{SerialPortMenu()->itemText(row), SerialPortMenu()->itemData(row).toString()};
     m_PortName = port.name;
-    if (!OpenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation))
-        Platform::MsgBox(QStringLiteral("Unable to open serial port ") + port.name);
+    ReopenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation, port.name);
 }
 
 void Window1::SerialPortMenu_Close() { m_Port = SerialPortMenu()->currentIndex(); }
@@ -148,9 +189,12 @@ void Window1::RefreshPortButton_Action()
 {
     mStartup = true;
     SerialPortMenu()->clear();
-    for (int i = 0; i <= int(SerialPort::systemPorts().size()) - 1; ++i) {
-        const SerialPortInfo port = SerialPort::systemPorts().value(i);
-        SerialPortMenu()->addItem(port.name, port.systemLocation);
+    // The system's ports are counted anew before every row.
+    for (int i = 0;; ++i) {
+        const QList<SerialPortInfo> ports = SerialPort::systemPorts();
+        if (i > int(ports.size()) - 1)
+            break;
+        SerialPortMenu()->addItem(ports[i].name, ports[i].systemLocation);
     }
     // The kept index, not looked up again by name; one beyond the list selects no row.
     SerialPortMenu()->setCurrentIndex(m_Port < SerialPortMenu()->count() ? int(m_Port) : -1);
@@ -164,8 +208,7 @@ void Window1::PortCheck_Action()
         const QString name = PortField()->text();
         if (name.isEmpty())
             return;
-        if (!OpenSerial1(name))
-            Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
+        ReopenSerial1(name, name);
     } else {
         Serial1().Close();
     }
@@ -185,8 +228,7 @@ void Window1::PortField_LostFocus()
         const QString name = PortField()->text();
         if (name.isEmpty())
             return;
-        if (!OpenSerial1(name))
-            Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
+        ReopenSerial1(name, name);
     } else {
         Serial1().Close();
     }
@@ -263,54 +305,121 @@ bool Window1::isWQP640() { return true; }
 
 void Window1::DefaultButton_Action()
 {
-    // Part of the firmware workflow (folder choice), not built into the program yet.
+    const QString folder = DefaultFirmwareFolder();
+    if (!folder.isEmpty()) {
+        Globals::m_FolderPath = folder;
+        FolderPath()->setText(folder);
+    }
+    Checklocalfiles();
+    startOnce(WQP640VersionsTimer());
 }
 
 void Window1::BrowseButton_Action()
 {
-    // Part of the firmware workflow (folder choice), not built into the program yet.
+    Platform::FileRequest request;
+    request.kind = Platform::FileRequest::Folder;
+    request.startFolder = Globals::m_FolderPath;
+    request.actionCaption = QStringLiteral("Select");
+    const QString chosen = Platform::chooseFile(request);
+    if (!chosen.isEmpty()) {
+        Globals::m_FolderPath = FirmwareFolderText(chosen);
+        FolderPath()->setText(Globals::m_FolderPath);
+    }
+    Checklocalfiles();
 }
 
+// Return, Enter and Tab check a typed folder. The field and the stored path are compared as
+// they stand; file names differ by case on this platform, so the comparison does too.
 bool Window1::FolderPath_KeyDown(const QString& key)
 {
-    // Part of the firmware workflow (a typed folder), not built into the program yet.
-    Q_UNUSED(key);
-    return false;
+    const ushort code = key.isEmpty() ? 0 : key.at(0).unicode();
+    if (code != 13 && code != 3 && code != 9)
+        return false;
+    if (FolderPath()->text() != Globals::m_FolderPath)
+        CheckFolderPath();
+    if (code == 9)
+        return false;
+    TabPanel1()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// A typed folder that exists becomes the firmware folder as it is (not examined until the next
+// check). Otherwise the user may have it created: the path must start at the root, and every
+// missing level is made.
+void Window1::CheckFolderPath()
+{
+    const QString typed = FolderPath()->text();
+    if (QDir::isAbsolutePath(typed) && QFileInfo(typed).isDir()) {
+        Globals::m_FolderPath = FirmwareFolderText(typed);
+        return;
+    }
+
+    MyYesWindow* question = MyYesWindow::instance();
+    question->LabelText()->setText(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"));
+    question->LabelText2()->setText(typed);
+    question->ShowModal();
+    if (!m_MyYesWindowResponse || typed.isEmpty()) {
+        FolderPath()->setText(Globals::m_FolderPath);
+        return;
+    }
+
+    const QStringList parts = QString(typed).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    // An absolute path starts with an empty part: the root.
+    if (!parts.first().isEmpty()) {
+        MyMsgBox(QStringLiteral("Volume \"") + parts.first() + QStringLiteral("\" does not exist. Cannot create folder.."));
+        FolderPath()->setText(Globals::m_FolderPath);
+        return;
+    }
+    QDir current = QDir::root();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part.isEmpty())
+            continue;   // a doubled or closing separator names the same folder
+        if (!QFileInfo::exists(current.filePath(part)))
+            current.mkdir(part);
+        // A level that is a file, or that could not be made, ends the walk; the levels made so
+        // far stay and the field keeps the typed text.
+        if (!QFileInfo(current.filePath(part)).isDir() || !current.cd(part)) {
+            MyMsgBox(QStringLiteral("Cannot create folder!\nInvalid Path!"));
+            return;
+        }
+    }
+    Globals::m_FolderPath = FirmwareFolderText(current.absolutePath());
+    Checklocalfiles();
 }
 
 void Window1::GetRevButton_Action()
 {
-    // Part of the firmware workflow (version check), not built into the program yet.
+    GetRevButton()->setEnabled(false);
+    Checklocalfiles();
+    startOnce(WQP640VersionsTimer());   // the version check gives the button back
 }
 
 void Window1::CopyNewFilesButton_Action()
 {
-    // Part of the firmware workflow (update from the maker's server), not built into the program yet.
+    CopyNewFilesButton()->setEnabled(false);
+    Checklocalfiles();
+    Globals::mRETR = false;
+    startOnce(FTPTimer());   // the update run gives the button back
 }
 
 void Window1::SendWQP640Button_Action()
 {
-    // Part of the firmware workflow (firmware send), not built into the program yet.
+    SendWQP640Button()->setEnabled(false);
+    startOnce(SendAllTimer());   // the send run gives the button back
 }
 
-void Window1::SendAllTimer_Action()
-{
-    // Part of the firmware workflow (firmware send), not built into the program yet.
-}
+// The firmware send run goes here. Until it is built into the program the run ends at once and,
+// as every send run does at its end, gives the button back.
+void Window1::SendAllTimer_Action() { SendWQP640Button()->setEnabled(true); }
 
 void Window1::WQP640VersionsTimer_Action() { CheckWQP640Versions(); }
 
 void Window1::FTPTimer_Action() { DoMacDownload(); }
 
-void Window1::CheckFolderPath()
-{
-    // Part of the firmware workflow (a typed folder), not built into the program yet.
-}
-
-void Window1::DoMacDownload()
-{
-    // Part of the firmware workflow (update from the maker's server), not built into the program yet.
-}
+// The update run from the maker's server goes here. Until it is built into the program the run
+// ends at once and, as every update run does at its end, gives the button back.
+void Window1::DoMacDownload() { CopyNewFilesButton()->setEnabled(true); }
 
 // The firmware folder: falls back to the default folder when the stored one is gone, shows the
 // path and picks the newest local firmware file.
@@ -321,33 +430,30 @@ void Window1::Checklocalfiles()
         Platform::MsgBox(QStringLiteral("Unable to create default folder.. Something appears to wrong with your "
                                         "hard drive!! You may be out of disk space."));
     };
-    QDir folder(Globals::m_FolderPath);
-    if (Globals::m_FolderPath.isEmpty() || !folder.exists()) {
+    const auto isFolder = [](const QString& path) { return QDir::isAbsolutePath(path) && QFileInfo(path).isDir(); };
+    if (!isFolder(Globals::m_FolderPath)) {
         Platform::Beep();
         Platform::MsgBox(QStringLiteral("The firmware folder path is invalid.  It will be set to the default."));
-        const QString data = Platform::applicationDataFolder();
-        if (data.isEmpty()) {
+        const QString folder = DefaultFirmwareFolder();
+        if (folder.isEmpty()) {
             unableToCreate();
             return;
         }
-        const QString path = QDir(data).filePath(QStringLiteral("Quorvane/WQP640 Firmware"));
-        QDir().mkpath(path);
-        Globals::m_FolderPath = QDir::toNativeSeparators(QDir(path).absolutePath()) + QDir::separator();
-        folder = QDir(Globals::m_FolderPath);
-        if (!folder.exists()) {
+        QDir().mkpath(folder);
+        Globals::m_FolderPath = folder;
+        if (!isFolder(folder)) {
             unableToCreate();
             return;
         }
     }
     FolderPath()->setText(Globals::m_FolderPath);
 
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    const QStringList names = QDir(Globals::m_FolderPath)
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     int index = -1;
     hmcuVersion = GetNewestVersion(QStringLiteral("wqp640fw"), names, index);
     if (!hmcuVersion.isEmpty()) {
-        const qint64 v = qint64(EasyPrefs::LeadingValue(hmcuVersion));
-        MCUavailableTextLabel()->setText(QStringLiteral("%1.%2").arg(v / 100, 2, 10, QLatin1Char('0')).arg(v % 100, 2, 10, QLatin1Char('0')));
+        MCUavailableTextLabel()->setText(versionText(EasyPrefs::LeadingValue(hmcuVersion)));
         VersionedFilename::m_mstrPath = names.value(index);
     } else {
         MCUavailableTextLabel()->setText(QStringLiteral("missing"));
@@ -430,17 +536,7 @@ bool Window1::TextAreaKeyDown(QTextEdit* area, const QString& key)
 {
     if (!CommandKeyDown())
         return false;
-    const QString k = key.toLower();
-    if (k == QLatin1String("a")) {
-        area->selectAll();
-    } else if (k == QLatin1String("c")) {
-        copySelection(area);
-    } else if (k == QLatin1String("x")) {
-        copySelection(area);
-        deleteSelection(area);
-    } else if (k == QLatin1String("v")) {
-        pasteClipboard(area);
-    }
+    editByKey(area, key, /*paste=*/true);
     return true;
 }
 
@@ -469,17 +565,8 @@ bool Window1::Event_KeyDown(const QString& key)
         target = StatusField();
     else if (Globals::m_TabPanel == kTesterPage)
         target = TesterTermField();
-    if (!target)
-        return false;
-    const QString k = key.toLower();
-    if (k == QLatin1String("a")) {
-        target->selectAll();
-    } else if (k == QLatin1String("c")) {
-        copySelection(target);
-    } else if (k == QLatin1String("x")) {
-        copySelection(target);
-        deleteSelection(target);
-    }
+    if (target)
+        editByKey(target, key, /*paste=*/false);
     return false;
 }
 
@@ -664,6 +751,8 @@ bool Window1::_WindowZoom_Action()
 bool Window1::_WindowSetToDefaultPosition_Action()
 {
     QScreen* screen = QGuiApplication::screens().value(0);
+    if (!screen)
+        return false;
     const QSize size = contentArea()->size();
     const QPoint at = DefaultPosition(screen->availableGeometry().width(), screen->geometry().top(), size);
     setBounds(QRect(at, size));

@@ -38,10 +38,25 @@ const QString kConfigFolder = QStringLiteral("WQP640 Configuration");
 QString macroButtonKey(int n) { return QStringLiteral("Macro%1Button").arg(n); }
 QString macroCommandKey(int n) { return QStringLiteral("Macro%1Command").arg(n); }
 
-// A folder's absolute path in the platform's own form.
-QString folderPathText(const QString& path) { return QDir::toNativeSeparators(QDir(path).absolutePath()); }
-
 } // namespace
+
+QString Window1::FolderText(const QString& folder) { return QDir::toNativeSeparators(QDir(folder).absolutePath()); }
+
+QString Window1::FirmwareFolderText(const QString& folder)
+{
+    QString text = FolderText(folder);
+    if (!text.endsWith(QDir::separator()))
+        text += QDir::separator();
+    return text;
+}
+
+QString Window1::DefaultFirmwareFolder()
+{
+    const QString data = Platform::applicationDataFolder();
+    if (data.isEmpty())
+        return QString();
+    return FirmwareFolderText(QDir(data).filePath(kMakerFolder + QLatin1Char('/') + kFirmwareFolder));
+}
 
 QString Window1::PlainTitle()
 {
@@ -120,12 +135,12 @@ void Window1::Event_Open()
         if (!QFileInfo::exists(firmware))
             QDir().mkdir(firmware);
         if (Globals::m_FolderPath.isEmpty())
-            Globals::m_FolderPath = folderPathText(firmware) + QDir::separator();
+            Globals::m_FolderPath = FirmwareFolderText(firmware);
         const QString config = maker.filePath(kConfigFolder);
         if (!QFileInfo::exists(config))
             QDir().mkdir(config);
         if (Globals::m_ConfigFolderPath.isEmpty())
-            Globals::m_ConfigFolderPath = folderPathText(config);
+            Globals::m_ConfigFolderPath = FolderText(config);
     }
     FolderPath()->setText(Globals::m_FolderPath);
 

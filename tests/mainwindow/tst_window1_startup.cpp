@@ -350,6 +350,21 @@ void TestWindow1Startup::choosingAndRefreshingPorts()
     QCOMPARE(w->windowTitle(), Window1::PlainTitle());
     QVERIFY(f.messages.isEmpty());
 
+    // The user's choice of the row already selected (the menu reports the choice, no change)
+    // opens that port again.
+    Platform::DoEvents(-1);
+    w->Serial1().Close();
+    emit w->SerialPortMenu()->activated(1);
+    QVERIFY(w->Serial1().isOpen());
+    QCOMPARE(w->m_Port, 1);
+    // A choice that changes the row (here by the keyboard) is handled once.
+    QTest::keyClick(w->SerialPortMenu(), Qt::Key_Up);
+    QCOMPARE(f.messages, QStringList{"Unable to open serial port ttyS0"});
+    QTest::keyClick(w->SerialPortMenu(), Qt::Key_Down);
+    QVERIFY(w->Serial1().isOpen());
+    QCOMPARE(f.messages.size(), 1);
+    f.messages.clear();
+
     // A new port appears ahead of the chosen one: the kept index now shows its name.
     const QString sim = f.sim->slavePath();
     MainWindowFixture::setPorts({{"ttyACM0", "/dev/null-a"}, {"ttyS0", "/dev/null-b"}, {"ttySIM0", sim}});

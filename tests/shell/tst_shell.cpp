@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("negative cut") << QByteArray("K\n-3.7\n") << QStringLiteral("-3.7") << qint64(-3) << false;
         QTest::newRow("hex") << QByteArray("K\n&h1F\n") << QStringLiteral("&h1F") << qint64(31) << false;
         QTest::newRow("not a number") << QByteArray("K\nabc\n") << QStringLiteral("abc") << qint64(0) << false;
+        QTest::newRow("too large") << QByteArray("K\n1e30\n") << QStringLiteral("1e30") << qint64(0) << false;
         QTest::newRow("odd line count") << QByteArray("Other\n1\nK") << QString() << qint64(0) << false;
         QTest::newRow("first of two") << QByteArray("K\n1\nK\n2\n") << QStringLiteral("1") << qint64(1) << false;
         QTest::newRow("CR line ends") << QByteArray("K\r7\r") << QStringLiteral("7") << qint64(7) << false;
