@@ -709,21 +709,23 @@ bool Window1::_HelpWQP640UtilHelp_Action()
 }
 
 // The View options follow their items' check marks.
+namespace {
+void toggleOption(QAction* item, bool& option)
+{
+    option = !item->isChecked();
+    item->setChecked(option);
+}
+} // namespace
+
 bool Window1::_ViewVerboseLogging_Action()
 {
-    QAction* item = ViewVerboseLogging();
-    const bool on = !item->isChecked();
-    item->setChecked(on);
-    Globals::m_Verbose = on;
+    toggleOption(ViewVerboseLogging(), Globals::m_Verbose);
     return false;
 }
 
 bool Window1::_ViewTrace_Action()
 {
-    QAction* item = ViewTrace();
-    const bool on = !item->isChecked();
-    item->setChecked(on);
-    Globals::m_TraceMode = on;
+    toggleOption(ViewTrace(), Globals::m_TraceMode);
     return false;
 }
 
