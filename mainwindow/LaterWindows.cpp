@@ -1,4 +1,6 @@
 #include "mainwindow/LaterWindows.h"
+#include "help/RavIdidEngine.h"
+#include "help/RavIdidGlobals.h"
 
 namespace LaterWindows {
 
@@ -10,6 +12,10 @@ void runEraseMemories() {}
 
 void showMacroEditor() {}
 
-void runHelp(const QString& pageName) { Q_UNUSED(pageName); }
+void runHelp(const QString& pageName)
+{
+    if (RavIdidEngine* engine = RavIdidGlobals::RavIdid)
+        engine->Run(engine->HelpFolder.filePath(pageName));
+}
 
 } // namespace LaterWindows

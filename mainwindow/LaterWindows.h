@@ -1,9 +1,9 @@
 #pragma once
-// Windows that the main window opens but that belong to parts of the program still to come:
-// the per-band configuration, the fault table, the memory erase and the macro editor (dialogs/)
+// Windows that the main window opens from other parts of the program: the per-band
+// configuration, the fault table, the memory erase and the macro editor (dialogs/, still to come)
 // and the help viewer (help/). Each function below is the one place that opens its window; until
-// that window's part is built into the program it does nothing, and the button or menu item that
-// calls it simply returns.
+// that window's part is built into the program it does nothing, and the button that calls it
+// simply returns.
 
 #include <QString>
 
