@@ -47,6 +47,8 @@ private slots:
         QVERIFY(first->isVisible());
         QCOMPARE(first->windowTitle(), QStringLiteral("WQP640 Utility Help"));
         QVERIFY(first->HTMLViewer()->toPlainText().contains(QStringLiteral("WQP640 Utility")));
+        if (const QByteArray shots = qgetenv("WQP_HELP_SHOTS"); !shots.isEmpty())
+            first->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/help-window.png"));
 
         first->setGeometry(QRect(300, 260, 700, 500));   // the user moves and sizes it
         engine->Run(page);
