@@ -66,28 +66,13 @@ constexpr std::array<quint32, 256> makeCrcTable()
 }
 constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
 
-// Two upper-case hex digits, as Globals::Hex2 gives them for a byte.
-QByteArray hexByte(unsigned value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const char pair[2] = {digits[(value >> 4) & 0xF], digits[value & 0xF]};
-    return QByteArray(pair, 2);
-}
+// Two upper-case hex digits of a byte (Globals::Hex2), as bytes of a command.
+QByteArray hexByte(unsigned value) { return Globals::Hex2(value & 0xFF).toLatin1(); }
 
 using LinkText::hexDigitValue;
 
 // The value of the leading hex digits of a two-character field (0 when there is none).
-unsigned leadingHexValue(QByteArrayView field)
-{
-    unsigned value = 0;
-    for (char c : field) {
-        const int d = hexDigitValue(c);
-        if (d < 0)
-            break;
-        value = value * 16 + unsigned(d);
-    }
-    return value;
-}
+unsigned leadingHexValue(QByteArrayView field) { return unsigned(LinkText::hexValue(field)); }
 
 bool mainFirmwareAnswers() { return Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0; }
 

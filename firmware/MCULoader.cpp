@@ -106,13 +106,6 @@ void closePass() { bs.reset(); }
 
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-// A version number as the program shows versions: two digits, a point, two digits.
-QString versionText(double version)
-{
-    const qint64 v = std::llround(version);
-    return QStringLiteral("%1.%2").arg(v / 100, 2, 10, QLatin1Char('0')).arg(v % 100, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 // ---- Image reader ----------------------------------------------------------------------------
@@ -629,7 +622,7 @@ bool Load()
     progressLine(QStringLiteral("Verifying firmware load"));
     verboseLog(QStringLiteral("Verifying firmware load"));
     const QString available = window.MCUavailableText();
-    const QString reported = versionText(Globals::m_dwMcuVersion);
+    const QString reported = Globals::VersionText(Globals::m_dwMcuVersion);
     if (available.compare(reported, Qt::CaseInsensitive) != 0) {
         log(QStringLiteral("Firmware verification failed"));
         Platform::Beep();

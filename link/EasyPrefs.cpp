@@ -1,10 +1,10 @@
 #include "link/EasyPrefs.h"
+#include "link/LinkText.h"
 #include "platform/System.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <cmath>
 
 namespace EasyPrefs {
 
@@ -165,58 +165,12 @@ bool WritePrefsFile()
     return file.commit();
 }
 
-double LeadingValue(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.startsWith(QStringLiteral("&h"), Qt::CaseInsensitive)) {
-        qint64 v = 0;
-        for (qsizetype i = 2; i < t.size(); ++i) {
-            const int d = QStringLiteral("0123456789abcdef").indexOf(t[i].toLower());
-            if (d < 0)
-                break;
-            v = v * 16 + d;
-        }
-        return double(v);
-    }
-    // Longest leading run that reads as a C-locale decimal number.
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
-        ++end;
-    const qsizetype digitsStart = end;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128)
-        ++end;
-    bool anyDigit = end > digitsStart;
-    if (end < t.size() && t[end] == QLatin1Char('.')) {
-        qsizetype f = end + 1;
-        while (f < t.size() && t[f].isDigit() && t[f].unicode() < 128)
-            ++f;
-        if (f > end + 1 || anyDigit) {
-            anyDigit = anyDigit || f > end + 1;
-            end = f;
-        }
-    }
-    if (!anyDigit)
-        return 0;
-    if (end < t.size() && (t[end] == QLatin1Char('e') || t[end] == QLatin1Char('E'))) {
-        qsizetype e = end + 1;
-        if (e < t.size() && (t[e] == QLatin1Char('-') || t[e] == QLatin1Char('+')))
-            ++e;
-        const qsizetype expDigits = e;
-        while (e < t.size() && t[e].isDigit() && t[e].unicode() < 128)
-            ++e;
-        if (e > expDigits)
-            end = e;
-    }
-    return QStringView(t).left(end).toString().toDouble();
-}
+double LeadingValue(const QString& text) { return LinkText::numericValue(text.toLatin1()); }
 
 qint64 LeadingNumber(const QString& text)
 {
-    const double v = std::trunc(LeadingValue(text));
     // A number no 64-bit integer can hold reads like a text that is no number.
-    if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18)
-        return 0;
-    return qint64(v);
+    return LinkText::wholeValue(text.toLatin1()).value_or(0);
 }
 
 } // namespace EasyPrefs

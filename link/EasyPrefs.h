@@ -20,8 +20,8 @@ void SetPrefBoolean(const QString& name, bool value);
 // Rewrites the whole file; returns false (and leaves the old file intact) when it cannot.
 bool WritePrefsFile();
 
-// The leading number of a text: decimal, or hexadecimal after "&h"; 0 when there is none.
-// The fraction is cut toward zero.
+// The leading number of a text: decimal, or hexadecimal after "&h"; 0 when there is none
+// (LinkText::numericValue). LeadingNumber cuts the fraction toward zero.
 qint64 LeadingNumber(const QString& text);
 double LeadingValue(const QString& text);
 

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace Globals {
 
 QString m_FirmwareStatus;
@@ -41,6 +43,16 @@ QString Hex2(qint64 value)
 {
     const QString digits = QString::number(value, 16).toUpper();
     return value < 16 ? QStringLiteral("0") + digits : digits;
+}
+
+QString VersionText(double version)
+{
+    const double whole = std::round(version);
+    QString digits = QString::number(std::fabs(whole), 'f', 0);
+    if (digits.size() < 4)
+        digits = digits.rightJustified(4, QLatin1Char('0'));
+    return (whole < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + QLatin1Char('.')
+        + digits.right(2);
 }
 
 QString TimeStampText(const QDateTime& when)

@@ -44,6 +44,10 @@ extern std::optional<QDir> appHelpFolder;   // unset until the application's ope
 // is off), then lets pending events run once.
 void SetStatusText(const QString& message, bool verboseOnly = false);
 
+// A version number as the program shows versions: at least two digits, a point, two digits
+// (139 -> "01.39", 12345 -> "123.45"); the number is rounded to a whole number first.
+QString VersionText(double version);
+
 // A byte as two upper-case hex digits ("0A", "FF"); larger values are not cut ("100").
 QString Hex2(qint64 value);
 

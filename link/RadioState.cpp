@@ -59,15 +59,6 @@ QByteArray collectInput(qint64 tickLimit, Read read, Enough enough)
     }
 }
 
-// A version number as two digits, a point and two digits (139 -> "01.39").
-QString versionText(double number)
-{
-    const qint64 whole = qRound64(number);
-    const QString digits = QStringLiteral("%1").arg(std::llabs(whole), 4, 10, QLatin1Char('0'));
-    return (whole < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + QLatin1Char('.')
-        + digits.right(2);
-}
-
 } // namespace
 
 void setStatus(const QString& status)
@@ -188,7 +179,7 @@ bool SendReadVersionCommand(const QByteArray& command)
         const QByteArray value = strResult.toLatin1();
         const double number = LinkText::numericValue(value.left(2)) * 100 + LinkText::numericValue(value.right(2));
         dwVersionResult = number;
-        strVersionResult = versionText(number);
+        strVersionResult = Globals::VersionText(number);
     } else {
         strVersionResult = QStringLiteral("99.99");
         dwVersionResult = 9999;

@@ -65,10 +65,7 @@ const char* faultText(qint64 fault)
 // The frequency reading as shown: the whole number, kept to 16 bits.
 quint16 frequencyValue(const QString& text)
 {
-    const double value = std::trunc(EasyPrefs::LeadingValue(text));
-    if (!(value > -9.2e18 && value < 9.2e18))
-        return 0;
-    return quint16(qint64(value) & 0xFFFF);
+    return quint16(EasyPrefs::LeadingNumber(text) & 0xFFFF);
 }
 
 bool is(const QString& text, const char* value) { return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0; }

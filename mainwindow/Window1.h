@@ -348,6 +348,8 @@ private:
     bool OpenSerial1(const QString& port);
     // The same, showing "Unable to open serial port " and the port's name when it does not open.
     void ReopenSerial1(const QString& port, const QString& name);
+    // The hidden manual port applied; false when it is ticked but names no device.
+    bool ApplyManualPort();
     // The identified or the not-identified display after a link check (title, installed
     // version, enabling of the tuner-dependent controls).
     void ShowIdentification(bool identified);

@@ -83,15 +83,6 @@ void startOnce(QTimer* timer)
     timer->start();
 }
 
-// A firmware version value as shown: at least four digits with a point before the last two
-// (139 shows as "01.39", 12345 as "123.45").
-QString versionText(double value)
-{
-    QString digits = QString::number(std::max(0.0, std::round(value)), 'f', 0);
-    if (digits.size() < 4)
-        digits = digits.rightJustified(4, QLatin1Char('0'));
-    return digits.left(digits.size() - 2) + QLatin1Char('.') + digits.right(2);
-}
 
 // Writes one text to the tuner's port as it stands, in one write, as one exchange of the line.
 void writeRaw(SerialPort& port, const QString& text)
@@ -202,17 +193,21 @@ void Window1::RefreshPortButton_Action()
 }
 
 // The hidden manual port: a device named in PortField, used while PortCheck is ticked.
-void Window1::PortCheck_Action()
+// Returns false when the box is ticked but no device is named (nothing changes then).
+bool Window1::ApplyManualPort()
 {
     if (PortCheck()->isChecked() && !mStartup) {
         const QString name = PortField()->text();
         if (name.isEmpty())
-            return;
+            return false;
         ReopenSerial1(name, name);
     } else {
         Serial1().Close();
     }
+    return true;
 }
+
+void Window1::PortCheck_Action() { ApplyManualPort(); }
 
 void Window1::PortCheck_Open() {}
 
@@ -222,16 +217,8 @@ void Window1::PortField_TextChange() { bPortFieldChange = true; }
 
 void Window1::PortField_LostFocus()
 {
-    if (!bPortFieldChange)
+    if (!bPortFieldChange || !ApplyManualPort())
         return;
-    if (PortCheck()->isChecked() && !mStartup) {
-        const QString name = PortField()->text();
-        if (name.isEmpty())
-            return;
-        ReopenSerial1(name, name);
-    } else {
-        Serial1().Close();
-    }
     bPortFieldChange = false;
 }
 
@@ -453,7 +440,7 @@ void Window1::Checklocalfiles()
     int index = -1;
     hmcuVersion = GetNewestVersion(QStringLiteral("wqp640fw"), names, index);
     if (!hmcuVersion.isEmpty()) {
-        MCUavailableTextLabel()->setText(versionText(EasyPrefs::LeadingValue(hmcuVersion)));
+        MCUavailableTextLabel()->setText(Globals::VersionText(EasyPrefs::LeadingValue(hmcuVersion)));
         VersionedFilename::m_mstrPath = names.value(index);
     } else {
         MCUavailableTextLabel()->setText(QStringLiteral("missing"));
