@@ -2,7 +2,7 @@
 // named after the control and the event.
 
 #include "mainwindow/ControlEvents.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/LaterWindows.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"

@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "mainwindow/OperateDisplay.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/CoopThread.h"
 
