@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Download throughput of the program's FTP client next to curl's.
 
-Both are timed the same way: one whole process per download (start, log-on, passive download of
-the file to disk, log-off, exit), against the same server, in alternating order, several rounds.
+Both are timed the same way, two ways over: one whole process per download (start, log-on,
+passive download of the file to disk, log-off, exit), and warm: one process that logs on once and
+downloads the file several times on that connection, each download timed alone (curl's own
+per-transfer time, ftp_fetch --repeat). Same server, alternating order, several rounds; the first
+warm download of each side is not counted.
 The server is Debian's vsftpd (installed when missing), started here on 127.0.0.1 with its own
 configuration: anonymous, read-only, plain and explicit TLS with a throw-away certificate made
 by openssl. With --python the benchmark's own Python server (bench_server.py) is measured too.
@@ -131,7 +134,7 @@ def measure(port, tls, cert, downloads, size):
         ["127.0.0.1", str(port), USER, PASSWORD, NAME, downloads]
     curl_cmd = [CURL, "-s", "-S", "-o", os.path.join(downloads, NAME)] + \
         (["--ssl-reqd", "--cacert", cert] if tls else []) + \
-        ["ftp://%s:%s@127.0.0.1:%d/%s" % (USER, PASSWORD, port, NAME)]
+        ["-u", USER + ":" + PASSWORD, "ftp://127.0.0.1:%d/%s" % (port, NAME)]
     target = os.path.join(downloads, NAME)
     ours, theirs = [], []
     timed(ours_cmd, target, size)   # one unmeasured round each: both start with warm caches
@@ -143,6 +146,39 @@ def measure(port, tls, cert, downloads, size):
         for times, command in pair:
             times.append(timed(command, target, size))
     return ours, theirs
+
+
+def warm_times(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (os.path.basename(command[0]), result.stderr.strip()))
+    times = [float(t) for t in result.stdout.split()]
+    if len(times) != args.rounds + 1:
+        raise RuntimeError("%s gave %d times" % (os.path.basename(command[0]), len(times)))
+    return times[1:]   # the first download also opens the connection
+
+
+def measure_warm(port, tls, cert, downloads):
+    target = os.path.join(downloads, NAME)
+    url = "ftp://127.0.0.1:%d/%s" % (port, NAME)
+    curl_cmd = [CURL, "-s", "-S", "-u", USER + ":" + PASSWORD, "-w", "%{time_total}\\n"] + \
+        (["--ssl-reqd", "--cacert", cert] if tls else [])
+    for _ in range(args.rounds + 1):
+        curl_cmd += ["-o", target, url]
+    ours_cmd = [FETCH, "--repeat", str(args.rounds + 1)] + (["--tls", "--ca", cert] if tls else []) + \
+        ["127.0.0.1", str(port), USER, PASSWORD, NAME, downloads]
+    ours = warm_times(ours_cmd)
+    theirs = warm_times(curl_cmd)
+    os.remove(target)
+    return ours, theirs
+
+
+def report(title, ours, theirs):
+    print(title)
+    print("  " + describe("client", ours, args.megabytes))
+    print("  " + describe("curl", theirs, args.megabytes))
+    print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)),
+          flush=True)
 
 
 def describe(label, times, megabytes):
@@ -174,17 +210,15 @@ def main():
         if args.python:
             servers.append(("python",) + start_python_server(root, cert, key))
 
-        print("Download of %d MB over loopback, %d rounds, each a whole process (median, spread)"
+        print("Download of %d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
               % (args.megabytes, args.rounds))
         for name, _, port in servers:
             for tls in (False, True):
-                ours, theirs = measure(port, tls, cert, downloads, size)
                 mode = "TLS" if tls else "plain"
-                print("%s, %s:" % (name, mode))
-                print("  " + describe("client", ours, args.megabytes))
-                print("  " + describe("curl", theirs, args.megabytes))
-                print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)),
-                      flush=True)
+                ours, theirs = measure(port, tls, cert, downloads, size)
+                report("%s, %s, a whole process per download:" % (name, mode), ours, theirs)
+                ours, theirs = measure_warm(port, tls, cert, downloads)
+                report("%s, %s, warm (downloads on one logged-on connection):" % (name, mode), ours, theirs)
     finally:
         for _, process, _ in servers:
             process.terminate()
