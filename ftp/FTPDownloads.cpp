@@ -133,8 +133,8 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
     if (SameStep("LOOP")) {
         if (code != 200)
             ErrorEnding(line, code);
-        else
-            OpenDataConnection();
+        else if (Files.isEmpty() || !RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
+            OpenDataConnection();   // a name that cannot be asked for is refused before that
         return;
     }
     if (DataConnectionSteps(line, code, [this] {

@@ -188,8 +188,7 @@ void FTPSessionClass::EnterQuit()
 void FTPSessionClass::QuitEnding(const QString& successText)
 {
     // The work is done whatever the server says to "QUIT".
-    if (CommandSocket)
-        Buffer += CommandSocket->readAll();
+    TakeReceived();
     m_LoggedOn = false;
     EndFTPSession(successText);
 }

@@ -1,16 +1,33 @@
 #pragma once
 // A tiny FTP server whose replies a test writes, for what a real server never sends.
 
+#include "FtpTestSupport.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
 
 namespace FtpTest {
+
+// Hands out QSslSocket connections, in the clear until the peer secures one.
+class SecurableServer : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 // A tiny FTP server whose replies the test writes. Commands it is not told about get ordinary
 // answers; the data connection is a passive listener on 127.0.0.1, or the test connects to the
@@ -79,6 +96,7 @@ public:
     }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
+    const TestPki* tls = nullptr;   // set: "AUTH TLS" secures the control connection
     quint16 activePort = 0;   // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered
     QList<QByteArray> commands;
@@ -114,6 +132,14 @@ private:
             reply("250 Directory changed.\r\n");
         else if (verb == "NOOP")
             reply("200 NOOP ok.\r\n");
+        else if (verb == "AUTH" && tls) {
+            reply("234 Proceed with negotiation.\r\n");
+            auto* ssl = static_cast<QSslSocket*>(control.data());
+            ssl->setLocalCertificate(tls->serverCertificate);
+            ssl->setPrivateKey(tls->serverKey, QSsl::Ec);
+            ssl->startServerEncryption();
+        } else if ((verb == "PBSZ" || verb == "PROT") && tls)
+            reply("200 OK.\r\n");
         else if (verb == "PASV")
             reply(passiveReply());
         else if (verb == "PORT") {
@@ -128,7 +154,7 @@ private:
             reply("502 Command not implemented.\r\n");
     }
 
-    QTcpServer m_server;
+    SecurableServer m_server;
     QTcpServer m_dataServer;
     QByteArray m_pending;
     std::function<void(QTcpSocket*)> m_onData;

@@ -184,6 +184,7 @@ void FtpDownloadsTest::initTestCase()
         {"Twin.txt", "upper twin"},
         {"twin.txt", "lower twin"},
         {"with blank/inside it.txt", "spaced"},
+        {"with blank/two  blanks.txt", "two blanks"},
         {"nested/n.txt", "nested"},
         {"nested/deeper/deepest.bin", randomBytes(5000, 21)},
         {"Case/x.txt", "upper folder"},
