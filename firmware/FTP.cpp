@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -272,6 +273,7 @@ bool FTPHexVerify()
 
 bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64& count)
 {
+    const auto removeStaging = qScopeGuard([] { s_staging.reset(); });
     bool arrived = false;
     for (int failed = 0;;) {
         if (!FTPGetNewVersion(names, prefix, QStringLiteral(".hex"), count))
@@ -286,7 +288,6 @@ bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64
         }
         Platform::YieldToNextThread();
     }
-    s_staging.reset();
     return arrived;
 }
 

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <exception>
+
 namespace FirmwareRuns {
 
 namespace {
@@ -94,10 +96,13 @@ void loadNewestFile(Window1Api& window)
             progress->ActivityLog()->repaint();
         loaded = MCULoader::Load();
     } catch (...) {
-        // Whatever breaks off the load, the line is asked for its previous speed again.
-        try {
-            RadioState::SetBaudRate(savedSpeed);
-        } catch (...) {
+        // Whatever breaks off the load, the line is asked for its previous speed again (unless
+        // the program is quitting: then nothing more goes to the tuner).
+        if (!Platform::quitRequested()) {
+            try {
+                RadioState::SetBaudRate(savedSpeed);
+            } catch (const std::exception&) {
+            }
         }
         throw;
     }

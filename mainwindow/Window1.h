@@ -75,6 +75,7 @@ public:
     void setMCUinstalledText(const QString& text) override;
     QString LocalFirmwareDigits() const override { return hmcuVersion; }
     void ScrollStatusToEnd() override;
+    void LinkIdentified(bool identified) override;
 
     // Moves and sizes the window so that its content area gets the given screen rectangle.
     void setBounds(const QRect& contentBounds);
@@ -252,6 +253,8 @@ public:
     virtual void FTPTimer_Action();
     virtual void SendAllTimer_Action();
     virtual void Serial1_DataAvailable();
+    // The port lost its line (a write or a speed setting failed); the log says so.
+    virtual void Serial1_LineLost(const QString& reason);
     virtual void OperatePollTimer_Action();
     virtual void OperatePollThread_Run();
 

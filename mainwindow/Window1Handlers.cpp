@@ -227,17 +227,26 @@ void Window1::PortField_LostFocus()
 
 // ---- Identification -----------------------------------------------------------------------------
 
-void Window1::ShowIdentification(bool identified)
+// Every identification, also one the link makes on its own (at another speed, after a
+// firmware load), shows what it found in the title.
+void Window1::LinkIdentified(bool identified)
 {
-    if (identified) {
-        MCUinstalledText()->setText(Globals::m_strMcuVersion);
+    if (identified)
         setWindowTitle(QStringLiteral("Quorvane WQP640 Utility v") + App::ShortVersion() + QStringLiteral(" - S/N ")
                        + serialText() + QStringLiteral(" on ") + SerialPortMenu()->currentText().toUpper()
                        + QStringLiteral(" at ") + speedText() + QStringLiteral(" bps"));
+    else
+        setWindowTitle(PlainTitle());
+}
+
+void Window1::ShowIdentification(bool identified)
+{
+    LinkIdentified(identified);
+    if (identified) {
+        MCUinstalledText()->setText(Globals::m_strMcuVersion);
         UIElementsEnable(true);
     } else {
         MCUinstalledText()->setText(QStringLiteral("--"));
-        setWindowTitle(PlainTitle());
         UIElementsEnable(false);
         SendWQP640Button()->setEnabled(statusIs("BootLoader"));
     }
@@ -402,19 +411,26 @@ void Window1::SendWQP640Button_Action()
     startOnce(SendAllTimer());   // the send run gives the buttons back
 }
 
+// The send run talks to the tuner from start to end: it starts once the line is free.
 void Window1::SendAllTimer_Action()
 {
-    {
-        const auto end = qScopeGuard([this] { EndFirmwareRun(); });
-        FirmwareRuns::SendAll();
-    }
-    SendWQP640Button()->repaint();
-    Platform::DoEvents();
+    ExchangeLock::line().whenFree(this, QStringLiteral("SendAll"), [this] {
+        {
+            const auto end = qScopeGuard([this] { EndFirmwareRun(); });
+            FirmwareRuns::SendAll();
+        }
+        SendWQP640Button()->repaint();
+        Platform::DoEvents();
+    });
 }
 
 void Window1::WQP640VersionsTimer_Action() { CheckWQP640Versions(); }
 
-void Window1::FTPTimer_Action() { DoMacDownload(); }
+// The update run ends with an identification of the tuner: it starts once the line is free.
+void Window1::FTPTimer_Action()
+{
+    ExchangeLock::line().whenFree(this, QStringLiteral("DoMacDownload"), [this] { DoMacDownload(); });
+}
 
 void Window1::DoMacDownload()
 {
@@ -657,7 +673,7 @@ void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 // holds the line for an exchange, the input is left to that exchange.
 void Window1::Serial1_DataAvailable()
 {
-    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || ExchangeLock::line().isHeld())
+    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
         return;
     QTextEdit* term = TesterTermField();
     const QString text = escapedText(Serial1().ReadAll());
@@ -669,6 +685,12 @@ void Window1::Serial1_DataAvailable()
     // The next echo follows the reply.
     term->setTextCursor(end);
     ScrollTerminalToEnd();
+}
+
+void Window1::Serial1_LineLost(const QString& reason)
+{
+    Globals::SetStatusText(QStringLiteral("Serial port ") + Serial1().port() + QStringLiteral(" failed: ") + reason
+                           + QStringLiteral(". It is opened again for the next exchange with the WQP640."));
 }
 
 // ---- "Configuration" page ---------------------------------------------------------------------
