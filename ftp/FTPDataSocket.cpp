@@ -14,12 +14,16 @@
 
 namespace {
 
+// Received bytes a data connection holds for us at most; beyond that the sender waits (the file
+// system may be slower than the network). Kept small on purpose: the socket layer allocates its
+// buffers at the size of each read, and with TLS copies every pending piece once more before
+// decrypting it. Pieces of a few hundred KiB and more are served by fresh memory from the system
+// each time (the allocator hands such blocks back at once), and faulting those pages in cost
+// several times the decryption itself; pieces this size reuse the same heap memory throughout.
+constexpr qint64 kReceiveBuffer = 128 * 1024;
 // A download is taken from the connection in pieces of at most this size, into one buffer that
 // serves the whole transfer.
-constexpr qint64 kReadPiece = 1024 * 1024;
-// Received bytes the connection holds for us at most; beyond that the sender waits (the file
-// system may be slower than the network).
-constexpr qint64 kReceiveBuffer = 4 * kReadPiece;
+constexpr qint64 kReadPiece = kReceiveBuffer;
 
 template <class F>
 void guarded(F&& f)

@@ -5,14 +5,15 @@
 // its starter sets the operation type (FTPSessionType) and runs the first step; every final reply
 // line of the server is then handed to the step machine of that type, which sends the next command
 // through NextFTPStep or ends the operation. Every ending reaches the status sink
-// (FTPStatusClass), which is how the rest of the program learns the outcome.
+// (FTPStatusSink), which is how the rest of the program learns the outcome. The engine needs only
+// QtCore and QtNetwork; what it asks of the program around it goes through FTPEnvironment.
 //
 // Engine rules (they hold for every step machine):
 // - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
 //   only its final line reaches the step machine.
 // - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
 //   failures and the inactivity timer reach the machine one at a time, in order, never in the
-//   middle of another step (reports let events run, see Globals::SetStatusText).
+//   middle of another step (a report may let events run).
 // - Replies that arrive while no operation runs are reported and dropped.
 // - After a time-out, a protocol error, a TLS failure, or any failure while the server still owes
 //   a reply, the control connection is closed and the session counts as logged off, so that a
@@ -44,7 +45,7 @@
 
 #include "ftp/FTPDirectoryClass.h"
 #include "ftp/FTPParsedDirListLineClass.h"
-#include "ftp/FTPStatusClass.h"
+#include "ftp/FTPStatusSink.h"
 
 class FTPSessionClass;
 class FTPDataSocket;
@@ -168,7 +169,7 @@ public:
     bool ShowInvisible = false;            // listings append " -a"
     qint64 CommandPort = 21;               // server port of the control connection
     QByteArray CommandCRLF = "\r\n";       // command terminator and reply-line separator
-    std::unique_ptr<FTPStatusClass> FTPStatusInstance;   // the status sink
+    std::unique_ptr<FTPStatusSink> FTPStatusInstance;    // the status sink
     QString CurrentWorkingDirectory;       // path of the last "257" reply of a listing
     QString ID;                            // identifying text given to the constructor
     bool PassiveMode = true;               // "PASV" (true) or "PORT" (false)
