@@ -40,6 +40,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
+    bool writable = false;   // the user may also change the tree (MKD, RMD, DELE, RNFR, STOR, SITE CHMOD)
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.
