@@ -41,6 +41,7 @@ struct ServerOptions {
     bool requireSessionReuse = false;
     bool refuseProtP = false;
     bool writable = false;   // the user may also change the tree (MKD, RMD, DELE, RNFR, STOR, SITE CHMOD)
+    QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.
