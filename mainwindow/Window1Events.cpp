@@ -1,12 +1,12 @@
 // Binds each handled event of a designed control or non-visual object to the window's handler
 // named after the control and the event.
 
-#include "mainwindow/ControlEvents.h"
 #include "mainwindow/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/SerialPort.h"
+#include "windows/ControlEvents.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "mainwindow/Window1Layout.h"
-#include "mainwindow/ControlLayout.h"
+#include "windows/ControlLayout.h"
 
 #include <cstring>
 

@@ -4,7 +4,6 @@
 #include "link/App.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
-#include "mainwindow/ControlLayout.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
 #include "platform/SerialPort.h"
+#include "windows/ControlLayout.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/ControlLayout.h"
+#include "windows/ControlLayout.h"
 
 #include <QEvent>
 #include <QWidget>

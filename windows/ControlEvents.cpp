@@ -1,4 +1,4 @@
-#include "mainwindow/ControlEvents.h"
+#include "windows/ControlEvents.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
