@@ -5,6 +5,7 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
+#include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "windows/ControlEvents.h"
 #include "windows/ControlLayout.h"
@@ -453,7 +454,7 @@ void Window1::QuitApplication()
         if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             return;
     }
-    QCoreApplication::quit();
+    Platform::quitApplication();
 }
 
 QMenu* Window1::menuByName(const QString& name) const { return MenuBar1::menuIn(menuBar(), name); }
@@ -496,13 +497,14 @@ void Window1::closeEvent(QCloseEvent* event)
     event->accept();
 
     // Closing the main window ends the program: every other window of ours closes with it
-    // (a window left open would keep the program running) and the application quits.
+    // (a window left open would keep the program running) and the application quits. A
+    // handler that is waiting for the tuner now unwinds, and nothing more is sent.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
         if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             w->close();
     }
-    QCoreApplication::quit();
+    Platform::quitApplication();
 }
 
 void Window1::keyPressEvent(QKeyEvent* event)

@@ -182,7 +182,11 @@ const QHash<QString, Binder>& binders()
         {QStringLiteral("FTPTimer"), BINDER { onTimer<&Window1::FTPTimer_Action>(w, c); }},
         {QStringLiteral("SendAllTimer"), BINDER { onTimer<&Window1::SendAllTimer_Action>(w, c); }},
         {QStringLiteral("Serial1"), BINDER {
-             QObject::connect(static_cast<SerialPort*>(c), &SerialPort::DataAvailable, w, [w] { w->Serial1_DataAvailable(); }); }},
+             auto* port = static_cast<SerialPort*>(c);
+             QObject::connect(port, &SerialPort::DataAvailable, w, [w] { w->Serial1_DataAvailable(); });
+             // Logged from the event loop, not from inside the failed write.
+             QObject::connect(port, &SerialPort::LineLost, w, [w](const QString& reason) { w->Serial1_LineLost(reason); },
+                              Qt::QueuedConnection); }},
         {QStringLiteral("OperatePollTimer"), BINDER { onTimer<&Window1::OperatePollTimer_Action>(w, c); }},
         {QStringLiteral("OperatePollThread"), BINDER {
              static_cast<CoopThread*>(c)->setRunFunction([w] { w->OperatePollThread_Run(); }); }},

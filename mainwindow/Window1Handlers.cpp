@@ -224,17 +224,26 @@ void Window1::PortField_LostFocus()
 
 // ---- Identification -----------------------------------------------------------------------------
 
-void Window1::ShowIdentification(bool identified)
+// Every identification, also one the link makes on its own (at another speed, after a
+// firmware load), shows what it found in the title.
+void Window1::LinkIdentified(bool identified)
 {
-    if (identified) {
-        MCUinstalledText()->setText(Globals::m_strMcuVersion);
+    if (identified)
         setWindowTitle(QStringLiteral("Quorvane WQP640 Utility v") + App::ShortVersion() + QStringLiteral(" - S/N ")
                        + serialText() + QStringLiteral(" on ") + SerialPortMenu()->currentText().toUpper()
                        + QStringLiteral(" at ") + speedText() + QStringLiteral(" bps"));
+    else
+        setWindowTitle(PlainTitle());
+}
+
+void Window1::ShowIdentification(bool identified)
+{
+    LinkIdentified(identified);
+    if (identified) {
+        MCUinstalledText()->setText(Globals::m_strMcuVersion);
         UIElementsEnable(true);
     } else {
         MCUinstalledText()->setText(QStringLiteral("--"));
-        setWindowTitle(PlainTitle());
         UIElementsEnable(false);
         SendWQP640Button()->setEnabled(statusIs("BootLoader"));
     }
@@ -611,7 +620,7 @@ void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 // holds the line for an exchange, the input is left to that exchange.
 void Window1::Serial1_DataAvailable()
 {
-    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || ExchangeLock::line().isHeld())
+    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
         return;
     QTextEdit* term = TesterTermField();
     const QString text = escapedText(Serial1().ReadAll());
@@ -623,6 +632,12 @@ void Window1::Serial1_DataAvailable()
     // The next echo follows the reply.
     term->setTextCursor(end);
     ScrollTerminalToEnd();
+}
+
+void Window1::Serial1_LineLost(const QString& reason)
+{
+    Globals::SetStatusText(QStringLiteral("Serial port ") + Serial1().port() + QStringLiteral(" failed: ") + reason
+                           + QStringLiteral(". It is opened again for the next exchange with the WQP640."));
 }
 
 // ---- "Configuration" page ---------------------------------------------------------------------

@@ -183,6 +183,7 @@ struct MainWindowFixture {
             }
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Platform::resetQuitForTests();   // closing the main window quits the program
     }
 
     void finish()
