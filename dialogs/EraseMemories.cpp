@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 
 #include <QGroupBox>
+#include <QScopeGuard>
 #include <QLabel>
 
 QPointer<EraseMemories> EraseMemories::s_instance;
@@ -116,9 +117,11 @@ EraseMemories* EraseMemories::existing() { return s_instance; }
 void EraseMemories::run()
 {
     QPointer<EraseMemories> dialog = instance();
+    const auto discard = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->deleteLater();
+    });
     Platform::runModal(dialog);
-    if (dialog)
-        dialog->deleteLater();
 }
 
 EraseMemories::EraseMemories()
@@ -190,16 +193,23 @@ void EraseMemories::Event_Activate() {}
 
 void EraseMemories::MemoriesBandButton_Action(::MemoriesBandButton* button) { m_currentMemoriesBand = button->index(); }
 
+// The band chosen at the click goes with it; a click made while the line is busy waits for it
+// (a second click on the same antenna meanwhile replaces the first).
 void EraseMemories::AntennaButton_Action(::AntennaButton* button)
 {
-    if (m_sending)
-        return;
     const int antenna = button->index() + 1;
     const qint64 band = m_currentMemoriesBand;
+    ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna), [this, band, antenna] { erase(band, antenna); });
+}
+
+void EraseMemories::erase(qint64 band, int antenna)
+{
+    if (m_closed || m_sending)
+        return;
     m_sending = true;
     setButtonsEnabled(false);
+    const auto sent = qScopeGuard([this] { m_sending = false; });
     const bool erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
-    m_sending = false;
     if (m_closed)
         return;   // closed while the line was out: the dialog is gone for the user
     setButtonsEnabled(true);
@@ -236,6 +246,7 @@ QByteArray EraseMemories::EraseLine(qint64 band, int antenna)
 
 bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPolls)
 {
+    ExchangeGuard line;   // nobody else's bytes between the sends and the look for the tuner
     qint64 looksLeft = kSends * (std::max<qint64>(maxPolls, 0) + 1);
     for (int send = 1; send <= kSends; ++send) {
         const SendResult result = sendLine(command, maxPolls, looksLeft, m_closed);

@@ -86,6 +86,8 @@ private:
     void Layout();
     void CreateControls();
     void _CreateControls0();
+    // Sends the erase line of a band and antenna and reports a tuner that never answered.
+    void erase(qint64 band, int antenna);
     void setButtonsEnabled(bool enabled);
     void reportFailure(qint64 band, int antenna);
 

@@ -6,6 +6,7 @@
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
 #include "windows/ControlLayout.h"
 #include "windows/ProgressWheel.h"
 
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -151,10 +153,13 @@ void FaultTableDialog::Event_Open()
     setGeometry(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height());
     show();
 
-    m_reading = true;
-    if (GetLastUsedIndex() && ReadTable() && !m_closed)
-        AddLines();
-    m_reading = false;
+    {
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
+        ExchangeGuard line;   // nobody else's bytes between the reads
+        if (GetLastUsedIndex() && ReadTable() && !m_closed)
+            AddLines();
+    }
 
     m_faultTable.clear();
     if (!m_closed)

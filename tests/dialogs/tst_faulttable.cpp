@@ -122,6 +122,7 @@ private slots:
     void sharedResendBudget_data();
     void sharedResendBudget();
     void closingWhileReading();
+    void quittingWhileReading();
 };
 
 void TestFaultTable::recordText_data()
@@ -324,6 +325,26 @@ void TestFaultTable::closingWhileReading()
     FaultTableDialog* next = FaultTableDialog::instance();
     QVERIFY(next);
     QCOMPARE(listRows(next->Listbox1()), kSampleRows);
+}
+
+// Quitting the program while the table reads ends the reading at the wait under way: nothing
+// more goes to the tuner.
+void TestFaultTable::quittingWhileReading()
+{
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start([](TunerState& s) { simWriteSampleFaultLog(s.eeprom); }));
+    QTimer::singleShot(0, [] { Platform::quitApplication(); });
+    bool unwound = false;
+    try {
+        FaultTableDialog::instance();
+    } catch (const Platform::ApplicationQuitting&) {
+        unwound = true;
+    }
+    Platform::resetQuitForTests();
+    QVERIFY(unwound);
+    Platform::DoEvents(100);
+    QCOMPARE(tuner.commands().size(), 1);
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(TestFaultTable)

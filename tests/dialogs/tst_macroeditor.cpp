@@ -139,6 +139,7 @@ void TestMacroEditor::savedMacrosSurviveARestart()
     editor()->MacroCommand(15)->setText(QStringLiteral("PS0;"));
     editor()->PushButton1()->click();
     QVERIFY(w->close());
+    Platform::resetQuitForTests();   // closing the main window quits the program
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro16Button")), QStringLiteral("Power off"));
 
     Window1::discardInstance();
@@ -176,6 +177,7 @@ void TestMacroEditor::lineEndsAreNotStored()
     QCOMPARE(w->mCommandMacroCommandText.mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
     QCOMPARE(w->mCommandMacroButtonText.at(1), QStringLiteral("Tune 40 m"));
     QVERIFY(w->close());
+    Platform::resetQuitForTests();   // closing the main window quits the program
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro2Button")), QStringLiteral("Tune 40 m"));
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro1Command")), QStringLiteral("MDA;AN2;"));
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro16Command")), QString());
