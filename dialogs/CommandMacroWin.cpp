@@ -2,7 +2,7 @@
 #include "dialogs/DesignedControls.h"
 #include "link/MenuBar1.h"
 #include "link/Window1Api.h"
-#include "windows/ControlEvents.h"
+#include "platform/ControlEvents.h"
 #include "windows/TextEditing.h"
 
 #include <QAction>
@@ -34,8 +34,8 @@ constexpr int kDesignedHeight = 525;
 // clang-format off
 const Row kControls0[] = {
 //   name              idx  kind        parent   left top  wid hgt text              tab  locks flags
-    {"StaticText1",    -1, Label,      nullptr,  20,  14, 100, 20, "Macro Label",     -1, NoLk, 0},
-    {"StaticText2",    -1, Label,      nullptr, 129,  14, 193, 20, "Macro Commands",  -1, NoLk, 0},
+    {"StaticText1",    -1, Label,      nullptr,  20,  14, 100, 20, "Macro Label",      0, NoLk, 0},
+    {"StaticText2",    -1, Label,      nullptr, 129,  14, 193, 20, "Macro Commands",   1, NoLk, 0},
     {"MacroField",      0, TextField,  nullptr,  20,  39,  97, 22, "",                 2, NoLk, 0},
     {"MacroCommand",    0, TextField,  nullptr, 129,  39, 445, 22, "",                 3, NoLk, 0},
     {"MacroField",      1, TextField,  nullptr,  20,  67,  97, 22, "",                 4, NoLk, 0},

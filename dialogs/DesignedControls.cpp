@@ -1,5 +1,5 @@
 #include "dialogs/DesignedControls.h"
-#include "windows/ControlLayout.h"
+#include "platform/ControlLayout.h"
 #include "windows/ProgressWheel.h"
 #include "windows/TextEditing.h"
 
@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace DesignedControls {
 
@@ -111,15 +110,10 @@ void Builder::create(std::span<const Row> rows, const Factory& factory)
 void Builder::finish()
 {
     m_layout->apply();
-    QList<QWidget*> chain;
-    for (QWidget* w : m_order) {
-        if (m_rows.value(w)->tabOrder >= 0)
-            chain.append(w);
-    }
-    std::stable_sort(chain.begin(), chain.end(),
-                     [this](QWidget* a, QWidget* b) { return m_rows.value(a)->tabOrder < m_rows.value(b)->tabOrder; });
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    QList<QPair<QWidget*, int>> order;
+    for (QWidget* w : m_order)
+        order.append({w, m_rows.value(w)->tabOrder});
+    setDesignedTabOrder(m_content, order);
 }
 
 QWidget* Builder::control(const QString& name, int index) const { return m_controls.value(key(name, index), nullptr); }

@@ -4,7 +4,7 @@
 // A window lists its controls as rows in creation order: kind, parent group box, place and size
 // in the window's content coordinates (also for controls inside a group box), caption, focus
 // order and edge locks. The builder creates each control, names it, places it, keeps it placed
-// when the window is resized (windows/ControlLayout) and puts the controls that take the
+// when the window is resized (platform/ControlLayout) and puts the controls that take the
 // keyboard focus into the designed focus order.
 
 #include <QHash>
@@ -34,8 +34,9 @@ struct Row {
     const char* parent;   // the group box it lies in, or nullptr for the window
     int left, top, width, height;
     const char* text;     // caption or initial text
-    int tabOrder;         // place in the window's focus order; -1: not in it
-    unsigned locks;       // Lock:: edges (windows/ControlLayout.h)
+    int tabOrder;         // place in the focus order among the controls of its container (the
+                          // window or its group box); -1: takes no focus
+    unsigned locks;       // Lock:: edges (platform/ControlLayout.h)
     unsigned flags;
 
     QRect designedRect() const { return QRect(left, top, width, height); }

@@ -24,27 +24,28 @@ constexpr int kDesignedWidth = 372;
 constexpr int kDesignedHeight = 372;
 
 // clang-format off
-// In creation order. The focus runs from "Close" through the bands ("30" last) to the antennas.
+// In creation order. The focus runs from "Close" through the bands ("30" last) to the antennas;
+// the focus order of a control inside a group box counts within its group.
 const Row kControls[] = {
 //   name                  idx  kind         parent       left top  wid  hgt  text                                                    tab  locks flags
     {"CloseButton",         -1, PushButton,  nullptr,     264, 342,  80,  20, "Close",                                                  0, NoLk, 0},
-    {"GroupBox5",           -1, GroupBox,    nullptr,      20,  90, 145, 217, "Band",                                                  -1, NoLk, 0},
-    {"MemoriesBandButton",   0, RadioButton, "GroupBox5",  34, 116,  50,  20, "160",                                                    1, NoLk, 0},
-    {"MemoriesBandButton",   1, RadioButton, "GroupBox5",  34, 146,  50,  20, "80",                                                     2, NoLk, 0},
-    {"MemoriesBandButton",   2, RadioButton, "GroupBox5",  34, 176,  50,  20, "60",                                                     3, NoLk, 0},
-    {"MemoriesBandButton",   3, RadioButton, "GroupBox5",  34, 206,  50,  20, "40",                                                     4, NoLk, 0},
-    {"MemoriesBandButton",   5, RadioButton, "GroupBox5",  34, 266,  50,  20, "20",                                                     5, NoLk, 0},
-    {"MemoriesBandButton",   6, RadioButton, "GroupBox5", 102, 116,  50,  20, "17",                                                     6, NoLk, 0},
-    {"MemoriesBandButton",   7, RadioButton, "GroupBox5", 102, 146,  50,  20, "15",                                                     7, NoLk, 0},
-    {"MemoriesBandButton",   8, RadioButton, "GroupBox5", 102, 176,  50,  20, "12",                                                     8, NoLk, 0},
-    {"MemoriesBandButton",   9, RadioButton, "GroupBox5", 102, 206,  50,  20, "10",                                                     9, NoLk, 0},
-    {"MemoriesBandButton",  10, RadioButton, "GroupBox5", 102, 236,  50,  20, "6",                                                     10, NoLk, 0},
-    {"MemoriesBandButton",  11, RadioButton, "GroupBox5", 102, 266,  50,  20, "All",                                                   11, NoLk, 0},
-    {"MemoriesBandButton",   4, RadioButton, "GroupBox5",  34, 236,  50,  20, "30",                                                    12, NoLk, 0},
-    {"GroupBox7",           -1, GroupBox,    nullptr,     198,  90, 154, 217, "Erase Memories",                                        -1, NoLk, 0},
-    {"AntennaButton",        0, PushButton,  "GroupBox7", 232, 131,  80,  20, "Antenna 1",                                             13, NoLk, 0},
-    {"AntennaButton",        1, PushButton,  "GroupBox7", 232, 196,  80,  20, "Antenna 2",                                             14, NoLk, 0},
-    {"AntennaButton",        2, PushButton,  "GroupBox7", 232, 261,  80,  20, "Antenna 3",                                             15, NoLk, 0},
+    {"GroupBox5",           -1, GroupBox,    nullptr,      20,  90, 145, 217, "Band",                                                   1, NoLk, 0},
+    {"MemoriesBandButton",   0, RadioButton, "GroupBox5",  34, 116,  50,  20, "160",                                                    0, NoLk, 0},
+    {"MemoriesBandButton",   1, RadioButton, "GroupBox5",  34, 146,  50,  20, "80",                                                     1, NoLk, 0},
+    {"MemoriesBandButton",   2, RadioButton, "GroupBox5",  34, 176,  50,  20, "60",                                                     2, NoLk, 0},
+    {"MemoriesBandButton",   3, RadioButton, "GroupBox5",  34, 206,  50,  20, "40",                                                     3, NoLk, 0},
+    {"MemoriesBandButton",   5, RadioButton, "GroupBox5",  34, 266,  50,  20, "20",                                                     4, NoLk, 0},
+    {"MemoriesBandButton",   6, RadioButton, "GroupBox5", 102, 116,  50,  20, "17",                                                     5, NoLk, 0},
+    {"MemoriesBandButton",   7, RadioButton, "GroupBox5", 102, 146,  50,  20, "15",                                                     6, NoLk, 0},
+    {"MemoriesBandButton",   8, RadioButton, "GroupBox5", 102, 176,  50,  20, "12",                                                     7, NoLk, 0},
+    {"MemoriesBandButton",   9, RadioButton, "GroupBox5", 102, 206,  50,  20, "10",                                                     8, NoLk, 0},
+    {"MemoriesBandButton",  10, RadioButton, "GroupBox5", 102, 236,  50,  20, "6",                                                      9, NoLk, 0},
+    {"MemoriesBandButton",  11, RadioButton, "GroupBox5", 102, 266,  50,  20, "All",                                                   10, NoLk, 0},
+    {"MemoriesBandButton",   4, RadioButton, "GroupBox5",  34, 236,  50,  20, "30",                                                    11, NoLk, 0},
+    {"GroupBox7",           -1, GroupBox,    nullptr,     198,  90, 154, 217, "Erase Memories",                                         2, NoLk, 0},
+    {"AntennaButton",        0, PushButton,  "GroupBox7", 232, 131,  80,  20, "Antenna 1",                                              0, NoLk, 0},
+    {"AntennaButton",        1, PushButton,  "GroupBox7", 232, 196,  80,  20, "Antenna 2",                                              1, NoLk, 0},
+    {"AntennaButton",        2, PushButton,  "GroupBox7", 232, 261,  80,  20, "Antenna 3",                                              2, NoLk, 0},
     {"Label1",              -1, Label,       nullptr,      20,  20, 332,  20, "Choose Band, then click one or more Antenna buttons",  -1, NoLk, 0},
 };
 // clang-format on

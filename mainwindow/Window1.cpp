@@ -1,14 +1,14 @@
 #include "mainwindow/Window1.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
-#include "mainwindow/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
+#include "platform/ControlEvents.h"
+#include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "windows/ControlEvents.h"
-#include "windows/ControlLayout.h"
+#include "platform/TabPanel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -249,34 +249,10 @@ void Window1::createNonVisualObjects()
 // order; a group box's controls at the group box's place; the pages after the tab panel.
 void Window1::setUpTabOrder()
 {
-    using namespace Window1Layout;
-    QHash<const QWidget*, int> order;
-    QHash<const QWidget*, QVector<QWidget*>> children;
-    for (const ControlRow& row : rows()) {
-        auto* w = qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index));
-        order.insert(w, row.tabOrder);
-        children[w->parentWidget()].append(w);
-    }
-    QVector<QWidget*> chain;
-    std::function<void(const QWidget*)> visit = [&](const QWidget* container) {
-        QVector<QWidget*> list = children.value(container);
-        std::stable_sort(list.begin(), list.end(),
-                         [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
-        for (QWidget* w : list) {
-            if (qobject_cast<QGroupBox*>(w)) {
-                visit(w);
-            } else if (auto* panel = qobject_cast<TabPanel*>(w)) {
-                chain.append(panel);
-                for (int i = 0; i < panel->count(); ++i)
-                    visit(panel->page(i));
-            } else if (w->focusPolicy() & Qt::TabFocus) {
-                chain.append(w);
-            }
-        }
-    };
-    visit(m_content);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    QList<QPair<QWidget*, int>> controls;
+    for (const Window1Layout::ControlRow& row : Window1Layout::rows())
+        controls.append({qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index)), row.tabOrder});
+    setDesignedTabOrder(m_content, controls);
 }
 
 // ---- Accessors --------------------------------------------------------------------------------

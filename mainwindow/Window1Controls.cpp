@@ -1,11 +1,11 @@
 // Creates a designed control from its row of the layout table.
 
 #include "mainwindow/FittingLabel.h"
-#include "mainwindow/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "windows/ControlLayout.h"
+#include "platform/ControlLayout.h"
+#include "platform/TabPanel.h"
 #include "windows/TextEditing.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "mainwindow/Window1Layout.h"
-#include "windows/ControlLayout.h"
+#include "platform/ControlLayout.h"
 
 #include <cstring>
 
