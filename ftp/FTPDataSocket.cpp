@@ -438,12 +438,13 @@ void FTPDataSocket::EndOfData()
 void FTPDataSocket::EndOfDataWithoutTls()
 {
     // The server closed a protected data connection without securing it.
+    const QString reason = QStringLiteral("The server closed the data connection without securing it.");
     const FTPDataFamily family = Family();
     if (family == FTPDataFamily::FileDownload || (family == FTPDataFamily::TreeDownload && !FileList))
-        Fail(QStringLiteral("Error while receiving the file: 102"));
+        Fail(QStringLiteral("Error while receiving the file: ") + reason);
     else if (family == FTPDataFamily::Listing || family == FTPDataFamily::TreeDeleteListing
              || family == FTPDataFamily::TreeDownload)
-        Fail(QStringLiteral("Error while receiving the directory list: 102"));
+        Fail(QStringLiteral("Error while receiving the directory list: ") + reason);
 }
 
 void FTPDataSocket::Error(QAbstractSocket::SocketError error)
@@ -463,26 +464,26 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
             Qt::QueuedConnection);
         return;
     }
-    const QString code = QString::number(FTPSocketErrorCode(error));
+    const QString reason = m_Socket ? FTPSocketErrorText(*m_Socket, error) : QStringLiteral("The connection failed.");
     switch (Family()) {
     case FTPDataFamily::FileDownload:
-        Fail(QStringLiteral("Error while receiving the file: ") + code);
+        Fail(QStringLiteral("Error while receiving the file: ") + reason);
         break;
     case FTPDataFamily::TreeDownload:
         if (FileList) {
             FileList = false;
-            Fail(QStringLiteral("Error while receiving the directory list: ") + code);
+            Fail(QStringLiteral("Error while receiving the directory list: ") + reason);
         } else {
-            Fail(QStringLiteral("Error while receiving the file: ") + code);
+            Fail(QStringLiteral("Error while receiving the file: ") + reason);
         }
         break;
     case FTPDataFamily::Listing:
     case FTPDataFamily::TreeDeleteListing:
-        Fail(QStringLiteral("Error while receiving the directory list: ") + code);
+        Fail(QStringLiteral("Error while receiving the directory list: ") + reason);
         break;
     case FTPDataFamily::Upload:
     case FTPDataFamily::Abort:
-        Fail(QStringLiteral("Error while sending the file: ") + code);
+        Fail(QStringLiteral("Error while sending the file: ") + reason);
         break;
     default:
         break;   // no transfer of this operation uses the connection

@@ -18,27 +18,28 @@ bool isMonth(const QString& field)
     return false;
 }
 
-// Fields s..n joined by one blank (leading white space removed); empty when s is past n.
-QString nameFrom(const QStringList& fields, qsizetype s)
-{
-    const qsizetype n = fields.size() - 1;
-    if (s > n)
-        return QString();
-    if (s == n)
-        return fields.at(n);
-    QStringList parts;
-    for (qsizetype i = s; i <= n; ++i)
-        parts.append(fields.at(i));
-    QString name = parts.join(QLatin1Char(' '));
+// One blank-separated field of a listing line: where it stands in the line.
+struct Field {
     qsizetype start = 0;
-    while (start < name.size() && name.at(start).isSpace())
-        ++start;
-    return name.mid(start);
-}
+    qsizetype end = 0;   // one past its last character
+};
 
-QString fieldAt(const QStringList& fields, qsizetype i)
+// The fields of a line. A run of blanks separates two fields; a line that begins (ends) with
+// blanks has an empty first (last) field.
+QList<Field> fieldsOf(const QString& line)
 {
-    return (i >= 0 && i < fields.size()) ? fields.at(i) : QString();
+    QList<Field> fields;
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype start = i;
+        while (i < line.size() && line.at(i) != QLatin1Char(' '))
+            ++i;
+        fields.append({start, i});
+        if (i == line.size())
+            return fields;
+        while (i < line.size() && line.at(i) == QLatin1Char(' '))
+            ++i;
+    }
 }
 
 } // namespace
@@ -93,14 +94,17 @@ QString FTPSessionClass::Squeeze(const QString& text, const QString& characters)
 FTPParsedDirListLineClass FTPSessionClass::ParseDirListLine(const QString& line) const
 {
     FTPParsedDirListLineClass record;
-    const QStringList fields = Squeeze(line, QStringLiteral(" ")).split(QLatin1Char(' '));
-    const qsizetype n = fields.size() - 1;
+    const QList<Field> where = fieldsOf(line);
+    const qsizetype n = where.size() - 1;
     if (n < 4)
         return record;
+    const auto field = [&](qsizetype i) {
+        return (i >= 0 && i <= n) ? line.mid(where.at(i).start, where.at(i).end - where.at(i).start) : QString();
+    };
 
     qsizetype m = -1;
     for (qsizetype i = 0; i <= n; ++i) {
-        if (isMonth(fields.at(i))) {
+        if (isMonth(field(i))) {
             m = i;
             break;
         }
@@ -108,10 +112,13 @@ FTPParsedDirListLineClass FTPSessionClass::ParseDirListLine(const QString& line)
 
     if (m >= 1 && m <= 25) {
         // Unix long-listing form: type and rights, links, owner, group, size, month, day,
-        // time or year, name.
-        record.ModDate = fields.at(m) + QLatin1Char(' ') + fieldAt(fields, m + 1);
-        record.ModTime = fieldAt(fields, m + 2);
-        record.Name = nameFrom(fields, m + 3);
+        // time or year, one blank, name.
+        record.ModDate = field(m) + QLatin1Char(' ') + field(m + 1);
+        record.ModTime = field(m + 2);
+        // The name is taken from its column as it stands: blanks inside it, before it and after
+        // it are part of it (they tell two files apart).
+        if (m + 3 <= n)
+            record.Name = line.mid(where.at(m + 2).end + 1);
         const QChar type = line.isEmpty() ? QChar() : line.at(0).toLower();
         if (type == QLatin1Char('d')) {
             record.IsDir = true;
@@ -121,22 +128,23 @@ FTPParsedDirListLineClass FTPSessionClass::ParseDirListLine(const QString& line)
             record.IsFile = true;
             record.IsDir = true;
         }
-        record.Permissions = fields.at(0).mid(1, 9);
+        record.Permissions = field(0).mid(1, 9);
         if (m >= 3)
-            record.Size = NumericValue(fields.at(m - 1));
+            record.Size = NumericValue(field(m - 1));
         return record;
     }
 
-    // DOS form: date, time of day, AM/PM marker, "<DIR>" or the size, name.
-    record.ModDate = fields.at(0);
-    record.ModTime = fields.at(1) + QLatin1Char(' ') + fields.at(2);
-    if (fields.at(3).compare(QLatin1String("<dir>"), Qt::CaseInsensitive) == 0) {
+    // DOS form: date, time of day, AM/PM marker, "<DIR>" or the size, the blanks that pad the
+    // column, name.
+    record.ModDate = field(0);
+    record.ModTime = field(1) + QLatin1Char(' ') + field(2);
+    if (field(3).compare(QLatin1String("<dir>"), Qt::CaseInsensitive) == 0) {
         record.IsDir = true;
     } else {
         record.IsFile = true;
-        record.Size = NumericValue(fields.at(3));
+        record.Size = NumericValue(field(3));
     }
-    record.Name = nameFrom(fields, 4);
+    record.Name = line.mid(where.at(4).start);
     return record;
 }
 

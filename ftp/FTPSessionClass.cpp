@@ -76,12 +76,22 @@ int FTPSocketErrorCode(QAbstractSocket::SocketError error)
     return 200 + int(error);
 }
 
+QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("The server closed the connection.");
+    const QString words = socket.errorString();
+    return words.isEmpty() ? QStringLiteral("The connection failed.") : words;
+}
+
 // ---- Control socket and timer ------------------------------------------------------------------
 
 FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
     : QSslSocket(session)
     , Session(session)
 {
+    // What the session has not taken yet stays in the network, not in memory.
+    setReadBufferSize(FTPSessionClass::MaxBufferedBytes);
     connect(this, &QSslSocket::readyRead, this, &FTPCommandSocket::DataAvailable);
     connect(this, &QAbstractSocket::errorOccurred, this, &FTPCommandSocket::Error);
     connect(this, &QSslSocket::encrypted, this, [this] {
@@ -103,14 +113,14 @@ FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
 void FTPCommandSocket::DataAvailable()
 {
     if (Session)
-        guarded([this] { Session->ReadCommandSocket(); });
+        guarded([this] { Session->Pump(); });
 }
 
 void FTPCommandSocket::Error(QAbstractSocket::SocketError error)
 {
     m_LastErrorCode = FTPSocketErrorCode(error);
     if (Session)
-        guarded([this] { Session->CommandSocketError(m_LastErrorCode, errorString()); });
+        guarded([this, error] { Session->CommandSocketError(FTPSocketErrorText(*this, error)); });
 }
 
 FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session)
@@ -244,6 +254,16 @@ double FTPSessionClass::CalcSessionTime() const
     return (double(Platform::Microseconds()) - SessionStartTime) / 1000000.0;
 }
 
+bool FTPSessionClass::ServerEncodingHolds(const QString& text) const
+{
+    if (ServerTextEncoding == QStringConverter::Latin1)
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    QStringEncoder encoder(ServerTextEncoding);
+    const QByteArray bytes = encoder.encode(text);   // the encoding happens here
+    Q_UNUSED(bytes);
+    return !encoder.hasError();
+}
+
 bool FTPSessionClass::IsPlainFileName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -297,12 +317,8 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
 
     const bool forced = command.compare(QLatin1String("FORCENOOP"), Qt::CaseInsensitive) == 0;
     const QString wire = forced ? QStringLiteral("NOOP") : command;
-    if (holdsLineBreakOrNul(wire)) {
-        // A line break would smuggle a second command onto the connection.
-        EndWithError(QStringLiteral("Error: A command was not sent because it holds a line break or a NUL character."),
-                     false);
+    if (RefuseUnsendable(wire))
         return false;
-    }
     if (!wire.isEmpty() && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState) {
         CommandSocket->write(EncodeServerText(wire) + CommandCRLF);
         m_ReplyOutstanding = true;
@@ -325,14 +341,49 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
     return m_OperationRunning;
 }
 
+bool FTPSessionClass::RefuseUnsendable(const QString& command)
+{
+    if (holdsLineBreakOrNul(command)) {
+        // A line break would smuggle a second command onto the connection.
+        EndWithError(QStringLiteral("Error: A command was not sent because it holds a line break or a NUL character."),
+                     false);
+        return true;
+    }
+    if (!ServerEncodingHolds(command)) {
+        // Sent anyway, the name would reach the server with "?" in place of those characters
+        // and could name another file or directory.
+        EndWithError(QStringLiteral("Error: A command was not sent because the server's text encoding cannot hold "
+                                    "all of its characters."),
+                     false);
+        return true;
+    }
+    return false;
+}
+
 // ---- Receiving -----------------------------------------------------------------------------------
 
-void FTPSessionClass::ReadCommandSocket()
+void FTPSessionClass::TakeReceived()
 {
     if (!CommandSocket)
         return;
-    Buffer += CommandSocket->readAll();
-    Pump();
+    const qint64 room = MaxBufferedBytes - Buffer.size();
+    if (room > 0 && CommandSocket->bytesAvailable() > 0)
+        Buffer += CommandSocket->read(room);
+}
+
+bool FTPSessionClass::ReplyLineTooLong()
+{
+    const qsizetype end = CommandCRLF.isEmpty() ? -1 : Buffer.indexOf(CommandCRLF);
+    if ((end < 0 ? Buffer.size() : end) <= MaxReplyLineBytes)
+        return false;
+    // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
+    if (m_OperationRunning) {
+        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.").arg(MaxReplyLineBytes),
+                     true);
+    } else {
+        AbandonConnection();   // the next operation finds "Connection Lost."
+    }
+    return true;
 }
 
 void FTPSessionClass::Post(std::function<void()> action)
@@ -352,8 +403,9 @@ void FTPSessionClass::Pump()
             self->m_Pumping = false;
     });
     for (;;) {
-        if (CommandSocket && CommandSocket->bytesAvailable() > 0)
-            Buffer += CommandSocket->readAll();
+        TakeReceived();
+        if (ReplyLineTooLong())
+            return;
         if (!CommandCRLF.isEmpty() && Buffer.contains(CommandCRLF)) {
             ParseCommandBuffer();
             if (!self)
@@ -589,25 +641,27 @@ bool FTPSessionClass::SocketsActive()
     return true;
 }
 
-void FTPSessionClass::CommandSocketError(int code, const QString& description)
+void FTPSessionClass::CommandSocketError(const QString& text)
 {
     if (!CommandSocket)
         return;
+    // A failed control connection is gone for good, even where the socket has not yet said so.
+    m_LoggedOn = false;
+    TakeReceived();
     // The lines that arrived before the failure are handled first.
-    Buffer += CommandSocket->readAll();
-    Post([this, code, description] {
-        if (CommandSocket && CommandSocket->state() != QAbstractSocket::ConnectedState)
-            m_LoggedOn = false;
+    Post([this, text] {
         if (SameStep("QUIT"))
             return;   // the server closes the connection after answering "QUIT"
-        if (!m_OperationRunning)
-            return;   // noticed by the next operation ("Connection Lost.")
-        QString text = QStringLiteral("Error: ") + QString::number(code);
-        if (m_TlsHandshaking) {
-            text = QStringLiteral("Error: The TLS handshake failed: ")
-                + (m_TlsErrorText.isEmpty() ? description : m_TlsErrorText);
+        if (!m_OperationRunning) {
+            AbandonConnection();   // noticed by the next operation ("Connection Lost.")
+            return;
         }
-        EndWithError(text, true);
+        if (m_TlsHandshaking) {
+            EndWithError(QStringLiteral("Error: The TLS handshake failed: ") + (m_TlsErrorText.isEmpty() ? text : m_TlsErrorText),
+                         true);
+            return;
+        }
+        EndWithError(QStringLiteral("Error: ") + text, true);
     });
 }
 

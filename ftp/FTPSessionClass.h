@@ -17,7 +17,11 @@
 // - After a time-out, a protocol error, a TLS failure, or any failure while the server still owes
 //   a reply, the control connection is closed and the session counts as logged off, so that a
 //   late reply can never be taken as the answer to a later command.
-// - A command that holds CR, LF or NUL is never sent; the operation ends with an error.
+// - A command that holds CR, LF or NUL, or a character the server's text encoding cannot hold, is
+//   never sent; the operation ends with an error.
+// - A reply line is at most MaxReplyLineBytes long: a longer one ends the operation with an error
+//   and closes the control connection. The session holds at most MaxBufferedBytes of received
+//   text; the rest waits in the socket until the lines before it have been handled.
 // - The password never reaches a report.
 
 #include <QByteArray>
@@ -80,9 +84,11 @@ inline constexpr char DirectCommand[] = "DirectCommand";
 inline constexpr char AbortTransfer[] = "AbortTransfer";
 } // namespace FTPSessionTypeName
 
-// Error code of a socket failure as the FTP client reports it: 102 when the peer closed the
-// connection, otherwise 200 + Qt's QAbstractSocket::SocketError value (199 for an unknown error).
+// Error code of a socket failure (LastErrorCode): 102 when the peer closed the connection,
+// otherwise 200 + Qt's QAbstractSocket::SocketError value (199 for an unknown error).
 int FTPSocketErrorCode(QAbstractSocket::SocketError error);
+// A socket failure in words, as the endings report it.
+QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::SocketError error);
 
 // Socket and timer events enter the FTP client through this: no fault may cross the event loop.
 template <class F>
@@ -220,6 +226,12 @@ public:
     // True when a name from the server may become a local file name: not empty, no path
     // separator, not "." or "..", no control character.
     static bool IsPlainFileName(const QString& name);
+    // Whether the server's text encoding can hold every character of text.
+    bool ServerEncodingHolds(const QString& text) const;
+
+    // Bounds of what the control connection takes from the server.
+    static constexpr qsizetype MaxReplyLineBytes = 16 * 1024;
+    static constexpr qsizetype MaxBufferedBytes = 256 * 1024;
 
     qint64 GetFileCount() const;
     void DeleteFileName(const QString& name);
@@ -228,8 +240,11 @@ public:
     void CancelFTPSession(const QString& text);
     bool SuccessfulMessage(const QString& text) const;
 
-    // Whether the last log-on succeeded and the connection has not been given up since.
-    bool IsLoggedOn() const { return m_LoggedOn; }
+    // Whether the last log-on succeeded and its control connection still stands.
+    bool IsLoggedOn() const
+    {
+        return m_LoggedOn && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState;
+    }
     // Whether an operation has started and not yet ended.
     bool OperationRunning() const { return m_OperationRunning; }
 
@@ -277,6 +292,9 @@ protected:
     void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
     // "Unknown error during (<step>)."
     void StrayStepEnding();
+    // Ends the operation with an error, before anything is sent, when the command cannot go out
+    // as it stands (a line break or NUL, or a character the server's encoding cannot hold).
+    bool RefuseUnsendable(const QString& command);
     // Success of an operation on a logged-on session: timer off, then the success report.
     void SucceedOperation(const QString& text);
     // Ends the running operation with an error text; abandon gives the control connection up.
@@ -329,8 +347,9 @@ private:
     // reply lines, never inside the handling of another one.
     void Post(std::function<void()> action);
     void Pump();
-    void ReadCommandSocket();
-    void CommandSocketError(int code, const QString& description);
+    void TakeReceived();
+    bool ReplyLineTooLong();
+    void CommandSocketError(const QString& text);
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
     void TimedOut();

@@ -169,8 +169,7 @@ void FTPSessionClass::ExecuteLogoffSteps(const QString& line, qint64)
         StrayStepEnding();
         return;
     }
-    if (CommandSocket)
-        Buffer += CommandSocket->readAll();
+    TakeReceived();
     m_LoggedOn = false;
     m_DataProtection = false;
     EndFTPSession(QStringLiteral("Logoff Complete."));
@@ -319,6 +318,9 @@ void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code
     if (!PassesBlankTest(line))
         return;
     if (SameStep("START")) {
+        // A name that cannot be asked for is refused before anything goes to the server.
+        if (!Files.isEmpty() && RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
+            return;
         OpenDataConnection();
         return;
     }

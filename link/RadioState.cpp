@@ -44,19 +44,21 @@ bool isStatus(const char* status)
 SerialPort& port() { return Window1Api::instance().Serial1(); }
 
 // Every 5 ms (sleeping, not running events) takes input with `read` and yields, until
-// `enough` holds for what was collected or more than `tickLimit` ticks have passed.
+// `enough` holds for what was collected or more than `tickLimit` ticks have passed. A closed
+// port (the line gone) brings nothing more: the wait ends at once.
 template <typename Read, typename Enough>
-QByteArray collectInput(qint64 tickLimit, Read read, Enough enough)
+QByteArray collectInput(SerialPort& serial, qint64 tickLimit, Read read, Enough enough)
 {
     const qint64 start = Platform::Ticks();
     QByteArray collected;
-    for (;;) {
+    while (serial.isOpen()) {
         Platform::SleepCurrentThread(5);
         collected += read();
         Platform::YieldToNextThread();
         if (enough(collected) || Platform::Ticks() - start > tickLimit)
-            return collected;
+            break;
     }
+    return collected;
 }
 
 } // namespace
@@ -82,7 +84,7 @@ void TestBaudRate(bool& found, double bitsPerSecond)
     Window1Api::instance().Write(QByteArrayLiteral(";;"));
 
     // The speed passes when the first input to come back holds a ";".
-    const QByteArray collected = collectInput(
+    const QByteArray collected = collectInput(serial,
         30, [&] { return serial.ReadAll(); }, [](const QByteArray& got) { return !got.isEmpty(); });
     serial.Flush();
     if (collected.contains(';')) {
@@ -127,7 +129,7 @@ bool SenseStatus(qint64 passCount)
     // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
     SerialPort& serial = port();
     Window1Api::instance().Write(QByteArrayLiteral("."));
-    const QByteArray answer = collectInput(
+    const QByteArray answer = collectInput(serial,
         15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
     if (answer == ".") {
         Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
@@ -150,7 +152,7 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
     Window1Api::instance().Write(command);
 
     strResult.clear();
-    QByteArray reply = collectInput(
+    QByteArray reply = collectInput(serial,
         60, [&] { return serial.ReadAll(); }, [&](const QByteArray& got) { return got.size() >= minimumLength; });
     if (reply.startsWith(';'))
         reply.remove(0, 1);
@@ -213,6 +215,7 @@ bool Refresh(qint64 retryCount)
         ok = attempt();
         Platform::YieldToNextThread();
     }
+    Window1Api::instance().LinkIdentified(ok);
     return ok;
 }
 

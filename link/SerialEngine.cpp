@@ -30,7 +30,8 @@ void Write(SerialPort& port, const QByteArray& command)
 {
     ExchangeGuard line;
     for (int attempt = 0; attempt < kHandshakeAttempts; ++attempt) {
-        port.Write(QByteArrayLiteral(";"));
+        if (!port.Write(QByteArrayLiteral(";")))
+            break;   // the port is closed or the line is gone: nobody can answer
         const qint64 start = Platform::Ticks();
         bool awake = false;
         for (;;) {
@@ -54,8 +55,12 @@ void Write(SerialPort& port, const QByteArray& command)
 
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
 {
+    if (!port.isOpen())
+        return QByteArray();   // closed, or the line is gone: no reply can come
     Platform::DoEvents(firstPauseMs);
     for (qint64 failed = 0;;) {
+        if (!port.isOpen())
+            return QByteArray();
         const QByteArray buffered = port.LookAhead();
         if (!buffered.isEmpty() && buffered.endsWith(';'))
             return port.ReadAll();

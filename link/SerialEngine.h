@@ -12,12 +12,14 @@ namespace SerialEngine {
 // Wake-up handshake, then the command. The handshake writes ";" and reads what comes back
 // until something holding ";" arrives or more than six ticks have passed; at most four
 // attempts. Everything read is discarded. The command goes out in any case; no reply is read.
+// A port that takes no write (closed, or the line is gone) ends the handshake at once.
 void Write(SerialPort& port, const QByteArray& command);
 
 // The wait of the two command/response calls: pauses `firstPauseMs` (letting events run), then
 // checks up to `checks` times whether the buffered input ends with ";", pausing `pauseMs` after
 // each failed check. Returns everything buffered at the first successful check, or an empty
-// text. The caller holds the exchange lock.
+// text, at once when the port is closed or the line is lost meanwhile. The caller holds the
+// exchange lock.
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
 
 } // namespace SerialEngine

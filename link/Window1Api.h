@@ -36,6 +36,10 @@ public:
     // Wake-up handshake, then the command; reads no reply.
     void Write(const QByteArray& command);
 
+    // Every identification of the tuner ends here, with whether the main firmware answered;
+    // the shared state (Globals) holds what was found. The main window shows it in its title.
+    virtual void LinkIdentified(bool identified) { Q_UNUSED(identified); }
+
     // Screen bounds of the main window (Left, Top, Width, Height).
     virtual QRect Bounds() const { return QRect(0, 0, 600, 570); }
 

@@ -2,13 +2,14 @@
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
 #include "mainwindow/ControlEvents.h"
-#include "mainwindow/ControlLayout.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/ControlLayout.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
-#include "windows/WindowPlacement.h"
+#include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "windows/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -289,34 +290,10 @@ void Window1::createNonVisualObjects()
 // order; a group box's controls at the group box's place; the pages after the tab panel.
 void Window1::setUpTabOrder()
 {
-    using namespace Window1Layout;
-    QHash<const QWidget*, int> order;
-    QHash<const QWidget*, QVector<QWidget*>> children;
-    for (const ControlRow& row : rows()) {
-        auto* w = qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index));
-        order.insert(w, row.tabOrder);
-        children[w->parentWidget()].append(w);
-    }
-    QVector<QWidget*> chain;
-    std::function<void(const QWidget*)> visit = [&](const QWidget* container) {
-        QVector<QWidget*> list = children.value(container);
-        std::stable_sort(list.begin(), list.end(),
-                         [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
-        for (QWidget* w : list) {
-            if (qobject_cast<QGroupBox*>(w)) {
-                visit(w);
-            } else if (auto* panel = qobject_cast<TabPanel*>(w)) {
-                chain.append(panel);
-                for (int i = 0; i < panel->count(); ++i)
-                    visit(panel->page(i));
-            } else if (w->focusPolicy() & Qt::TabFocus) {
-                chain.append(w);
-            }
-        }
-    };
-    visit(m_content);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    QList<QPair<QWidget*, int>> controls;
+    for (const Window1Layout::ControlRow& row : Window1Layout::rows())
+        controls.append({qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index)), row.tabOrder});
+    setDesignedTabOrder(m_content, controls);
 }
 
 // ---- Accessors --------------------------------------------------------------------------------
@@ -494,7 +471,7 @@ void Window1::QuitApplication()
         if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             return;
     }
-    QCoreApplication::quit();
+    Platform::quitApplication();
 }
 
 QMenu* Window1::menuByName(const QString& name) const
@@ -561,13 +538,14 @@ void Window1::closeEvent(QCloseEvent* event)
     event->accept();
 
     // Closing the main window ends the program: every other window of ours closes with it
-    // (a window left open would keep the program running) and the application quits.
+    // (a window left open would keep the program running) and the application quits. A
+    // handler that is waiting for the tuner now unwinds, and nothing more is sent.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
         if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
             w->close();
     }
-    QCoreApplication::quit();
+    Platform::quitApplication();
 }
 
 void Window1::keyPressEvent(QKeyEvent* event)

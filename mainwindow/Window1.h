@@ -73,6 +73,7 @@ public:
     QRect Bounds() const override;
     QString MCUavailableText() const override;
     void setMCUinstalledText(const QString& text) override;
+    void LinkIdentified(bool identified) override;
 
     // Moves and sizes the window so that its content area gets the given screen rectangle.
     void setBounds(const QRect& contentBounds);
@@ -254,6 +255,8 @@ public:
     virtual void FTPTimer_Action();
     virtual void SendAllTimer_Action();
     virtual void Serial1_DataAvailable();
+    // The port lost its line (a write or a speed setting failed); the log says so.
+    virtual void Serial1_LineLost(const QString& reason);
     virtual void OperatePollTimer_Action();
     virtual void OperatePollThread_Run();
 

@@ -1,8 +1,8 @@
 // Creates a designed control from its row of the layout table.
 
-#include "mainwindow/ControlLayout.h"
+#include "platform/ControlLayout.h"
 #include "mainwindow/FittingLabel.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/LaterWindows.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
@@ -84,13 +84,23 @@ void startOnce(QTimer* timer)
 }
 
 
-// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line.
-void writeRaw(SerialPort& port, const QString& text)
+// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line,
+// once the line is free; texts sent meanwhile follow in their order.
+void writeRaw(Window1* window, const QString& text)
 {
     if (text.isEmpty())
         return;
-    ExchangeGuard line;
-    port.Write(text.toLatin1());
+    ExchangeLock::line().whenFree(window, QString(), [window, bytes = text.toLatin1()] {
+        ExchangeGuard line;
+        window->Serial1().Write(bytes);
+    });
+}
+
+// The port changes between exchanges, never under one; of changes asked for meanwhile the last
+// one is made.
+void changePort(Window1* window, std::function<void()> change)
+{
+    ExchangeLock::line().whenFree(window, QStringLiteral("Serial1"), std::move(change));
 }
 
 // ---- Edits of the read-only text areas ----------------------------------------------------------
@@ -161,17 +171,19 @@ void Window1::SerialPortMenu_Change()
     if (mStartup)
         return;
     const int row = SerialPortMenu()->currentIndex();
-    m_Port = row;
-    if (row < 0)
-        return;
-    // The system's port of that index; a row whose port has gone since the list was built keeps
-    // the port it was listed with.
-    const QList<SerialPortInfo> ports = SerialPort::systemPorts();
-    const SerialPortInfo port = row < ports.size()
-                                    ? ports[row]
-                                    : SerialPortInfo{SerialPortMenu()->itemText(row), SerialPortMenu()->itemData(row).toString()};
-    m_PortName = port.name;
-    ReopenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation, port.name);
+    changePort(this, [this, row] {
+        m_Port = row;
+        if (row < 0)
+            return;
+        // The system's port of that index; a row whose port has gone since the list was built
+        // keeps the port it was listed with.
+        const QList<SerialPortInfo> ports = SerialPort::systemPorts();
+        const SerialPortInfo port = row < ports.size() ? ports[row]
+                                                       : SerialPortInfo{SerialPortMenu()->itemText(row),
+                                                                        SerialPortMenu()->itemData(row).toString()};
+        m_PortName = port.name;
+        ReopenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation, port.name);
+    });
 }
 
 void Window1::SerialPortMenu_Close() { m_Port = SerialPortMenu()->currentIndex(); }
@@ -200,9 +212,9 @@ bool Window1::ApplyManualPort()
         const QString name = PortField()->text();
         if (name.isEmpty())
             return false;
-        ReopenSerial1(name, name);
+        changePort(this, [this, name] { ReopenSerial1(name, name); });
     } else {
-        Serial1().Close();
+        changePort(this, [this] { Serial1().Close(); });
     }
     return true;
 }
@@ -224,17 +236,26 @@ void Window1::PortField_LostFocus()
 
 // ---- Identification -----------------------------------------------------------------------------
 
-void Window1::ShowIdentification(bool identified)
+// Every identification, also one the link makes on its own (at another speed, after a
+// firmware load), shows what it found in the title.
+void Window1::LinkIdentified(bool identified)
 {
-    if (identified) {
-        MCUinstalledText()->setText(Globals::m_strMcuVersion);
+    if (identified)
         setWindowTitle(QStringLiteral("Quorvane WQP640 Utility v") + App::ShortVersion() + QStringLiteral(" - S/N ")
                        + serialText() + QStringLiteral(" on ") + SerialPortMenu()->currentText().toUpper()
                        + QStringLiteral(" at ") + speedText() + QStringLiteral(" bps"));
+    else
+        setWindowTitle(PlainTitle());
+}
+
+void Window1::ShowIdentification(bool identified)
+{
+    LinkIdentified(identified);
+    if (identified) {
+        MCUinstalledText()->setText(Globals::m_strMcuVersion);
         UIElementsEnable(true);
     } else {
         MCUinstalledText()->setText(QStringLiteral("--"));
-        setWindowTitle(PlainTitle());
         UIElementsEnable(false);
         SendWQP640Button()->setEnabled(statusIs("BootLoader"));
     }
@@ -585,7 +606,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
     cursor.insertText(QStringLiteral("\n") + text + key.at(0), echo);
     term->setTextCursor(cursor);
 
-    writeRaw(Serial1(), (text + key.at(0)).trimmed());
+    writeRaw(this, (text + key.at(0)).trimmed());
     ScrollTerminalToEnd();
     TesterField()->clear();
     return true;
@@ -602,7 +623,7 @@ void Window1::ProcessCommandMacro(int index)
     cursor.insertText(command, echo);
     term->setTextCursor(cursor);
     ScrollTerminalToEnd();
-    writeRaw(Serial1(), command);
+    writeRaw(this, command);
 }
 
 void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
@@ -615,7 +636,7 @@ void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 // holds the line for an exchange, the input is left to that exchange.
 void Window1::Serial1_DataAvailable()
 {
-    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || ExchangeLock::line().isHeld())
+    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
         return;
     QTextEdit* term = TesterTermField();
     const QString text = escapedText(Serial1().ReadAll());
@@ -629,6 +650,12 @@ void Window1::Serial1_DataAvailable()
     ScrollTerminalToEnd();
 }
 
+void Window1::Serial1_LineLost(const QString& reason)
+{
+    Globals::SetStatusText(QStringLiteral("Serial port ") + Serial1().port() + QStringLiteral(" failed: ") + reason
+                           + QStringLiteral(". It is opened again for the next exchange with the WQP640."));
+}
+
 // ---- "Configuration" page ---------------------------------------------------------------------
 // The tab panel stays disabled while an action runs, so no page change starts or stops the
 // Operate polling meanwhile.
@@ -640,19 +667,27 @@ void Window1::PerBandConfigButton_Action()
     TabPanel1()->setEnabled(true);
 }
 
+// A save or a restore is one operation on the line: nothing else talks to the tuner between its
+// exchanges (a request made meanwhile, from the per-band dialog say, runs after it).
 void Window1::SaveConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    Serial1().Flush();
-    SaveRestoreWQP640Config::Save();
+    {
+        ExchangeGuard line;
+        Serial1().Flush();
+        SaveRestoreWQP640Config::Save();
+    }
     TabPanel1()->setEnabled(true);
 }
 
 void Window1::RestoreConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    Serial1().Flush();
-    SaveRestoreWQP640Config::Restore();
+    {
+        ExchangeGuard line;
+        Serial1().Flush();
+        SaveRestoreWQP640Config::Restore();
+    }
     TabPanel1()->setEnabled(true);
 }
 

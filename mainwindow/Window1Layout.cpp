@@ -1,5 +1,5 @@
 #include "mainwindow/Window1Layout.h"
-#include "mainwindow/ControlLayout.h"
+#include "platform/ControlLayout.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "link/OSXVersionInfo.h"
 #include "link/Operate.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"

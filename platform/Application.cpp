@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 #include <QDebug>
 
@@ -11,7 +12,7 @@ bool g_reporting = false;
 
 namespace Platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { setQuitEndsEventLoops(true); }
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
@@ -29,8 +30,8 @@ void reportUnhandledError(const QString& what)
         g_errorSink(what);
         return;
     }
-    if (g_reporting)
-        return;   // one report at a time
+    if (g_reporting || quitRequested())
+        return;   // one report at a time, and none once the program is ending
     g_reporting = true;
     MessageRequest request;
     request.kind = MessageRequest::Stop;
@@ -49,6 +50,10 @@ bool guarded(const std::function<void()>& f)
         if (CoopThread::current())
             throw;   // unwinding a cooperative thread: let it reach the thread's top
         return true;
+    } catch (const ApplicationQuitting&) {
+        if (CoopThread::current())
+            throw;
+        return true;   // the program is ending: the handler's waits have unwound it
     } catch (const std::exception& e) {
         reportUnhandledError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

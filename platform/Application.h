@@ -1,6 +1,7 @@
 #pragma once
 // The application base: delivers events and turns an error that escapes an event handler into
-// the unhandled-error report instead of a crash.
+// the unhandled-error report instead of a crash. A handler unwound because the program quits
+// (ApplicationQuitting, platform/Platform.h) ends there silently.
 
 #include <QApplication>
 #include <exception>

@@ -151,8 +151,8 @@ void CoopThread::suspendCurrentFor(qint64 microseconds)
 
 void CoopThread::runDueThreads()
 {
-    if (s_current)
-        return;   // only the user-interface thread switches into threads
+    if (s_current || Platform::quitRequested())
+        return;   // only the user-interface thread switches into threads, and not while quitting
     const qint64 now = Platform::Microseconds();
     const QList<CoopThread*> due = s_alive;
     for (CoopThread* t : due) {

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,8 +17,12 @@ void setResponder(Responder responder) { g_responder = std::move(responder); }
 
 bool hasResponder() { return bool(g_responder.message) || bool(g_responder.file) || bool(g_responder.modal); }
 
+// A modal window or dialog ends at once when the program quits; its caller unwinds then
+// instead of going on with an answer nobody gave.
+
 int showMessage(const MessageRequest& request)
 {
+    throwIfQuitting();
     if (g_responder.message)
         return g_responder.message(request);
     QMessageBox box;
@@ -39,6 +44,7 @@ int showMessage(const MessageRequest& request)
             box.setDefaultButton(b);
     }
     box.exec();
+    throwIfQuitting();
     const int index = int(buttons.indexOf(box.clickedButton()));
     return index < 0 ? int(captions.size()) - 1 : index;
 }
@@ -52,6 +58,7 @@ void MsgBox(const QString& text)
 
 QString chooseFile(const FileRequest& request)
 {
+    throwIfQuitting();
     if (g_responder.file)
         return g_responder.file(request);
     QFileDialog dialog(nullptr, request.title, request.startFolder, request.filter);
@@ -75,16 +82,21 @@ QString chooseFile(const FileRequest& request)
     }
     if (!request.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    throwIfQuitting();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
 int runModal(QDialog* dialog)
 {
+    throwIfQuitting();
     if (g_responder.modal)
         return g_responder.modal(dialog);
-    return dialog->exec();
+    const int result = dialog->exec();
+    throwIfQuitting();
+    return result;
 }
 
 void Beep() { QApplication::beep(); }

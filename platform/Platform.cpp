@@ -1,9 +1,11 @@
 #include "platform/Platform.h"
 #include "platform/CoopThread.h"
+#include "platform/ExchangeLock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -24,6 +26,19 @@ QElapsedTimer& monotonicClock()
 }
 
 std::atomic<double> g_timeScale{1.0};
+bool g_quitting = false;
+bool g_quitEndsEventLoops = false;
+int g_processEventsDepth = 0;   // processEvents calls of ours under way (no event loop of their own)
+
+// Runs what is pending once, counted as one level of event processing.
+void processPendingEvents()
+{
+    ++g_processEventsDepth;
+    struct Leave {
+        ~Leave() { --g_processEventsDepth; }
+    } leave;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 qint64 scaledMicroseconds(int ms)
 {
@@ -41,7 +56,7 @@ void runEventsFor(qint64 us)
     }
     if (us < 1000) {
         // Shorter than the event loop's timers can measure (scaled pauses in tests).
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        processPendingEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(us));
         return;
     }
@@ -59,6 +74,7 @@ void runEventsFor(qint64 us)
 void waitOnUserInterfaceThread(qint64 deadline, bool runEvents)
 {
     for (;;) {
+        Platform::throwIfQuitting();
         CoopThread::runDueThreads();
         const qint64 now = Platform::Microseconds();
         if (now >= deadline)
@@ -72,6 +88,7 @@ void waitOnUserInterfaceThread(qint64 deadline, bool runEvents)
         else if (wakeAt > now)
             std::this_thread::sleep_for(std::chrono::microseconds(wakeAt - now));
     }
+    Platform::throwIfQuitting();
 }
 
 } // namespace
@@ -91,16 +108,46 @@ qint64 Ticks()
     return qint64(double(Microseconds()) * 60.0 / 1e6 / g_timeScale.load());
 }
 
+int eventLoopLevel()
+{
+    const QThread* thread = QThread::currentThread();
+    return (thread ? thread->loopLevel() : 0) + g_processEventsDepth;
+}
+
+void quitApplication()
+{
+    g_quitting = true;
+    ExchangeLock::line().dropPending();
+    if (g_quitEndsEventLoops && QCoreApplication::instance())
+        QCoreApplication::exit(0);   // every loop: the application's, a modal window's, a wait's
+}
+
+void setQuitEndsEventLoops(bool on) { g_quitEndsEventLoops = on; }
+
+bool quitRequested() { return g_quitting; }
+
+void throwIfQuitting()
+{
+    if (g_quitting)
+        throw ApplicationQuitting{};
+}
+
+void resetQuitForTests() { g_quitting = false; }
+
 void DoEvents(int ms)
 {
+    throwIfQuitting();
     if (CoopThread::current()) {
         CoopThread::suspendCurrentFor(scaledMicroseconds(ms));
+        throwIfQuitting();
         return;
     }
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        processPendingEvents();
+    throwIfQuitting();
     if (ms < 0) {
         CoopThread::runDueThreads();
+        throwIfQuitting();
         return;
     }
     waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), true);
@@ -108,8 +155,10 @@ void DoEvents(int ms)
 
 void SleepCurrentThread(int ms)
 {
+    throwIfQuitting();
     if (CoopThread::current()) {
         CoopThread::suspendCurrentFor(scaledMicroseconds(ms));
+        throwIfQuitting();
         return;
     }
     waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), false);
@@ -117,10 +166,12 @@ void SleepCurrentThread(int ms)
 
 void YieldToNextThread()
 {
+    throwIfQuitting();
     if (CoopThread::current())
         CoopThread::suspendCurrentFor(0);
     else
         CoopThread::runDueThreads();
+    throwIfQuitting();
 }
 
 } // namespace Platform

@@ -14,12 +14,34 @@ namespace Platform {
 // Inside a cooperative thread it suspends the thread for that time instead.
 void DoEvents(int ms = -1);
 
+// How deeply the user-interface thread is nested in event processing: 0 outside any event loop,
+// 1 in the application's loop, one more for every wait, modal window or menu that runs events
+// inside it. Code at a deeper level runs inside the wait of code at a shallower one.
+int eventLoopLevel();
+
 // Pauses the caller for ms milliseconds. On the user-interface thread no events run, but the
 // cooperative threads do. Inside a cooperative thread it suspends the thread.
 void SleepCurrentThread(int ms);
 
 // Lets other threads run once, without a pause.
 void YieldToNextThread();
+
+// Ending the program. quitApplication() marks the program as quitting and tells every event
+// loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,
+// also one already under way) throws ApplicationQuitting, which unwinds its caller up to the
+// event dispatch (Application::notify) or the top of a cooperative thread, where it ends
+// silently; actions waiting for the serial line are dropped and the serial ports write nothing
+// more. Safe to call more than once.
+struct ApplicationQuitting {};
+void quitApplication();
+bool quitRequested();
+// Throws ApplicationQuitting once the program is quitting.
+void throwIfQuitting();
+// Whether quitApplication() tells the event loops to exit. The program's application object
+// (Application) turns it on; test programs leave it off, since an exit request stays with the
+// thread for good, and call resetQuitForTests() after a case that quit.
+void setQuitEndsEventLoops(bool on);
+void resetQuitForTests();
 
 // A counter of 60 ticks per second (scaled by the time scale).
 qint64 Ticks();

@@ -5,17 +5,24 @@
 #include <QTimer>
 
 #include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 std::function<QList<SerialPortInfo>()> g_portListProvider;
+
+// A write that makes no progress for this long finds the line gone (real time).
+constexpr qint64 kWriteStallMicroseconds = 2'000'000;
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 speed_t termiosSpeed(int bitsPerSecond)
 {
@@ -52,7 +59,9 @@ int SerialPort::codeForBitsPerSecond(int bitsPerSecond)
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
-    ExchangeLock::line().onRelease(this, [this] {
+    ExchangeLock::line().onFree(this, [this] {
+        if (m_lost)
+            m_mayReopen = true;   // the exchange that lost the line is over
         if (!m_notifier || m_notifier->isEnabled())
             return;
         m_notifier->setEnabled(true);
@@ -90,16 +99,31 @@ bool SerialPort::Open()
 {
     Close();
     m_error.clear();
+    m_lost = false;
+    m_mayReopen = false;
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("No port assigned");
         return false;
     }
-    m_fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = systemError(errno);
         return false;
     }
-    applySettings();
+    // Ours alone: another copy of the program holds the lock; any other program is kept out by
+    // the terminal's exclusive mode.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_error = errno == EWOULDBLOCK ? QStringLiteral("The port is in use by another program") : systemError(errno);
+        ::close(fd);
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);   // not a terminal: nothing to keep exclusive
+    m_fd = fd;
+    if (!applySettings()) {
+        m_error = systemError(errno);
+        Close();
+        return false;
+    }
     m_buffer.clear();
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SerialPort::onReadable);
@@ -114,19 +138,31 @@ void SerialPort::Close()
         m_notifier = nullptr;
     }
     if (m_fd >= 0) {
+        ::ioctl(m_fd, TIOCNXCL);   // the terminal outlives this descriptor
         ::close(m_fd);
         m_fd = -1;
     }
     m_buffer.clear();
+    m_lost = false;
 }
 
-void SerialPort::applySettings()
+void SerialPort::loseLine(const QString& reason)
+{
+    Close();
+    m_error = reason;
+    m_lost = true;
+    // Nothing more in this exchange; outside one the next write may try again.
+    m_mayReopen = !ExchangeLock::line().isHeld();
+    emit LineLost(reason);
+}
+
+bool SerialPort::applySettings()
 {
     if (m_fd < 0)
-        return;
+        return true;
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
-        return;
+        return errno == ENOTTY;   // not a terminal: it has no settings
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -136,7 +172,7 @@ void SerialPort::applySettings()
     const speed_t speed = termiosSpeed(bitsPerSecond());
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    ::tcsetattr(m_fd, TCSANOW, &tio);
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
 }
 
 void SerialPort::setBaud(int speedCode)
@@ -144,35 +180,57 @@ void SerialPort::setBaud(int speedCode)
     if (bitsPerSecondForCode(speedCode) == 0)
         return;
     m_speedCode = speedCode;
-    applySettings();
+    if (!applySettings())
+        loseLine(systemError(errno));
 }
 
 void SerialPort::setRTS(bool on)
 {
+    m_rts = on;
     if (m_fd < 0)
         return;
     int bits = TIOCM_RTS;
     ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits);   // refused by pseudo-terminals: fine
 }
 
-void SerialPort::Write(const QByteArray& data)
+bool SerialPort::Write(const QByteArray& data)
 {
-    if (m_fd < 0)
-        return;
+    if (Platform::quitRequested())
+        return false;
+    if (m_fd < 0) {
+        if (!m_lost || !m_mayReopen)
+            return false;
+        // A new exchange on a lost line: try the port again, once per exchange.
+        const std::optional<bool> rts = m_rts;
+        if (!Open()) {
+            m_lost = true;
+            m_mayReopen = false;
+            return false;
+        }
+        if (rts)
+            setRTS(*rts);
+    }
     qsizetype done = 0;
+    qint64 lastProgress = Platform::Microseconds();
     while (done < data.size()) {
         const ssize_t n = ::write(m_fd, data.constData() + done, size_t(data.size() - done));
         if (n > 0) {
             done += n;
+            lastProgress = Platform::Microseconds();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return;
+            loseLine(systemError(errno));
+            return false;
+        }
+        if (Platform::Microseconds() - lastProgress > kWriteStallMicroseconds) {
+            loseLine(QStringLiteral("The port takes no more data"));
+            return false;
         }
         pollfd p{m_fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
     }
+    return true;
 }
 
 void SerialPort::drain()
@@ -194,7 +252,7 @@ void SerialPort::drain()
 
 void SerialPort::onReadable()
 {
-    if (ExchangeLock::line().isHeld()) {
+    if (!ExchangeLock::line().isFree()) {
         m_notifier->setEnabled(false);   // until the line is free again
         return;
     }

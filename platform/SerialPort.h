@@ -6,12 +6,19 @@
 // buffered until somebody reads them. While an exchange holds the line (ExchangeLock) the
 // exchange reads the port itself: the event waits until the line is free again, so the
 // event loop is not woken for every byte of a reply.
+//
+// The port is opened for this program alone: a port that another program (or another copy of
+// this one) holds does not open. A write or a speed setting that the system refuses means the
+// line is gone (an adapter pulled out): the port closes, reports LineLost once, and takes
+// nothing more for the rest of that exchange, so the exchange's waits end at once. The first
+// write of a later exchange opens the port again. Once the program quits, nothing is written.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -38,9 +45,11 @@ public:
     void setPort(const QString& nameOrPath);
     QString port() const { return m_path; }
 
-    bool Open();   // 8N1, no handshake, at the current speed; true on success
+    bool Open();   // 8N1, no handshake, at the current speed, exclusively; true on success
     void Close();
     bool isOpen() const { return m_fd >= 0; }
+    // The line was lost and not opened again yet.
+    bool isLost() const { return m_lost; }
 
     void setBaud(int speedCode);   // takes effect at once when open
     int baud() const { return m_speedCode; }
@@ -48,7 +57,9 @@ public:
 
     void setRTS(bool on);   // a line that the device refuses is not an error
 
-    void Write(const QByteArray& data);   // all bytes, in order
+    // All bytes, in order; false when nothing or not all of it went out (port closed, line
+    // lost, program quitting).
+    bool Write(const QByteArray& data);
     QByteArray ReadAll();                 // everything received and not yet read
     QByteArray Read(int count);           // at most count bytes
     QByteArray LookAhead();               // everything received, left in the buffer
@@ -62,11 +73,14 @@ public:
 
 signals:
     void DataAvailable();
+    // The line is gone: a write or a speed setting failed (reason: the system's words).
+    void LineLost(const QString& reason);
 
 private:
     void drain();   // moves what the system holds into m_buffer
-    void applySettings();
+    bool applySettings();   // false when the system refuses the settings
     void onReadable();
+    void loseLine(const QString& reason);
 
     QString m_path;
     int m_fd = -1;
@@ -74,4 +88,7 @@ private:
     QByteArray m_buffer;
     QSocketNotifier* m_notifier = nullptr;
     QString m_error;
+    std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
+    bool m_lost = false;         // closed because the line failed
+    bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
 };

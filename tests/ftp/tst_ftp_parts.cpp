@@ -82,9 +82,12 @@ void FtpPartsTest::parseDirListLine_data()
                                     << qint64(512) << "Mar 3" << "09:15" << "rwxr-xr-x";
     QTest::newRow("unix, runs of blanks") << "drwxr-xr-x   2 owner    group      512 Mar  3 09:15 releases" << "releases"
                                           << true << false << qint64(512) << "Mar 3" << "09:15" << "rwxr-xr-x";
-    QTest::newRow("file, name of three words") << "-rw-r--r-- 1 o g 1234 Jan 10 2023 my  fw file.hex"
-                                               << "my fw file.hex" << false << true << qint64(1234) << "Jan 10"
+    // Names stand as listed: two names that differ only in their blanks are two files.
+    QTest::newRow("file, name of three words") << "-rw-r--r-- 1 o g 1234 Jan 10  2023 my  fw file.hex"
+                                               << "my  fw file.hex" << false << true << qint64(1234) << "Jan 10"
                                                << "2023" << "rw-r--r--";
+    QTest::newRow("name with blanks around it") << "-rw-r--r-- 1 o g 7 Jan 10 09:15   fw.hex  " << "  fw.hex  " << false
+                                                << true << qint64(7) << "Jan 10" << "09:15" << "rw-r--r--";
     QTest::newRow("symbolic link") << "lrwxrwxrwx 1 o g 9 Feb 1 10:00 latest -> fw139.hex" << "latest -> fw139.hex"
                                    << true << true << qint64(9) << "Feb 1" << "10:00" << "rwxrwxrwx";
     QTest::newRow("upper-case D") << "Drwxr-xr-x 2 o g 512 Mar 3 09:15 Up" << "Up" << true << false << qint64(512)
@@ -107,8 +110,8 @@ void FtpPartsTest::parseDirListLine_data()
                                    << "03-12-23" << "10:00 AM" << "";
     QTest::newRow("dos file") << "03-12-23  10:00  PM  4096 fw139.hex" << "fw139.hex" << false << true << qint64(4096)
                               << "03-12-23" << "10:00 PM" << "";
-    QTest::newRow("dos name of two words") << "03-12-23 10:00 AM 10 release notes.rtf" << "release notes.rtf" << false
-                                           << true << qint64(10) << "03-12-23" << "10:00 AM" << "";
+    QTest::newRow("dos name of two words") << "03-12-23 10:00 AM 10     release  notes.rtf" << "release  notes.rtf"
+                                           << false << true << qint64(10) << "03-12-23" << "10:00 AM" << "";
     QTest::newRow("dos marker against the time") << "03-12-23 10:00AM <DIR> x" << "" << false << false << qint64(0)
                                                  << "" << "" << "";
     QTest::newRow("month only as field 0: dos") << "Mar 03-12-23 10:00AM <dir> x" << "x" << true << false << qint64(0)

@@ -71,6 +71,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Hands out QSslSocket connections, in the clear until the peer secures one.
+class SecurableServer : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
+
 // A tiny FTP server whose replies the test writes. Commands it is not told about get ordinary
 // answers; the data connection is a passive listener on 127.0.0.1, or the test connects to the
 // client's "PORT" itself.
@@ -138,6 +151,7 @@ public:
     }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
+    const FtpTest::TestPki* tls = nullptr;   // set: "AUTH TLS" secures the control connection
     quint16 activePort = 0;   // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered
     QList<QByteArray> commands;
@@ -173,6 +187,14 @@ private:
             reply("250 Directory changed.\r\n");
         else if (verb == "NOOP")
             reply("200 NOOP ok.\r\n");
+        else if (verb == "AUTH" && tls) {
+            reply("234 Proceed with negotiation.\r\n");
+            auto* ssl = static_cast<QSslSocket*>(control.data());
+            ssl->setLocalCertificate(tls->serverCertificate);
+            ssl->setPrivateKey(tls->serverKey, QSsl::Ec);
+            ssl->startServerEncryption();
+        } else if ((verb == "PBSZ" || verb == "PROT") && tls)
+            reply("200 OK.\r\n");
         else if (verb == "PASV")
             reply(passiveReply());
         else if (verb == "PORT") {
@@ -187,7 +209,7 @@ private:
             reply("502 Command not implemented.\r\n");
     }
 
-    QTcpServer m_server;
+    SecurableServer m_server;
     QTcpServer m_dataServer;
     QByteArray m_pending;
     std::function<void(QTcpSocket*)> m_onData;
@@ -244,6 +266,15 @@ private slots:
     void dataConnectionRefused();
     void startersWithoutConnection();
     void successStopsTheTimer();
+    void namesTheServerEncodingCannotHold_data();
+    void namesTheServerEncodingCannotHold();
+    void replyLineBound_data();
+    void replyLineBound();
+    void idleConnectionGone_data();
+    void idleConnectionGone();
+    void tlsHandshakeTimeLimit();
+    void dataConnectionFailsAfterFinalReply_data();
+    void dataConnectionFailsAfterFinalReply();
 
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
@@ -1000,7 +1031,8 @@ void FtpSessionTest::controlConnectionLostDuringAnOperation()
     auto session = loggedOnPeer(peer);
     QVERIFY(session);
     session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
-    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Error: 102"));
+    // Socket failures are told in words: a number would read as an FTP reply.
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Error: The server closed the connection."));
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(!session->IsLoggedOn());
@@ -1011,9 +1043,8 @@ void FtpSessionTest::dataConnectionRefused_data()
 {
     QTest::addColumn<bool>("listing");
     QTest::addColumn<QString>("ending");
-    const QString code = QString::number(200 + int(QAbstractSocket::ConnectionRefusedError));
-    QTest::newRow("download") << false << QStringLiteral("error: Error while receiving the file: ") + code;
-    QTest::newRow("listing") << true << QStringLiteral("error: Error while receiving the directory list: ") + code;
+    QTest::newRow("download") << false << "error: Error while receiving the file: Connection refused";
+    QTest::newRow("listing") << true << "error: Error while receiving the directory list: Connection refused";
 }
 
 void FtpSessionTest::dataConnectionRefused()
@@ -1062,9 +1093,8 @@ void FtpSessionTest::startersWithoutConnection()
         QCOMPARE(run(*session, start), QStringLiteral("error: Data Socket is no longer active."));
     QVERIFY(!session->OperationRunning());
 
-    // A log-on that finds no server ends with the connection's error code.
-    QCOMPARE(run(*session, [&] { session->Logon(); }),
-             QStringLiteral("error: Error: ") + QString::number(200 + int(QAbstractSocket::ConnectionRefusedError)));
+    // A log-on that finds no server says so in words.
+    QCOMPARE(run(*session, [&] { session->Logon(); }), QStringLiteral("error: Error: Connection refused"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Connection Lost."));
 }
 
@@ -1087,6 +1117,210 @@ void FtpSessionTest::successStopsTheTimer()
     settle(2500);   // more than two periods of silence: an idle session reports nothing
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(session->IsLoggedOn());
+}
+
+void FtpSessionTest::namesTheServerEncodingCannotHold_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("sent");   // the command as the server gets it; empty: nothing sent
+
+    const QString greek = QStringLiteral("\u03a9\u03a9.hex");
+    QTest::newRow("Latin-1, directory") << false << false << greek << QByteArray();
+    QTest::newRow("Latin-1, file") << false << true << greek << QByteArray();
+    QTest::newRow("Latin-1, its own letters") << false << true << QStringLiteral("caf\u00e9.hex")
+                                              << QByteArray("RETR caf\xe9.hex");
+    QTest::newRow("UTF-8 holds it") << true << false << greek << QByteArray("CWD \xce\xa9\xce\xa9.hex");
+}
+
+void FtpSessionTest::namesTheServerEncodingCannotHold()
+{
+    QFETCH(bool, utf8);
+    QFETCH(bool, download);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, sent);
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("RETR"))
+            return false;
+        peer.transfer("firmware");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    if (utf8)
+        session->SetServerEncoding(QStringConverter::Utf8);
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    peer.commands.clear();
+    QString ending;
+    if (download) {
+        session->AddFileName(name);
+        ending = run(*session, [&] { session->GetSingleFile(); });
+    } else {
+        session->SetServerDirectoryPathName(name);
+        ending = run(*session, [&] { session->ChangeDir(); });
+    }
+    settle(100);
+    if (sent.isEmpty()) {
+        // Refused before anything went out: no other file or directory is taken in its place.
+        QCOMPARE(ending, QStringLiteral("error: Error: A command was not sent because the server's text encoding "
+                                        "cannot hold all of its characters."));
+        QCOMPARE(peer.commands, QList<QByteArray>());
+        QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(session->IsLoggedOn());
+    } else {
+        QVERIFY2(ending.startsWith(QStringLiteral("success: ")), qPrintable(ending));
+        QVERIFY2(peer.commands.contains(sent), qPrintable(peer.commands.join(", ")));
+    }
+}
+
+void FtpSessionTest::replyLineBound_data()
+{
+    const qsizetype bound = FTPSessionClass::MaxReplyLineBytes;
+    QTest::addColumn<bool>("greeting");   // the reply is the server's greeting, else its answer to "CWD"
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("ending");
+    const QString tooLong = QStringLiteral("error: Error: The server sent a reply line longer than %1 bytes.").arg(bound);
+    QTest::newRow("line at the bound") << false << "250 " + QByteArray(bound - 4, 'x') + "\r\n"
+                                       << "success: Directory Change Complete.";
+    QTest::newRow("line past the bound") << false << "250 " + QByteArray(bound - 3, 'x') + "\r\n" << tooLong;
+    QTest::newRow("text without a line end") << false << "250 " + QByteArray(4 * 1024 * 1024, 'x') << tooLong;
+    QTest::newRow("greeting without a line end") << true << "220 " + QByteArray(4 * 1024 * 1024, 'x') << tooLong;
+}
+
+void FtpSessionTest::replyLineBound()
+{
+    QFETCH(bool, greeting);
+    QFETCH(QByteArray, reply);
+    ScriptedPeer peer;
+    std::unique_ptr<FTPSessionClass> session;
+    QString ending;
+    if (greeting) {
+        peer.greeting = reply;
+        session = newSession(peer.port());
+        ending = run(*session, [&] { session->Logon(); });
+    } else {
+        peer.script = [&peer, &reply](const QByteArray& command) {
+            if (!command.startsWith("CWD"))
+                return false;
+            peer.reply(reply);
+            return true;
+        };
+        session = loggedOnPeer(peer);
+        QVERIFY(session);
+        session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+        ending = run(*session, [&] { session->ChangeDir(); });
+    }
+    QTEST(ending, "ending");
+    QVERIFY(session->Buffer.size() <= FTPSessionClass::MaxBufferedBytes);
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    if (ending.startsWith(QLatin1String("error"))) {
+        // Nothing that server sends is trusted again.
+        QVERIFY(!session->IsLoggedOn());
+        QTRY_VERIFY(!peer.control || peer.control->state() != QAbstractSocket::ConnectedState);
+    }
+}
+
+void FtpSessionTest::idleConnectionGone_data()
+{
+    QTest::addColumn<bool>("flood");
+    QTest::newRow("server closes the connection") << false;
+    QTest::newRow("server sends endless text") << true;
+}
+
+void FtpSessionTest::idleConnectionGone()
+{
+    QFETCH(bool, flood);
+    ScriptedPeer peer;
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QVERIFY(session->IsLoggedOn());
+    sinkOf(*session).endings.clear();
+    if (flood)
+        peer.reply(QByteArray(2 * FTPSessionClass::MaxReplyLineBytes, 'x'));
+    else
+        peer.control->disconnectFromHost();
+    QTRY_VERIFY(!session->IsLoggedOn());
+    settle(100);
+    QVERIFY(sinkOf(*session).endings.isEmpty());   // no operation ran: nothing to report yet
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Connection Lost."));
+}
+
+void FtpSessionTest::tlsHandshakeTimeLimit()
+{
+    // The server accepts "AUTH TLS" and then never answers the handshake (nor anything else).
+    ScriptedPeer peer;
+    bool silent = false;
+    peer.script = [&peer, &silent](const QByteArray& command) {
+        if (silent)
+            return true;
+        if (command != "AUTH TLS")
+            return false;
+        peer.reply("234 Proceed with negotiation.\r\n");
+        silent = true;
+        return true;
+    };
+    auto session = newSession(peer.port(), true);
+    session->TLSHandshakeTimeout = 300;
+    QCOMPARE(run(*session, [&] { session->Logon(); }),
+             QStringLiteral("error: Error: The TLS handshake did not complete in time."));
+    QVERIFY(!session->IsLoggedOn());
+    QTRY_VERIFY(!peer.control || peer.control->state() != QAbstractSocket::ConnectedState);
+    QCOMPARE(peer.commands.value(0), QByteArray("AUTH TLS"));
+}
+
+void FtpSessionTest::dataConnectionFailsAfterFinalReply_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("download") << false << "error: Error while receiving the file: ";
+    QTest::newRow("listing") << true << "error: Error while receiving the directory list: ";
+}
+
+void FtpSessionTest::dataConnectionFailsAfterFinalReply()
+{
+    QFETCH(bool, listing);
+    QFETCH(QString, ending);
+    // Both replies come at once; the protected data connection then fails its handshake while
+    // the operation waits for the data to end.
+    ScriptedPeer peer;
+    peer.tls = &m_pki;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("RETR") && !command.startsWith("NLST"))
+            return false;
+        peer.reply("150 Opening data connection.\r\n226 Transfer complete.\r\n");
+        peer.withData([](QTcpSocket* data) {
+            QObject::connect(data, &QTcpSocket::readyRead, data, [data] {
+                data->readAll();
+                data->write("this is no TLS server hello\r\n");
+            });
+        });
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = newSession(peer.port(), true);
+    QCOMPARE(run(*session, [&] { session->Logon(); }), QStringLiteral("success: Connected to Quorvane server."));
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    QString actual;
+    if (listing) {
+        session->UseNameList = true;
+        actual = run(*session, [&] { session->GetDirList(); });
+    } else {
+        session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+        actual = run(*session, [&] { session->GetSingleFile(); });
+    }
+    QVERIFY2(actual.startsWith(ending) && actual.size() > ending.size(), qPrintable(actual));
+    QVERIFY2(!actual.back().isDigit(), qPrintable(actual));   // words, not a code
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // The server had answered everything: the conversation is still in step.
+    session->SetServerDirectoryPathName(QStringLiteral("/"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
 }
 
 QTEST_GUILESS_MAIN(FtpSessionTest)

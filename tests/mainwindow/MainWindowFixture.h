@@ -7,6 +7,7 @@
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -149,6 +150,11 @@ struct MainWindowFixture {
         responder.file = [](const Platform::FileRequest&) { return QString(); };
         responder.modal = [](QDialog*) { return 0; };
         Platform::setResponder(responder);
+        // An error escaping a handler fails the case: among them an exchange started inside
+        // another exchange's wait.
+        Platform::setUnhandledErrorSink([](const QString& what) {
+            QTest::qFail(qPrintable(QStringLiteral("unhandled error: ") + what), __FILE__, __LINE__);
+        });
         setPorts({});
         writePrefs({});
     }
@@ -183,6 +189,7 @@ struct MainWindowFixture {
             }
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Platform::resetQuitForTests();   // closing the main window quits the program
     }
 
     void finish()
@@ -191,6 +198,7 @@ struct MainWindowFixture {
         sim.reset();
         SerialPort::setPortListProvider({});
         Platform::setResponder({});
+        Platform::setUnhandledErrorSink({});
         Platform::setTimeScale(1);
     }
 

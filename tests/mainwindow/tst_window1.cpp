@@ -4,13 +4,14 @@
 #include "link/App.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
-#include "mainwindow/ControlLayout.h"
+#include "platform/ControlLayout.h"
 #include "mainwindow/FittingLabel.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
+#include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
 #include <QAction>
@@ -179,6 +180,7 @@ void TestWindow1::closeAll()
         }
     }
     flushDeletes();
+    Platform::resetQuitForTests();   // closing the main window quits the program
 }
 
 // Designed values of a sample of controls on every page, as the window opens. The window opens
@@ -715,6 +717,8 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(first->mCommandMacroButtonText.size(), 16);
 
     // A new run (tests only) starts from a fresh window.
+    QVERIFY(Platform::quitRequested());
+    Platform::resetQuitForTests();
     Window1::discardInstance();
     QVERIFY(old.isNull());
     QVERIFY(!Window1Api::existing());

@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 #include "link/App.h"
 #include "link/OSXVersionInfo.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 #include "platform/CoopThread.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
@@ -212,6 +212,7 @@ void TestWindow1Startup::firstRunThenCloseWritesEveryPreference()
     QCOMPARE(f.pref("Macro16Command"), QString());
 
     // The next run.
+    Platform::resetQuitForTests();
     Window1::discardInstance();
     Globals::ResetToDefaults();
     Window1* next = Window1::instance();
@@ -240,14 +241,18 @@ void TestWindow1Startup::closingEndsTheRun()
     QCOMPARE(f.pref("Tab"), QStringLiteral("2"));
     QCOMPARE(f.pref("Port"), QStringLiteral("1"));
 
-    // A later request (a late log line, say) reaches the closed window.
+    // The program is quitting now. A later request (in a test that goes on, a late log line)
+    // reaches the closed window.
+    QVERIFY(Platform::quitRequested());
+    Platform::resetQuitForTests();
     Globals::SetStatusText(QStringLiteral("late line"));
     QCOMPARE(Window1::instance(), w);
     QVERIFY(!w->isVisible());
     QVERIFY(w->StatusField()->toPlainText().startsWith(logBefore));
     QCOMPARE(w->mCommandMacroButtonText.size(), 16);
 
-    // A close while the start-up still runs leaves the preferences file as it was.
+    // A close while the start-up still runs ends the start-up at its next wait and leaves the
+    // preferences file as it was.
     Window1::discardInstance();
     f.writePrefs({{"Tab", "3"}});
     bool closedDuringStartup = false;
@@ -257,9 +262,16 @@ void TestWindow1Startup::closingEndsTheRun()
             starting->close();
         }
     });
-    Window1::instance();
+    bool startupFinished = false;
+    try {
+        Window1::instance();
+        startupFinished = true;
+    } catch (const Platform::ApplicationQuitting&) {
+    }
     QVERIFY(closedDuringStartup);
+    QVERIFY(!startupFinished);
     QCOMPARE(MainWindowFixture::readPrefs(), (QList<QPair<QString, QString>>{{"Tab", "3"}}));
+    Platform::resetQuitForTests();
 
     // In the running program the close ends the event loop, although another window was open.
     Window1::discardInstance();
@@ -267,7 +279,9 @@ void TestWindow1Startup::closingEndsTheRun()
     running->MyMsgBox(QStringLiteral("open beside the main window"));
     QTimer::singleShot(0, running, [running] { running->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });   // the loop would run on
+    Platform::setQuitEndsEventLoops(true);   // as the program's application object does
     QCOMPARE(QCoreApplication::exec(), 0);
+    Platform::setQuitEndsEventLoops(false);
     QVERIFY(!MyMsgBoxWin::existing() || !MyMsgBoxWin::existing()->isVisible());
 }
 

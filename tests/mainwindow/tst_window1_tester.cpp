@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Operate.h"
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -1,7 +1,9 @@
 // An error that escapes an event handler ends in the unhandled-error report, not in a crash,
-// and the program goes on running events.
+// and the program goes on running events. Quitting while a handler waits unwinds that handler
+// without a report and ends the event loop.
 
 #include "platform/Application.h"
+#include "platform/Platform.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -19,7 +21,20 @@ int main(int argc, char** argv)
     QTimer::singleShot(50, &app, &QCoreApplication::quit);
     app.exec();
 
-    const bool ok = reports == QStringList{QStringLiteral("index out of range")} && laterEventRan;
-    std::printf("%s: error report\n", ok ? "PASS" : "FAIL");
-    return ok ? 0 : 1;
+    const bool reported = reports == QStringList{QStringLiteral("index out of range")} && laterEventRan;
+    std::printf("%s: error report\n", reported ? "PASS" : "FAIL");
+
+    // The handler waits far longer than the program lives; the run would end only through the
+    // fallback exit (code 7) if the quit did not end the wait and the loop.
+    bool handlerResumed = false;
+    QTimer::singleShot(0, &app, [&] {
+        QTimer::singleShot(10, &app, [] { Platform::quitApplication(); });
+        Platform::DoEvents(5000);
+        handlerResumed = true;
+    });
+    QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(7); });
+    const int code = app.exec();
+    const bool quit = code == 0 && !handlerResumed && reports.size() == 1;
+    std::printf("%s: quitting during a wait\n", quit ? "PASS" : "FAIL");
+    return reported && quit ? 0 : 1;
 }

@@ -7,8 +7,13 @@
 #include "platform/SerialPort.h"
 #include "TunerSim.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -159,6 +164,99 @@ private slots:
         QVERIFY(!ExchangeLock::line().isHeld());
     }
 
+    // Actions asked for while an exchange waits run after it, in order; a later request of the
+    // same kind replaces the queued one (the last click wins); a closed window's request goes.
+    void actionsAskedForDuringAnExchangeRunAfterIt()
+    {
+        ExchangeLock& line = ExchangeLock::line();
+        QStringList done;
+        QObject window;
+        line.whenFree(&window, QStringLiteral("power"), [&] { done << QStringLiteral("at once"); });
+        QCOMPARE(done, QStringList{QStringLiteral("at once")});
+        done.clear();
+
+        auto* closedWindow = new QObject;
+        QTimer::singleShot(0, [&] {   // clicks handled inside the exchange's wait
+            for (int click = 1; click <= 3; ++click)
+                line.whenFree(&window, QStringLiteral("power"), [&done, click] { done << QStringLiteral("power %1").arg(click); });
+            line.whenFree(&window, QString(), [&] { done << QStringLiteral("line 1"); });
+            line.whenFree(closedWindow, QStringLiteral("apply"), [&] { done << QStringLiteral("closed window"); });
+            line.whenFree(&window, QString(), [&] { done << QStringLiteral("line 2"); });
+            delete closedWindow;
+        });
+        {
+            ExchangeGuard exchange;
+            Platform::DoEvents(30);
+            QCOMPARE(line.pendingCount(), 4);
+            done << QStringLiteral("exchange ends");
+        }
+        QTRY_VERIFY(line.isFree());
+        QCOMPARE(done, (QStringList{QStringLiteral("exchange ends"), QStringLiteral("power 3"), QStringLiteral("line 1"),
+                                    QStringLiteral("line 2")}));
+    }
+
+    // A handler that takes the line itself inside another exchange's wait is refused, loudly,
+    // whoever holds the line: the user interface, or the thread the user interface waits for.
+    void aNestedExchangeIsRefused()
+    {
+        CoopThread thread;
+        thread.setRunFunction([] {
+            ExchangeGuard line;
+            Platform::DoEvents(40);
+        });
+        const auto nestedAttempt = [](QStringList& outcome) {
+            QTimer::singleShot(0, [&outcome] {
+                try {
+                    ExchangeGuard nested;
+                    outcome << QStringLiteral("nested exchange");
+                } catch (const std::logic_error&) {
+                    outcome << QStringLiteral("refused");
+                }
+            });
+        };
+        QStringList outcome;
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("inside another exchange's wait")));
+        nestedAttempt(outcome);
+        {
+            ExchangeGuard exchange;
+            Platform::DoEvents(20);
+        }
+        QCOMPARE(outcome, QStringList{QStringLiteral("refused")});
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("inside another exchange's wait")));
+        thread.Run();
+        Platform::DoEvents(5);
+        QVERIFY(ExchangeLock::line().isHeld());
+        nestedAttempt(outcome);
+        {
+            ExchangeGuard exchange;   // waits for the thread, running events
+        }
+        QCOMPARE(outcome, (QStringList{QStringLiteral("refused"), QStringLiteral("refused")}));
+        QVERIFY(ExchangeLock::line().isFree());
+    }
+
+    // The poll thread lets a queued click go first, between two of its exchanges.
+    void aQueuedActionGoesBeforeTheThreadsNextExchange()
+    {
+        QStringList order;
+        CoopThread thread;
+        thread.setRunFunction([&] {
+            for (int i = 0; i < 3; ++i) {
+                ExchangeGuard line;
+                order << QStringLiteral("thread");
+                Platform::DoEvents(10);
+            }
+        });
+        thread.Run();
+        Platform::DoEvents(5);
+        QVERIFY(ExchangeLock::line().isHeld());
+        ExchangeLock::line().whenFree(nullptr, QStringLiteral("click"), [&] { order << QStringLiteral("click"); });
+        QTRY_COMPARE(thread.State(), CoopThread::NotRunning);
+        QCOMPARE(order, (QStringList{QStringLiteral("thread"), QStringLiteral("click"), QStringLiteral("thread"),
+                                     QStringLiteral("thread")}));
+    }
+
     void timeScaleShortensPausesAndTicks()
     {
         Platform::setTimeScale(0.1);
@@ -233,6 +331,97 @@ private slots:
         port.Write("BR3;");
         QCOMPARE(readReply(port, 2000), QByteArray("BR3;"));
         QTRY_COMPARE_WITH_TIMEOUT(sim.snapshot().bitsPerSecond, 38400, 1000);
+    }
+
+    // A port that one program holds does not open a second time; once closed it opens again.
+    void thePortOpensForOneProgramOnly()
+    {
+        TunerSim sim;
+        QVERIFY(sim.start());
+        SerialPort first;
+        first.setPort(sim.slavePath());
+        QVERIFY(first.Open());
+        SerialPort second;
+        second.setPort(sim.slavePath());
+        QVERIFY(!second.Open());
+        QVERIFY(!second.errorText().isEmpty());
+        first.Close();
+        QVERIFY(second.Open());
+    }
+
+    // A write the system refuses loses the line: the port closes and says so once, takes nothing
+    // more in that exchange, and opens the port again for the next one.
+    void aFailedWriteLosesTheLineUntilTheNextExchange()
+    {
+        // The port is reached through a link that is moved to a new tuner, as a re-plugged
+        // adapter comes back under its old name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tuner"));
+        auto first = std::make_unique<TunerSim>();
+        QVERIFY(first->start());
+        QVERIFY(QFile::link(first->slavePath(), path));
+        SerialPort port;
+        port.setPort(path);
+        QVERIFY(port.Open());
+        QStringList lost;
+        connect(&port, &SerialPort::LineLost, this, [&](const QString& reason) { lost << reason; });
+
+        first.reset();   // the adapter is pulled out
+        {
+            ExchangeGuard exchange;
+            QVERIFY(!port.Write(";"));
+            QVERIFY(!port.isOpen());
+            QVERIFY(port.isLost());
+            QVERIFY(!port.Write(";"));   // nothing more in this exchange
+        }
+        QCOMPARE(lost.size(), 1);
+
+        TunerSim second;
+        QVERIFY(second.start());
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(second.slavePath(), path));
+        {
+            ExchangeGuard exchange;
+            QVERIFY(port.Write(";"));
+            QCOMPARE(readReply(port, 2000), QByteArray(";"));
+        }
+        QVERIFY(!port.isLost());
+        QCOMPARE(lost.size(), 1);
+    }
+
+    // Quitting ends every wait at once, also one under way: the waiting code unwinds and
+    // releases the line, queued actions are dropped, and the port sends nothing more.
+    // (Runs last: the flag is process-wide.)
+    void quittingEndsEveryWait()
+    {
+        TunerSim sim;
+        QVERIFY(sim.start());
+        SerialPort port;
+        port.setPort(sim.slavePath());
+        QVERIFY(port.Open());
+
+        bool queuedRan = false;
+        bool waitReturned = false;
+        QTimer::singleShot(20, [&] {
+            ExchangeLock::line().whenFree(nullptr, QStringLiteral("late"), [&] { queuedRan = true; });
+            Platform::quitApplication();
+        });
+        try {
+            ExchangeGuard exchange;
+            Platform::DoEvents(5000);
+            waitReturned = true;
+        } catch (const Platform::ApplicationQuitting&) {
+        }
+        QVERIFY(!waitReturned);
+        QVERIFY(!ExchangeLock::line().isHeld());
+        QVERIFY_THROWS_EXCEPTION(Platform::ApplicationQuitting, Platform::SleepCurrentThread(10));
+        QVERIFY_THROWS_EXCEPTION(Platform::ApplicationQuitting, Platform::YieldToNextThread());
+        QVERIFY(!port.Write(";"));
+
+        Platform::resetQuitForTests();
+        Platform::DoEvents(50);
+        QVERIFY(!queuedRan);
+        QVERIFY(sim.log().isEmpty());
     }
 };
 

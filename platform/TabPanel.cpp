@@ -1,4 +1,4 @@
-#include "mainwindow/TabPanel.h"
+#include "platform/TabPanel.h"
 
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>

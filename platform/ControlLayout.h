@@ -8,6 +8,8 @@
 // into its parent's coordinates every time the content area changes size.
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -34,6 +36,11 @@ enum : unsigned {
 // Where a designed rectangle goes when the content area has grown by delta (negative when it
 // has shrunk) from its designed size.
 QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta);
+
+// Chains the keyboard focus through designed controls: within each container (the window's
+// content area, a group box, a tab page) the controls that take the focus in ascending designed
+// order; a group box's controls at the group box's place; a tab panel's pages after the panel.
+void setDesignedTabOrder(QWidget* content, const QList<QPair<QWidget*, int>>& controls);
 
 class ControlLayout : public QObject {
     Q_OBJECT

@@ -1,7 +1,13 @@
-#include "mainwindow/ControlLayout.h"
+#include "platform/ControlLayout.h"
+
+#include "platform/TabPanel.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta)
 {
@@ -20,6 +26,35 @@ QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta)
         top += delta.height();
 
     return QRect(left, top, std::max(0, width), std::max(0, height));
+}
+
+void setDesignedTabOrder(QWidget* content, const QList<QPair<QWidget*, int>>& controls)
+{
+    QHash<const QWidget*, int> order;
+    QHash<const QWidget*, QVector<QWidget*>> children;
+    for (const auto& [w, tabOrder] : controls) {
+        order.insert(w, tabOrder);
+        children[w->parentWidget()].append(w);
+    }
+    QVector<QWidget*> chain;
+    std::function<void(const QWidget*)> visit = [&](const QWidget* container) {
+        QVector<QWidget*> list = children.value(container);
+        std::stable_sort(list.begin(), list.end(), [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
+        for (QWidget* w : list) {
+            if (qobject_cast<QGroupBox*>(w)) {
+                visit(w);
+            } else if (auto* panel = qobject_cast<TabPanel*>(w)) {
+                chain.append(panel);
+                for (int i = 0; i < panel->count(); ++i)
+                    visit(panel->page(i));
+            } else if (w->focusPolicy() & Qt::TabFocus) {
+                chain.append(w);
+            }
+        }
+    };
+    visit(content);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 ControlLayout::ControlLayout(QWidget* content, const QSize& designedSize)

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's tab panel. Its pages' controls are designed in window coordinates, so the
-// layout needs to know where a page's area starts inside the panel for the panel's present size,
-// also before the panel has been shown.
+// A tab panel whose pages hold controls designed in window coordinates. The layout needs to know
+// where a page's area starts inside the panel for the panel's present size, also before the
+// panel has been shown.
 
 #include <QTabWidget>
 

@@ -1,0 +1,26 @@
+#include "app/Program.h"
+#include "help/RavIdidGlobals.h"
+#include "link/App.h"
+#include "link/FileTypes1.h"
+#include "mainwindow/Window1.h"
+#include "platform/Application.h"
+#include "platform/Platform.h"
+
+#include <QTimer>
+
+int runProgram(int& argc, char** argv, const std::function<void()>& started)
+{
+    FileTypes1::_Initialize();
+    App app(argc, argv);
+    Window1::installFactory();
+    App::setOpenHandler(RavIdidGlobals::OpenHandler);
+    if (started)
+        started();
+    // The start-up runs before the event loop; quitting while it waits ends it (and the program)
+    // here, as it ends any handler at the event dispatch.
+    Platform::guarded([] { Window1::instance()->show(); });
+    if (Platform::quitRequested())
+        return 0;
+    QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
+    return app.exec();
+}
