@@ -387,7 +387,8 @@ bool SynchronizeCommon(std::uint8_t filler, std::uint32_t maximum, std::uint32_t
     // answer to a filler byte.
     port.Flush();
     for (std::uint32_t n = 1; n <= maximum; ++n) {
-        port.Write(QByteArray(1, char(filler)));
+        if (!port.Write(QByteArray(1, char(filler))))
+            return false;   // the line is gone
         sent = n;
         answer.clear();
         const qint64 start = Platform::Ticks();
@@ -433,7 +434,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
             Platform::SleepCurrentThread(5);
             response = port.Read(1);
             Platform::YieldToNextThread();
-        } while (response.isEmpty() && Platform::Ticks() - startTicks <= 120);
+        } while (response.isEmpty() && port.isOpen() && Platform::Ticks() - startTicks <= 120);
         traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(response)) + QLatin1Char(' ')
                   + elapsedMs(startUs) + QStringLiteral(" ms"));
 
@@ -476,7 +477,7 @@ bool EnterDownloadMode()
     }
     traceLine(QStringLiteral("Timer Elapsed 2000 ms"));
 
-    for (int probe = 0; probe < 30; ++probe) {
+    for (int probe = 0; probe < 30 && port.isOpen(); ++probe) {
         window.Write(QByteArrayLiteral("."));
         Platform::SleepCurrentThread(50);
         tcResponse = port.Read(1);
@@ -500,7 +501,7 @@ bool EnterDownloadMode()
         Platform::SleepCurrentThread(5);
         tcResponse = port.Read(1);
         Platform::YieldToNextThread();
-    } while (tcResponse != "D" && Platform::Ticks() - startTicks <= 1200);
+    } while (tcResponse != "D" && port.isOpen() && Platform::Ticks() - startTicks <= 1200);
     traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(tcResponse)) + QLatin1Char(' ')
               + elapsedMs(startUs) + QStringLiteral(" ms"));
 
