@@ -280,11 +280,16 @@ bool ValidateIntelHex(const QString& name)
 
 bool FillFirmwareBuffer()
 {
+    const QString name = VersionedFilename::m_mstrPath;
+    return isPlainFileName(name) && BuildImage(firmwareFilePath(name));
+}
+
+bool BuildImage(const QString& path)
+{
     m_dwAddressLimitLow = ImageLow;
     m_dwAddressLimitHigh = ImageHigh;
     m_firmwareBuffer.resize(size_t(ImageSize));
-    const QString name = VersionedFilename::m_mstrPath;
-    if (!isPlainFileName(name) || !openPass(firmwareFilePath(name)))
+    if (!openPass(path))
         return false;
     m_fIsEndOfFile = false;
     m_dwOffset = 0;
@@ -327,6 +332,25 @@ std::uint8_t FixupChecksum()
         return 0;
     }
     return s == 0 ? 0 : 2;
+}
+
+bool ReconcileImage()
+{
+    switch (FixupChecksum()) {
+    case 1:
+        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+        return false;
+    case 2:
+        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool VerifyImage(const QString& path)
+{
+    return Verify(path) && BuildImage(path) && ReconcileImage();
 }
 
 std::uint32_t GetHighestUsedAddress()
@@ -555,16 +579,8 @@ bool Load()
     if (!FillFirmwareBuffer())
         return commonExit(false);
 
-    switch (FixupChecksum()) {
-    case 1:
-        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+    if (!ReconcileImage())
         return reportedFailure();
-    case 2:
-        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
-        return reportedFailure();
-    default:
-        break;
-    }
 
     if (!EnterDownloadMode())
         return reportedFailure();

@@ -40,6 +40,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
+    QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.
