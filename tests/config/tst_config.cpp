@@ -243,7 +243,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Platform::setTimeScale(0.25);
+        // Half the link's waits: several tests count re-sends up to the budget, and a reply that a
+        // busy machine delays past a much shortened wait would be one re-send more.
+        Platform::setTimeScale(0.5);
         Platform::Responder responder;
         responder.message = [this](const Platform::MessageRequest& r) {
             m_messages << r.message;
