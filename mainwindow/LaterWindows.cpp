@@ -1,10 +1,18 @@
 #include "mainwindow/LaterWindows.h"
+#include "dialogs/PerBandConfig.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 
 namespace LaterWindows {
 
-void showPerBandConfig() {}
+void showPerBandConfig()
+{
+    if (PerBandConfig* dialog = PerBandConfig::instance()) {
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
 
 void showFaultTable() {}
 
