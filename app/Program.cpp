@@ -8,12 +8,14 @@
 
 #include <QTimer>
 
-int runProgram(int& argc, char** argv)
+int runProgram(int& argc, char** argv, const std::function<void()>& started)
 {
     FileTypes1::_Initialize();
     App app(argc, argv);
     Window1::installFactory();
     App::setOpenHandler(RavIdidGlobals::OpenHandler);
+    if (started)
+        started();
     // The start-up runs before the event loop; quitting while it waits ends it (and the program)
     // here, as it ends any handler at the event dispatch.
     Platform::guarded([] { Window1::instance()->show(); });

@@ -280,11 +280,16 @@ bool ValidateIntelHex(const QString& name)
 
 bool FillFirmwareBuffer()
 {
+    const QString name = VersionedFilename::m_mstrPath;
+    return isPlainFileName(name) && BuildImage(firmwareFilePath(name));
+}
+
+bool BuildImage(const QString& path)
+{
     m_dwAddressLimitLow = ImageLow;
     m_dwAddressLimitHigh = ImageHigh;
     m_firmwareBuffer.resize(size_t(ImageSize));
-    const QString name = VersionedFilename::m_mstrPath;
-    if (!isPlainFileName(name) || !openPass(firmwareFilePath(name)))
+    if (!openPass(path))
         return false;
     m_fIsEndOfFile = false;
     m_dwOffset = 0;
@@ -327,6 +332,25 @@ std::uint8_t FixupChecksum()
         return 0;
     }
     return s == 0 ? 0 : 2;
+}
+
+bool ReconcileImage()
+{
+    switch (FixupChecksum()) {
+    case 1:
+        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+        return false;
+    case 2:
+        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool VerifyImage(const QString& path)
+{
+    return Verify(path) && BuildImage(path) && ReconcileImage();
 }
 
 std::uint32_t GetHighestUsedAddress()
@@ -387,7 +411,8 @@ bool SynchronizeCommon(std::uint8_t filler, std::uint32_t maximum, std::uint32_t
     // answer to a filler byte.
     port.Flush();
     for (std::uint32_t n = 1; n <= maximum; ++n) {
-        port.Write(QByteArray(1, char(filler)));
+        if (!port.Write(QByteArray(1, char(filler))))
+            return false;   // the line is gone
         sent = n;
         answer.clear();
         const qint64 start = Platform::Ticks();
@@ -433,7 +458,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
             Platform::SleepCurrentThread(5);
             response = port.Read(1);
             Platform::YieldToNextThread();
-        } while (response.isEmpty() && Platform::Ticks() - startTicks <= 120);
+        } while (response.isEmpty() && port.isOpen() && Platform::Ticks() - startTicks <= 120);
         traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(response)) + QLatin1Char(' ')
                   + elapsedMs(startUs) + QStringLiteral(" ms"));
 
@@ -476,7 +501,7 @@ bool EnterDownloadMode()
     }
     traceLine(QStringLiteral("Timer Elapsed 2000 ms"));
 
-    for (int probe = 0; probe < 30; ++probe) {
+    for (int probe = 0; probe < 30 && port.isOpen(); ++probe) {
         window.Write(QByteArrayLiteral("."));
         Platform::SleepCurrentThread(50);
         tcResponse = port.Read(1);
@@ -500,7 +525,7 @@ bool EnterDownloadMode()
         Platform::SleepCurrentThread(5);
         tcResponse = port.Read(1);
         Platform::YieldToNextThread();
-    } while (tcResponse != "D" && Platform::Ticks() - startTicks <= 1200);
+    } while (tcResponse != "D" && port.isOpen() && Platform::Ticks() - startTicks <= 1200);
     traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(tcResponse)) + QLatin1Char(' ')
               + elapsedMs(startUs) + QStringLiteral(" ms"));
 
@@ -554,16 +579,8 @@ bool Load()
     if (!FillFirmwareBuffer())
         return commonExit(false);
 
-    switch (FixupChecksum()) {
-    case 1:
-        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+    if (!ReconcileImage())
         return reportedFailure();
-    case 2:
-        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
-        return reportedFailure();
-    default:
-        break;
-    }
 
     if (!EnterDownloadMode())
         return reportedFailure();

@@ -48,6 +48,14 @@ bool ValidateIntelHex(const QString& name);
 // Builds the image from the newest local firmware file; true when its end record was reached
 // without error.
 bool FillFirmwareBuffer();
+// The same from the file at the full path.
+bool BuildImage(const QString& path);
+// FixupChecksum with its report: false (and the reason logged) when the image cannot be sent.
+bool ReconcileImage();
+// A file checked as a whole, as a load checks it before sending anything: every record read
+// cleanly up to the end record, the image built and its word sum reconciled. Logs the reason of
+// a failure; leaves the built image behind.
+bool VerifyImage(const QString& path);
 // Makes the image's word sum zero through the reconciliation word: 0 done (or already zero),
 // 1 the word and the sum are both zero, 2 the word is set and the sum is not zero.
 std::uint8_t FixupChecksum();

@@ -127,24 +127,25 @@ bool FTPSessionClass::ListenForData()
     return false;
 }
 
-void FTPSessionClass::OpenDataConnection()
+void FTPSessionClass::OpenDataConnection(const QString& prefix, const QString& statusPrefix)
 {
     if (PassiveMode)
-        NextFTPStep(QStringLiteral("PASV"), QStringLiteral("PASV"), QStringLiteral("Passive Mode"));
+        NextFTPStep(prefix + QStringLiteral("PASV"), QStringLiteral("PASV"), statusPrefix + QStringLiteral("Passive Mode"));
     else
-        NextFTPStep(QStringLiteral("NOTPASV"), QStringLiteral("NOOP"), QString());
+        NextFTPStep(prefix + QStringLiteral("NOTPASV"), QStringLiteral("NOOP"), QString());
 }
 
-bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady)
+bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
+                                          const QString& prefix, const QString& statusPrefix)
 {
-    if (SameStep("PASV")) {
+    if (SameStep(prefix + QStringLiteral("PASV"))) {
         if (code != 227)
             ErrorEnding(line, code);
         else if (CalcSetPassivePort(line))
             onReady();
         return true;
     }
-    if (SameStep("NOTPASV")) {
+    if (SameStep(prefix + QStringLiteral("NOTPASV"))) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -152,11 +153,11 @@ bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, cons
         // Listen first, so that the port named in "PORT" is ready when the server connects.
         if (!ListenForData())
             return true;
-        NextFTPStep(QStringLiteral("PORT"), QStringLiteral("PORT ") + BuildPortString(),
-                    QStringLiteral("Set data port to: ") + QString::number(DataPort));
+        NextFTPStep(prefix + QStringLiteral("PORT"), QStringLiteral("PORT ") + BuildPortString(),
+                    statusPrefix + QStringLiteral("Set data port to: ") + QString::number(DataPort));
         return true;
     }
-    if (SameStep("PORT")) {
+    if (SameStep(prefix + QStringLiteral("PORT"))) {
         if (code != 200)
             ErrorEnding(line, code);
         else

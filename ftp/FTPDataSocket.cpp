@@ -3,7 +3,6 @@
 #include "ftp/FTPSessionClass.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QSslSocket>
 
@@ -119,12 +118,22 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
         const qint64 index = Session->CurrentDirectoryIndex;
         if (index < 0 || index >= Session->DirList.size())
             return;   // no node to fill: the rest of the listing cannot be placed either
-        if (record.IsDir && record.Name != QLatin1String(".") && record.Name != QLatin1String("..")) {
+        if (!record.IsDir && !record.IsFile)
+            continue;
+        if (record.IsDir && (record.Name == QLatin1String(".") || record.Name == QLatin1String("..")))
+            continue;
+        // A walk builds paths and local names from what the server lists: a name that could
+        // reach outside the directory in hand is left out.
+        if (!FTPSessionClass::IsPlainFileName(record.Name)) {
+            Session->NoteUnusableName(record.Name);
+            continue;
+        }
+        if (record.IsDir) {
             const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
             const QString parent = Session->DirList[index].GetName();
             Session->DirList.append(FTPDirectoryClass(path, parent));
             Session->DirList[index].AddSubDirectory(path);
-        } else if (record.IsFile) {
+        } else {
             Session->DirList[index].AddFile(record.Name);
         }
     }
@@ -135,10 +144,14 @@ bool FTPDataSocket::CreatesDownloadTarget() const
     if (!Session)
         return false;
     const FTPDataFamily family = Family();
-    const bool restart = Session->GetFTPSessionType().compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
-                                                              Qt::CaseInsensitive)
+    return family == FTPDataFamily::FileDownload || family == FTPDataFamily::TreeDownload;
+}
+
+bool FTPDataSocket::RestartsDownload() const
+{
+    return Session
+        && Session->GetFTPSessionType().compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive)
         == 0;
-    return (family == FTPDataFamily::FileDownload && !restart) || family == FTPDataFamily::TreeDownload;
 }
 
 bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
@@ -155,7 +168,25 @@ bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
     }
     m_TargetPath = target;
     bs = std::move(file);
+    m_InPlace = false;
     m_Written = 0;
+    return true;
+}
+
+bool FTPDataSocket::OpenTargetInPlace(const QString& target, const QString& failure)
+{
+    DiscardTarget();
+    // Only an existing file is continued; a missing one is no partial download.
+    auto file = std::make_unique<QFile>(target);
+    if (!QFileInfo(target).isFile() || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Session->EndFTPSession(failure);
+        return false;
+    }
+    Session->RestartByteCount = file->size();
+    m_TargetPath = target;
+    bs = std::move(file);
+    m_InPlace = true;
+    m_Written = Session->RestartByteCount;
     return true;
 }
 
@@ -165,9 +196,7 @@ bool FTPDataSocket::PutFileName(const QString& name)
     if (!CreatesDownloadTarget())
         return true;
 
-    QString shown = name;
-    shown.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
-    const QString failure = QStringLiteral("Error writing local file: ") + shown;
+    const QString failure = QStringLiteral("Error writing local file: ") + FTPSessionClass::ShownName(name);
 
     // A name from the server becomes a local name only when it is a plain name inside the folder.
     const QString folderPath = Session->GetLocalDirectoryPathName();
@@ -182,14 +211,14 @@ bool FTPDataSocket::PutFileName(const QString& name)
         Session->EndFTPSession(failure);
         return false;
     }
-    return OpenTarget(target, failure);
+    return RestartsDownload() ? OpenTargetInPlace(target, failure) : OpenTarget(target, failure);
 }
 
 bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
 {
     FileFolderItem = item;
     FileName = item.fileName();
-    if (!CreatesDownloadTarget())
+    if (!CreatesDownloadTarget() || RestartsDownload())
         return true;
     const QString failure = QStringLiteral("Error writing local file: ") + FileName;
     if (FileName.isEmpty() || !item.absoluteDir().exists()) {
@@ -403,7 +432,7 @@ void FTPDataSocket::EndOfData()
     case FTPDataFamily::TreeDownload:
         if (FileList) {
             FileList = false;
-            ParseDirectoryList(QString::fromLatin1(FileData));
+            ParseDirectoryList(Session->DecodeServerText(FileData));
             FileData.clear();
             ByteCount = 0;
             break;
@@ -503,7 +532,13 @@ bool FTPDataSocket::CommitDownload()
 {
     if (!bs)
         return false;
-    std::unique_ptr<QTemporaryFile> file = std::move(bs);
+    if (m_InPlace) {
+        const bool flushed = bs->flush();
+        bs->close();
+        bs.reset();
+        return flushed;
+    }
+    std::unique_ptr<QTemporaryFile> file(static_cast<QTemporaryFile*>(bs.release()));
     if (!file->flush())
         return false;
     // The file gets the permissions the old one had, or those of a newly created file.
@@ -565,5 +600,8 @@ void FTPDataSocket::DiscardTarget()
 {
     if (!bs)
         return;
-    bs.reset();   // removes the temporary file
+    // A temporary file goes; a restarted download keeps what arrived, to be continued again.
+    if (m_InPlace)
+        bs->flush();
+    bs.reset();
 }

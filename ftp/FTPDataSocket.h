@@ -4,7 +4,8 @@
 // It has no step machine of its own: at every event it asks its session for the running operation
 // and acts by that operation's family. Listings are collected as text; downloads are written into
 // a temporary file in the target folder, which replaces the final name only once the transfer has
-// completed (CommitDownload). A transfer ends when the server closes the connection; the socket
+// completed (CommitDownload). A restarted download appends to the partial local file itself, which
+// keeps whatever arrived when a transfer fails, ready for the next restart. A transfer ends when the server closes the connection; the socket
 // then reads every remaining byte, flushes the file (or stores the listing) and tells its session.
 // With data protection on (after "PROT P") each connection is secured with TLS once the server has
 // announced the transfer, resuming the TLS session of the control connection.
@@ -22,7 +23,7 @@
 #include <memory>
 
 class FTPSessionClass;
-class QTemporaryFile;
+class QFile;
 
 // What the data connection does for an operation type.
 enum class FTPDataFamily { None, FileDownload, TreeDownload, Listing, TreeDeleteListing, Upload, Abort };
@@ -80,7 +81,8 @@ public:
     // The end of the data connection has been handled: every byte read, the file flushed or the
     // listing stored.
     bool TransferEnded() const { return m_Ended; }
-    // Moves a completed download over its final name; false when that fails.
+    // Moves a completed download over its final name (a restarted one: closes the file); false
+    // when that fails.
     bool CommitDownload();
     // Closes the connection and the listener and discards a download that was not committed.
     void Close();
@@ -101,11 +103,14 @@ private:
     void DiscardTarget();
     FTPDataFamily Family() const;
     bool CreatesDownloadTarget() const;
+    bool RestartsDownload() const;
     bool OpenTarget(const QString& target, const QString& failure);
+    bool OpenTargetInPlace(const QString& target, const QString& failure);
 
     QPointer<QTcpSocket> m_Socket;
     QPointer<FTPDataListener> m_Listener;
-    std::unique_ptr<QTemporaryFile> bs;   // the download target: a temporary file beside the final name
+    std::unique_ptr<QFile> bs;       // the download target: a temporary file beside the final name
+    bool m_InPlace = false;          // bs is the local file itself (a restarted download)
     QString m_TargetPath;                 // the final name of the download
     qint64 m_Written = 0;
     bool m_Active = false;           // a transfer has begun and not yet ended or failed

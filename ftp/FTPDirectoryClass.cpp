@@ -2,10 +2,10 @@
 
 namespace {
 
-void removeFirstNoCase(QStringList& list, const QString& value)
+void removeFirst(QStringList& list, const QString& value)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).compare(value, Qt::CaseInsensitive) == 0) {
+        if (list.at(i) == value) {
             list.removeAt(i);
             return;
         }
@@ -23,7 +23,7 @@ void FTPDirectoryClass::Constructor(const QString& name, const QString& parent)
 
 void FTPDirectoryClass::AddFile(const QString& name) { Files.append(name); }
 
-void FTPDirectoryClass::DeleteFile(const QString& name) { removeFirstNoCase(Files, name); }
+void FTPDirectoryClass::DeleteFile(const QString& name) { removeFirst(Files, name); }
 
 QString FTPDirectoryClass::GetNextFileName() const { return Files.isEmpty() ? QString() : Files.last(); }
 
@@ -49,7 +49,7 @@ QString FTPDirectoryClass::GetNextSubDirectoryName()
     return SubDirectories.at(CurrentSubDirectory--);
 }
 
-void FTPDirectoryClass::DeleteSubDirectory(const QString& path) { removeFirstNoCase(SubDirectories, path); }
+void FTPDirectoryClass::DeleteSubDirectory(const QString& path) { removeFirst(SubDirectories, path); }
 
 QString FTPDirectoryClass::GetCurrentSubDirectoryName() const
 {

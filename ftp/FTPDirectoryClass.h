@@ -14,7 +14,7 @@ public:
 
     virtual void Constructor(const QString& name, const QString& parent);
     virtual void AddFile(const QString& name);
-    // Removes the first entry equal to the name (letter case ignored).
+    // Removes the first entry equal to the name (names differing in case are different names).
     virtual void DeleteFile(const QString& name);
     // The last file name, which stays in the list; empty when there is none.
     virtual QString GetNextFileName() const;
@@ -25,7 +25,7 @@ public:
     virtual qint64 GetSubDirectoryCount() const;
     // The entry at the cursor, which then moves down by one; empty once the cursor is below 0.
     virtual QString GetNextSubDirectoryName();
-    // Removes the first entry equal to the path (letter case ignored); the cursor stays.
+    // Removes the first entry equal to the path; the cursor stays.
     virtual void DeleteSubDirectory(const QString& path);
     virtual QString GetCurrentSubDirectoryName() const;
     virtual QString GetName() const { return Name; }

@@ -151,7 +151,7 @@ FTPParsedDirListLineClass FTPSessionClass::ParseDirListLine(const QString& line)
 qint64 FTPSessionClass::GetCurrentDirectoryIndex(const QString& path) const
 {
     for (qsizetype i = 0; i < DirList.size(); ++i) {
-        if (DirList.at(i).GetName().compare(path, Qt::CaseInsensitive) == 0)
+        if (DirList.at(i).GetName() == path)
             return i;
     }
     return -1;

@@ -275,6 +275,16 @@ bool FTPSessionClass::IsPlainFileName(const QString& name)
     return true;
 }
 
+QString FTPSessionClass::ShownName(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return shown;
+}
+
 void FTPSessionClass::DeleteLocalFile(const QString& name)
 {
     const QFileInfo folder(LocalDirectory);
@@ -501,6 +511,13 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         {T::GetWorkingDir, &FTPSessionClass::ExecuteGetWorkingDirSteps},
         {T::GetDirListImmediate, &FTPSessionClass::ExecuteGetDirListImmediateSteps},
         {T::GetSingleFile, &FTPSessionClass::ExecuteGetSingleFileSteps},
+        {T::RestartGetSingleFile, &FTPSessionClass::ExecuteRestartGetSingleFileSteps},
+        {T::GetStatus, &FTPSessionClass::ExecuteStatusSteps},
+        {T::GetSystemInfo, &FTPSessionClass::ExecuteSystemInfoSteps},
+        {T::GetDirList, &FTPSessionClass::ExecuteGetDirListSteps},
+        {T::GetFile, &FTPSessionClass::ExecuteGetFileSteps},
+        {T::GetDirImmediate, &FTPSessionClass::ExecuteGetDirImmediateSteps},
+        {T::GetDir, &FTPSessionClass::ExecuteGetDirSteps},
     };
     for (const auto& entry : table) {
         if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)

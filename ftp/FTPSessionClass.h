@@ -212,6 +212,14 @@ public:
     virtual void ParseCommandBuffer(qint64 code);
     virtual FTPParsedDirListLineClass ParseDirListLine(const QString& line) const;
     virtual void ParentDir();
+    virtual void GetStatus();
+    virtual void GetSystemInfo();
+    virtual void RestartGetSingleFile();
+    virtual void GetDir();
+    // Full sessions: each connects, logs on, does its work, sends "QUIT" and closes its connections.
+    virtual void StartGetDirList();
+    virtual void StartGetFile();
+    virtual void StartGetDir();
 
     // Data ports and passive/active addressing.
     QString BuildPortString() const;
@@ -226,6 +234,11 @@ public:
     // True when a name from the server may become a local file name: not empty, no path
     // separator, not "." or "..", no control character.
     static bool IsPlainFileName(const QString& name);
+    // A name as reports show it: control characters become "?".
+    static QString ShownName(const QString& name);
+    // Listed names that a tree walk left out because they cannot be local names; the data
+    // connection notes them, the walk reports them once the listing is complete.
+    void NoteUnusableName(const QString& name) { m_UnusableNames.append(name); }
     // Whether the server's text encoding can hold every character of text.
     bool ServerEncodingHolds(const QString& text) const;
 
@@ -279,6 +292,7 @@ protected:
     QString DirectCommand;
 
     // ---- Directory tree ----------------------------------------------------------------------
+    // Index of the first node named path (names differing in case are different), -1 for none.
     qint64 GetCurrentDirectoryIndex(const QString& path) const;
     QString GetFileFromPath(const QString& path) const;
     static QString Squeeze(const QString& text, const QString& characters);
@@ -303,14 +317,34 @@ protected:
     // with "Data Socket is no longer active.", "Command Socket is no longer active." or
     // "Connection Lost.".
     bool SocketsActive();
+    bool SameStep(const QString& step) const;
+    // The path of a "257" reply: the text between its first two double quotes (to the end of the
+    // line when there is one quote, empty when there is none).
+    static QString QuotedPath(const QString& line);
     // Starts an operation on a logged-on session (false when its connections are gone).
     bool StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
                                 const QString& statusText);
-    // The shared opening of a data connection: "PASV", or the local "NOTPASV" and "PORT".
-    void OpenDataConnection();
-    // Handles the steps "PASV", "NOTPASV" and "PORT"; onReady runs when the connection stands.
-    // Returns false when the current step is none of them.
-    bool DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady);
+    // Opens new connections to the server and waits for its greeting in "CONNECT": the log-on
+    // (ignoreCancel true: the connections outlive the operation) and every full session (false).
+    void OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel);
+    // The log-on steps "CONNECT" to "PASS", shared by the log-on and the full sessions. A full
+    // session also takes 230 after "USER" (and still sends the password) and, when
+    // changeDirectory is set and ServerDirectory is not empty, enters it with "CWD" before its
+    // work. loggedOn runs once the session may work. Returns false when the step is none of these.
+    bool LogonSteps(const QString& line, qint64 code, bool fullSession, bool changeDirectory,
+                    const std::function<void()>& loggedOn);
+    // The end of a full session's work: "QUIT", whose reply, whatever it is, ends the session
+    // with the success text (QuitEnding).
+    void EnterQuit();
+    void QuitEnding(const QString& successText);
+    // The shared opening of a data connection: "PASV", or the local "NOTPASV" and "PORT". The
+    // tree walks name these steps with a prefix ("NEXT", "NEXTSUB") and their status texts with
+    // statusPrefix.
+    void OpenDataConnection(const QString& prefix = QString(), const QString& statusPrefix = QString());
+    // Handles the steps "PASV", "NOTPASV" and "PORT" (with the prefix); onReady runs when the
+    // connection stands. Returns false when the current step is none of them.
+    bool DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
+                             const QString& prefix = QString(), const QString& statusPrefix = QString());
     // Listens for an active-mode data connection on DataPort (or the next free port of the range).
     bool ListenForData();
     // At an end step: true when the data connection's end has been handled; otherwise the
@@ -325,7 +359,45 @@ protected:
     void ExecuteGetWorkingDirSteps(const QString& line, qint64 code);
     void ExecuteGetDirListImmediateSteps(const QString& line, qint64 code);
     void ExecuteGetSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteStatusSteps(const QString& line, qint64 code);
+    void ExecuteSystemInfoSteps(const QString& line, qint64 code);
+    void ExecuteGetDirListSteps(const QString& line, qint64 code);
+    void ExecuteRestartGetSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteGetFileSteps(const QString& line, qint64 code);
+    void ExecuteGetDirImmediateSteps(const QString& line, qint64 code);
+    void ExecuteGetDirSteps(const QString& line, qint64 code);
     static StepMachine StepMachineFor(const QString& sessionType);
+
+    // Steps shared by several machines. Each returns false when the current step is none of its.
+    // "NEXT" to "LISTEND" of a listing; onListed runs once the listing is complete.
+    bool ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed);
+    // The step that waits for a transfer: 150 or 125 let the data flow, 226 enters endStep through
+    // the local reply, anything else ends the operation.
+    void TransferStep(const QString& line, qint64 code, const QString& endStep, const QString& endStatus);
+    // The end step of a file download: true once the file is complete under its name; false while
+    // the data connection has not finished (its end comes back here) or when it ended the operation.
+    bool DownloadCompleted(const QString& line, qint64 code);
+    // The start shared by the full listing and tree sessions: the log-on, then "TYPE A", then the
+    // first data connection.
+    bool LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory);
+    // "TYPE" to "FILEEND" of one file download ("REST" too when restarting); onFileDone runs once
+    // the file is complete under its name.
+    bool FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone);
+    // The status and system queries: a data connection, then the query and its reply.
+    void ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
+                          const QString& statusText, qint64 acceptedCode);
+    // The tree walk of both tree downloads, from the first data connection on; session: the full
+    // session's form (message boxes for a lost node, "QUIT" at the end).
+    bool TreeWalkSteps(const QString& line, qint64 code, bool session);
+    // A new walk: the top directory (ServerDirectory) is the only node of DirList.
+    void StartWalk();
+    // Makes the local folder of a server directory inside LocalDirectory and enters it; false
+    // when it ended the operation.
+    bool EnterLocalFolder(const QString& serverPath);
+    // The node of CurrentWorkingDirectory, or -1 after ending the operation (the session's form
+    // first shows a message box starting with step + " oops ").
+    qint64 WalkNode(const char* step, bool session);
+    void ReportUnusableNames();
 
     QString DecodeServerText(const QByteArray& bytes) const;
     QByteArray EncodeServerText(const QString& text) const;
@@ -362,6 +434,8 @@ private:
     bool m_TlsHandshaking = false;
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
+    QStringList m_UnusableNames;
+    QString m_WalkTarget;   // the local folder a tree download started in: never left upward
     QList<std::function<void()>> m_Deferred;
     QTimer* m_TlsTimer = nullptr;
     QString m_TlsErrorText;

@@ -1,158 +1,27 @@
 // Starters and step machines: log-on, log-off, directory navigation, listing and single-file
-// download on a logged-on session.
+// download on a logged-on session, and the listing and download steps that the full sessions
+// share with them.
 
 #include "ftp/FTPSessionClass.h"
 
 #include "ftp/FTPDataSocket.h"
 
-namespace {
-
-QString textBetweenFirstQuotes(const QString& line)
-{
-    const qsizetype first = line.indexOf(QLatin1Char('"'));
-    if (first < 0)
-        return QString();
-    const qsizetype second = line.indexOf(QLatin1Char('"'), first + 1);
-    return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
-}
-
-} // namespace
-
-// ---- Shared helpers ------------------------------------------------------------------------------
-
-bool FTPSessionClass::PassesBlankTest(const QString& line)
-{
-    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && line.size() >= 4 && line.at(3) == QLatin1Char(' ');
-}
-
-bool FTPSessionClass::PassesDashTest(const QString& line)
-{
-    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && !(line.size() >= 4 && line.at(3) == QLatin1Char('-'));
-}
-
-bool FTPSessionClass::SameStep(const char* step) const
-{
-    return CurrentFTPStep.compare(QLatin1String(step), Qt::CaseInsensitive) == 0;
-}
-
-void FTPSessionClass::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
-{
-    const QString text = QStringLiteral("Error: ") + line + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n"))
-        + BufferText();
-    // A refusal of the command just sent leaves the conversation in step; any other surprise is
-    // a protocol error after which no later reply can be trusted.
-    const bool refusal = code >= 400 && code <= 599;
-    EndWithError(text, !refusal || m_ReplyOutstanding);
-}
-
-void FTPSessionClass::StrayStepEnding()
-{
-    EndWithError(QStringLiteral("Unknown error during (") + CurrentFTPStep + QStringLiteral(")."), true);
-}
-
-void FTPSessionClass::SucceedOperation(const QString& text)
-{
-    FinishOperation();
-    if (FTPStatusInstance)
-        FTPStatusInstance->Successful_FTP(text);
-}
-
-bool FTPSessionClass::StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
-                                             const QString& statusText)
-{
-    if (!SocketsActive())
-        return false;
-    FTPSessionType = QLatin1String(type);
-    NT = false;
-    // Set up before the first step: its reports let events run, and a reply handled meanwhile
-    // must find the operation in place.
-    Buffer.clear();
-    m_MultiLineCode.clear();
-    IgnoreCancel = true;
-    m_WaitingForTransferEnd = false;
-    m_OperationRunning = true;
-    ResetConnectionTimer();
-    NextFTPStep(firstStep, firstCommand, statusText);
-    return true;
-}
-
 // ---- Log-on and log-off --------------------------------------------------------------------------
 
 void FTPSessionClass::Logon()
 {
-    FTPSessionType = QLatin1String(FTPSessionTypeName::Logon);
-    NT = false;
-    Buffer.clear();
-    m_MultiLineCode.clear();
-    IgnoreCancel = true;
-    m_LoggedOn = false;
-    m_DataProtection = false;
-    m_WaitingForTransferEnd = false;
-    m_TlsHandshaking = false;
-    ReplaceSockets();
-    if (FTPS)
-        CommandSocket->setSslConfiguration(TlsConfiguration());
-    m_OperationRunning = true;
-    m_ReplyOutstanding = true;   // the server owes its greeting
-    ResetConnectionTimer();
-    if (!NextFTPStep(QStringLiteral("CONNECT"), QString(),
-                     QStringLiteral("Connecting to ") + ServerAddress
-                         + QStringLiteral(". Please be patient, this takes a few seconds.")))
-        return;
-    if (CommandSocket)
-        CommandSocket->connectToHost(ServerAddress, quint16(CommandPort));
+    OpenControlConnection(FTPSessionTypeName::Logon,
+                          QStringLiteral("Connecting to ") + ServerAddress
+                              + QStringLiteral(". Please be patient, this takes a few seconds."),
+                          true);
 }
 
 void FTPSessionClass::ExecuteLogonSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("CONNECT")) {
-        if (code != 220 && code != 530) {
-            ErrorEnding(line, code);
-            return;
-        }
-        if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
-            NT = true;
-        if (FTPS)
-            NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
-        else
-            NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
-    } else if (SameStep("AUTH")) {
-        if (code != 234) {
-            ErrorEnding(line, code, true);
-            return;
-        }
-        if (!m_TlsHandshaking && CommandSocket)
-            StartControlTls();   // the end of the handshake sends "PBSZ 0"
-    } else if (SameStep("PBSZ")) {
-        if (code != 200) {
-            ErrorEnding(line, code, true);
-            return;
-        }
-        NextFTPStep(QStringLiteral("PROT"), QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
-    } else if (SameStep("PROT")) {
-        // Without "PROT P" the data would travel in the clear: a refusal ends the log-on.
-        if (code != 200) {
-            ErrorEnding(line, code, true);
-            return;
-        }
-        m_DataProtection = true;
-        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
-    } else if (SameStep("USER")) {
-        if (code != 331) {
-            ErrorEnding(line, code);
-            return;
-        }
-        NextFTPStep(QStringLiteral("PASS"), QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
-    } else if (SameStep("PASS")) {
-        if (code != 230) {
-            ErrorEnding(line, code);
-            return;
-        }
-        m_LoggedOn = true;
-        SucceedOperation(QStringLiteral("Connected to Quorvane server."));
-    }
+    // A line for a step the log-on does not have is dropped.
+    LogonSteps(line, code, false, false, [this] { SucceedOperation(QStringLiteral("Connected to Quorvane server.")); });
 }
 
 void FTPSessionClass::Logoff()
@@ -266,43 +135,42 @@ void FTPSessionClass::ExecuteGetDirListImmediateSteps(const QString& line, qint6
     }
     if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
         return;
-    const QString listStatus = QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory;
+    if (!ListingSteps(line, code, [this] { SucceedOperation(QStringLiteral("The file list has been transferred.")); }))
+        StrayStepEnding();
+}
+
+bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed)
+{
     if (SameStep("NEXT")) {
         if (code != 200) {
             ErrorEnding(line, code);
-            return;
+            return true;
         }
         NextFTPStep(QStringLiteral("PWD"), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     } else if (SameStep("PWD")) {
         if (code != 257) {
             ErrorEnding(line, code);
-            return;
+            return true;
         }
-        CurrentWorkingDirectory = textBetweenFirstQuotes(line);
+        CurrentWorkingDirectory = QuotedPath(line);
         QString command = UseNameList ? QStringLiteral("NLST") : QStringLiteral("LIST");
         if (ShowInvisible)
             command += QStringLiteral(" -a");
         NextFTPStep(QStringLiteral("LIST"), command, QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
     } else if (SameStep("LIST")) {
-        if (code == 150 || code == 125) {
-            if (DataSocket)
-                DataSocket->TransferAnnounced();
-        } else if (code == 226) {
-            NextFTPStep(QStringLiteral("LISTEND"), QStringLiteral("NOOP"), listStatus);
-        } else {
-            ErrorEnding(line, code);
-        }
+        TransferStep(line, code, QStringLiteral("LISTEND"), QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
     } else if (SameStep("LISTEND")) {
         if (code != 200) {
             ErrorEnding(line, code);
-            return;
+            return true;
         }
         if (!TransferEndReached())
-            return;   // the end of the data connection comes back here
-        SucceedOperation(QStringLiteral("The file list has been transferred."));
+            return true;   // the end of the data connection comes back here
+        onListed();
     } else {
-        StrayStepEnding();
+        return false;
     }
+    return true;
 }
 
 // ---- Single-file download ------------------------------------------------------------------------
@@ -328,45 +196,74 @@ void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code
             NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
+    if (!FileDownloadSteps(line, code, [this] { SucceedOperation(QStringLiteral("File Transfer Complete.")); }))
+        StrayStepEnding();
+}
+
+bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone)
+{
     if (SameStep("TYPE")) {
         if (code != 200) {
             ErrorEnding(line, code);
-            return;
+            return true;
         }
         NextFTPStep(QStringLiteral("GETFILE"), QStringLiteral("NOOP"), QStringLiteral("Get file "));
     } else if (SameStep("GETFILE")) {
         if (code != 200) {
             ErrorEnding(line, code);
-            return;
+            return true;
         }
-        // The download goes to a temporary file that replaces the local file of that name only
-        // once it is complete, so the old file is neither deleted nor truncated beforehand.
+        // A download goes to a temporary file that replaces the local file of that name only once
+        // it is complete, so the old file is neither deleted nor truncated beforehand. A restarted
+        // download appends to the local file itself, which gives the offset.
         const QString name = GetNextFileName();
         if (!DataSocket || !DataSocket->PutFileName(name))
-            return;
+            return true;
+        if (FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0)
+            NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
+        else
+            NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+    } else if (SameStep("REST")) {
+        if (code != 350) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const QString name = DataSocket ? DataSocket->GetFileName() : QString();
         NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep("RETR")) {
-        if (code == 150 || code == 125) {
-            if (DataSocket)
-                DataSocket->TransferAnnounced();
-        } else if (code == 226) {
-            NextFTPStep(QStringLiteral("FILEEND"), QStringLiteral("NOOP"), QStringLiteral("Get file "));
-        } else {
-            ErrorEnding(line, code);
-        }
+        TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep("FILEEND")) {
-        if (code != 200) {
-            ErrorEnding(line, code);
-            return;
-        }
-        if (!TransferEndReached())
-            return;   // the end of the data connection comes back here
-        if (!DataSocket->CommitDownload()) {
-            EndFTPSession(QStringLiteral("Error writing local file: ") + DataSocket->GetFileName());
-            return;
-        }
-        SucceedOperation(QStringLiteral("File Transfer Complete."));
+        if (DownloadCompleted(line, code))
+            onFileDone();
     } else {
-        StrayStepEnding();
+        return false;
     }
+    return true;
+}
+
+void FTPSessionClass::TransferStep(const QString& line, qint64 code, const QString& endStep, const QString& endStatus)
+{
+    if (code == 150 || code == 125) {
+        if (DataSocket)
+            DataSocket->TransferAnnounced();
+    } else if (code == 226) {
+        NextFTPStep(endStep, QStringLiteral("NOOP"), endStatus);
+    } else {
+        ErrorEnding(line, code);
+    }
+}
+
+bool FTPSessionClass::DownloadCompleted(const QString& line, qint64 code)
+{
+    if (code != 200) {
+        ErrorEnding(line, code);
+        return false;
+    }
+    if (!TransferEndReached())
+        return false;   // the end of the data connection comes back here
+    if (!DataSocket->CommitDownload()) {
+        EndFTPSession(QStringLiteral("Error writing local file: ") + ShownName(DataSocket->GetFileName()));
+        return false;
+    }
+    return true;
 }

@@ -1,27 +1,208 @@
 #pragma once
-// The help window: shows the pages of the help folder and follows their links.
+// The help window: contents, index and search panes on the left, the page view on the right,
+// the pane tabs and a navigation bar (back, forward, history, home) above the panes, a row of
+// list tool buttons below them, a splitter between the panes and a status line under the page.
+//
+// Only the help engine creates these windows, one per help request. The window keeps the pages
+// it showed in a history (newest first) and never shows anything from outside the help folder.
+//
+// The operations are grouped by concern over several files: HelpViewerLayout.cpp (controls,
+// edge locks, window events, splitter), HelpViewerContent.cpp (set-up, page loading, contents,
+// index, topics, search), HelpViewerDrawing.cpp (navigation bar, tabs, tool buttons, fonts) and
+// HelpViewerNavigation.cpp (history, tool button presses, page links, credits).
 
+#include "help/HelpBook.h"
+#include "help/HelpCanvas.h"
+#include "help/HelpPageView.h"
+
+#include <QColor>
+#include <QDir>
+#include <QDomDocument>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
-class QTextBrowser;
+class QMenu;
+class QPainter;
+class QPixmap;
 
 class RavIdidViewer : public QWidget {
     Q_OBJECT
 public:
     RavIdidViewer();
-
-    // Opens a page file of the help folder; a missing page shows nothing.
-    void OpenPage(const QString& pageFile);
-    QTextBrowser* HTMLViewer() const { return m_view; }
+    ~RavIdidViewer() override;
 
     // The open help window, or nullptr.
     static RavIdidViewer* current();
 
+    // ---- settings, copied in by the engine
+    QDir HelpFolder;
+    QString HomePage;   // the home page file (absolute path); empty: none
+    QPixmap* IconCategory = nullptr;
+    QPixmap* IconCategoryOpen = nullptr;
+    QPixmap* IconPage = nullptr;
+    QString FontName;
+    QString AltFont;
+    qint64 FontSize = 0;
+    bool UseFullTextSearch = false;
+    bool ShowSearchHighlights = false;
+    bool ShowPrintButton = false;
+    bool StartError = false;
+
+    // ---- state
+    QStringList HistoryFile{QString()};    // newest first; the empty last entry marks the end
+    QStringList HistoryTitle{QString()};   // the title of each entry
+    qint64 HistoryNum = 0;                 // the entry shown now
+    bool IsBackHistory = false;            // an older entry can be reached
+    bool IsNextHistory = false;            // a newer entry can be reached
+    QPointer<QMenu> UHistoryMenu;          // the history menu last popped up
+    QDomDocument tocxml;
+    QDomDocument indexml;
+    qint64 FirstRow = 0;    // the range of contents rows the selection walk scans next
+    qint64 RowsAdded = 0;
+    QColor LightShade;
+    QColor DarkShade;
+
+    // ---- the window's public operations
+    virtual void CustomizeHelp();
+    virtual void OpenPage(const QString& page);   // empty: the home page
+    virtual void OpenSearch(const QString& query);
+    virtual void LoadHistoryTopic(const QString& title, const QString& file);
+
+    // ---- controls
+    HelpCanvas* TopNavSpacer() const { return control<HelpCanvas>("TopNavSpacer"); }
+    HelpCanvas* TopNavBar() const { return control<HelpCanvas>("TopNavBar"); }
+    HelpCanvas* BtnBack() const { return control<HelpCanvas>("BtnBack"); }
+    HelpCanvas* BtnNext() const { return control<HelpCanvas>("BtnNext"); }
+    HelpCanvas* BtnHome() const { return control<HelpCanvas>("BtnHome"); }
+    HelpCanvas* BtnPrint() const { return control<HelpCanvas>("BtnPrint"); }
+    HelpCanvas* BtnHistory() const { return control<HelpCanvas>("BtnHistory"); }
+    QStackedWidget* HelpTabs() const { return control<QStackedWidget>("HelpTabs"); }
+    QLineEdit* SearchField() const { return control<QLineEdit>("SearchField"); }
+    QTreeWidget* HelpList() const { return control<QTreeWidget>("HelpList"); }
+    QTreeWidget* SearchList() const { return control<QTreeWidget>("SearchList"); }
+    QToolButton* SearchBtn() const { return control<QToolButton>("SearchBtn"); }
+    QLineEdit* IndexField() const { return control<QLineEdit>("IndexField"); }
+    QTreeWidget* IndexList() const { return control<QTreeWidget>("IndexList"); }
+    HelpCanvas* VertGrabber() const { return control<HelpCanvas>("VertGrabber"); }
+    QLabel* StatusLabel() const { return control<QLabel>("StatusLabel"); }
+    HelpPageView* HelpView() const { return control<HelpPageView>("HelpView"); }
+    HelpCanvas* BtnContents() const { return control<HelpCanvas>("BtnContents"); }
+    HelpCanvas* BtnIndex() const { return control<HelpCanvas>("BtnIndex"); }
+    HelpCanvas* BtnSearch() const { return control<HelpCanvas>("BtnSearch"); }
+    HelpCanvas* BtnSmaller() const { return control<HelpCanvas>("BtnSmaller"); }
+    HelpCanvas* BtnLarger() const { return control<HelpCanvas>("BtnLarger"); }
+    HelpCanvas* BtnUp() const { return control<HelpCanvas>("BtnUp"); }
+    HelpCanvas* BtnDown() const { return control<HelpCanvas>("BtnDown"); }
+    HelpCanvas* BtnCollapse() const { return control<HelpCanvas>("BtnCollapse"); }
+    HelpCanvas* BtnExpand() const { return control<HelpCanvas>("BtnExpand"); }
+
+    // A control's rectangle in window coordinates (also for controls inside another control).
+    QRect windowRect(const QWidget* control) const;
+
+    // ---- page loading and contents
+    void LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& query);
+    void LoadTOC();
+    void ListTOC(const QString& file);
+    qint64 ListTOCFolder(const QDomElement& chapter, const QString& path, QTreeWidgetItem* row);
+    void SelectListTopic(const QString& file);
+    void SelectListDig(const QString& name);
+    void ListIndex();
+    void GetSelectedTopic(qint64 row, qint64 list);
+
+    // ---- search
+    void StartSearch();
+    void SearchTOC(const QString& query);
+    QString SearchHighlight(const QString& query, const QString& file) const;
+
+    // ---- panes, drawing and fonts
+    void TabSelected(qint64 index);
+    void ConfigureGraphics();
+    void PaintBack();
+    void PaintNext();
+    void PaintHome();
+    void PaintPrint();
+    void PaintHistory();
+    void SetFontName(const QString& name);
+    void SetFontSize(qint64 size);
+    static bool FontCheck(const QString& name);
+
+    // ---- history and buttons
+    void AddToHistory(const QString& file);
+    void ShowUHistoryMenu();
+    void BtnBack_MouseDown();
+    void BtnNext_MouseDown();
+    void BtnHome_MouseDown();
+    void BtnHistory_MouseDown();
+    void BtnUp_MouseDown();
+    void BtnDown_MouseDown();
+    void BtnSmaller_MouseDown();
+    void BtnLarger_MouseDown();
+    void BtnCollapse_MouseDown();
+    void BtnExpand_MouseDown();
+
+    // ---- page view and window events
+    void HelpView_LinkClicked(const QUrl& url);
+    void HelpView_StatusChanged(const QString& address);
+    void HelpView_Error(qint64 code, const QString& text);
+    void Event_MouseDrag(int x, int y);
+    bool IsCursorGrabbing(int x, int y) const;
+    void ShowCredits();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    template <typename T> T* control(const char* name) const
+    {
+        return static_cast<T*>(m_controls.value(QLatin1String(name)));
+    }
+
+    // Layout (HelpViewerLayout.cpp)
+    void CreateControls();
+    void applySettings();
+    void bindEvents();
+    void setWindowRect(QWidget* control, const QRect& rect);
+    void place(QWidget* control);
     void rememberBounds();
-    QTextBrowser* m_view;
+
+    // Content (HelpViewerContent.cpp)
+    void addContentsRow(QTreeWidgetItem* parent, const HelpBook::Entry& entry);
+    void showHomeForSearch();
+    void loadWithoutHistory(const QString& file);
+    void loadWithHistory(const QString& file);
+    void showHistoryEntry(const QString& file);
+    bool openAddress(const QString& text);
+    void runScript(const QString& source);
+
+    // Drawing (HelpViewerDrawing.cpp)
+    void paintNavButton(QPainter& p, const HelpCanvas* button, bool active, const QPixmap* activePicture,
+                        const QPixmap* picture, const QPixmap* mask, QPoint at);
+    void paintTab(QPainter& p, const HelpCanvas* tab, qint64 pane, const QPixmap* picture, const QPixmap* mask);
+    void paintToolButton(QPainter& p, const HelpCanvas* button, const QPixmap* picture, bool leftMember);
+    void walkChapters(bool expand);
+    void stepSelection(int step);
+
+    QHash<QString, QWidget*> m_controls;
+    QList<QWidget*> m_order;   // creation order
+    struct Placement {
+        QRect rect;   // window coordinates
+        unsigned locks;
+        QWidget* origin;   // the control whose top-left is this control's parent origin, or null
+    };
+    QHash<const QWidget*, Placement> m_placement;
+    QSize m_laidOutSize;   // the window size the placements are for
+    bool m_dragging = false;
 };

@@ -6,6 +6,7 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
+#include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
 #include <QCheckBox>
@@ -51,6 +52,27 @@ template <void (Window1::*Handler)()>
 void onTimer(Window1* w, QObject* c)
 {
     QObject::connect(static_cast<QTimer*>(c), &QTimer::timeout, w, [w] { (w->*Handler)(); });
+}
+
+// A handler that talks to the tuner runs when the serial line is free: at once, normally; after
+// the exchange under way when the event comes inside that exchange's wait. Events of the same
+// control meanwhile count once, and the handler reads the controls as they are when it runs.
+template <void (Window1::*Handler)()>
+void whenLineFree(Window1* w, QObject* c)
+{
+    ExchangeLock::line().whenFree(w, c->objectName(), [w] { (w->*Handler)(); });
+}
+
+template <void (Window1::*Handler)()>
+void onClickWhenLineFree(Window1* w, QObject* c)
+{
+    QObject::connect(static_cast<QAbstractButton*>(c), &QAbstractButton::clicked, w, [w, c] { whenLineFree<Handler>(w, c); });
+}
+
+template <void (Window1::*Handler)()>
+void onTimerWhenLineFree(Window1* w, QObject* c)
+{
+    QObject::connect(static_cast<QTimer*>(c), &QTimer::timeout, w, [w, c] { whenLineFree<Handler>(w, c); });
 }
 
 template <void (Window1::*Handler)()>
@@ -132,13 +154,13 @@ const QHash<QString, Binder>& binders()
              ev->onKeyDown(widget(c), key<&Window1::TesterField_KeyDown>(w));
              opens.append(call<&Window1::TesterField_Open>(w)); }},
         {QStringLiteral("RefreshPortButton"), BINDER { onClick<&Window1::RefreshPortButton_Action>(w, c); }},
-        {QStringLiteral("TestCommunicationsButton"), BINDER { onClick<&Window1::TestCommunicationsButton_Action>(w, c); }},
-        {QStringLiteral("SaveConfigButton"), BINDER { onClick<&Window1::SaveConfigButton_Action>(w, c); }},
-        {QStringLiteral("RestoreConfigButton"), BINDER { onClick<&Window1::RestoreConfigButton_Action>(w, c); }},
+        {QStringLiteral("TestCommunicationsButton"), BINDER { onClickWhenLineFree<&Window1::TestCommunicationsButton_Action>(w, c); }},
+        {QStringLiteral("SaveConfigButton"), BINDER { onClickWhenLineFree<&Window1::SaveConfigButton_Action>(w, c); }},
+        {QStringLiteral("RestoreConfigButton"), BINDER { onClickWhenLineFree<&Window1::RestoreConfigButton_Action>(w, c); }},
         {QStringLiteral("EditMacrosButton"), BINDER { onClick<&Window1::EditMacrosButton_Action>(w, c); }},
         {QStringLiteral("ClearTextButton"), BINDER { onClick<&Window1::ClearTextButton_Action>(w, c); }},
-        {QStringLiteral("DisplayFaultTableButton"), BINDER { onClick<&Window1::DisplayFaultTableButton_Action>(w, c); }},
-        {QStringLiteral("ResetButton"), BINDER { onClick<&Window1::ResetButton_Action>(w, c); }},
+        {QStringLiteral("DisplayFaultTableButton"), BINDER { onClickWhenLineFree<&Window1::DisplayFaultTableButton_Action>(w, c); }},
+        {QStringLiteral("ResetButton"), BINDER { onClickWhenLineFree<&Window1::ResetButton_Action>(w, c); }},
         {QStringLiteral("CommandMacroButton"), BINDER {
              auto* member = static_cast<::CommandMacroButton*>(c);
              QObject::connect(member, &QAbstractButton::clicked, w, [w, member] { w->CommandMacroButton_Action(member); }); }},
@@ -174,13 +196,13 @@ const QHash<QString, Binder>& binders()
         {QStringLiteral("CBInductor"), BINDER {
              auto* member = static_cast<::CBInductor*>(c);
              QObject::connect(member, &QAbstractButton::toggled, w, [w, member] { w->CBInductor_Action(member); }); }},
-        {QStringLiteral("PerBandConfigButton"), BINDER { onClick<&Window1::PerBandConfigButton_Action>(w, c); }},
+        {QStringLiteral("PerBandConfigButton"), BINDER { onClickWhenLineFree<&Window1::PerBandConfigButton_Action>(w, c); }},
         // The Power box acts on the user's click only: the display writing it sends nothing.
         {QStringLiteral("cbPower"), BINDER { onClick<&Window1::cbPower_Action>(w, c); }},
-        {QStringLiteral("EraseMemoriesButton"), BINDER { onClick<&Window1::EraseMemoriesButton_Action>(w, c); }},
-        {QStringLiteral("WQP640VersionsTimer"), BINDER { onTimer<&Window1::WQP640VersionsTimer_Action>(w, c); }},
-        {QStringLiteral("FTPTimer"), BINDER { onTimer<&Window1::FTPTimer_Action>(w, c); }},
-        {QStringLiteral("SendAllTimer"), BINDER { onTimer<&Window1::SendAllTimer_Action>(w, c); }},
+        {QStringLiteral("EraseMemoriesButton"), BINDER { onClickWhenLineFree<&Window1::EraseMemoriesButton_Action>(w, c); }},
+        {QStringLiteral("WQP640VersionsTimer"), BINDER { onTimerWhenLineFree<&Window1::WQP640VersionsTimer_Action>(w, c); }},
+        {QStringLiteral("FTPTimer"), BINDER { onTimerWhenLineFree<&Window1::FTPTimer_Action>(w, c); }},
+        {QStringLiteral("SendAllTimer"), BINDER { onTimerWhenLineFree<&Window1::SendAllTimer_Action>(w, c); }},
         {QStringLiteral("Serial1"), BINDER {
              auto* port = static_cast<SerialPort*>(c);
              QObject::connect(port, &SerialPort::DataAvailable, w, [w] { w->Serial1_DataAvailable(); });

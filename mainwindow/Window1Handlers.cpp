@@ -2,6 +2,7 @@
 // Window1Operate.cpp, the start-up and close in Window1Startup.cpp).
 
 #include "config/SaveRestoreWQP640Config.h"
+#include "firmware/FirmwareRuns.h"
 #include "link/App.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
@@ -12,6 +13,7 @@
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
 #include "windows/AboutWindow.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
@@ -84,13 +87,23 @@ void startOnce(QTimer* timer)
 }
 
 
-// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line.
-void writeRaw(SerialPort& port, const QString& text)
+// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line,
+// once the line is free; texts sent meanwhile follow in their order.
+void writeRaw(Window1* window, const QString& text)
 {
     if (text.isEmpty())
         return;
-    ExchangeGuard line;
-    port.Write(text.toLatin1());
+    ExchangeLock::line().whenFree(window, QString(), [window, bytes = text.toLatin1()] {
+        ExchangeGuard line;
+        window->Serial1().Write(bytes);
+    });
+}
+
+// The port changes between exchanges, never under one; of changes asked for meanwhile the last
+// one is made.
+void changePort(Window1* window, std::function<void()> change)
+{
+    ExchangeLock::line().whenFree(window, QStringLiteral("Serial1"), std::move(change));
 }
 
 // ---- Edits of the read-only text areas ----------------------------------------------------------
@@ -161,17 +174,19 @@ void Window1::SerialPortMenu_Change()
     if (mStartup)
         return;
     const int row = SerialPortMenu()->currentIndex();
-    m_Port = row;
-    if (row < 0)
-        return;
-    // The system's port of that index; a row whose port has gone since the list was built keeps
-    // the port it was listed with.
-    const QList<SerialPortInfo> ports = SerialPort::systemPorts();
-    const SerialPortInfo port = row < ports.size()
-                                    ? ports[row]
-                                    : SerialPortInfo{SerialPortMenu()->itemText(row), SerialPortMenu()->itemData(row).toString()};
-    m_PortName = port.name;
-    ReopenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation, port.name);
+    changePort(this, [this, row] {
+        m_Port = row;
+        if (row < 0)
+            return;
+        // The system's port of that index; a row whose port has gone since the list was built
+        // keeps the port it was listed with.
+        const QList<SerialPortInfo> ports = SerialPort::systemPorts();
+        const SerialPortInfo port = row < ports.size() ? ports[row]
+                                                       : SerialPortInfo{SerialPortMenu()->itemText(row),
+                                                                        SerialPortMenu()->itemData(row).toString()};
+        m_PortName = port.name;
+        ReopenSerial1(port.systemLocation.isEmpty() ? port.name : port.systemLocation, port.name);
+    });
 }
 
 void Window1::SerialPortMenu_Close() { m_Port = SerialPortMenu()->currentIndex(); }
@@ -200,9 +215,9 @@ bool Window1::ApplyManualPort()
         const QString name = PortField()->text();
         if (name.isEmpty())
             return false;
-        ReopenSerial1(name, name);
+        changePort(this, [this, name] { ReopenSerial1(name, name); });
     } else {
-        Serial1().Close();
+        changePort(this, [this] { Serial1().Close(); });
     }
     return true;
 }
@@ -247,6 +262,7 @@ void Window1::ShowIdentification(bool identified)
         UIElementsEnable(false);
         SendWQP640Button()->setEnabled(statusIs("BootLoader"));
     }
+    HoldFirmwareActions();
 }
 
 void Window1::TestCommunicationsButton_Action()
@@ -280,6 +296,7 @@ bool Window1::CheckWQP640Versions()
         Globals::SetStatusText(QStringLiteral("WQP640 is not responding."));
     ShowIdentification(identified);
     GetRevButton()->setEnabled(true);
+    HoldFirmwareActions();
     return identified;
 }
 
@@ -291,6 +308,7 @@ void Window1::UIElementsEnable(bool enable)
              LastObservedGroup(), PBTune(), FaultLabel(), EraseMemoriesButton(), ResetButton(),
              SendWQP640Button()})
         w->setEnabled(enable);
+    HoldFirmwareActions();
 }
 
 void Window1::MyMsgBox(const QString& message) { MyMsgBoxWin::showMessage(message); }
@@ -393,29 +411,63 @@ void Window1::GetRevButton_Action()
 
 void Window1::CopyNewFilesButton_Action()
 {
-    CopyNewFilesButton()->setEnabled(false);
+    BeginFirmwareRun();
     Checklocalfiles();
     Globals::mRETR = false;
-    startOnce(FTPTimer());   // the update run gives the button back
+    startOnce(FTPTimer());   // the update run gives the buttons back
 }
 
 void Window1::SendWQP640Button_Action()
 {
-    SendWQP640Button()->setEnabled(false);
-    startOnce(SendAllTimer());   // the send run gives the button back
+    BeginFirmwareRun();
+    startOnce(SendAllTimer());   // the send run gives the buttons back
 }
 
-// The firmware send run goes here. Until it is built into the program the run ends at once and,
-// as every send run does at its end, gives the button back.
-void Window1::SendAllTimer_Action() { SendWQP640Button()->setEnabled(true); }
+void Window1::SendAllTimer_Action()
+{
+    {
+        const auto end = qScopeGuard([this] { EndFirmwareRun(); });
+        FirmwareRuns::SendAll();
+    }
+    SendWQP640Button()->repaint();
+    Platform::DoEvents();
+}
 
 void Window1::WQP640VersionsTimer_Action() { CheckWQP640Versions(); }
 
 void Window1::FTPTimer_Action() { DoMacDownload(); }
 
-// The update run from the maker's server goes here. Until it is built into the program the run
-// ends at once and, as every update run does at its end, gives the button back.
-void Window1::DoMacDownload() { CopyNewFilesButton()->setEnabled(true); }
+void Window1::DoMacDownload()
+{
+    const auto end = qScopeGuard([this] { EndFirmwareRun(); });
+    FirmwareRuns::DoMacDownload();
+}
+
+QList<QWidget*> Window1::FirmwareActions() const
+{
+    return {CopyNewFilesButton(), SendWQP640Button(), GetRevButton(), DefaultButton(), BrowseButton(), FolderPath()};
+}
+
+void Window1::BeginFirmwareRun()
+{
+    m_firmwareRunGoing = true;
+    HoldFirmwareActions();
+}
+
+void Window1::EndFirmwareRun()
+{
+    m_firmwareRunGoing = false;
+    for (QWidget* w : FirmwareActions())
+        w->setEnabled(true);
+}
+
+void Window1::HoldFirmwareActions()
+{
+    if (!m_firmwareRunGoing)
+        return;
+    for (QWidget* w : FirmwareActions())
+        w->setEnabled(false);
+}
 
 // The firmware folder: falls back to the default folder when the stored one is gone, shows the
 // path and picks the newest local firmware file.
@@ -480,10 +532,12 @@ QString Window1::GetNewestVersion(const QString& prefix, const QStringList& file
     return best;
 }
 
+// The release notes open in the desktop's application for them, handed over as a file URL: no
+// shell sees the path.
 bool Window1::ShowReleaseNotes()
 {
-    const QString notes = QDir(Globals::m_FolderPath).filePath(QStringLiteral("wqp640fwnotes.rtf"));
-    if (!QFileInfo::exists(notes)) {
+    const QString notes = Globals::m_FolderPath + QStringLiteral("wqp640fwnotes.rtf");
+    if (!QDir::isAbsolutePath(notes) || !QFileInfo(notes).isFile()) {
         Platform::MsgBox(QStringLiteral("ERROR: File not found! (wqp640fwnotes.rtf)"));
         return false;
     }
@@ -594,7 +648,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
     cursor.insertText(QStringLiteral("\n") + text + key.at(0), echo);
     term->setTextCursor(cursor);
 
-    writeRaw(Serial1(), (text + key.at(0)).trimmed());
+    writeRaw(this, (text + key.at(0)).trimmed());
     ScrollTerminalToEnd();
     TesterField()->clear();
     return true;
@@ -611,7 +665,7 @@ void Window1::ProcessCommandMacro(int index)
     cursor.insertText(command, echo);
     term->setTextCursor(cursor);
     ScrollTerminalToEnd();
-    writeRaw(Serial1(), command);
+    writeRaw(this, command);
 }
 
 void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
@@ -655,19 +709,27 @@ void Window1::PerBandConfigButton_Action()
     TabPanel1()->setEnabled(true);
 }
 
+// A save or a restore is one operation on the line: nothing else talks to the tuner between its
+// exchanges (a request made meanwhile, from the per-band dialog say, runs after it).
 void Window1::SaveConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    Serial1().Flush();
-    SaveRestoreWQP640Config::Save();
+    {
+        ExchangeGuard line;
+        Serial1().Flush();
+        SaveRestoreWQP640Config::Save();
+    }
     TabPanel1()->setEnabled(true);
 }
 
 void Window1::RestoreConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    Serial1().Flush();
-    SaveRestoreWQP640Config::Restore();
+    {
+        ExchangeGuard line;
+        Serial1().Flush();
+        SaveRestoreWQP640Config::Restore();
+    }
     TabPanel1()->setEnabled(true);
 }
 

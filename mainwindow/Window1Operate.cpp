@@ -78,10 +78,12 @@ void Window1::TabPanel1_Change()
 
     if (Globals::m_TabPanel == kOperatePage && page == kTesterPage) {
         // Late replies meant for the poll pass must not show in the terminal.
-        ExchangeGuard line;
-        Serial1().Flush();
-        Platform::SleepCurrentThread(100);
-        Serial1().ReadAll();
+        ExchangeLock::line().whenFree(this, QStringLiteral("TesterFlush"), [this] {
+            ExchangeGuard line;
+            Serial1().Flush();
+            Platform::SleepCurrentThread(100);
+            Serial1().ReadAll();
+        });
     }
     Globals::m_TabPanel = page;
 
@@ -331,10 +333,12 @@ bool Window1::TFInductance_KeyDown(const QString& key) { return commitKey(this, 
 
 // ---- Power --------------------------------------------------------------------------------------
 
-// Bound to the user's click only: the display writing the box sends nothing.
+// Bound to the user's click only: the display writing the box sends nothing. The wanted state
+// is stored at once; the query goes out when the line is free and sends the state wanted then,
+// so of clicks made while an exchange waits the last one wins.
 void Window1::cbPower_Action()
 {
     Operate::m_currentPowerStatus = cbPower()->isChecked() ? 1 : 0;
     Operate::m_PowerStatusChanged = true;
-    Operate::queryPowerStatus();
+    ExchangeLock::line().whenFree(this, QStringLiteral("cbPower"), [] { Operate::queryPowerStatus(); });
 }

@@ -31,6 +31,7 @@ int showMessage(const MessageRequest& request)
     case MessageRequest::Note: box.setIcon(QMessageBox::Information); break;
     case MessageRequest::Caution: box.setIcon(QMessageBox::Warning); break;
     case MessageRequest::Stop: box.setIcon(QMessageBox::Critical); break;
+    case MessageRequest::Question: box.setIcon(QMessageBox::Question); break;
     }
     box.setText(request.message);
     if (!request.explanation.isEmpty())

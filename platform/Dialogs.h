@@ -13,7 +13,7 @@ class QDialog;
 namespace Platform {
 
 struct MessageRequest {
-    enum Kind { Plain, Note, Caution, Stop } kind = Plain;
+    enum Kind { Plain, Note, Caution, Stop, Question } kind = Plain;
     QString message;       // headline (or the whole text of a plain box)
     QString explanation;   // smaller text under the headline
     QStringList buttons;   // captions; a plain box has "OK"

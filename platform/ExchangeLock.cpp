@@ -74,6 +74,8 @@ void ExchangeLock::lock()
                 m_userInterfaceLevel = -1;
                 if (m_count == 0 && !m_pending.isEmpty())
                     schedulePending();
+                else if (isFree())
+                    announceFree();
             }
             throw;
         }

@@ -65,21 +65,24 @@ OkCancelMessageBox::OkCancelMessageBox()
 
 void OkCancelMessageBox::OKButton_Action()
 {
-    // One reset per window: a press that waited in the queue while the tuner was resetting
-    // reaches the button only after the window has closed, and must not reset it again.
-    if (m_resetSent)
-        return;
-    m_resetSent = true;
-    {
-        // The tuner rewrites its EEPROM now; the window stays up meanwhile, nothing else runs on
-        // this thread and nothing else talks to the tuner.
-        ExchangeGuard line;
-        Window1Api& main = Window1Api::instance();
-        main.Serial1().Flush();
-        main.Write(QByteArrayLiteral("EEINIT;"));
-        Platform::SleepCurrentThread(3000);
-    }
-    close();
+    // Once the line is free (at once, normally); a window cancelled before then resets nothing.
+    ExchangeLock::line().whenFree(this, QStringLiteral("OKButton"), [this] {
+        // One reset per window: a press that waited in the queue while the tuner was resetting
+        // reaches the button only after the window has closed, and must not reset it again.
+        if (m_resetSent)
+            return;
+        m_resetSent = true;
+        {
+            // The tuner rewrites its EEPROM now; the window stays up meanwhile, nothing else runs
+            // on this thread and nothing else talks to the tuner.
+            ExchangeGuard line;
+            Window1Api& main = Window1Api::instance();
+            main.Serial1().Flush();
+            main.Write(QByteArrayLiteral("EEINIT;"));
+            Platform::SleepCurrentThread(3000);
+        }
+        close();
+    });
 }
 
 void OkCancelMessageBox::CancelButton_Action() { close(); }

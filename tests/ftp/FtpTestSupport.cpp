@@ -1,5 +1,6 @@
 #include "FtpTestSupport.h"
 
+#include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
 
@@ -79,6 +80,8 @@ bool ServerProcess::start(const ServerOptions& options, QString* error)
     stop();
     QStringList arguments{options.script.isEmpty() ? serverScript() : options.script, QStringLiteral("--root"), options.root, QStringLiteral("--user"),
                           options.user, QStringLiteral("--password"), options.password};
+    if (!options.anonymousPermissions.isEmpty())
+        arguments << QStringLiteral("--anonymous-perm") << options.anonymousPermissions;
     if (options.tls) {
         arguments << QStringLiteral("--cert") << options.tls->serverCertificate << QStringLiteral("--key")
                   << options.tls->serverKey;
@@ -138,6 +141,67 @@ bool waitForFtpOutcome(int timeoutMs)
         Platform::DoEvents(5);
     }
     return true;
+}
+
+void RecordingSink::Error_FTP(const QString& text)
+{
+    endings << QStringLiteral("error: ") + text;
+    FTPStatusClass::Error_FTP(text);
+}
+
+void RecordingSink::Successful_FTP(const QString& text)
+{
+    endings << QStringLiteral("success: ") + text;
+    FTPStatusClass::Successful_FTP(text);
+}
+
+RecordingSink& sinkOf(FTPSessionClass& session) { return static_cast<RecordingSink&>(*session.FTPStatusInstance); }
+
+QString run(FTPSessionClass& session, const std::function<void()>& start, int waitMs)
+{
+    Globals::FTPDone = false;
+    Globals::FTPError = false;
+    sinkOf(session).endings.clear();
+    start();
+    if (!waitForFtpOutcome(waitMs))
+        return QStringLiteral("no ending");
+    return sinkOf(session).endings.value(0, QStringLiteral("no ending"));
+}
+
+std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls, const QList<QSslCertificate>& authority)
+{
+    auto session = std::make_unique<FTPSessionClass>();
+    session->SetLoginInfo(QStringLiteral("127.0.0.1"), QStringLiteral("tester"), QStringLiteral("secret"));
+    session->CommandPort = port;
+    session->FTPS = tls;
+    session->TLSCACertificates = authority;
+    session->FTPStatusInstance = std::make_unique<RecordingSink>(session.get());
+    return session;
+}
+
+std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QSslCertificate>& authority)
+{
+    auto session = newSession(port, tls, authority);
+    const QString ending = run(*session, [&] { session->Logon(); });
+    if (ending != QStringLiteral("success: Connected to Quorvane server.")) {
+        qWarning("log-on: %s", qPrintable(ending));
+        return nullptr;
+    }
+    return session;
+}
+
+void settle(int ms) { Platform::DoEvents(ms); }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace FtpTest

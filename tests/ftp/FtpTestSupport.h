@@ -2,13 +2,19 @@
 // Shared by the FTP client's tests and its benchmark: a stand-in main window for the activity
 // log, a test certificate authority made at run time, and the local FTP server process.
 
+#include "ftp/FTPStatusClass.h"
 #include "link/Window1Api.h"
 
+#include <QList>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+class FTPSessionClass;
 
 #include "StandInWindow.h"
 
@@ -34,6 +40,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
+    QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.
@@ -55,5 +62,34 @@ bool waitForFtpOutcome(int timeoutMs);
 
 // Path of the server script.
 QString serverScript();
+
+const int kWaitMs = 60000;
+
+// Keeps every ending, so that a test can tell which one came and that no second one followed.
+class RecordingSink : public FTPStatusClass {
+public:
+    using FTPStatusClass::FTPStatusClass;
+    void Error_FTP(const QString& text) override;
+    void Successful_FTP(const QString& text) override;
+    QStringList endings;
+};
+
+// The session's sink, which the test replaced by a RecordingSink.
+RecordingSink& sinkOf(FTPSessionClass& session);
+
+// Starts an operation and waits for its ending; returns the ending ("success: ..." or
+// "error: ...") or "no ending".
+QString run(FTPSessionClass& session, const std::function<void()>& start, int waitMs = kWaitMs);
+
+// A session of the user "tester" (password "secret") on 127.0.0.1 at port, with a RecordingSink,
+// trusting authority for explicit TLS when tls is set.
+std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls, const QList<QSslCertificate>& authority);
+// The same, logged on; null (with a warning) when the log-on fails.
+std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QSslCertificate>& authority);
+
+// Lets events run for ms milliseconds.
+void settle(int ms);
+QByteArray fileBytes(const QString& path);   // "<missing>" when it cannot be read
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace FtpTest

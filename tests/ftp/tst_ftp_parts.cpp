@@ -176,7 +176,9 @@ void FtpPartsTest::directoryNodeCursor()
     FTPDirectoryClass second(QStringLiteral("/x"), QStringLiteral("/"));
     second.AddSubDirectory(QStringLiteral("p"));
     second.AddSubDirectory(QStringLiteral("q"));
-    second.DeleteSubDirectory(QStringLiteral("P"));
+    second.DeleteSubDirectory(QStringLiteral("P"));   // another name: nothing goes
+    QCOMPARE(second.GetCurrentSubDirectoryName(), QStringLiteral("q"));
+    second.DeleteSubDirectory(QStringLiteral("p"));
     QCOMPARE(second.GetCurrentSubDirectoryName(), QString());
     QCOMPARE(second.GetNextSubDirectoryName(), QStringLiteral("q"));
     QCOMPARE(second.GetNextSubDirectoryName(), QString());
@@ -185,8 +187,10 @@ void FtpPartsTest::directoryNodeCursor()
     node.AddFile(QStringLiteral("A.txt"));
     QCOMPARE(node.GetFileCount(), qint64(1));
     QCOMPARE(node.GetNextFileName(), QStringLiteral("A.txt"));
-    node.DeleteFile(QStringLiteral("A.TXT"));   // the first match, letter case ignored
-    QCOMPARE(node.GetNextFileName(), QStringLiteral("A.txt"));
+    node.DeleteFile(QStringLiteral("A.TXT"));   // names differing in case are different names
+    QCOMPARE(node.GetFileCount(), qint64(1));
+    node.DeleteFile(QStringLiteral("A.txt"));   // the case twin stays
+    QCOMPARE(node.GetNextFileName(), QStringLiteral("a.txt"));
     QCOMPARE(node.GetFileCount(), qint64(0));
 }
 
@@ -211,7 +215,13 @@ void FtpPartsTest::parseDirectoryList()
                             "drwxr-xr-x 2 o g 512 Mar 3 09:15 ..",
                             "drwxr-xr-x 2 o g 512 Mar 3 09:15 releases",
                             "-rw-r--r-- 1 o g 99 Mar 3 09:15 notes.rtf",
-                            "lrwxrwxrwx 1 o g 9 Mar 3 09:15 latest -> releases"};
+                            "lrwxrwxrwx 1 o g 9 Mar 3 09:15 latest -> releases",
+                            // names no local file may have are left out
+                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 ..",
+                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 up/../../x",
+                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 a\\b",
+                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 bell\x07.hex",
+                            "lrwxrwxrwx 1 o g 9 Mar 3 09:15 etc -> /etc"};
     data.ParseDirectoryList(lines.join(lineEnd) + lineEnd);
 
     QCOMPARE(session.DirList.size(), 3);
@@ -240,7 +250,8 @@ void FtpPartsTest::currentDirectoryIndex()
     session.DirList.append(FTPDirectoryClass(QStringLiteral("pub/fw"), QString()));
     session.DirList.append(FTPDirectoryClass(QStringLiteral("/Pub/FW"), QString()));
     session.DirList.append(FTPDirectoryClass(QStringLiteral("/pub/fw"), QString()));
-    QCOMPARE(session.GetCurrentDirectoryIndex(QStringLiteral("/pub/fw")), qint64(1));
+    QCOMPARE(session.GetCurrentDirectoryIndex(QStringLiteral("/pub/fw")), qint64(2));
+    QCOMPARE(session.GetCurrentDirectoryIndex(QStringLiteral("/Pub/FW")), qint64(1));
     QCOMPARE(session.GetCurrentDirectoryIndex(QStringLiteral("/nowhere")), qint64(-1));
 }
 

@@ -3,6 +3,7 @@
 // the replies pyftpdlib never sends.
 
 #include "FtpTestSupport.h"
+#include "ScriptedPeer.h"
 
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
@@ -21,202 +22,7 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
-const int kWaitMs = 60000;
-
-// Keeps every ending, so that a test can tell which one came and that no second one followed.
-class RecordingSink : public FTPStatusClass {
-public:
-    using FTPStatusClass::FTPStatusClass;
-    void Error_FTP(const QString& text) override
-    {
-        endings << QStringLiteral("error: ") + text;
-        FTPStatusClass::Error_FTP(text);
-    }
-    void Successful_FTP(const QString& text) override
-    {
-        endings << QStringLiteral("success: ") + text;
-        FTPStatusClass::Successful_FTP(text);
-    }
-    QStringList endings;
-};
-
-RecordingSink& sinkOf(FTPSessionClass& session) { return static_cast<RecordingSink&>(*session.FTPStatusInstance); }
-
-// Starts an operation and waits for its ending; returns the ending ("success: ..." or
-// "error: ...") or "no ending".
-QString run(FTPSessionClass& session, const std::function<void()>& start, int waitMs = kWaitMs)
-{
-    Globals::FTPDone = false;
-    Globals::FTPError = false;
-    sinkOf(session).endings.clear();
-    start();
-    if (!FtpTest::waitForFtpOutcome(waitMs))
-        return QStringLiteral("no ending");
-    return sinkOf(session).endings.value(0, QStringLiteral("no ending"));
-}
-
-void settle(int ms) { Platform::DoEvents(ms); }
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Hands out QSslSocket connections, in the clear until the peer secures one.
-class SecurableServer : public QTcpServer {
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto* socket = new QSslSocket(this);
-        if (socket->setSocketDescriptor(descriptor))
-            addPendingConnection(socket);
-        else
-            delete socket;
-    }
-};
-
-// A tiny FTP server whose replies the test writes. Commands it is not told about get ordinary
-// answers; the data connection is a passive listener on 127.0.0.1, or the test connects to the
-// client's "PORT" itself.
-class ScriptedPeer : public QObject {
-public:
-    explicit ScriptedPeer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
-    {
-        m_ok = m_server.listen(address, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            control = m_server.nextPendingConnection();
-            connect(control, &QTcpSocket::readyRead, this, [this] { readControl(); });
-            control->write(greeting);
-        });
-        connect(&m_dataServer, &QTcpServer::newConnection, this, [this] {
-            data = m_dataServer.nextPendingConnection();
-            if (m_onData) {
-                auto action = std::move(m_onData);
-                m_onData = nullptr;
-                action(data);
-            }
-        });
-    }
-
-    bool listening() const { return m_ok; }
-    quint16 port() const { return m_server.serverPort(); }
-    void reply(const QByteArray& text)
-    {
-        if (control)
-            control->write(text);
-    }
-    // The "227" reply for the peer's data listener, naming hostPart as the host.
-    QByteArray passiveReply(const QByteArray& hostPart = "127,0,0,1")
-    {
-        if (!m_dataServer.isListening())
-            m_dataServer.listen(QHostAddress::LocalHost, 0);
-        const quint16 p = m_dataServer.serverPort();
-        return "227 Entering Passive Mode (" + hostPart + ',' + QByteArray::number(p / 256) + ','
-            + QByteArray::number(p % 256) + ").\r\n";
-    }
-    // Runs action with the passive data connection, now or once the client has made it.
-    void withData(std::function<void(QTcpSocket*)> action)
-    {
-        if (data)
-            action(data);
-        else
-            m_onData = std::move(action);
-    }
-    // Answers a transfer command: "150", the payload on the data connection (the passive one, or
-    // a connection to the client's "PORT"), then "226" once the data connection has closed.
-    void transfer(const QByteArray& payload)
-    {
-        reply("150 Opening data connection.\r\n");
-        const auto send = [this, payload](QTcpSocket* socket) {
-            connect(socket, &QTcpSocket::disconnected, this, [this] { reply("226 Transfer complete.\r\n"); });
-            socket->write(payload);
-            socket->disconnectFromHost();
-        };
-        if (activePort == 0) {
-            withData(send);
-            return;
-        }
-        auto* socket = new QTcpSocket(this);
-        connect(socket, &QTcpSocket::connected, this, [socket, send] { send(socket); });
-        socket->connectToHost(QHostAddress::LocalHost, activePort);
-    }
-
-    QByteArray greeting = "220 Scripted peer ready.\r\n";
-    const FtpTest::TestPki* tls = nullptr;   // set: "AUTH TLS" secures the control connection
-    quint16 activePort = 0;   // the client's port of the last "PORT"
-    std::function<bool(const QByteArray&)> script;   // true: the command has been answered
-    QList<QByteArray> commands;
-    QPointer<QTcpSocket> control;
-    QPointer<QTcpSocket> data;
-
-private:
-    void readControl()
-    {
-        m_pending += control->readAll();
-        qsizetype end;
-        while ((end = m_pending.indexOf("\r\n")) >= 0) {
-            const QByteArray command = m_pending.left(end);
-            m_pending.remove(0, end + 2);
-            commands << command;
-            if (script && script(command))
-                continue;
-            answer(command);
-        }
-    }
-    void answer(const QByteArray& command)
-    {
-        const QByteArray verb = command.split(' ').first().toUpper();
-        if (verb == "USER")
-            reply("331 Password required.\r\n");
-        else if (verb == "PASS")
-            reply("230 Logged in.\r\n");
-        else if (verb == "TYPE")
-            reply("200 Type set.\r\n");
-        else if (verb == "PWD")
-            reply("257 \"/\" is the current directory.\r\n");
-        else if (verb == "CWD" || verb == "CDUP")
-            reply("250 Directory changed.\r\n");
-        else if (verb == "NOOP")
-            reply("200 NOOP ok.\r\n");
-        else if (verb == "AUTH" && tls) {
-            reply("234 Proceed with negotiation.\r\n");
-            auto* ssl = static_cast<QSslSocket*>(control.data());
-            ssl->setLocalCertificate(tls->serverCertificate);
-            ssl->setPrivateKey(tls->serverKey, QSsl::Ec);
-            ssl->startServerEncryption();
-        } else if ((verb == "PBSZ" || verb == "PROT") && tls)
-            reply("200 OK.\r\n");
-        else if (verb == "PASV")
-            reply(passiveReply());
-        else if (verb == "PORT") {
-            const QList<QByteArray> parts = command.mid(5).split(',');
-            activePort = parts.size() == 6 ? quint16(parts[4].toUInt() * 256 + parts[5].toUInt()) : 0;
-            reply("200 PORT command successful.\r\n");
-        }
-        else if (verb == "QUIT") {
-            reply("221 Goodbye.\r\n");
-            control->disconnectFromHost();
-        } else
-            reply("502 Command not implemented.\r\n");
-    }
-
-    SecurableServer m_server;
-    QTcpServer m_dataServer;
-    QByteArray m_pending;
-    std::function<void(QTcpSocket*)> m_onData;
-    bool m_ok = false;
-};
-
-} // namespace
+using namespace FtpTest;
 
 class FtpSessionTest : public QObject {
     Q_OBJECT
@@ -336,24 +142,12 @@ void FtpSessionTest::init()
 
 std::unique_ptr<FTPSessionClass> FtpSessionTest::newSession(quint16 port, bool tls)
 {
-    auto session = std::make_unique<FTPSessionClass>();
-    session->SetLoginInfo(QStringLiteral("127.0.0.1"), QStringLiteral("tester"), QStringLiteral("secret"));
-    session->CommandPort = port;
-    session->FTPS = tls;
-    session->TLSCACertificates = m_authority;
-    session->FTPStatusInstance = std::make_unique<RecordingSink>(session.get());
-    return session;
+    return FtpTest::newSession(port, tls, m_authority);
 }
 
 std::unique_ptr<FTPSessionClass> FtpSessionTest::loggedOn(quint16 port, bool tls)
 {
-    auto session = newSession(port, tls);
-    const QString ending = run(*session, [&] { session->Logon(); });
-    if (ending != QStringLiteral("success: Connected to Quorvane server.")) {
-        qWarning("log-on: %s", qPrintable(ending));
-        return nullptr;
-    }
-    return session;
+    return FtpTest::loggedOn(port, tls, m_authority);
 }
 
 std::unique_ptr<FTPSessionClass> FtpSessionTest::loggedOnPeer(ScriptedPeer& peer)

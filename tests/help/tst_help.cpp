@@ -1,84 +1,446 @@
-// The help engine: set up by the application's open handler, one help window at a time, opened
-// where the last one was.
+// The help engine and the help window's content: set-up and its checks, the contents and index
+// lists, opening a chosen row, the search, and the rules the program's own help folder keeps.
 
+#include "HelpFixture.h"
+#include "StandInWindow.h"
+#include "help/HelpBook.h"
+#include "help/HelpSources.h"
+#include "help/HelpTopicRow.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
-#include "link/App.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
-#include "StandInWindow.h"
 
-#include <QTextBrowser>
+#include <QRegularExpression>
 #include <QtTest>
+
+using namespace HelpTopicRow;
+
+namespace {
+
+const QString kInvalidFile = QStringLiteral(
+    "The requested file is either invalid or could not be found or there is not enough memory to open it.");
+
+
+
+int rowNamed(const QTreeWidget* list, const QString& text)
+{
+    for (int i = 0; i < rowCount(list); ++i)
+        if (rowAt(list, i)->text(0) == text)
+            return i;
+    return -1;
+}
+
+
+} // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
     StandInWindow m_main;
+    HelpFixture m_book;
+
+    RavIdidEngine* engine() const { return RavIdidGlobals::RavIdid; }
+
+    // A help window on a page of the fixture book (nullptr when its set-up failed).
+    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.html")) { return m_book.open(page); }
 
 private slots:
-    void openHandlerSetsUpTheEngine()
+    void initTestCase()
     {
         m_main.bounds = QRect(200, 150, 600, 590);
         RavIdidGlobals::OpenHandler();
+        answerUnexpectedMessages();
+    }
+
+    void cleanup()
+    {
+        const QStringList unexpected = closeHelpWindow();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+    }
+
+    void openHandlerSetsUpTheEngine()
+    {
         QVERIFY(Globals::appHelpFolder);
         QCOMPARE(Globals::appHelpFolder->absolutePath(),
                  QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Help")).absolutePath());
-        RavIdidEngine* engine = RavIdidGlobals::RavIdid;
-        QVERIFY(engine);
-        QCOMPARE(engine->HelpFolder, *Globals::appHelpFolder);
-        QCOMPARE(engine->HelpTitle, QStringLiteral("WQP640 Utility Help"));
+        RavIdidEngine* first = engine();
+        QVERIFY(first);
+        QCOMPARE(first->HelpFolder, *Globals::appHelpFolder);
+        QCOMPARE(first->HelpTitle, QStringLiteral("WQP640 Utility Help"));
         QCOMPARE(RavIdidGlobals::UHelpLeft, qint64(280));
         QCOMPARE(RavIdidGlobals::UHelpTop, qint64(230));
         QCOMPARE(RavIdidGlobals::UHelpWidth, qint64(800));
         QCOMPARE(RavIdidGlobals::UHelpHeight, qint64(400));
-
         RavIdidGlobals::OpenHandler();   // the engine is never replaced
-        QCOMPARE(RavIdidGlobals::RavIdid, engine);
+        QCOMPARE(engine(), first);
     }
 
+    // The menu's page of the program's own help, in the window where the last one was.
     void oneWindowAtATimeWhereTheLastOneWas()
     {
-        RavIdidEngine* engine = RavIdidGlobals::RavIdid;
-        const QString page = engine->HelpFolder.filePath(QStringLiteral("WQP640Utility.htm"));
-        engine->Run(page);
+        engine()->HelpFolder = *Globals::appHelpFolder;
+        engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("WQP640Utility.htm")));
         QPointer<RavIdidViewer> first = RavIdidViewer::current();
-        QVERIFY(first);
-        QVERIFY(first->isVisible());
+        QVERIFY(first && first->isVisible());
         QCOMPARE(first->windowTitle(), QStringLiteral("WQP640 Utility Help"));
-        QVERIFY(first->HTMLViewer()->toPlainText().contains(QStringLiteral("WQP640 Utility")));
+        QCOMPARE(first->geometry(), QRect(280, 230, 800, 400));
+        QVERIFY(first->HelpView()->toPlainText().contains(QStringLiteral("WQP640 Utility")));
+        QCOMPARE(selectedText(first->HelpList()), QStringLiteral("Welcome"));
         if (const QByteArray shots = qgetenv("WQP_HELP_SHOTS"); !shots.isEmpty())
             first->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/help-window.png"));
 
         first->setGeometry(QRect(300, 260, 700, 500));   // the user moves and sizes it
-        engine->Run(page);
-        QTRY_VERIFY(!first);   // closed and gone
+        engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm")));
+        QTRY_VERIFY(!first);
         RavIdidViewer* second = RavIdidViewer::current();
         QVERIFY(second);
         QCOMPARE(second->geometry(), QRect(300, 260, 700, 500));
+        QVERIFY(second->HelpView()->toPlainText().contains(QStringLiteral("Edit Configuration")));
 
-        engine->Run(engine->HelpFolder.filePath(QStringLiteral("no-such-page.htm")));   // shows nothing
-        QVERIFY(RavIdidViewer::current()->HTMLViewer()->toPlainText().isEmpty());
-        RavIdidViewer::current()->close();
+        engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("no-such-page.htm")));   // shows nothing
+        QVERIFY(RavIdidViewer::current()->HelpView()->toPlainText().isEmpty());
+        QCOMPARE(RavIdidViewer::current()->HistoryFile, QStringList{QString()});
+    }
+
+    void startChecks_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("messages");
+        const QString tocMissing = QStringLiteral(
+            "RavIdid cannot read the uhtoc.xml file. Please make sure that it is located in the help folder and that "
+            "it is compatible with RavIdid.");
+        const QString tocFormat = QStringLiteral(
+            "RavIdid cannot read the uhtoc.xml file. Please make sure that it is a valid XML file that is compatible "
+            "with RavIdid's TOC format.");
+        const QString indexMissing = QStringLiteral(
+            "RavIdid cannot read the uhindex.xml file. Please make sure that it is located in the help folder and "
+            "that it is compatible with RavIdid.");
+        const QString indexFormat = QStringLiteral(
+            "RavIdid cannot read the uhindex.xml file. Please make sure that it is a valid XML file that is "
+            "compatible with RavIdid's Index format.");
+        QTest::newRow("help folder missing")
+            << "no folder"
+            << QStringList{"The \"book\" folder is missing! This folder must remain in the same directory as the "
+                           "application."};
+        QTest::newRow("contents missing") << "remove uhtoc.xml" << QStringList{tocMissing};
+        QTest::newRow("contents malformed") << "break uhtoc.xml" << QStringList{tocFormat};
+        QTest::newRow("contents unreadable") << "folder uhtoc.xml" << QStringList{tocMissing};
+        QTest::newRow("index missing") << "remove uhindex.xml" << QStringList{indexMissing};
+        QTest::newRow("index malformed") << "break uhindex.xml" << QStringList{indexFormat};
+        QTest::newRow("both missing, contents first") << "remove both" << QStringList{tocMissing, indexMissing};
+        QTest::newRow("an empty index is fine") << "empty index" << QStringList{};
+    }
+    void startChecks()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, messages);
+        HelpFixture f;
+        QDir book = f.book();
+        if (change == "no folder")
+            book.removeRecursively();
+        if (change.contains("uhtoc.xml") || change == "remove both")
+            book.remove("uhtoc.xml");
+        if (change.contains("uhindex.xml") || change == "remove both")
+            book.remove("uhindex.xml");
+        if (change == "break uhtoc.xml")
+            f.write("uhtoc.xml", "<helpbook><page name='x'></helpbook>");
+        if (change == "break uhindex.xml")
+            f.write("uhindex.xml", "<helpindex>");
+        if (change == "folder uhtoc.xml")
+            book.mkdir("uhtoc.xml");
+        if (change == "empty index")
+            f.write("uhindex.xml", "<helpindex/>");
+
+        MessageLog log;
+        RavIdidGlobals::UHelpLeft = 10;
+        engine()->HelpFolder = book;
+        engine()->Run(f.page("WQP640Utility.html"));
+        QCOMPARE(log.explanations(), messages);
+        for (const Platform::MessageRequest& r : log.shown)
+            QCOMPARE(r.message, QStringLiteral("The Help System encounted a problem."));
+        RavIdidViewer* window = RavIdidViewer::current();
+        QCOMPARE(window != nullptr, messages.isEmpty());
+        if (window)
+            QCOMPARE(window->IndexList()->topLevelItemCount(), 0);
+        else
+            QVERIFY(RavIdidGlobals::UHelpLeft != 10);   // the unshown window's close stored its bounds
+    }
+
+    void contentsOpenChaptersOnDemand()
+    {
+        RavIdidViewer* w = open();
+        QTreeWidget* list = w->HelpList();
+        QCOMPARE(shownRows(list), (QStringList{"Welcome", "Using", "Links"}));
+        QCOMPARE(cell(rowAt(list, 0), Location), QStringLiteral("helpbook/page[1]"));
+        QCOMPARE(cell(rowAt(list, 0), Source), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(cell(rowAt(list, 1), Location), QStringLiteral("helpbook/chapter[1]"));
+        QCOMPARE(cell(rowAt(list, 2), Location), QStringLiteral("helpbook/chapter[2]"));
+        QCOMPARE(cell(rowAt(list, 2), Kind), QStringLiteral("chapter"));
+
+        QTreeWidgetItem* using_ = rowAt(list, 1);
+        using_->setExpanded(true);
+        QCOMPARE(w->RowsAdded, qint64(3));
+        QCOMPARE(shownRows(list), (QStringList{"Welcome", "Using", "Basics", "Deep", "A/B Notes", "Links"}));
+        QCOMPARE(cell(rowAt(list, 3), Location), QStringLiteral("helpbook/chapter[1]/chapter[1]"));
+        QCOMPARE(cell(rowAt(list, 4), Location), QStringLiteral("helpbook/chapter[1]/page[2]"));
+        QCOMPARE(using_->icon(0).pixmap(16).toImage(), QIcon(*w->IconCategoryOpen).pixmap(16).toImage());
+
+        using_->setExpanded(false);   // its rows go, and come back once when it opens again
+        QCOMPARE(shownRows(list), (QStringList{"Welcome", "Using", "Links"}));
+        QCOMPARE(using_->icon(0).pixmap(16).toImage(), QIcon(*w->IconCategory).pixmap(16).toImage());
+        using_->setExpanded(true);
+        QCOMPARE(rowCount(list), 6);
+    }
+
+    void showingAPageOpensTheChaptersAboveIt_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("two chapters deep") << "sub/deep page.htm"
+                                           << QStringList{"Welcome", "Using", "Basics", "Deep", "Deep Page",
+                                                          "A/B Notes", "Links"}
+                                           << "Deep Page";
+        QTest::newRow("a name with a slash")
+            << "notes.txt" << QStringList{"Welcome", "Using", "Basics", "Deep", "A/B Notes", "Links"} << "A/B Notes";
+        QTest::newRow("top level") << "WQP640Utility.html" << QStringList{"Welcome", "Using", "Links"} << "Welcome";
+        QTest::newRow("a file outside the help folder")
+            << "../secret.htm" << QStringList{"Welcome", "Using", "Links"} << "";
+    }
+    void showingAPageOpensTheChaptersAboveIt()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, selected);
+        RavIdidViewer* w = open();
+        w->ListTOC(m_book.page(file));
+        QCOMPARE(shownRows(w->HelpList()), rows);
+        QCOMPARE(selectedText(w->HelpList()), selected);
+    }
+
+    void indexInFileOrder()
+    {
+        RavIdidViewer* w = open();
+        QTreeWidget* index = w->IndexList();
+        QCOMPARE(shownRows(index), (QStringList{"Tuning", "Deep", "", "Alpha", "Outside"}));
+        QCOMPARE(cell(rowAt(index, 3), Location), QStringLiteral("helpindex/topic[4]"));
+        QCOMPARE(cell(rowAt(index, 3), Kind), QStringLiteral("topic"));
+        QCOMPARE(cell(rowAt(index, 1), Source), QStringLiteral("sub/deep%20page.htm"));
+
+        w->IndexField()->setText(QStringLiteral("AL"));   // type-ahead scrolls only
+        QCOMPARE(selectedRow(index), -1);
+    }
+
+    void chosenRowsAreRouted_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("shown");     // file name shown afterwards
+        QTest::addColumn<QString>("opened");    // address handed to the system
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("history");       // entries afterwards
+        QTest::newRow("chapter") << 0 << "Links" << "WQP640Utility.html" << "" << "" << 1;
+        QTest::newRow("anchor") << 0 << "Anchor" << "WQP640Utility.html" << "" << "" << 1;
+        QTest::newRow("address") << 0 << "Web" << "WQP640Utility.html" << "https://example.org/help" << "" << 1;
+        QTest::newRow("script runs nothing") << 0 << "Script" << "WQP640Utility.html" << "" << "" << 1;
+        QTest::newRow("climbing out") << 0 << "Climb" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("absolute") << 0 << "Rooted" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("backslash") << 0 << "Backslash" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("missing file") << 0 << "Missing" << "WQP640Utility.html" << "" << "" << 1;
+        QTest::newRow("missing folder") << 0 << "No Folder" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("escaped space") << 0 << "Spaced" << "deep page.htm" << "" << "" << 2;
+        QTest::newRow("picture, no history") << 0 << "Picture" << "pic.png" << "" << "" << 1;
+        QTest::newRow("index topic") << 1 << "Deep" << "deep page.htm" << "" << "" << 2;
+        QTest::newRow("index topic outside") << 1 << "Outside" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("index topic without name") << 1 << "" << "WQP640Utility.html" << "" << "" << 1;
+    }
+    void chosenRowsAreRouted()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, row);
+        QFETCH(QString, shown);
+        QFETCH(QString, opened);
+        QFETCH(QString, message);
+        QFETCH(int, history);
+        RavIdidViewer* w = open();
+        UrlCatcher urls;
+        MessageLog log;
+        QTreeWidget* box = list == 1 ? w->IndexList() : w->HelpList();
+        w->BtnExpand_MouseDown();
+        const int index = rowNamed(box, row);
+        QVERIFY(index >= 0);
+        if (list == 0) {   // a click: the list selects the row, then opens it
+            selectRow(box, index);
+            w->GetSelectedTopic(index, 0);
+        } else {
+            selectRow(box, index);   // the index opens what is selected
+        }
+        QCOMPARE(fileName(w->HelpView()->currentFile()), shown);
+        QCOMPARE(urls.opened.isEmpty() ? QString() : urls.opened.constFirst().toString(), opened);
+        QCOMPARE(log.explanations(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(w->HistoryFile.size() - 1, history);
+        if (list == 1 && row == "Deep")   // the contents follow an index choice
+            QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Deep Page"));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("page text, not the head") << "tuning" << QStringList{"Basics"};
+        QTest::newRow("any case, words together") << "TUNING MEMORY" << QStringList{"Basics"};
+        QTest::newRow("key") << "begin" << QStringList{"Basics"};
+        QTest::newRow("description") << "first page" << QStringList{"Welcome"};
+        QTest::newRow("name and text give one row") << "a/b" << QStringList{"A/B Notes"};
+        QTest::newRow("one row per contents entry") << "relays" << QStringList{"Deep Page", "Spaced"};
+        QTest::newRow("a decoded reference") << "a & b" << QStringList{"Basics"};
+        QTest::newRow("attributes are not text") << "hidden words" << QStringList{};
+        QTest::newRow("nothing outside the folder") << "classified" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, rows);
+        RavIdidViewer* w = open();
+        w->TabSelected(2);
+        w->SearchField()->setText(query);
+        QTest::keyClick(w->SearchField(), Qt::Key_Return);
+        QCOMPARE(shownRows(w->SearchList()), rows);
+        QCOMPARE(w->StatusLabel()->text(), rows.isEmpty() ? QStringLiteral("Sorry, No Matches Were Found.") : QString());
+        QCOMPARE(w->SearchField()->selectedText(), query);
+        if (!rows.isEmpty())
+            QCOMPARE(cell(rowAt(w->SearchList(), 0), Kind), query);
+    }
+
+    void searchResultShowsThePageMarked()
+    {
+        RavIdidViewer* w = open();
+        w->TabSelected(2);
+        w->SearchField()->setText(QStringLiteral("tuning memory"));
+        w->StartSearch();
+        selectRow(w->SearchList(), 0);
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("basics.htm"));
+        QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("keeps a TUNING MEMORY for")));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Basics"));
+        QCOMPARE(w->HistoryFile.size(), 3);
+
+        w->ShowSearchHighlights = false;   // then the page shows as it is
+        selectRow(w->SearchList(), -1);
+        selectRow(w->SearchList(), 0);
+        QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("keeps a tuning memory for")));
+    }
+
+    void blankAndCreditsQueries()
+    {
+        RavIdidViewer* w = open();
+        UrlCatcher urls;
+        {
+            MessageLog log;
+            w->SearchField()->setText(QStringLiteral("  "));
+            w->StartSearch();
+            QCOMPARE(log.explanations(), QStringList{"Please enter a keyword or phrase that you wish to search for."});
+        }
+        {
+            MessageLog log(0);   // "Visit RavIdid Web Site"
+            w->SearchField()->setText(QStringLiteral("XAPYFOW JBNYGAN"));
+            w->StartSearch();
+            QCOMPARE(log.shown.size(), 1);
+            QCOMPARE(log.shown[0].message, QStringLiteral("RavIdid 4.0"));
+            QCOMPARE(log.shown[0].kind, Platform::MessageRequest::Question);
+            QCOMPARE(w->SearchList()->topLevelItemCount(), 0);
+            QCOMPARE(urls.opened.size(), 1);
+        }
+        {
+            MessageLog log(1);   // cancel opens nothing
+            w->StartSearch();
+            QCOMPARE(urls.opened.size(), 1);
+        }
+    }
+
+    void engineOpensASearch()
+    {
+        engine()->HelpFolder = m_book.book();
+        engine()->Run(RavIdidEngine::Query{QStringLiteral("relays")});
+        RavIdidViewer* w = RavIdidViewer::current();
+        QCOMPARE(w->HelpTabs()->currentIndex(), 2);
+        QCOMPARE(w->SearchField()->text(), QStringLiteral("relays"));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("deep page.htm"));
+        QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("RELAYS and capacitors")));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Deep Page"));
+
+        engine()->Run(RavIdidEngine::Query{QStringLiteral("nowhere at all")});
+        w = RavIdidViewer::current();
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(w->StatusLabel()->text(), QStringLiteral("Sorry, No Matches Were Found."));
+    }
+
+    // The view shows nothing from outside the help folder, also when a caller asks for it.
+    void nothingFromOutside()
+    {
+        RavIdidViewer* w = open();
+        w->LoadHelpFile(m_book.outside("secret.htm"), true, false, QString());
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(w->HistoryFile.size(), 2);
+        const QVariant picture = w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("../secret.png"));
+        QVERIFY(!picture.isValid());
+        QVERIFY(w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("pic.png")).isValid());
+    }
+
+    // The program's own help folder keeps the rules the help window relies on.
+    void programHelpKeepsTheRules()
+    {
+        const QDir help(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Help"));
+        QDomDocument contents;
+        QDomDocument index;
+        QCOMPARE(HelpBook::loadXml(help, HelpBook::kContentsFile, &contents), HelpBook::Load::Ok);
+        QCOMPARE(HelpBook::loadXml(help, HelpBook::kIndexFile, &index), HelpBook::Load::Ok);
+        QCOMPARE(contents.documentElement().tagName(), QStringLiteral("helpbook"));
+        QCOMPARE(index.documentElement().tagName(), QStringLiteral("helpindex"));
+
+        QStringList sources;
+        for (const QDomElement& page : HelpBook::pages(contents)) {
+            QVERIFY2(!page.attribute("name").isEmpty(), qPrintable(page.attribute("source")));
+            sources.append(page.attribute("source"));
+        }
+        for (const HelpBook::Entry& topic : HelpBook::indexRows(index))
+            sources.append(topic.source);
+        for (const QString& source : std::as_const(sources)) {
+            const HelpSources::Resolved r = HelpSources::resolve(help, source);
+            QVERIFY2(r.status == HelpSources::Resolved::Found, qPrintable(source));
+            // Listed exactly as the file's key, so that showing it selects its row.
+            QVERIFY2(HelpSources::pageKey(help, r.file) == source, qPrintable(source));
+        }
+
+        // The home page is the menu's page under its second name.
+        const QStringList pages = help.entryList({"*.htm", "*.html"}, QDir::Files);
+        for (const char* needed : {"WQP640Utility.htm", "WQP640Utility.html", "EditConfiguration.htm"})
+            QVERIFY2(pages.contains(QLatin1String(needed)), needed);
+        static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));
+        for (const QString& name : pages) {
+            QFile file(help.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            QVERIFY2(html.contains(QStringLiteral("<body"), Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(sources.contains(name) || name == QLatin1String("WQP640Utility.html"),
+                     qPrintable(name + " is not in the contents"));
+            for (auto it = link.globalMatch(html); it.hasNext();) {
+                const QString target = it.next().captured(1);
+                if (target.startsWith('#') || HelpSources::systemAddress(target))
+                    continue;
+                const QString path = QUrl(target).path();
+                QVERIFY2(HelpSources::resolve(help, path).status == HelpSources::Resolved::Found,
+                         qPrintable(name + ": " + target));
+            }
+        }
     }
 
     void messageBoxes()
     {
-        QList<Platform::MessageRequest> shown;
-        Platform::Responder responder;
-        responder.message = [&](const Platform::MessageRequest& r) {
-            shown << r;
-            return 0;
-        };
-        Platform::setResponder(responder);
+        MessageLog log;
         RavIdidGlobals::UHViewerError(-1, QStringLiteral("abc"));
-        RavIdidGlobals::UHError(QStringLiteral("uhtoc.xml is missing"));
-        Platform::setResponder({});
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].message, QStringLiteral("The Help System's HTML Viewer encounted a problem."));
-        QCOMPARE(shown[0].explanation, QStringLiteral("HTMLViewer.Error (-1): abc"));
-        QCOMPARE(shown[1].message, QStringLiteral("The Help System encounted a problem."));
-        QCOMPARE(shown[1].explanation, QStringLiteral("uhtoc.xml is missing"));
+        QCOMPARE(log.shown.size(), 1);
+        QCOMPARE(log.shown[0].message, QStringLiteral("The Help System's HTML Viewer encounted a problem."));
+        QCOMPARE(log.shown[0].explanation, QStringLiteral("HTMLViewer.Error (-1): abc"));
         QVERIFY(RavIdidGlobals::UHViewerStatus(true));
         QVERIFY(!RavIdidGlobals::UHViewerStatus(false));
     }

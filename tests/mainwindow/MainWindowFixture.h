@@ -3,10 +3,13 @@
 // pseudo-terminal. The system's port list cannot show pseudo-terminals, so the fixture hands
 // the window a port list of its own; the preferences file lives in the test's own folder.
 
+#include "firmware/FTP.h"
+#include "ftp/FTPSessionClass.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -135,8 +138,16 @@ struct MainWindowFixture {
         responder.file = [](const Platform::FileRequest&) { return QString(); };
         responder.modal = [](QDialog*) { return 0; };
         Platform::setResponder(responder);
+        // An error escaping a handler fails the case: among them an exchange started inside
+        // another exchange's wait.
+        Platform::setUnhandledErrorSink([](const QString& what) {
+            QTest::qFail(qPrintable(QStringLiteral("unhandled error: ") + what), __FILE__, __LINE__);
+        });
         setPorts({});
         writePrefs({});
+        // An update run started by a test never reaches the maker's real server.
+        FTPSessionClass::SetDefaultServerAddress(QStringLiteral("127.0.0.1"));
+        FTP::CommandPort = 1;
     }
 
     // A simulated tuner, listed as port "ttySIM0" behind another port.
@@ -178,6 +189,7 @@ struct MainWindowFixture {
         sim.reset();
         SerialPort::setPortListProvider({});
         Platform::setResponder({});
+        Platform::setUnhandledErrorSink({});
         Platform::setTimeScale(1);
     }
 

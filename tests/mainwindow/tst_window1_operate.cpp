@@ -430,7 +430,8 @@ void TestWindow1Operate::userChangesReachTheTuner()
     QVERIFY(waitUntil([&] { return w->FaultLabel()->text() == QLatin1String("High SWR"); }));
 }
 
-// A click on Power sends the set form at once; the display writing the box sends nothing.
+// A click on Power sends the set form as soon as the line is free (after the poll pass's
+// exchange under way, before its next); the display writing the box sends nothing.
 void TestWindow1Operate::powerBoxActsOnClickOnly()
 {
     Window1* w = startOperating();
@@ -439,8 +440,7 @@ void TestWindow1Operate::powerBoxActsOnClickOnly()
     auto power = [&] { return f.sim->withState([](TunerState& s) { return s.live.power; }); };
 
     QTest::mouseClick(w->cbPower(), Qt::LeftButton, {}, QPoint(6, 8));
-    QCOMPARE(power(), 0);   // sent before the click's handler returned
-    QVERIFY(!Operate::m_PowerStatusChanged);
+    QVERIFY(waitUntil([&] { return power() == 0 && !Operate::m_PowerStatusChanged; }));
 
     // The tuner powers up by itself: the display ticks the box and sends nothing back.
     f.sim->withState([](TunerState& s) { s.live.power = 1; });

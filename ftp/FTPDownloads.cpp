@@ -1,0 +1,427 @@
+// Starters and step machines: the status and system queries, the restarted download, the full
+// sessions that list a directory or fetch queued files, and the two tree downloads with their
+// walk over the remote directories.
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+
+// ---- Status and system queries -------------------------------------------------------------------
+
+void FTPSessionClass::GetStatus()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::GetStatus, QStringLiteral("START"), QStringLiteral("NOOP"),
+                           QStringLiteral("Send Get Status Command"));
+}
+
+void FTPSessionClass::GetSystemInfo()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::GetSystemInfo, QStringLiteral("START"), QStringLiteral("NOOP"),
+                           QStringLiteral("Send Get System Info Command"));
+}
+
+void FTPSessionClass::ExecuteStatusSteps(const QString& line, qint64 code)
+{
+    ServerQuerySteps(line, code, "STATUS", "STAT", QStringLiteral("Get System Status"), 211);
+}
+
+void FTPSessionClass::ExecuteSystemInfoSteps(const QString& line, qint64 code)
+{
+    ServerQuerySteps(line, code, "SYSTEM", "SYST", QStringLiteral("Get system information."), 215);
+}
+
+void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
+                                       const QString& statusText, qint64 acceptedCode)
+{
+    if (!PassesDashTest(line))
+        return;
+    // The queries open a data connection like a listing, although their answer comes on the
+    // control connection.
+    if (SameStep("START")) {
+        OpenDataConnection();
+        return;
+    }
+    if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
+        return;
+    if (SameStep("NEXT")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            NextFTPStep(QLatin1String(step), QLatin1String(command), statusText);
+    } else if (SameStep(step)) {
+        if (code == 150 || code == 125)
+            return;   // nothing travels on the data connection; the final reply follows
+        if (code != acceptedCode)
+            ErrorEnding(line, code);
+        else
+            SucceedOperation(QStringLiteral("System information received."));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+// ---- Restarted download --------------------------------------------------------------------------
+
+void FTPSessionClass::RestartGetSingleFile()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+                           QStringLiteral("Send Restart Get Single File Command"));
+}
+
+void FTPSessionClass::ExecuteRestartGetSingleFileSteps(const QString& line, qint64 code)
+{
+    // The steps of the single-file download; the data connection appends to the local file and
+    // "GETFILE" asks the server to resume at its length.
+    ExecuteGetSingleFileSteps(line, code);
+}
+
+// ---- Full sessions: listing and queued files -----------------------------------------------------
+
+void FTPSessionClass::StartGetDirList()
+{
+    DirectoryFileList.clear();
+    CurrentDirectoryIndex = 0;
+    OpenControlConnection(FTPSessionTypeName::GetDirList, QStringLiteral("Start Get Directory List Sequence"), false);
+}
+
+void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    if (LogonAndAsciiSteps(line, code, true))
+        return;
+    if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
+        return;
+    if (ListingSteps(line, code, [this] { EnterQuit(); }))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("The file list has been transferred."));
+    else
+        StrayStepEnding();
+}
+
+bool FTPSessionClass::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
+{
+    if (LogonSteps(line, code, true, changeDirectory, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
+        }))
+        return true;
+    if (!SameStep("TYPE"))
+        return false;
+    if (code != 200)
+        ErrorEnding(line, code);
+    else
+        OpenDataConnection();
+    return true;
+}
+
+void FTPSessionClass::StartGetFile()
+{
+    OpenControlConnection(FTPSessionTypeName::GetFile, QStringLiteral("Start Get File Sequence"), false);
+}
+
+void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    const auto nextFile = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
+    if (LogonSteps(line, code, true, true, nextFile))
+        return;
+    if (SameStep("LOOP")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else if (Files.isEmpty() || !RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
+            OpenDataConnection();   // a name that cannot be asked for is refused before that
+        return;
+    }
+    if (DataConnectionSteps(line, code, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    // Names leave the queue last-queued first, one data connection each.
+    if (FileDownloadSteps(line, code, [this, nextFile] {
+            if (GetFileCount() < 0) {
+                EnterQuit();
+                return;
+            }
+            if (!PassiveMode)
+                NextDataPort();
+            nextFile();
+        }))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("File Transfer Complete."));
+    else
+        StrayStepEnding();
+}
+
+// ---- Tree downloads ------------------------------------------------------------------------------
+
+namespace {
+
+// The folder a walk starts in, as the absolute path that the walk's own folder paths begin with.
+QString walkTarget(const QString& localDirectory)
+{
+    if (localDirectory.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(QFileInfo(localDirectory).absoluteFilePath());
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+} // namespace
+
+void FTPSessionClass::StartWalk()
+{
+    DirList.clear();
+    DirList.append(FTPDirectoryClass(GetServerDirectoryPathName(), QString()));
+    CurrentDirectoryIndex = 0;
+    m_UnusableNames.clear();
+    m_WalkTarget = walkTarget(GetLocalDirectoryPathName());
+}
+
+void FTPSessionClass::GetDir()
+{
+    if (!SocketsActive())
+        return;
+    StartWalk();
+    StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, QStringLiteral("Start"), QStringLiteral("NOOP"),
+                           QStringLiteral("Start Get Directory Sequence"));
+}
+
+void FTPSessionClass::StartGetDir()
+{
+    StartWalk();
+    OpenControlConnection(FTPSessionTypeName::GetDir, QStringLiteral("Start Get Directory Sequence"), false);
+}
+
+void FTPSessionClass::ExecuteGetDirImmediateSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    if (SameStep("START")) {
+        OpenDataConnection();
+        return;
+    }
+    if (!TreeWalkSteps(line, code, false))
+        StrayStepEnding();
+}
+
+void FTPSessionClass::ExecuteGetDirSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    // No "CWD" after the log-on: the walk enters the top directory itself.
+    if (LogonAndAsciiSteps(line, code, false))
+        return;
+    if (TreeWalkSteps(line, code, true))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("Directory Transfer Complete."));
+    else
+        StrayStepEnding();
+}
+
+bool FTPSessionClass::EnterLocalFolder(const QString& serverPath)
+{
+    const QString name = GetFileFromPath(serverPath);
+    if (name.isEmpty())
+        return true;   // no folder can be named after it (a path ending with "/"): the files stay where they are
+    const QString failure = QStringLiteral("Error creating local folder: ") + ShownName(name);
+    const QFileInfo parent(GetLocalDirectoryPathName());
+    if (!IsPlainFileName(name) || GetLocalDirectoryPathName().isEmpty() || !parent.isDir()) {
+        EndFTPSession(failure);
+        return false;
+    }
+    // An existing folder of that name is used as it is, with what it holds.
+    const QDir folder(parent.absoluteFilePath());
+    if (!QFileInfo(folder.filePath(name)).isDir() && !folder.mkdir(name)) {
+        EndFTPSession(failure);
+        return false;
+    }
+    SetLocalDirectoryPathName(QDir(folder.filePath(name)).absolutePath() + FileDelimiter);
+    return true;
+}
+
+qint64 FTPSessionClass::WalkNode(const char* step, bool session)
+{
+    const qint64 index = GetCurrentDirectoryIndex(CurrentWorkingDirectory);
+    if (index >= 0)
+        return index;
+    // The server names a directory the walk did not build (the top written with a trailing "/",
+    // a "257" reply without quotes, a path spelt otherwise): going on could only loop.
+    if (session)
+        Platform::MsgBox(QLatin1String(step) + QStringLiteral(" oops ") + CurrentWorkingDirectory);
+    EndFTPSession(QStringLiteral("Error: The server reported the directory \"") + ShownName(CurrentWorkingDirectory)
+                  + QStringLiteral("\", which is not part of the directory tree being downloaded."));
+    return -1;
+}
+
+void FTPSessionClass::ReportUnusableNames()
+{
+    const QStringList names = std::exchange(m_UnusableNames, QStringList());
+    for (const QString& name : names) {
+        if (!FTPStatusInstance)
+            return;
+        FTPStatusInstance->Status_FTP(QStringLiteral("Skipped \"") + ShownName(name)
+                                      + QStringLiteral("\": the name cannot be a local file or folder name."));
+    }
+}
+
+bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool session)
+{
+    const QString subdirectory = QStringLiteral("Handle Subdirectory ");
+    const auto changeDirectory = [this](const QString& path, const QString& statusPrefix) {
+        NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + path, statusPrefix + QStringLiteral("Change directory to: ") + path);
+    };
+
+    // The top directory: data connection, local folder, "CWD".
+    if (DataConnectionSteps(line, code, [this, &changeDirectory] {
+            if (EnterLocalFolder(GetServerDirectoryPathName()))
+                changeDirectory(GetServerDirectoryPathName(), QString());
+        }))
+        return true;
+    // A file of the directory in hand, over a data connection of its own.
+    if (DataConnectionSteps(
+            line, code,
+            [this, session] {
+                const qint64 index = WalkNode("NEXTPORT", session);
+                if (index < 0)
+                    return;
+                CurrentDirectoryIndex = index;
+                const QString name = DirList[index].GetNextFileName();
+                if (name.isEmpty()) {
+                    NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+                    return;
+                }
+                if (!DataSocket || !DataSocket->PutFileName(name))
+                    return;
+                DirList[index].DeleteFile(name);
+                const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
+                NextFTPStep(QStringLiteral("GETFILE"), QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
+            },
+            QStringLiteral("NEXT")))
+        return true;
+    // A subdirectory: its data connection is up, "CWD" into it.
+    if (DataConnectionSteps(line, code, [this, &changeDirectory, &subdirectory] { changeDirectory(CurrentWorkingDirectory, subdirectory); },
+                            QStringLiteral("NEXTSUB"), subdirectory))
+        return true;
+
+    if (SameStep("CWD")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            NextFTPStep(QStringLiteral("PWD"), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+    } else if (SameStep("PWD")) {
+        if (code != 257) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        if (DataSocket)
+            DataSocket->SetFileList();
+        CurrentWorkingDirectory = QuotedPath(line);
+        NextFTPStep(QStringLiteral("LIST"), QStringLiteral("LIST -a"),
+                    QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+    } else if (SameStep("LIST")) {
+        if (code == 150 || code == 125) {
+            if (DataSocket)
+                DataSocket->TransferAnnounced();
+        } else if (code == 226) {
+            if (!PassiveMode)
+                NextDataPort();
+            NextFTPStep(QStringLiteral("GETFILELOOP"), QStringLiteral("NOOP"), QString());
+        } else {
+            ErrorEnding(line, code);
+        }
+    } else if (SameStep("GETFILELOOP")) {
+        if (code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        // The directory's files are known only once its whole listing has arrived.
+        if (!TransferEndReached())
+            return true;   // the end of the data connection comes back here
+        ReportUnusableNames();
+        NextFTPStep(QStringLiteral("NEXTTYPE"), QStringLiteral("TYPE ") + FTPTransferType,
+                    QStringLiteral("Handle File Loop Change transfer type."));
+    } else if (SameStep("NEXTTYPE")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            OpenDataConnection(QStringLiteral("NEXT"));
+    } else if (SameStep("GETFILE")) {
+        TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
+    } else if (SameStep("FILEEND")) {
+        if (!DownloadCompleted(line, code))
+            return true;
+        const bool filesLeft = CurrentDirectoryIndex >= 0 && CurrentDirectoryIndex < DirList.size()
+            && DirList[CurrentDirectoryIndex].GetFileCount() >= 0;
+        if (filesLeft) {
+            if (!PassiveMode)
+                NextDataPort();
+            NextFTPStep(QStringLiteral("GETFILELOOP"), QStringLiteral("NOOP"), QString());
+        } else {
+            NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+        }
+    } else if (SameStep("NEXTSUBDIR")) {
+        if (code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const qint64 index = WalkNode("NEXTSUBDIR", session);
+        if (index < 0)
+            return true;
+        CurrentDirectoryIndex = index;
+        const QString sub = DirList[index].GetNextSubDirectoryName();
+        if (sub.isEmpty()) {
+            NextFTPStep(QStringLiteral("PARENT"), QStringLiteral("CDUP"),
+                        subdirectory + QStringLiteral("Handle parent directory "));
+            return true;
+        }
+        CurrentWorkingDirectory = sub;
+        CurrentDirectoryIndex = GetCurrentDirectoryIndex(sub);
+        if (!EnterLocalFolder(sub))
+            return true;
+        if (!PassiveMode)
+            NextDataPort();
+        OpenDataConnection(QStringLiteral("NEXTSUB"), subdirectory);
+    } else if (SameStep("PARENT")) {
+        // RFC 959 answers "CDUP" with 200; many servers use 250.
+        if (code != 250 && code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const qint64 index = WalkNode("PARENT", session);
+        if (index < 0)
+            return true;
+        DirList.removeAt(index);
+        if (!DirList.isEmpty()) {
+            NextFTPStep(QStringLiteral("PARENTPWD"), QStringLiteral("PWD"),
+                        QStringLiteral("Handle parent directory Get working directory for "));
+        } else if (session) {
+            EnterQuit();
+        } else {
+            SucceedOperation(QStringLiteral("Directory Transfer Complete."));
+        }
+    } else if (SameStep("PARENTPWD")) {
+        if (code != 257) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        CurrentWorkingDirectory = QuotedPath(line);
+        // Every directory below the top has a local folder of its own, so one folder up is the
+        // parent's; the walk never leaves the folder it started in.
+        const QString up = UpOneLocalDirectory(GetLocalDirectoryPathName());
+        if (m_WalkTarget.isEmpty() || !up.startsWith(m_WalkTarget)) {
+            EndFTPSession(QStringLiteral("Error: The local folder of the directory tree was lost."));
+            return true;
+        }
+        SetLocalDirectoryPathName(up);
+        NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+    } else {
+        return false;
+    }
+    return true;
+}

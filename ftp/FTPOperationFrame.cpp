@@ -1,0 +1,194 @@
+// The frame every step machine runs in: the reply-line filters, the endings, the starters of
+// logged-on operations and full sessions, the log-on steps they share and the "QUIT" that ends a
+// full session.
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+
+// ---- Reply lines and endings ---------------------------------------------------------------------
+
+bool FTPSessionClass::PassesBlankTest(const QString& line)
+{
+    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && line.size() >= 4 && line.at(3) == QLatin1Char(' ');
+}
+
+bool FTPSessionClass::PassesDashTest(const QString& line)
+{
+    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && !(line.size() >= 4 && line.at(3) == QLatin1Char('-'));
+}
+
+bool FTPSessionClass::SameStep(const char* step) const
+{
+    return CurrentFTPStep.compare(QLatin1String(step), Qt::CaseInsensitive) == 0;
+}
+
+bool FTPSessionClass::SameStep(const QString& step) const
+{
+    return CurrentFTPStep.compare(step, Qt::CaseInsensitive) == 0;
+}
+
+QString FTPSessionClass::QuotedPath(const QString& line)
+{
+    const qsizetype first = line.indexOf(QLatin1Char('"'));
+    if (first < 0)
+        return QString();
+    const qsizetype second = line.indexOf(QLatin1Char('"'), first + 1);
+    return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
+}
+
+void FTPSessionClass::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
+{
+    const QString text = QStringLiteral("Error: ") + line + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n"))
+        + BufferText();
+    // A refusal of the command just sent leaves the conversation in step; any other surprise is
+    // a protocol error after which no later reply can be trusted.
+    const bool refusal = code >= 400 && code <= 599;
+    EndWithError(text, !refusal || m_ReplyOutstanding);
+}
+
+void FTPSessionClass::StrayStepEnding()
+{
+    EndWithError(QStringLiteral("Unknown error during (") + CurrentFTPStep + QStringLiteral(")."), true);
+}
+
+void FTPSessionClass::SucceedOperation(const QString& text)
+{
+    FinishOperation();
+    if (FTPStatusInstance)
+        FTPStatusInstance->Successful_FTP(text);
+}
+
+// ---- Starters ------------------------------------------------------------------------------------
+
+bool FTPSessionClass::StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
+                                             const QString& statusText)
+{
+    if (!SocketsActive())
+        return false;
+    FTPSessionType = QLatin1String(type);
+    NT = false;
+    // Set up before the first step: its reports let events run, and a reply handled meanwhile
+    // must find the operation in place.
+    Buffer.clear();
+    m_MultiLineCode.clear();
+    IgnoreCancel = true;
+    m_WaitingForTransferEnd = false;
+    m_OperationRunning = true;
+    ResetConnectionTimer();
+    NextFTPStep(firstStep, firstCommand, statusText);
+    return true;
+}
+
+
+void FTPSessionClass::OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel)
+{
+    FTPSessionType = QLatin1String(type);
+    NT = false;
+    Buffer.clear();
+    m_MultiLineCode.clear();
+    IgnoreCancel = ignoreCancel;
+    m_LoggedOn = false;
+    m_DataProtection = false;
+    m_WaitingForTransferEnd = false;
+    m_TlsHandshaking = false;
+    m_TlsTimer->stop();
+    // The connections of an operation still running are replaced; it is not reported as ended.
+    ReplaceSockets();
+    if (FTPS)
+        CommandSocket->setSslConfiguration(TlsConfiguration());
+    m_OperationRunning = true;
+    m_ReplyOutstanding = true;   // the server owes its greeting
+    ResetConnectionTimer();
+    if (!NextFTPStep(QStringLiteral("CONNECT"), QString(), statusText))
+        return;
+    if (CommandSocket)
+        CommandSocket->connectToHost(ServerAddress, quint16(CommandPort));
+}
+
+// ---- Log-on ---------------------------------------------------------------------------------------
+
+bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSession, bool changeDirectory,
+                                 const std::function<void()>& loggedOn)
+{
+    const auto sendUser = [this] {
+        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+    };
+    if (SameStep("CONNECT")) {
+        if (code != 220 && code != 530) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
+            NT = true;
+        if (FTPS)
+            NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
+        else
+            sendUser();
+    } else if (SameStep("AUTH")) {
+        if (code != 234) {
+            ErrorEnding(line, code, true);
+            return true;
+        }
+        if (!m_TlsHandshaking && CommandSocket)
+            StartControlTls();   // the end of the handshake sends "PBSZ 0"
+    } else if (SameStep("PBSZ")) {
+        if (code != 200) {
+            ErrorEnding(line, code, true);
+            return true;
+        }
+        NextFTPStep(QStringLiteral("PROT"), QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
+    } else if (SameStep("PROT")) {
+        // Without "PROT P" the data would travel in the clear: a refusal ends the log-on.
+        if (code != 200) {
+            ErrorEnding(line, code, true);
+            return true;
+        }
+        m_DataProtection = true;
+        sendUser();
+    } else if (SameStep("USER")) {
+        // The log-on of a session wants to be asked for the password; a full session sends it
+        // even to a server that needs none.
+        if (code != 331 && !(fullSession && code == 230)) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        NextFTPStep(QStringLiteral("PASS"), QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
+    } else if (SameStep("PASS")) {
+        if (code != 230) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        m_LoggedOn = true;
+        if (changeDirectory && !GetServerDirectoryPathName().isEmpty()) {
+            NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + GetServerDirectoryPathName(),
+                        QStringLiteral("Change directory to: ") + GetServerDirectoryPathName());
+        } else {
+            loggedOn();
+        }
+    } else if (changeDirectory && SameStep("CWD")) {
+        if (code != 250) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        loggedOn();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---- The end of a full session -------------------------------------------------------------------
+
+void FTPSessionClass::EnterQuit()
+{
+    NextFTPStep(QStringLiteral("QUIT"), QStringLiteral("QUIT"), QStringLiteral("FTP Session Complete."));
+}
+
+void FTPSessionClass::QuitEnding(const QString& successText)
+{
+    // The work is done whatever the server says to "QUIT".
+    TakeReceived();
+    m_LoggedOn = false;
+    EndFTPSession(successText);
+}

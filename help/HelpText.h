@@ -1,0 +1,26 @@
+#pragma once
+// Text rules of the help search: the readable text of a page, and a page with a query marked.
+// No widgets here.
+
+#include <QString>
+
+namespace HelpText {
+
+// The page's text as the full-text search reads it: everything before the first "<body" is
+// dropped, every tag becomes one space and a fixed table of character references is decoded.
+QString StripHTML(const QString& html);
+
+// The text with every character that is special in a regular expression escaped, so that a
+// pattern built from it matches the text literally.
+QString ConvertSafeText(const QString& text);
+
+// The page with every occurrence of the query in its body text marked: bold on a yellow
+// background, the query in capitals. Tags, comments, character references and the contents of
+// script, style and title elements are never marked, and a match never splits a reference.
+// A page without "<body" is marked from its start. An empty query leaves the page unchanged.
+QString markQuery(const QString& html, const QString& query);
+
+// Whether the text holds the query, letter case ignored.
+bool holds(const QString& text, const QString& query);
+
+} // namespace HelpText

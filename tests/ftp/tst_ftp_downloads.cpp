@@ -1,0 +1,787 @@
+// The FTP client's queries and downloads beyond the single file: status and system queries, the
+// full sessions (listing, queued files, directory tree), the restarted download and the tree
+// download on a logged-on session. Against pyftpdlib on 127.0.0.1 (plain and explicit TLS, passive
+// and active) and the scripted peer for replies pyftpdlib never sends.
+
+#include "FtpTestSupport.h"
+#include "ScriptedPeer.h"
+
+#include "ftp/FTPSessionClass.h"
+#include "link/Globals.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace FtpTest;
+
+namespace {
+
+// Every folder and file below path: relative path -> content ("<folder>" for a folder).
+QMap<QString, QByteArray> treeOf(const QString& path)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(path);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        tree.insert(base.relativeFilePath(entry), it.fileInfo().isDir() ? QByteArray("<folder>") : fileBytes(entry));
+    }
+    return tree;
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// Listing lines in the Unix form.
+QByteArray fileLine(const QByteArray& name, qsizetype size = 5)
+{
+    return "-rw-r--r-- 1 owner group " + QByteArray::number(size) + " Mar 03 09:15 " + name + "\r\n";
+}
+QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
+
+// A server tree for the scripted peer: it answers CWD, CDUP, PWD, "LIST -a" and RETR from it.
+struct PeerTree {
+    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
+    QMap<QByteArray, QByteArray> files;      // full path -> content
+    QByteArray cwd = "/";
+    QByteArray cdupReply = "250 Okay.\r\n";
+
+    void install(ScriptedPeer& peer)
+    {
+        peer.script = [this, &peer](const QByteArray& command) {
+            if (command.startsWith("CWD ")) {
+                const QByteArray path = command.mid(4);
+                if (!listings.contains(path)) {
+                    peer.reply("550 No such directory.\r\n");
+                    return true;
+                }
+                cwd = path;
+                peer.reply("250 Okay.\r\n");
+            } else if (command == "CDUP") {
+                cwd = cwd.left(qMax(qsizetype(1), cwd.lastIndexOf('/')));
+                peer.reply(cdupReply);
+            } else if (command == "PWD") {
+                peer.reply("257 \"" + cwd + "\" is the current directory.\r\n");
+            } else if (command == "LIST -a") {
+                peer.transfer(listings.value(cwd));
+            } else if (command.startsWith("RETR ")) {
+                const QByteArray path = command.mid(5);
+                if (!files.contains(path))
+                    peer.reply("550 No such file.\r\n");
+                else
+                    peer.transfer(files.value(path));
+            } else {
+                return false;
+            }
+            return true;
+        };
+    }
+};
+
+// The commands of the peer with the address of every PORT left out.
+QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& command : commands)
+        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
+    return result;
+}
+
+void addModeRows()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    for (const bool tls : {false, true}) {
+        for (const bool passive : {true, false})
+            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
+                << tls << passive;
+    }
+}
+
+} // namespace
+
+class FtpDownloadsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    // pyftpdlib
+    void statusAndSystemQueries_data() { addModeRows(); }
+    void statusAndSystemQueries();
+    void listingSession_data() { addModeRows(); }
+    void listingSession();
+    void multiFileSession_data() { addModeRows(); }
+    void multiFileSession();
+    void multiFileSessionStopsAtAMissingFile();
+    void restartedDownload_data() { addModeRows(); }
+    void restartedDownload();
+    void treeDownload_data();
+    void treeDownload();
+    void treeWalkThatLosesItsNode_data();
+    void treeWalkThatLosesItsNode();
+    void localWriteErrorsEndOnce_data();
+    void localWriteErrorsEndOnce();
+
+    // scripted peer
+    void serverQueryRefused_data();
+    void serverQueryRefused();
+    void fullSessionLogonAndQuit_data();
+    void fullSessionLogonAndQuit();
+    void restartReplies_data();
+    void restartReplies();
+    void treeWalkOnTheWire_data();
+    void treeWalkOnTheWire();
+    void hostileNamesInATreeListing();
+    void treeListingCutShort_data();
+    void treeListingCutShort();
+
+private:
+    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
+    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
+    quint16 portFor(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
+
+    FtpTest::StandInWindow m_window;
+    QTemporaryDir m_work;
+    QString m_root;
+    FtpTest::TestPki m_pki;
+    QList<QSslCertificate> m_authority;
+    FtpTest::ServerProcess m_plain;
+    FtpTest::ServerProcess m_tls;
+    QStringList m_boxes;   // message boxes shown
+};
+
+void FtpDownloadsTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    m_root = m_work.filePath(QStringLiteral("root"));
+    // The tree to download: nested folders, an empty folder, blanks in names, names that differ
+    // only in case (files and folders), an empty file and one large enough for many chunks.
+    const QString tree = m_root + QStringLiteral("/tree");
+    for (const char* folder : {"empty", "nested/deeper", "with blank", "Case", "case"})
+        QVERIFY(QDir().mkpath(tree + QLatin1Char('/') + QLatin1String(folder)));
+    const QList<std::pair<const char*, QByteArray>> files{
+        {"a.txt", "alpha\r\n"},
+        {"big.bin", randomBytes(700 * 1024 + 17, 20)},
+        {"zero.bin", QByteArray()},
+        {"Twin.txt", "upper twin"},
+        {"twin.txt", "lower twin"},
+        {"with blank/inside it.txt", "spaced"},
+        {"with blank/two  blanks.txt", "two blanks"},
+        {"nested/n.txt", "nested"},
+        {"nested/deeper/deepest.bin", randomBytes(5000, 21)},
+        {"Case/x.txt", "upper folder"},
+        {"case/y.txt", "lower folder"},
+    };
+    for (const auto& [name, bytes] : files)
+        QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
+
+    QString error;
+    const QString pkiFolder = m_work.filePath(QStringLiteral("pki"));
+    QDir().mkpath(pkiFolder);
+    QVERIFY2(m_pki.make(pkiFolder, &error), qPrintable(error));
+    m_authority = QSslCertificate::fromPath(m_pki.caCertificate);
+    FtpTest::ServerOptions plain;
+    plain.root = m_root;
+    QVERIFY2(m_plain.start(plain, &error), qPrintable(error));
+    FtpTest::ServerOptions tls = plain;
+    tls.tls = &m_pki;
+    tls.requireSessionReuse = true;
+    QVERIFY2(m_tls.start(tls, &error), qPrintable(error));
+}
+
+void FtpDownloadsTest::cleanupTestCase()
+{
+    m_plain.stop();
+    m_tls.stop();
+}
+
+void FtpDownloadsTest::init()
+{
+    Globals::ResetToDefaults();
+    Globals::m_Verbose = true;
+    m_window.lines.clear();
+    m_window.log.clear();
+    m_boxes.clear();
+    Platform::Responder responder;
+    responder.message = [this](const Platform::MessageRequest& request) {
+        m_boxes << request.message;
+        return 0;
+    };
+    Platform::setResponder(responder);
+}
+
+void FtpDownloadsTest::cleanup() { Platform::setResponder({}); }
+
+std::unique_ptr<FTPSessionClass> FtpDownloadsTest::newSession(quint16 port, bool tls)
+{
+    return FtpTest::newSession(port, tls, m_authority);
+}
+
+std::unique_ptr<FTPSessionClass> FtpDownloadsTest::loggedOn(quint16 port, bool tls)
+{
+    return FtpTest::loggedOn(port, tls, m_authority);
+}
+
+// ---- pyftpdlib -----------------------------------------------------------------------------------
+
+void FtpDownloadsTest::statusAndSystemQueries()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    auto session = loggedOn(portFor(tls), tls);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    QCOMPARE(run(*session, [&] { session->GetStatus(); }), QStringLiteral("success: System information received."));
+    QCOMPARE(run(*session, [&] { session->GetSystemInfo(); }), QStringLiteral("success: System information received."));
+    // The answers reach the caller as reported reply lines.
+    QVERIFY(m_window.log.contains(QStringLiteral("STAT")));
+    QVERIFY(m_window.log.contains(QStringLiteral("SYST")));
+    QVERIFY(m_window.log.contains(QStringLiteral("215 UNIX Type: L8")));
+    QVERIFY(std::any_of(m_window.log.begin(), m_window.log.end(),
+                        [](const QString& line) { return line.startsWith(QLatin1String("211 ")); }));
+    // The queries leave the session in step for the next operation.
+    session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    settle(50);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpDownloadsTest::listingSession()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    auto session = newSession(portFor(tls), tls);
+    session->PassiveMode = passive;
+    session->UseNameList = true;
+    session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    QCOMPARE(run(*session, [&] { session->StartGetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
+    const QStringList names = session->DirectoryFileList.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()),
+             (QSet<QString>{"a.txt", "big.bin", "zero.bin", "Twin.txt", "twin.txt", "with blank", "nested", "empty",
+                            "Case", "case"}));
+    QCOMPARE(session->CurrentWorkingDirectory, QStringLiteral("/tree"));
+    // The session quit and gave up its connections.
+    QVERIFY(!session->IsLoggedOn());
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Data Socket is no longer active."));
+}
+
+void FtpDownloadsTest::multiFileSession()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QTemporaryDir local;
+    QVERIFY(local.isValid());
+    // An older local file of a queued name is replaced.
+    QVERIFY(writeFile(local.filePath(QStringLiteral("a.txt")), QByteArray(3000, 'o')));
+    auto session = newSession(portFor(tls), tls);
+    session->PassiveMode = passive;
+    session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    const QStringList names{"a.txt", "big.bin", "zero.bin", "Twin.txt", "twin.txt"};
+    for (const QString& name : names)
+        session->AddFileName(name);
+    QCOMPARE(run(*session, [&] { session->StartGetFile(); }), QStringLiteral("success: File Transfer Complete."));
+    for (const QString& name : names)
+        QVERIFY2(fileBytes(local.filePath(name)) == fileBytes(m_root + QStringLiteral("/tree/") + name), qPrintable(name));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+    QCOMPARE(session->GetFileCount(), qint64(-1));
+    QVERIFY(!session->IsLoggedOn());
+    // Last queued, first fetched.
+    const QString log = m_window.lines.join(QLatin1Char('\n'));
+    QVERIFY(log.indexOf(QStringLiteral("RETR twin.txt")) < log.indexOf(QStringLiteral("RETR a.txt")));
+    settle(50);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpDownloadsTest::multiFileSessionStopsAtAMissingFile()
+{
+    QTemporaryDir local;
+    auto session = newSession(portFor(false));
+    session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    for (const char* name : {"a.txt", "missing.bin", "big.bin"})
+        session->AddFileName(QLatin1String(name));
+    const QString ending = run(*session, [&] { session->StartGetFile(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 550")), qPrintable(ending));
+    QCOMPARE(fileBytes(local.filePath(QStringLiteral("big.bin"))), fileBytes(m_root + QStringLiteral("/tree/big.bin")));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+    QCOMPARE(session->GetNextFileName(), QStringLiteral("a.txt"));   // still queued
+    QVERIFY(!session->IsLoggedOn());
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpDownloadsTest::restartedDownload()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    const QByteArray whole = fileBytes(m_root + QStringLiteral("/tree/big.bin"));
+    for (const int have : {300001, 0}) {
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("big.bin"));
+        QVERIFY(writeFile(target, whole.left(have)));
+        auto session = loggedOn(portFor(tls), tls);
+        QVERIFY(session);
+        session->PassiveMode = passive;
+        session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+        QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+        session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+        session->AddFileName(QStringLiteral("big.bin"));
+        m_window.lines.clear();
+        QCOMPARE(run(*session, [&] { session->RestartGetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(session->RestartByteCount, qint64(have));
+        QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
+        QVERIFY(fileBytes(target) == whole);
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+    }
+}
+
+void FtpDownloadsTest::treeDownload_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<bool>("session");   // the full session (true) or the logged-on operation
+    for (const bool session : {false, true}) {
+        for (const bool tls : {false, true}) {
+            for (const bool passive : {true, false}) {
+                const QByteArray tag = QByteArray(session ? "session, " : "logged on, ") + (tls ? "TLS" : "plain")
+                    + (passive ? ", passive" : ", active");
+                QTest::newRow(tag.constData()) << tls << passive << session;
+            }
+        }
+    }
+}
+
+void FtpDownloadsTest::treeDownload()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    QVERIFY(local.isValid());
+    // An existing local folder of the tree's name is used with what it holds.
+    QVERIFY(QDir().mkpath(local.filePath(QStringLiteral("tree"))));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("tree/mine.txt")), "kept"));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("tree/a.txt")), "replaced"));
+
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete."));
+
+    QMap<QString, QByteArray> expected = treeOf(m_root + QStringLiteral("/tree"));
+    expected.insert(QStringLiteral("mine.txt"), "kept");
+    QCOMPARE(treeOf(local.filePath(QStringLiteral("tree"))), expected);
+    QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"tree"});
+    QVERIFY(ftp->DirList.isEmpty());
+    QCOMPARE(ftp->GetLocalDirectoryPathName(), local.filePath(QStringLiteral("tree")) + QLatin1Char('/'));
+    QVERIFY(m_boxes.isEmpty());
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+
+    if (session) {
+        QVERIFY(!ftp->IsLoggedOn());
+    } else {
+        // The walk left the server one directory above the tree, and the session goes on.
+        m_window.lines.clear();
+        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+        QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/\"")));
+    }
+}
+
+void FtpDownloadsTest::treeWalkThatLosesItsNode_data()
+{
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("trailing slash, session") << "/tree/" << true << QStringList{"NEXTPORT oops /tree"};
+    QTest::newRow("trailing slash, logged on") << "/tree/" << false << QStringList{};
+    QTest::newRow("root, logged on") << "/" << false << QStringList{};
+}
+
+void FtpDownloadsTest::treeWalkThatLosesItsNode()
+{
+    QFETCH(QString, top);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    auto ftp = session ? newSession(portFor(false)) : loggedOn(portFor(false));
+    QVERIFY(ftp);
+    ftp->SetServerDirectoryPathName(top);
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    // The walk ends with one error instead of climbing or looping.
+    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The server reported the directory")), qPrintable(ending));
+    settle(200);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    QTEST(m_boxes, "boxes");
+    QCOMPARE(ftp->OperationRunning(), false);
+}
+
+void FtpDownloadsTest::localWriteErrorsEndOnce_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("blocker");   // a local entry in the way
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("tree folder taken by a file") << "tree" << "file:tree" << "error: Error creating local folder: tree";
+    QTest::newRow("tree file taken by a folder") << "tree" << "folder:tree/Twin.txt"
+                                                 << "error: Error writing local file: Twin.txt";
+    QTest::newRow("queued file into a missing folder") << "files" << "missing" << "error: Error writing local file: twin.txt";
+    QTest::newRow("restart without a local file") << "restart" << "" << "error: Error writing local file: a.txt";
+}
+
+void FtpDownloadsTest::localWriteErrorsEndOnce()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, blocker);
+    QTemporaryDir local;
+    QString folder = local.path() + QLatin1Char('/');
+    if (blocker.startsWith(QLatin1String("file:")))
+        QVERIFY(writeFile(local.filePath(blocker.mid(5)), "in the way"));
+    else if (blocker.startsWith(QLatin1String("folder:")))
+        QVERIFY(QDir().mkpath(local.filePath(blocker.mid(7))));
+    else if (blocker == QLatin1String("missing"))
+        folder = local.filePath(QStringLiteral("missing/"));
+
+    auto ftp = operation == QLatin1String("restart") ? loggedOn(portFor(false)) : newSession(portFor(false));
+    QVERIFY(ftp);
+    ftp->SetLocalDirectoryPathName(folder);
+    const QMap<QString, QByteArray> before = treeOf(local.path());
+    QString ending;
+    if (operation == QLatin1String("tree")) {
+        ftp->SetServerDirectoryPathName(QStringLiteral("/tree"));
+        ending = run(*ftp, [&] { ftp->StartGetDir(); });
+    } else if (operation == QLatin1String("files")) {
+        ftp->SetServerDirectoryPathName(QStringLiteral("/tree"));
+        ftp->AddFileName(QStringLiteral("a.txt"));
+        ftp->AddFileName(QStringLiteral("twin.txt"));
+        ending = run(*ftp, [&] { ftp->StartGetFile(); });
+    } else {
+        ftp->AddFileName(QStringLiteral("a.txt"));
+        ending = run(*ftp, [&] { ftp->RestartGetSingleFile(); });
+    }
+    QTEST(ending, "ending");
+    settle(300);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    const QString log = m_window.lines.join(QLatin1Char('\n'));
+    QVERIFY2(!log.contains(QStringLiteral("REST ")), qPrintable(log));
+    if (operation != QLatin1String("tree")) {
+        QCOMPARE(treeOf(local.path()), before);   // nothing written anywhere
+        QVERIFY(!log.contains(QStringLiteral("RETR ")));
+    }
+}
+
+// ---- Scripted peer -------------------------------------------------------------------------------
+
+void FtpDownloadsTest::serverQueryRefused_data()
+{
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("loggedOn");   // a refusal keeps the session; a reply out of step does not
+    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented.\n" << true;
+    QTest::newRow("STAT answered 215") << true << QByteArray("215 UNIX Type: L8\r\n")
+                                       << "error: Error: 215 UNIX Type: L8\n" << false;
+    QTest::newRow("STAT multi-line") << true << QByteArray("211-Status:\r\n 211 inner\r\n211 End.\r\n")
+                                     << "success: System information received." << true;
+}
+
+void FtpDownloadsTest::serverQueryRefused()
+{
+    QFETCH(bool, status);
+    QFETCH(QByteArray, reply);
+    ScriptedPeer peer;
+    peer.script = [&peer, &reply](const QByteArray& command) {
+        if (command != "STAT" || reply.isEmpty())
+            return false;
+        peer.reply(reply);
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    QTEST(run(*session, [&] { status ? session->GetStatus() : session->GetSystemInfo(); }), "ending");
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QTEST(session->IsLoggedOn(), "loggedOn");
+    const QList<QByteArray> expected{"PASV", status ? "STAT" : "SYST"};
+    QCOMPARE(peer.commands.mid(2), expected);
+}
+
+void FtpDownloadsTest::fullSessionLogonAndQuit_data()
+{
+    QTest::addColumn<QByteArray>("userReply");     // empty: 331
+    QTest::addColumn<QByteArray>("quitReply");     // empty: the connection closes unanswered
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    const QString listed = QStringLiteral("success: The file list has been transferred.");
+    const QList<QByteArray> listing{"PASV", "PWD", "NLST", "QUIT"};
+    QTest::newRow("plain") << QByteArray() << QByteArray("221 Bye.\r\n") << "/pub" << listed
+                           << QList<QByteArray>{"USER tester", "PASS secret", "CWD /pub", "TYPE A"} + listing;
+    QTest::newRow("USER answered 230") << QByteArray("230 Welcome.\r\n") << QByteArray("221 Bye.\r\n") << "/pub" << listed
+                                       << QList<QByteArray>{"USER tester", "PASS secret", "CWD /pub", "TYPE A"} + listing;
+    QTest::newRow("no directory, no CWD") << QByteArray() << QByteArray("221 Bye.\r\n") << "" << listed
+                                          << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+    QTest::newRow("QUIT answered 500") << QByteArray() << QByteArray("500 What?\r\n") << "" << listed
+                                       << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+    QTest::newRow("QUIT unanswered") << QByteArray() << QByteArray() << ""
+                                     << "error: Error: The connection timed out. Ending session."
+                                     << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+}
+
+void FtpDownloadsTest::fullSessionLogonAndQuit()
+{
+    QFETCH(QByteArray, userReply);
+    QFETCH(QByteArray, quitReply);
+    QFETCH(QString, directory);
+    ScriptedPeer peer;
+    peer.script = [&](const QByteArray& command) {
+        if (command == "USER tester" && !userReply.isEmpty()) {
+            peer.reply(userReply);
+        } else if (command == "NLST") {
+            peer.transfer("wqp640fw139.hex\r\n");
+        } else if (command == "QUIT") {
+            peer.reply(quitReply);
+            peer.control->disconnectFromHost();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = newSession(peer.port());
+    session->UseNameList = true;
+    session->Timeout = 3000;
+    session->SetServerDirectoryPathName(directory);
+    QTEST(run(*session, [&] { session->StartGetDirList(); }), "ending");
+    QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\n"));
+    QTEST(peer.commands, "commands");
+    settle(200);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(!session->IsLoggedOn());
+}
+
+void FtpDownloadsTest::restartReplies_data()
+{
+    QTest::addColumn<QByteArray>("restReply");
+    QTest::addColumn<QByteArray>("retrReply");   // the reply that opens the transfer
+    QTest::addColumn<bool>("cutShort");          // the server aborts after a part
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QByteArray>("local");       // the local file afterwards
+    QTest::newRow("150") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("150 Here it comes.\r\n") << false
+                         << "success: File Transfer Complete." << QByteArray("0123456789");
+    QTest::newRow("125") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("125 Already open.\r\n") << false
+                         << "success: File Transfer Complete." << QByteArray("0123456789");
+    QTest::newRow("REST refused") << QByteArray("502 REST not implemented.\r\n") << QByteArray() << false
+                                  << "error: Error: 502 REST not implemented.\n" << QByteArray("0123");
+    QTest::newRow("transfer aborted") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("150 Here it comes.\r\n")
+                                      << true << "error: Error: 426 Transfer aborted.\n" << QByteArray("012345");
+}
+
+void FtpDownloadsTest::restartReplies()
+{
+    QFETCH(QByteArray, restReply);
+    QFETCH(QByteArray, retrReply);
+    QFETCH(bool, cutShort);
+    ScriptedPeer peer;
+    peer.script = [&](const QByteArray& command) {
+        if (command.startsWith("REST ")) {
+            peer.reply(restReply);
+        } else if (command.startsWith("RETR ")) {
+            peer.reply(retrReply);
+            peer.withData([&peer, cutShort](QTcpSocket* data) {
+                data->write(cutShort ? "45" : "456789");
+                data->disconnectFromHost();
+                QTimer::singleShot(200, &peer, [&peer, cutShort] {
+                    peer.reply(cutShort ? "426 Transfer aborted.\r\n" : "226 Done.\r\n");
+                });
+            });
+        } else {
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    QTemporaryDir local;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.hex")), "0123"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("fw.hex"));
+    QTEST(run(*session, [&] { session->RestartGetSingleFile(); }), "ending");
+    QTEST(fileBytes(local.filePath(QStringLiteral("fw.hex"))), "local");
+    QVERIFY(peer.commands.contains("REST 4"));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpDownloadsTest::treeWalkOnTheWire_data()
+{
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<QByteArray>("cdupReply");
+    QTest::newRow("logged on, passive") << false << true << QByteArray("250 Okay.\r\n");
+    QTest::newRow("logged on, active, CDUP answered 200") << false << false << QByteArray("200 Okay.\r\n");
+    QTest::newRow("session, passive") << true << true << QByteArray("250 Okay.\r\n");
+}
+
+void FtpDownloadsTest::treeWalkOnTheWire()
+{
+    QFETCH(bool, session);
+    QFETCH(bool, passive);
+    // /pub/fw lists the files a and b and the folders x (holding c) and y (empty).
+    PeerTree tree;
+    QFETCH(QByteArray, cdupReply);
+    tree.cdupReply = cdupReply;
+    tree.listings = {{"/pub", folderLine("fw")},
+                     {"/pub/fw", folderLine(".") + folderLine("..") + fileLine("a") + fileLine("b") + folderLine("x")
+                                     + folderLine("y")},
+                     {"/pub/fw/x", fileLine("c")},
+                     {"/pub/fw/y", QByteArray()}};
+    tree.files = {{"/pub/fw/a", "file a"}, {"/pub/fw/b", "file b"}, {"/pub/fw/x/c", "file c"}};
+    ScriptedPeer peer;
+    tree.install(peer);
+    QVERIFY(peer.listening());
+    auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    QTemporaryDir local;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    peer.commands.clear();
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+             QStringLiteral("success: Directory Transfer Complete."));
+
+    const QByteArray open = passive ? "PASV" : "PORT";
+    QList<QByteArray> expected;
+    if (session)
+        expected << "USER tester" << "PASS secret" << "TYPE A";
+    expected << open << "CWD /pub/fw" << "PWD" << "LIST -a"                       // the top, listed
+             << "TYPE I" << open << "RETR /pub/fw/b" << "TYPE I" << open << "RETR /pub/fw/a"   // its files, last first
+             << open << "CWD /pub/fw/y" << "PWD" << "LIST -a" << "TYPE I" << open  // y: no file
+             << "CDUP" << "PWD"
+             << open << "CWD /pub/fw/x" << "PWD" << "LIST -a" << "TYPE I" << open << "RETR /pub/fw/x/c"
+             << "CDUP" << "PWD" << "CDUP";
+    if (session)
+        expected << "QUIT";
+    QCOMPARE(withoutPortNumbers(peer.commands), expected);
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"fw", "<folder>"},
+                                                                {"fw/a", "file a"},
+                                                                {"fw/b", "file b"},
+                                                                {"fw/x", "<folder>"},
+                                                                {"fw/x/c", "file c"},
+                                                                {"fw/y", "<folder>"}}));
+    if (!passive) {
+        // Every data connection after the first listens on another port.
+        QList<QByteArray> ports;
+        for (const QByteArray& command : std::as_const(peer.commands)) {
+            if (command.startsWith("PORT "))
+                ports << command;
+        }
+        for (qsizetype i = 1; i < ports.size(); ++i)
+            QVERIFY(ports.at(i) != ports.at(i - 1));
+    }
+}
+
+void FtpDownloadsTest::hostileNamesInATreeListing()
+{
+    PeerTree tree;
+    tree.listings = {{"/pub/fw", folderLine(".") + folderLine("..") + fileLine("good.txt") + fileLine("..")
+                                     + fileLine("a/b") + fileLine("bell\x07.txt") + fileLine("tab\there")
+                                     + folderLine("../../escape") + folderLine("sub/..")
+                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 etc -> /etc\r\n"},
+                     {"/pub/fw/../../escape", fileLine("x")},
+                     {"/pub/fw/sub/..", fileLine("y")}};
+    for (const char* name : {"good.txt", "..", "a/b", "bell\x07.txt", "tab\there"})
+        tree.files.insert("/pub/fw/" + QByteArray(name), "content of " + QByteArray(name));
+    ScriptedPeer peer;
+    tree.install(peer);
+    QVERIFY(peer.listening());
+    auto ftp = loggedOn(peer.port());
+    QVERIFY(ftp);
+    QTemporaryDir parent;
+    const QString target = parent.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
+    ftp->SetLocalDirectoryPathName(target + QLatin1Char('/'));
+    QCOMPARE(run(*ftp, [&] { ftp->GetDir(); }), QStringLiteral("success: Directory Transfer Complete."));
+
+    QCOMPARE(treeOf(parent.path()), (QMap<QString, QByteArray>{{"target", "<folder>"},
+                                                                 {"target/fw", "<folder>"},
+                                                                 {"target/fw/good.txt", "content of good.txt"}}));
+    QList<QByteArray> fetched;
+    for (const QByteArray& command : std::as_const(peer.commands)) {
+        if (command.startsWith("RETR ") || command.startsWith("CWD "))
+            fetched << command;
+    }
+    QCOMPARE(fetched, (QList<QByteArray>{"CWD /pub/fw", "RETR /pub/fw/good.txt"}));
+    // Each name left out is reported, with its control characters made visible.
+    const QString log = m_window.lines.join(QLatin1Char('\n'));
+    for (const char* shown : {"\"..\"", "\"a/b\"", "\"bell?.txt\"", "\"tab?here\"", "\"../../escape\"", "\"sub/..\""})
+        QVERIFY2(log.contains(QStringLiteral("Skipped ") + QLatin1String(shown)), shown);
+}
+
+void FtpDownloadsTest::treeListingCutShort_data()
+{
+    QTest::addColumn<bool>("aborted");   // 426 after part of it; otherwise 226 and the data never ends
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("426") << true << "error: Error: 426 Listing aborted.\n";
+    QTest::newRow("data never ends") << false << "error: Error: The connection timed out. Ending session.";
+}
+
+void FtpDownloadsTest::treeListingCutShort()
+{
+    QFETCH(bool, aborted);
+    ScriptedPeer peer;
+    peer.script = [&peer, aborted](const QByteArray& command) {
+        if (command != "LIST -a")
+            return false;
+        peer.reply("150 Here it comes.\r\n");
+        peer.withData([&peer, aborted](QTcpSocket* data) {
+            data->write(fileLine("first.txt") + "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 sub");
+            if (aborted)
+                data->disconnectFromHost();
+            peer.reply(aborted ? "426 Listing aborted.\r\n" : "226 Done.\r\n");
+        });
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto ftp = loggedOn(peer.port());
+    QVERIFY(ftp);
+    ftp->Timeout = 3000;
+    QTemporaryDir local;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/pub"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    QTEST(run(*ftp, [&] { ftp->GetDir(); }), "ending");
+    settle(200);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    // Nothing of a partial listing is fetched or entered.
+    for (const QByteArray& command : std::as_const(peer.commands))
+        QVERIFY2(!command.startsWith("RETR") && !command.startsWith("CWD /pub/"), command.constData());
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"pub", "<folder>"}}));
+}
+
+QTEST_GUILESS_MAIN(FtpDownloadsTest)
+#include "tst_ftp_downloads.moc"

@@ -1,0 +1,64 @@
+// The program's own run, as a child process of tst_window1_line: the simulated tuner (the
+// terminal named by WQP_CHILD_PORT) is listed as the system's port "ttySIM0", and the user's
+// actions named by WQP_CHILD_SCRIPT are played on the running program:
+//   quit-during-startup       Ctrl+Q (the Quit item) while the start-up notice is shown
+//   close-during-power-query  a click on Power, then, while its query waits, a close of the
+//                             main window
+
+#include "app/Program.h"
+#include "mainwindow/Window1.h"
+#include "platform/SerialPort.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+Window1* mainWindow() { return dynamic_cast<Window1*>(Window1Api::existing()); }
+
+void quitDuringStartup()
+{
+    // The start-up's first turn of events comes while the notice is shown.
+    QTimer::singleShot(0, [] {
+        if (Window1* w = mainWindow(); w && w->mStartup)
+            w->FileQuit()->trigger();
+    });
+}
+
+void closeDuringPowerQuery()
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        Window1* w = mainWindow();
+        if (!w || w->mStartup)
+            return;
+        poll->stop();
+        QTimer::singleShot(300, w, [w] {
+            std::puts("closing");
+            std::fflush(stdout);
+            w->close();
+        });
+        w->cbPower()->click();
+    });
+    poll->start();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString port = qEnvironmentVariable("WQP_CHILD_PORT");
+    SerialPort::setPortListProvider([port] { return QList<SerialPortInfo>{{QStringLiteral("ttySIM0"), port}}; });
+    const QByteArray script = qgetenv("WQP_CHILD_SCRIPT");
+    return runProgram(argc, argv, [&script] {
+        if (script == "quit-during-startup")
+            quitDuringStartup();
+        else if (script == "close-during-power-query")
+            closeDuringPowerQuery();
+    });
+}
