@@ -1,24 +1,37 @@
 #include "mainwindow/LaterWindows.h"
+#include "dialogs/CommandMacroWin.h"
+#include "dialogs/EraseMemories.h"
+#include "dialogs/FaultTableDialog.h"
 #include "dialogs/PerBandConfig.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 
 namespace LaterWindows {
 
+namespace {
+void bringUp(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
 void showPerBandConfig()
 {
-    if (PerBandConfig* dialog = PerBandConfig::instance()) {
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-    }
+    if (PerBandConfig* dialog = PerBandConfig::instance())
+        bringUp(dialog);
 }
 
-void showFaultTable() {}
+void showFaultTable()
+{
+    if (FaultTableDialog* table = FaultTableDialog::instance())
+        bringUp(table);
+}
 
-void runEraseMemories() {}
+void runEraseMemories() { EraseMemories::run(); }
 
-void showMacroEditor() {}
+void showMacroEditor() { bringUp(CommandMacroWin::instance()); }
 
 void runHelp(const QString& pageName)
 {

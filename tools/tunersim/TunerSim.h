@@ -124,3 +124,4 @@ std::optional<QByteArray> simPerBandCommand(TunerSim& sim, TunerState& state, co
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);
 std::optional<QByteArray> simBootLoaderCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simMemoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
