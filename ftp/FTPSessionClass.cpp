@@ -518,6 +518,18 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         {T::GetFile, &FTPSessionClass::ExecuteGetFileSteps},
         {T::GetDirImmediate, &FTPSessionClass::ExecuteGetDirImmediateSteps},
         {T::GetDir, &FTPSessionClass::ExecuteGetDirSteps},
+        {T::MakeDir, &FTPSessionClass::ExecuteMakeDirSteps},
+        {T::RemoveDir, &FTPSessionClass::ExecuteRemoveDirSteps},
+        {T::ChmodSingleFile, &FTPSessionClass::ExecuteChmodSingleFileSteps},
+        {T::SITECommand, &FTPSessionClass::ExecuteSITESteps},
+        {T::DirectCommand, &FTPSessionClass::ExecuteDirectCommandSteps},
+        {T::AbortTransfer, &FTPSessionClass::ExecuteAbortTransferSteps},
+        {T::DeleteSingleFile, &FTPSessionClass::ExecuteDeleteSingleFileSteps},
+        {T::RenameSingleFile, &FTPSessionClass::ExecuteRenameSingleFileSteps},
+        {T::DeleteFile, &FTPSessionClass::ExecuteDeleteFileSteps},
+        {T::RenameFile, &FTPSessionClass::ExecuteRenameFileSteps},
+        {T::DeleteDirImmediate, &FTPSessionClass::ExecuteDeleteDirImmediateSteps},
+        {T::DeleteDir, &FTPSessionClass::ExecuteDeleteDirSteps},
     };
     for (const auto& entry : table) {
         if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)

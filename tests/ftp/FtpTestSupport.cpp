@@ -80,6 +80,8 @@ bool ServerProcess::start(const ServerOptions& options, QString* error)
     stop();
     QStringList arguments{options.script.isEmpty() ? serverScript() : options.script, QStringLiteral("--root"), options.root, QStringLiteral("--user"),
                           options.user, QStringLiteral("--password"), options.password};
+    if (options.writable)
+        arguments << QStringLiteral("--writable");
     if (!options.anonymousPermissions.isEmpty())
         arguments << QStringLiteral("--anonymous-perm") << options.anonymousPermissions;
     if (options.tls) {
