@@ -23,6 +23,12 @@ const QString kInvalidFile = QStringLiteral(
 
 
 
+// Whether a resource the page view was given holds anything: bytes or a picture.
+bool holdsData(const QVariant& resource)
+{
+    return !resource.toByteArray().isEmpty() || !resource.value<QImage>().isNull();
+}
+
 int rowNamed(const QTreeWidget* list, const QString& text)
 {
     for (int i = 0; i < rowCount(list); ++i)
@@ -381,9 +387,15 @@ private slots:
         w->LoadHelpFile(m_book.outside("secret.htm"), true, false, QString());
         QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
         QCOMPARE(w->HistoryFile.size(), 2);
-        const QVariant picture = w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("../secret.png"));
-        QVERIFY(!picture.isValid());
-        QVERIFY(w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("pic.png")).isValid());
+        // Asked the way the page's layout asks for a picture or a style sheet: through the
+        // document, which reads any local file itself when the view hands it nothing.
+        QTextDocument* page = w->HelpView()->document();
+        for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
+            for (int kind : {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource)}) {
+                QVERIFY2(!holdsData(page->resource(kind, QUrl(QLatin1String(outside)))), outside);
+            }
+        }
+        QVERIFY(holdsData(page->resource(QTextDocument::ImageResource, QUrl("pic.png"))));
     }
 
     // The program's own help folder keeps the rules the help window relies on.
