@@ -5,6 +5,7 @@
 #include "StandInWindow.h"
 #include "help/HelpBook.h"
 #include "help/HelpSources.h"
+#include "help/HelpText.h"
 #include "help/HelpTopicRow.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
@@ -442,6 +443,14 @@ private slots:
                 const QString path = QUrl(target).path();
                 QVERIFY2(HelpSources::resolve(help, path).status == HelpSources::Resolved::Found,
                          qPrintable(name + ": " + target));
+            }
+            // The search matches the page's text as it is written, line ends included: a message
+            // quoted on a page stays on one line, so that searching for it finds the page.
+            static const QRegularExpression quoted(QStringLiteral("\"[^\"<>]*\""));
+            const QString text = HelpText::StripHTML(html);
+            for (auto it = quoted.globalMatch(text); it.hasNext();) {
+                const QString quote = it.next().captured(0);
+                QVERIFY2(!quote.contains(u'\n'), qPrintable(name + ": " + quote));
             }
         }
     }
