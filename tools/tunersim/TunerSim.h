@@ -36,6 +36,7 @@ public:
             Delay,     // the reply comes delayMs later
             Split,     // the reply comes in two pieces, delayMs apart (cut after splitAt chars)
             Replace,   // the reply is replaced by `text`
+            Refuse,    // the command is not carried out and is answered "?;", as one not understood
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;
@@ -120,6 +121,7 @@ QByteArray simMnemonic(const QByteArray& command);
 std::optional<QByteArray> simCoreCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simLiveCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simPerBandCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);
 std::optional<QByteArray> simBootLoaderCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
