@@ -243,6 +243,8 @@ void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, con
     m_Announced = false;
     m_TlsStarted = false;
     m_ClosedUnprotected = false;
+    m_Uploading = false;
+    m_UploadSent = false;
     m_Tls = tls;
     m_VerifyName = verifyName;
 }
@@ -297,9 +299,18 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
                 if (Session)
                     Session->ResetConnectionTimer();
                 ReadAvailable();
+                StartUploadIfDue();
             });
         });
     }
+    // An upload reads its next chunk only once the last one has left, encrypted and all.
+    const auto sent = [this, socket] {
+        if (socket == m_Socket && m_Uploading && PendingBytes() == 0)
+            guarded([this] { SendNextChunk(); });
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, sent);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, sent);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket == m_Socket)
             guarded([this] { Connected(); });
@@ -326,6 +337,7 @@ void FTPDataSocket::Connected()
         Session->ResetConnectionTimer();
     StartTlsIfDue();
     ReadAvailable();
+    StartUploadIfDue();
 }
 
 void FTPDataSocket::TransferAnnounced()
@@ -333,10 +345,15 @@ void FTPDataSocket::TransferAnnounced()
     m_Announced = true;
     if (m_ClosedUnprotected && m_Active && !m_Ended && !m_Failed) {
         m_ClosedUnprotected = false;
-        EndOfDataWithoutTls();
+        if (Family() == FTPDataFamily::Upload)
+            Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole "
+                                "file was sent."));
+        else
+            EndOfDataWithoutTls();
         return;
     }
     StartTlsIfDue();
+    StartUploadIfDue();
 }
 
 void FTPDataSocket::StartTlsIfDue()
@@ -411,6 +428,17 @@ void FTPDataSocket::EndOfData()
     if (!m_Active || m_Ended || m_Failed || !Session)
         return;
     const FTPDataFamily family = Family();
+    if (family == FTPDataFamily::Upload && m_Source && !m_UploadSent) {
+        if (!m_Announced) {
+            // Perhaps the server refused the command; its reply tells.
+            m_ClosedUnprotected = true;
+            DropSocket();
+            return;
+        }
+        Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole file "
+                            "was sent."));
+        return;
+    }
     if (m_Secure) {
         auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
         if (!ssl || !ssl->isEncrypted()) {
@@ -478,7 +506,7 @@ void FTPDataSocket::EndOfDataWithoutTls()
 
 void FTPDataSocket::Error(QAbstractSocket::SocketError error)
 {
-    if (!m_Active || m_Ended || m_Failed)
+    if (!m_Active || m_Ended || m_Failed || m_UploadSent)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // The normal end of a download or listing; "disconnected" normally follows at once, and
@@ -573,7 +601,88 @@ void FTPDataSocket::Close()
     DropSocket();
     CloseListener();
     DiscardTarget();
+    m_Source.reset();
+    m_Uploading = false;
     m_Active = false;
+}
+
+bool FTPDataSocket::OpenUploadSource(const QString& path, const QString& name)
+{
+    FileName = name;
+    m_Source.reset();
+    m_Uploading = false;
+    m_UploadSent = false;
+    BytesSent = 0;
+    const QFileInfo item(path);
+    if (path.isEmpty() || !item.exists() || item.isDir()) {
+        if (Session)
+            Session->EndFTPSession(QStringLiteral("Cannot Find File: ") + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!item.isFile() || !file->open(QIODevice::ReadOnly)) {
+        if (Session)
+            Session->EndFTPSession(QStringLiteral("Cannot open file: ") + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    m_Source = std::move(file);
+    return true;
+}
+
+bool FTPDataSocket::SetRestartPosition(qint64 offset)
+{
+    return m_Source && !m_Uploading && offset >= 0 && offset <= m_Source->size() && m_Source->seek(offset);
+}
+
+void FTPDataSocket::StartUploadIfDue()
+{
+    // The bytes go out once the server has taken the command (150 or 125) and the connection
+    // stands, secured first when the data is protected.
+    if (m_Uploading || m_UploadSent || !m_Source || !m_Announced || !m_Active || m_Failed || !m_Socket
+        || Family() != FTPDataFamily::Upload || m_Socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_Secure) {
+        auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
+        if (!ssl || !ssl->isEncrypted())
+            return;
+    }
+    m_Uploading = true;
+    SendNextChunk();
+}
+
+qint64 FTPDataSocket::PendingBytes() const
+{
+    if (!m_Socket)
+        return 0;
+    const auto* ssl = qobject_cast<const QSslSocket*>(m_Socket.data());
+    return m_Socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+}
+
+void FTPDataSocket::SendNextChunk()
+{
+    if (!m_Uploading || !m_Source || !m_Socket || !Session)
+        return;
+    const qint64 size = std::max<qint64>(1, Session->SendBufferSize);
+    const QByteArray chunk = m_Source->read(size);
+    if (chunk.isEmpty()) {
+        if (!m_Source->atEnd()) {
+            Fail(QStringLiteral("Error while sending the file: The local file could not be read."));
+            return;
+        }
+        // The end of the file: closing the connection tells the server that it is complete
+        // (after the last byte has left, also for an empty file).
+        m_Uploading = false;
+        m_UploadSent = true;
+        m_Source.reset();
+        UpdateTransferStatus(BytesSent);
+        Session->ResetConnectionTimer();
+        m_Socket->disconnectFromHost();
+        return;
+    }
+    BytesSent += chunk.size();
+    UpdateTransferStatus(BytesSent);
+    Session->ResetConnectionTimer();
+    m_Socket->write(chunk);
 }
 
 void FTPDataSocket::CloseListener()
@@ -589,6 +698,7 @@ void FTPDataSocket::DropSocket()
 {
     if (!m_Socket)
         return;
+
     QTcpSocket* socket = m_Socket;
     m_Socket = nullptr;
     socket->disconnect(this);

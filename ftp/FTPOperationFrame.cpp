@@ -121,10 +121,7 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         }
         if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
             NT = true;
-        if (FTPS)
-            NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
-        else
-            sendUser();
+        SendLogonStart();
     } else if (SameStep("AUTH")) {
         if (code != 234) {
             ErrorEnding(line, code, true);
@@ -176,6 +173,14 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         return false;
     }
     return true;
+}
+
+void FTPSessionClass::SendLogonStart()
+{
+    if (FTPS)
+        NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
+    else
+        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
 }
 
 // ---- The end of a full session -------------------------------------------------------------------

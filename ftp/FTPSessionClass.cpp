@@ -518,6 +518,11 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         {T::GetFile, &FTPSessionClass::ExecuteGetFileSteps},
         {T::GetDirImmediate, &FTPSessionClass::ExecuteGetDirImmediateSteps},
         {T::GetDir, &FTPSessionClass::ExecuteGetDirSteps},
+        {T::PutSingleFile, &FTPSessionClass::ExecutePutSingleFileSteps},
+        {T::RestartPutSingleFile, &FTPSessionClass::ExecuteRestartPutSingleFileSteps},
+        {T::PutFile, &FTPSessionClass::ExecutePutFileSteps},
+        {T::PutDirImmediate, &FTPSessionClass::ExecutePutDirImmediateSteps},
+        {T::PutDir, &FTPSessionClass::ExecutePutDirSteps},
     };
     for (const auto& entry : table) {
         if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)

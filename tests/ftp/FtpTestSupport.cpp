@@ -6,7 +6,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -80,6 +83,8 @@ bool ServerProcess::start(const ServerOptions& options, QString* error)
     stop();
     QStringList arguments{options.script.isEmpty() ? serverScript() : options.script, QStringLiteral("--root"), options.root, QStringLiteral("--user"),
                           options.user, QStringLiteral("--password"), options.password};
+    if (options.writable)
+        arguments << QStringLiteral("--writable");
     if (options.tls) {
         arguments << QStringLiteral("--cert") << options.tls->serverCertificate << QStringLiteral("--key")
                   << options.tls->serverKey;
@@ -128,6 +133,38 @@ void ServerProcess::stop()
     }
     m_process.reset();
     m_port = 0;
+}
+
+bool ServerPair::start(const QString& work, const QString& root, bool writable, QString* error)
+{
+    const QString pkiFolder = QDir(work).filePath(QStringLiteral("pki"));
+    QDir().mkpath(pkiFolder);
+    if (!pki.make(pkiFolder, error))
+        return false;
+    authority = QSslCertificate::fromPath(pki.caCertificate);
+    ServerOptions plain;
+    plain.root = root;
+    plain.writable = writable;
+    ServerOptions tls = plain;
+    tls.tls = &pki;
+    tls.requireSessionReuse = true;
+    return m_plain.start(plain, error) && m_tls.start(tls, error);
+}
+
+void ServerPair::stop()
+{
+    m_plain.stop();
+    m_tls.stop();
+}
+
+std::unique_ptr<FTPSessionClass> ServerPair::newSession(bool tls) const
+{
+    return FtpTest::newSession(port(tls), tls, authority);
+}
+
+std::unique_ptr<FTPSessionClass> ServerPair::loggedOn(bool tls) const
+{
+    return FtpTest::loggedOn(port(tls), tls, authority);
 }
 
 bool waitForFtpOutcome(int timeoutMs)
@@ -200,6 +237,66 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QMap<QString, QByteArray> treeOf(const QString& path)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(path);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray content = "<special>";   // a pipe is never opened: that would wait for a writer
+        if (info.isSymLink())
+            content = "<link>";
+        else if (info.isDir())
+            content = "<folder>";
+        else if (info.isFile())
+            content = fileBytes(entry);
+        tree.insert(base.relativeFilePath(entry), content);
+    }
+    return tree;
+}
+
+QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& command : commands)
+        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
+    return result;
+}
+
+void addModeRows(bool bothForms)
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    if (bothForms)
+        QTest::addColumn<bool>("session");
+    for (const bool session : {false, true}) {
+        if (session && !bothForms)
+            break;
+        for (const bool tls : {false, true}) {
+            for (const bool passive : {true, false}) {
+                QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive" : ", active");
+                if (bothForms)
+                    tag.prepend(session ? "session, " : "logged on, ");
+                auto& row = QTest::newRow(tag.constData()) << tls << passive;
+                if (bothForms)
+                    row << session;
+            }
+        }
+    }
 }
 
 } // namespace FtpTest

@@ -6,6 +6,7 @@
 #include "link/Window1Api.h"
 
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
@@ -40,6 +41,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
+    bool writable = false;   // the user may store files and make directories
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.
@@ -53,6 +55,25 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+};
+
+// A test authority made in work and two local servers on root: plain, and with explicit TLS
+// required on both channels and TLS session reuse required on the data connections.
+class ServerPair {
+public:
+    bool start(const QString& work, const QString& root, bool writable, QString* error);
+    void stop();
+    quint16 port(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
+    // newSession and loggedOn (below) for one of the two servers.
+    std::unique_ptr<FTPSessionClass> newSession(bool tls) const;
+    std::unique_ptr<FTPSessionClass> loggedOn(bool tls) const;
+
+    TestPki pki;
+    QList<QSslCertificate> authority;
+
+private:
+    ServerProcess m_plain;
+    ServerProcess m_tls;
 };
 
 // Lets events run until Globals::FTPDone or Globals::FTPError is set or timeoutMs has passed;
@@ -90,5 +111,15 @@ std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QS
 void settle(int ms);
 QByteArray fileBytes(const QString& path);   // "<missing>" when it cannot be read
 bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray randomBytes(int size, quint32 seed);
+// Every folder and file below path, without following links: relative path -> content
+// ("<folder>" for a folder).
+QMap<QString, QByteArray> treeOf(const QString& path);
+// Commands as a peer received them, with the address of every "PORT" left out.
+QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands);
+// The columns "tls" and "passive" with a row for each of their four combinations; with bothForms
+// also the column "session" (a full session, or the operation on a logged-on session), each form
+// with the four.
+void addModeRows(bool bothForms = false);
 
 } // namespace FtpTest

@@ -11,9 +11,6 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRandomGenerator>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,29 +19,6 @@
 using namespace FtpTest;
 
 namespace {
-
-// Every folder and file below path: relative path -> content ("<folder>" for a folder).
-QMap<QString, QByteArray> treeOf(const QString& path)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir base(path);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        tree.insert(base.relativeFilePath(entry), it.fileInfo().isDir() ? QByteArray("<folder>") : fileBytes(entry));
-    }
-    return tree;
-}
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
-}
 
 // Listing lines in the Unix form.
 QByteArray fileLine(const QByteArray& name, qsizetype size = 5)
@@ -92,26 +66,6 @@ struct PeerTree {
     }
 };
 
-// The commands of the peer with the address of every PORT left out.
-QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> result;
-    for (const QByteArray& command : commands)
-        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
-    return result;
-}
-
-void addModeRows()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
-    }
-}
-
 } // namespace
 
 class FtpDownloadsTest : public QObject {
@@ -133,7 +87,7 @@ private slots:
     void multiFileSessionStopsAtAMissingFile();
     void restartedDownload_data() { addModeRows(); }
     void restartedDownload();
-    void treeDownload_data();
+    void treeDownload_data() { addModeRows(true); }
     void treeDownload();
     void treeWalkThatLosesItsNode_data();
     void treeWalkThatLosesItsNode();
@@ -156,15 +110,12 @@ private slots:
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
     std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
-    quint16 portFor(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
+    quint16 portFor(bool tls) const { return m_servers.port(tls); }
 
     FtpTest::StandInWindow m_window;
     QTemporaryDir m_work;
     QString m_root;
-    FtpTest::TestPki m_pki;
-    QList<QSslCertificate> m_authority;
-    FtpTest::ServerProcess m_plain;
-    FtpTest::ServerProcess m_tls;
+    FtpTest::ServerPair m_servers;
     QStringList m_boxes;   // message boxes shown
 };
 
@@ -194,24 +145,10 @@ void FtpDownloadsTest::initTestCase()
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
 
     QString error;
-    const QString pkiFolder = m_work.filePath(QStringLiteral("pki"));
-    QDir().mkpath(pkiFolder);
-    QVERIFY2(m_pki.make(pkiFolder, &error), qPrintable(error));
-    m_authority = QSslCertificate::fromPath(m_pki.caCertificate);
-    FtpTest::ServerOptions plain;
-    plain.root = m_root;
-    QVERIFY2(m_plain.start(plain, &error), qPrintable(error));
-    FtpTest::ServerOptions tls = plain;
-    tls.tls = &m_pki;
-    tls.requireSessionReuse = true;
-    QVERIFY2(m_tls.start(tls, &error), qPrintable(error));
+    QVERIFY2(m_servers.start(m_work.path(), m_root, false, &error), qPrintable(error));
 }
 
-void FtpDownloadsTest::cleanupTestCase()
-{
-    m_plain.stop();
-    m_tls.stop();
-}
+void FtpDownloadsTest::cleanupTestCase() { m_servers.stop(); }
 
 void FtpDownloadsTest::init()
 {
@@ -232,12 +169,12 @@ void FtpDownloadsTest::cleanup() { Platform::setResponder({}); }
 
 std::unique_ptr<FTPSessionClass> FtpDownloadsTest::newSession(quint16 port, bool tls)
 {
-    return FtpTest::newSession(port, tls, m_authority);
+    return FtpTest::newSession(port, tls, m_servers.authority);
 }
 
 std::unique_ptr<FTPSessionClass> FtpDownloadsTest::loggedOn(quint16 port, bool tls)
 {
-    return FtpTest::loggedOn(port, tls, m_authority);
+    return FtpTest::loggedOn(port, tls, m_servers.authority);
 }
 
 // ---- pyftpdlib -----------------------------------------------------------------------------------
@@ -352,22 +289,6 @@ void FtpDownloadsTest::restartedDownload()
         QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
         QVERIFY(fileBytes(target) == whole);
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
-    }
-}
-
-void FtpDownloadsTest::treeDownload_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    QTest::addColumn<bool>("session");   // the full session (true) or the logged-on operation
-    for (const bool session : {false, true}) {
-        for (const bool tls : {false, true}) {
-            for (const bool passive : {true, false}) {
-                const QByteArray tag = QByteArray(session ? "session, " : "logged on, ") + (tls ? "TLS" : "plain")
-                    + (passive ? ", passive" : ", active");
-                QTest::newRow(tag.constData()) << tls << passive << session;
-            }
-        }
     }
 }
 
