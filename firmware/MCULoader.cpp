@@ -16,7 +16,9 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace MCULoader {
 
@@ -37,6 +39,7 @@ qint64 m_pbEnd = 0;
 
 std::array<std::uint8_t, 132> m_blockBuffer{};
 std::uint32_t m_dwLoadAddress = 0;
+std::uint32_t m_dwHighestUsedAddress = 0;
 std::uint32_t m_dwCurrentBlockRetries = 0;
 std::uint32_t m_dwHighestBlockRetries = 0;
 std::uint32_t m_dwTotalBlockRetries = 0;
@@ -103,6 +106,21 @@ bool openPass(const QString& path)
 }
 
 void closePass() { bs.reset(); }
+
+// One turn of a wait for the boot loader's answer: up to ms (scaled) milliseconds, over as soon
+// as a byte is there, so that the next block does not wait out the rest of the turn. Then at
+// most one byte is read.
+QByteArray awaitByte(SerialPort& port, int ms)
+{
+    const int waitMs = Platform::scaledMs(ms);
+    const qint64 until = Platform::Microseconds() + qint64(waitMs) * 1000;
+    if (!port.waitForData(waitMs)) {
+        const qint64 left = until - Platform::Microseconds();   // a closed port answers at once
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(left));
+    }
+    return port.Read(1);
+}
 
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -213,6 +231,12 @@ bool ReadLine()
             break;
         }
         case 0x01:
+            // An end record carries no data; one that does is damaged like any miscounted record.
+            if (m_bcb != 0) {
+                log(QStringLiteral("intel hex end-of-file record has a wrong byte count"));
+                m_fIsReadOK = false;
+                break;
+            }
             m_fIsEndOfFile = true;
             break;
         case 0x02:
@@ -280,11 +304,16 @@ bool ValidateIntelHex(const QString& name)
 
 bool FillFirmwareBuffer()
 {
+    const QString name = VersionedFilename::m_mstrPath;
+    return isPlainFileName(name) && BuildImage(firmwareFilePath(name));
+}
+
+bool BuildImage(const QString& path)
+{
     m_dwAddressLimitLow = ImageLow;
     m_dwAddressLimitHigh = ImageHigh;
     m_firmwareBuffer.resize(size_t(ImageSize));
-    const QString name = VersionedFilename::m_mstrPath;
-    if (!isPlainFileName(name) || !openPass(firmwareFilePath(name)))
+    if (!openPass(path))
         return false;
     m_fIsEndOfFile = false;
     m_dwOffset = 0;
@@ -329,6 +358,25 @@ std::uint8_t FixupChecksum()
     return s == 0 ? 0 : 2;
 }
 
+bool ReconcileImage()
+{
+    switch (FixupChecksum()) {
+    case 1:
+        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+        return false;
+    case 2:
+        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool VerifyImage(const QString& path)
+{
+    return Verify(path) && BuildImage(path) && ReconcileImage();
+}
+
 std::uint32_t GetHighestUsedAddress()
 {
     qint64 p = m_pbEnd;
@@ -353,7 +401,7 @@ std::uint8_t ComputeBlockChecksum(const std::uint8_t* bytes, std::uint8_t count)
 
 bool ComposeBlock()
 {
-    if (m_dwLoadAddress >= GetHighestUsedAddress())
+    if (m_dwLoadAddress >= m_dwHighestUsedAddress)
         return false;
     const size_t base = m_dwLoadAddress - m_dwAddressLimitLow;
     for (size_t i = 0; i < 128; ++i)
@@ -431,8 +479,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
         const qint64 startUs = Platform::Microseconds();
         QByteArray response;
         do {
-            Platform::SleepCurrentThread(5);
-            response = port.Read(1);
+            response = awaitByte(port, 5);
             Platform::YieldToNextThread();
         } while (response.isEmpty() && port.isOpen() && Platform::Ticks() - startTicks <= 120);
         traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(response)) + QLatin1Char(' ')
@@ -497,9 +544,14 @@ bool EnterDownloadMode()
     window.Write(QByteArrayLiteral("D"));
     const qint64 startUs = Platform::Microseconds();
     const qint64 startTicks = Platform::Ticks();
+    // The answer is the last character that came: a wrong answer followed by silence is still a
+    // wrong answer, not a missing one.
+    tcResponse.clear();
     do {
         Platform::SleepCurrentThread(5);
-        tcResponse = port.Read(1);
+        const QByteArray read = port.Read(1);
+        if (!read.isEmpty())
+            tcResponse = read;
         Platform::YieldToNextThread();
     } while (tcResponse != "D" && port.isOpen() && Platform::Ticks() - startTicks <= 1200);
     traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(tcResponse)) + QLatin1Char(' ')
@@ -529,7 +581,7 @@ bool commonExit(bool result)
     return result;
 }
 
-// A failure that the loader has told the user about itself.
+// A failure that the loader has told the user about in full itself: its caller adds no line.
 bool reportedFailure()
 {
     m_fFailureReported = true;
@@ -549,28 +601,22 @@ bool Load()
 
     progressLine(QStringLiteral("Verifying file ") + quoted(name));
     if (!ValidateIntelHex(name))
-        return reportedFailure();
+        return commonExit(false);   // its lines say which file; the caller says that the load failed
 
     progressLine(QStringLiteral("Preparing WQP640 for firmware download"));
     if (!FillFirmwareBuffer())
         return commonExit(false);
 
-    switch (FixupChecksum()) {
-    case 1:
-        log(QStringLiteral("The computed checksum reconciliation word is zero"));
+    if (!ReconcileImage())
         return reportedFailure();
-    case 2:
-        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
-        return reportedFailure();
-    default:
-        break;
-    }
 
     if (!EnterDownloadMode())
         return reportedFailure();
 
+    // The image does not change during the transfer: where its used part ends is found once.
+    m_dwHighestUsedAddress = GetHighestUsedAddress();
     QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
-    bar->setMaximum(int(GetHighestUsedAddress()));
+    bar->setMaximum(int(m_dwHighestUsedAddress));
     bar->setValue(0);
     bar->repaint();
     window.setMCUinstalledText(QStringLiteral("Loading"));
@@ -616,8 +662,7 @@ bool Load()
         log(QStringLiteral("WQP640 is not responding"));
         Platform::Beep();
         Platform::MsgBox(QStringLiteral("Firmware load failed"));
-        m_fFailureReported = true;
-        return false;
+        return false;   // the activity log still needs the caller's "Firmware load failed"
     }
 
     progressLine(QStringLiteral("Verifying firmware load"));

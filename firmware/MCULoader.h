@@ -48,6 +48,14 @@ bool ValidateIntelHex(const QString& name);
 // Builds the image from the newest local firmware file; true when its end record was reached
 // without error.
 bool FillFirmwareBuffer();
+// The same from the file at the full path.
+bool BuildImage(const QString& path);
+// FixupChecksum with its report: false (and the reason logged) when the image cannot be sent.
+bool ReconcileImage();
+// A file checked as a whole, as a load checks it before sending anything: every record read
+// cleanly up to the end record, the image built and its word sum reconciled. Logs the reason of
+// a failure; leaves the built image behind.
+bool VerifyImage(const QString& path);
 // Makes the image's word sum zero through the reconciliation word: 0 done (or already zero),
 // 1 the word and the sum are both zero, 2 the word is set and the sum is not zero.
 std::uint8_t FixupChecksum();
@@ -68,10 +76,13 @@ std::uint8_t NibbleToBin(int c);
 
 extern std::array<std::uint8_t, 132> m_blockBuffer;
 extern std::uint32_t m_dwLoadAddress;          // address of the next block ComposeBlock composes
+// Where the used image ends (GetHighestUsedAddress), found once by Load before the first block.
+extern std::uint32_t m_dwHighestUsedAddress;
 extern std::uint32_t m_dwCurrentBlockRetries;  // resends of the block written last
 extern std::uint32_t m_dwHighestBlockRetries;  // since the program started
 extern std::uint32_t m_dwTotalBlockRetries;    // since the program started
 
+// False once m_dwLoadAddress has reached m_dwHighestUsedAddress.
 bool ComposeBlock();
 void ComposePostLoadReset();
 std::uint8_t ComputeBlockChecksum(const std::uint8_t* bytes, std::uint8_t count);
@@ -85,10 +96,12 @@ bool SynchronizeCommon(std::uint8_t filler, std::uint32_t maximum, std::uint32_t
 
 // ---- Load sequence ---------------------------------------------------------------------------
 
-extern QByteArray tcResponse;   // the character EnterDownloadMode read last
+extern QByteArray tcResponse;   // the last character EnterDownloadMode received
 
-// True once a failure of the last Load has been reported by the loader itself (log line or
-// message box), so that the caller does not report it a second time.
+// Set when the last Load failed and has reported that failure in full itself, so that its caller
+// writes no "Firmware load failed" line of its own. Clear after a file that fails its check or
+// cannot be read, and after a tuner that does not answer once restarted: those reports leave
+// the activity log's "Firmware load failed" to the caller.
 extern bool m_fFailureReported;
 
 // Loads the newest local firmware file into the tuner. True only after a complete load whose

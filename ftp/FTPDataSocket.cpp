@@ -6,12 +6,20 @@
 #include <QTemporaryFile>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A download is taken from the connection in pieces of at most this size, into one buffer that
+// serves the whole transfer.
+constexpr qint64 kReadPiece = 1024 * 1024;
+// Received bytes the connection holds for us at most; beyond that the sender waits (the file
+// system may be slower than the network).
+constexpr qint64 kReceiveBuffer = 4 * kReadPiece;
 
 template <class F>
 void guarded(F&& f)
@@ -289,6 +297,7 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
 {
     DropSocket();
     m_Socket = socket;
+    socket->setReadBufferSize(kReceiveBuffer);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
         ssl->setSslConfiguration(m_Tls);
         ssl->setPeerVerifyName(m_VerifyName);
@@ -399,18 +408,26 @@ void FTPDataSocket::ReadAvailable()
         }
         [[fallthrough]];
     case FTPDataFamily::FileDownload: {
-        const QByteArray chunk = m_Socket->readAll();
-        if (chunk.isEmpty())
-            break;
-        FileData = chunk;
-        if (bs) {
-            if (bs->write(chunk) != chunk.size()) {
-                Fail(QStringLiteral("Error writing local file: ") + FileName);
-                return;
+        // Read straight into FileData, which keeps its memory from piece to piece and holds the
+        // last piece read.
+        bool received = false;
+        for (qint64 available = m_Socket->bytesAvailable(); available > 0; available = m_Socket->bytesAvailable()) {
+            FileData.resize(qsizetype(std::min(available, kReadPiece)));
+            const qint64 got = m_Socket->read(FileData.data(), FileData.size());
+            if (got <= 0)
+                break;
+            FileData.resize(qsizetype(got));
+            received = true;
+            if (bs) {
+                if (bs->write(FileData) != got) {
+                    Fail(QStringLiteral("Error writing local file: ") + FileName);
+                    return;
+                }
+                m_Written += got;
             }
-            m_Written += chunk.size();
-            UpdateTransferStatus(m_Written);
         }
+        if (received && bs)
+            UpdateTransferStatus(m_Written);
         break;
     }
     case FTPDataFamily::Listing:

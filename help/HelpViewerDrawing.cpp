@@ -103,6 +103,10 @@ void RavIdidViewer::TabSelected(qint64 index)
 {
     if (index < 0 || index > 2)
         return;
+    // Qt would hand the focus of a control on the page that goes to the next control in line,
+    // on the new page; it goes to the page view instead.
+    if (QWidget* focus = QApplication::focusWidget(); focus && HelpTabs()->isAncestorOf(focus))
+        HelpView()->setFocus();
     HelpTabs()->setCurrentIndex(int(index));
     if (index == 2)
         SearchField()->setFocus();
@@ -128,7 +132,7 @@ void RavIdidViewer::paintToolButton(QPainter& p, const HelpCanvas* button, const
     const int h = button->height();
     const QColor light = lightBevel(this);
     const QColor face(qMax(0, light.red() - 20), qMax(0, light.green() - 20), qMax(0, light.blue() - 20));
-    const QColor highlight(255, 15, 255, 255 - 15);
+    const QColor highlight(255, 255, 255, 255 - 15);   // a white inner edge, nearly opaque
     p.fillRect(button->rect(), face);
     if (picture && !picture->isNull())
         p.drawPixmap(QRect(kToolPictureAt, kToolPicture), *picture, QRect(QPoint(0, 0), kToolPicture));

@@ -45,6 +45,11 @@ QString Hex2(qint64 value)
     return value < 16 ? QStringLiteral("0") + digits : digits;
 }
 
+bool FirmwareStatusIs(const char* status)
+{
+    return m_FirmwareStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
+}
+
 QString VersionText(double version)
 {
     const double whole = std::round(version);

@@ -40,6 +40,10 @@ extern quint32 m_dwCrc32;
 extern QString fileToDisplay;
 extern std::optional<QDir> appHelpFolder;   // unset until the application's open handler runs
 
+// Whether the firmware status is the given one ("Main", "BootLoader", "Unknown"), letter case
+// ignored.
+bool FirmwareStatusIs(const char* status);
+
 // Appends a time-stamped line to the activity log (unless verboseOnly while verbose logging
 // is off), then lets pending events run once.
 void SetStatusText(const QString& message, bool verboseOnly = false);

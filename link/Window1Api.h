@@ -47,6 +47,20 @@ public:
     virtual QString MCUavailableText() const { return QString(); }
     virtual void setMCUinstalledText(const QString&) {}
 
+    // "Firmware" tab services that the update and send runs use.
+    // Version digits of the newest local firmware file (the text between prefix and ".hex").
+    virtual QString LocalFirmwareDigits() const { return QString(); }
+    // Examines the firmware folder again: newest local file, "Available", the send button.
+    virtual void Checklocalfiles() {}
+    // Whether the last examination found a firmware file.
+    virtual bool HasRequiredFiles();
+    // Identifies the tuner again and shows what answered; true when the main firmware did.
+    virtual bool CheckWQP640Versions() { return false; }
+    // Logs the operating system's version line.
+    virtual void GetOSVersion() {}
+    // Scrolls the activity log so that its last line is the top line shown.
+    virtual void ScrollStatusToEnd() {}
+
     // Feature tests by firmware version.
     bool SupportsTuneOnQsy() const;
     bool SupportsPowerStatusInitial() const;

@@ -385,6 +385,14 @@ void Window1::SetStatus()
     log->viewport()->repaint();
 }
 
+void Window1::ScrollStatusToEnd()
+{
+    QTextEdit* log = StatusField();
+    QTextDocument* doc = log->document();
+    const QTextBlock last = doc->findBlock(std::max(0, doc->characterCount() - 2));
+    log->verticalScrollBar()->setValue(int(doc->documentLayout()->blockBoundingRect(last).top()));
+}
+
 // ---- Menus ----------------------------------------------------------------------------------------
 
 void Window1::AddMenuHandlers()

@@ -73,6 +73,8 @@ public:
     QRect Bounds() const override;
     QString MCUavailableText() const override;
     void setMCUinstalledText(const QString& text) override;
+    QString LocalFirmwareDigits() const override { return hmcuVersion; }
+    void ScrollStatusToEnd() override;
     void LinkIdentified(bool identified) override;
 
     // Moves and sizes the window so that its content area gets the given screen rectangle.
@@ -304,6 +306,10 @@ public:
     virtual void CheckFolderPath();
     virtual void DoMacDownload();
     virtual void UIElementsEnable(bool enable);
+    // From the click on "Copy New Files from Quorvane" or "Send Firmware to WQP640" to the end of
+    // its run, the "Firmware" tab's actions stay disabled: no send while a download is half done,
+    // no download or folder change during a send.
+    bool FirmwareRunGoing() const { return m_firmwareRunGoing; }
     // The device-model test: the tuner on the line is taken to be a WQP640.
     virtual bool isWQP640();
 
@@ -361,6 +367,13 @@ private:
     bool TextAreaKeyDown(QTextEdit* area, const QString& key);
     // Scrolls the terminal as far towards its end as it goes.
     void ScrollTerminalToEnd();
+    // The "Firmware" tab's actions held back during a firmware run (see FirmwareRunGoing).
+    QList<QWidget*> FirmwareActions() const;
+    void BeginFirmwareRun();
+    // Ends the hold and gives every action back.
+    void EndFirmwareRun();
+    // Disables the held actions again after code that enables controls.
+    void HoldFirmwareActions();
 
     void Layout();
     void CreateControls();
@@ -392,4 +405,5 @@ private:
     QVector<std::function<void()>> m_openHandlers;   // control open events, in creation order
     QVector<std::function<void()>> m_closeHandlers;  // control close events
     bool m_closed = false;
+    bool m_firmwareRunGoing = false;
 };

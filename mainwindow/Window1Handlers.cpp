@@ -2,6 +2,7 @@
 // Window1Operate.cpp, the start-up and close in Window1Startup.cpp).
 
 #include "config/SaveRestoreWQP640Config.h"
+#include "firmware/FirmwareRuns.h"
 #include "link/App.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
@@ -12,6 +13,7 @@
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
 #include "windows/AboutWindow.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
@@ -259,6 +262,7 @@ void Window1::ShowIdentification(bool identified)
         UIElementsEnable(false);
         SendWQP640Button()->setEnabled(statusIs("BootLoader"));
     }
+    HoldFirmwareActions();
 }
 
 void Window1::TestCommunicationsButton_Action()
@@ -292,6 +296,7 @@ bool Window1::CheckWQP640Versions()
         Globals::SetStatusText(QStringLiteral("WQP640 is not responding."));
     ShowIdentification(identified);
     GetRevButton()->setEnabled(true);
+    HoldFirmwareActions();
     return identified;
 }
 
@@ -303,6 +308,7 @@ void Window1::UIElementsEnable(bool enable)
              LastObservedGroup(), PBTune(), FaultLabel(), EraseMemoriesButton(), ResetButton(),
              SendWQP640Button()})
         w->setEnabled(enable);
+    HoldFirmwareActions();
 }
 
 void Window1::MyMsgBox(const QString& message) { MyMsgBoxWin::showMessage(message); }
@@ -405,29 +411,63 @@ void Window1::GetRevButton_Action()
 
 void Window1::CopyNewFilesButton_Action()
 {
-    CopyNewFilesButton()->setEnabled(false);
+    BeginFirmwareRun();
     Checklocalfiles();
     Globals::mRETR = false;
-    startOnce(FTPTimer());   // the update run gives the button back
+    startOnce(FTPTimer());   // the update run gives the buttons back
 }
 
 void Window1::SendWQP640Button_Action()
 {
-    SendWQP640Button()->setEnabled(false);
-    startOnce(SendAllTimer());   // the send run gives the button back
+    BeginFirmwareRun();
+    startOnce(SendAllTimer());   // the send run gives the buttons back
 }
 
-// The firmware send run goes here. Until it is built into the program the run ends at once and,
-// as every send run does at its end, gives the button back.
-void Window1::SendAllTimer_Action() { SendWQP640Button()->setEnabled(true); }
+void Window1::SendAllTimer_Action()
+{
+    {
+        const auto end = qScopeGuard([this] { EndFirmwareRun(); });
+        FirmwareRuns::SendAll();
+    }
+    SendWQP640Button()->repaint();
+    Platform::DoEvents();
+}
 
 void Window1::WQP640VersionsTimer_Action() { CheckWQP640Versions(); }
 
 void Window1::FTPTimer_Action() { DoMacDownload(); }
 
-// The update run from the maker's server goes here. Until it is built into the program the run
-// ends at once and, as every update run does at its end, gives the button back.
-void Window1::DoMacDownload() { CopyNewFilesButton()->setEnabled(true); }
+void Window1::DoMacDownload()
+{
+    const auto end = qScopeGuard([this] { EndFirmwareRun(); });
+    FirmwareRuns::DoMacDownload();
+}
+
+QList<QWidget*> Window1::FirmwareActions() const
+{
+    return {CopyNewFilesButton(), SendWQP640Button(), GetRevButton(), DefaultButton(), BrowseButton(), FolderPath()};
+}
+
+void Window1::BeginFirmwareRun()
+{
+    m_firmwareRunGoing = true;
+    HoldFirmwareActions();
+}
+
+void Window1::EndFirmwareRun()
+{
+    m_firmwareRunGoing = false;
+    for (QWidget* w : FirmwareActions())
+        w->setEnabled(true);
+}
+
+void Window1::HoldFirmwareActions()
+{
+    if (!m_firmwareRunGoing)
+        return;
+    for (QWidget* w : FirmwareActions())
+        w->setEnabled(false);
+}
 
 // The firmware folder: falls back to the default folder when the stored one is gone, shows the
 // path and picks the newest local firmware file.
@@ -492,10 +532,12 @@ QString Window1::GetNewestVersion(const QString& prefix, const QStringList& file
     return best;
 }
 
+// The release notes open in the desktop's application for them, handed over as a file URL: no
+// shell sees the path.
 bool Window1::ShowReleaseNotes()
 {
-    const QString notes = QDir(Globals::m_FolderPath).filePath(QStringLiteral("wqp640fwnotes.rtf"));
-    if (!QFileInfo::exists(notes)) {
+    const QString notes = Globals::m_FolderPath + QStringLiteral("wqp640fwnotes.rtf");
+    if (!QDir::isAbsolutePath(notes) || !QFileInfo(notes).isFile()) {
         Platform::MsgBox(QStringLiteral("ERROR: File not found! (wqp640fwnotes.rtf)"));
         return false;
     }

@@ -1,53 +1,73 @@
-// A full-size firmware image loaded at 38400 bit/s into the simulated tuner, which receives and
-// answers at the line rate. Prints the time of the whole load, the time of the block transfer
-// (from the download request to the closing block) and its ratio to the time the frames alone
-// need on the wire.
+// Firmware images of three sizes (a small one, a medium one and one that fills the window)
+// loaded at 38400 bit/s into the simulated tuner, which receives and answers at the line rate.
+// Prints, for each, the time of the whole load, the time of the block transfer (from the download
+// request to the closing block) and its ratio to the time the frames alone need on the wire.
+//
+//   bench_firmware_load [rounds]      (default: 1 round of each size)
 
 #include "TunerSim.h"
 #include "firmware/MCULoader.h"
 #include "tests/firmware/FirmwareTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
+#include <algorithm>
 
-    // Every address of the window, random bytes, the reconciliation word left to the loader.
+namespace {
+
+constexpr double kAim = 1.1;
+
+struct Figures {
+    bool ok = false;
+    int frames = 0;
+    double totalS = 0;
+    double transferS = 0;
+    double wireS = 0;
+};
+
+// Every address from 0x800 up to the end of `blocks` rows above the first one, random bytes, the
+// reconciliation word left to the loader.
+QMap<std::uint32_t, std::uint8_t> firmwareOf(int blocks)
+{
     QMap<std::uint32_t, std::uint8_t> firmware;
     QRandomGenerator random(2024);
-    for (std::uint32_t a = 0x800; a < 0x1FD80; ++a)
+    const std::uint32_t end = std::min<std::uint32_t>(0x880 + std::uint32_t(blocks) * 128, 0x1FD7F);
+    for (std::uint32_t a = 0x800; a < end; ++a)
         firmware[a] = std::uint8_t(random.bounded(256));
     firmware[0x800] = 0;
     firmware[0x801] = 0;
-    firmware[0x1FD7E] = 0x5A;
+    firmware[end - 1] = 0x5A;   // the last row is used up to its end
+    return firmware;
+}
 
-    QTemporaryDir dir;
+Figures load(int blocks, const QString& folder, QTextStream& out)
+{
+    const auto firmware = firmwareOf(blocks);
     const QString name = QStringLiteral("wqp640fw0180.hex");
-    writeFile(dir.filePath(name), hex::fileFor(firmware));
+    writeFile(QDir(folder).filePath(name), hex::fileFor(firmware));
 
     TunerSim sim;
     sim.withState([](TunerState& s) { s.boot.newVersion = "01.80"; });
     sim.setPacing(true);
     if (!sim.start()) {
         out << "cannot start the simulated tuner\n";
-        return 1;
+        return {};
     }
     StandInWindow window;
     window.port.setPort(sim.slavePath());
     window.port.setBaud(12);
     if (!window.port.Open()) {
         out << "cannot open " << sim.slavePath() << "\n";
-        return 1;
+        return {};
     }
+    window.available = QStringLiteral("01.80");
     MessageRecorder boxes;
-    Globals::m_FolderPath = dir.path() + QLatin1Char('/');
+    Globals::m_FolderPath = folder + QLatin1Char('/');
     VersionedFilename::m_mstrPath = name;
     Globals::m_FirmwareStatus = QStringLiteral("Main");
     Globals::m_dwBaudRate = 38400;
@@ -55,21 +75,58 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const bool loaded = MCULoader::Load();
-    const double totalS = double(timer.nsecsElapsed()) / 1e9;
-
+    Figures f;
+    f.totalS = double(timer.nsecsElapsed()) / 1e9;
     const TunerState tuner = sim.snapshot();
-    const int frames = tuner.boot.framesReceived;
-    const double transferS = double(tuner.boot.closedUs - tuner.boot.downloadStartedUs) / 1e6;
-    const double wireS = double(frames) * 132 * 10 / 38400;
-    const bool same = tuner.boot.flash == expectedImage(firmware);
-
-    out << "load result:        " << (loaded ? "true" : "false") << (same ? ", flashed image equal" : ", FLASHED IMAGE DIFFERS")
-        << ", " << tuner.boot.blocksStored << " blocks + closing block, " << MCULoader::m_dwTotalBlockRetries << " retries\n";
+    f.frames = tuner.boot.framesReceived;
+    f.transferS = double(tuner.boot.closedUs - tuner.boot.downloadStartedUs) / 1e6;
+    f.wireS = double(f.frames) * 132 * 10 / 38400;
+    f.ok = loaded && tuner.boot.flash == expectedImage(firmware) && tuner.boot.blocksStored == blocks;
     for (const QString& message : boxes.messages)
-        out << "message box:        " << message << "\n";
-    out << "whole load:         " << QString::number(totalS, 'f', 2) << " s\n";
-    out << "block transfer:     " << QString::number(transferS, 'f', 2) << " s (download request to closing block)\n";
-    out << "frames on the wire: " << QString::number(wireS, 'f', 2) << " s (" << frames << " x 132 bytes at 38400 bit/s)\n";
-    out << "ratio:              " << QString::number(transferS / wireS, 'f', 3) << " (aim: at most 1.2)\n";
-    return loaded && same ? 0 : 1;
+        out << "message box: " << message << "\n";
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rounds = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 1);
+    QTemporaryDir dir;
+
+    const struct {
+        const char* label;
+        int blocks;
+    } sizes[] = {{"small (14 KB)", 111}, {"medium (62 KB)", 495}, {"full window", 1002}};
+
+    bool allOk = true;
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("image"), -16)
+               .arg(QStringLiteral("frames"), 7)
+               .arg(QStringLiteral("load s"), 8)
+               .arg(QStringLiteral("transfer s"), 11)
+               .arg(QStringLiteral("wire s"), 8)
+               .arg(QStringLiteral("ratio"), 7);
+    for (const auto& size : sizes) {
+        for (int round = 0; round < rounds; ++round) {
+            const Figures f = load(size.blocks, dir.path(), out);
+            allOk = allOk && f.ok && f.transferS / f.wireS <= kAim;
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+                       .arg(QLatin1String(size.label), -16)
+                       .arg(f.frames, 7)
+                       .arg(f.totalS, 8, 'f', 2)
+                       .arg(f.transferS, 11, 'f', 2)
+                       .arg(f.wireS, 8, 'f', 2)
+                       .arg(f.transferS / f.wireS, 7, 'f', 3)
+                       .arg(f.ok ? QString() : QStringLiteral("  LOAD FAILED OR IMAGE DIFFERS"));
+            out.flush();
+        }
+    }
+    out << "transfer: from the download request to the closing block; wire: the frames alone at 38400 bit/s, "
+           "10 bits a byte; aim: ratio at most "
+        << kAim << " for every size\n";
+    return allOk ? 0 : 1;
 }

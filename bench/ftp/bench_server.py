@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A small read-only FTP server for the download benchmark (standard library only).
+"""A small read-only FTP server for the download benchmark (standard library only), measured
+beside vsftpd when bench_ftp.py is given --python.
 
 Passive mode (PASV and EPSV), optional explicit TLS ("AUTH TLS", "PBSZ 0", "PROT P"). The TLS
 handshake of a data connection is answered whenever the client starts it, before or after the
@@ -162,4 +163,6 @@ def watch_parent():
 threading.Thread(target=watch_parent, daemon=True).start()
 while True:
     connection, _ = server.accept()
+    # Replies go out at once: a reply held back for the next packet stalls the client's next step.
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     Session(connection).start()

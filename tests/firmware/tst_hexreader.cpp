@@ -125,6 +125,10 @@ private slots:
             << hex::record(0x02, 0, QByteArray("\x10\x00\x00", 3)) + kEnd << false << wrongCount << false << wrongCount
             << 0 << QList<int>();
 
+        const QStringList endCount{QStringLiteral("intel hex end-of-file record has a wrong byte count")};
+        QTest::newRow("end record carrying data") << data800 + hex::record(0x01, 0, "\x01") << false << endCount
+                                                  << false << endCount << 0 << QList<int>();
+
         QTest::newRow("record starting below the window is dropped whole")
             << hex::record(0x00, 0x07F0, run(0x11, 32)) + kEnd << true << QStringList() << true << QStringList() << 0
             << QList<int>{0x800, 0xFF, 0x80F, 0xFF};

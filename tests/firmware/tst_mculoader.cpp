@@ -123,21 +123,29 @@ private slots:
         m_sim = nullptr;
     }
 
-    void loadsAFullImage_data()
+    void loadsAnImage_data()
     {
+        QTest::addColumn<int>("blocks");   // image blocks above the first row
         QTest::addColumn<bool>("inBootLoader");
-        QTest::newRow("from the main firmware") << false;
-        QTest::newRow("tuner already in its boot loader") << true;
+        QTest::addColumn<bool>("probesAnswered");
+        QTest::newRow("from the main firmware") << 1002 << false << true;
+        QTest::newRow("tuner already in its boot loader") << 1002 << true << true;
+        // The status says boot loader: the download request goes out without a probe's answer.
+        QTest::newRow("boot loader that answers no probe") << 6 << true << false;
+        QTest::newRow("first row only: the closing block alone") << 0 << false << true;
     }
 
-    void loadsAFullImage()
+    void loadsAnImage()
     {
+        QFETCH(int, blocks);
         QFETCH(bool, inBootLoader);
+        QFETCH(bool, probesAnswered);
         MessageRecorder recorder;
-        const Bytes firmware = makeFirmware(1002, 7);
+        const Bytes firmware = makeFirmware(blocks, 7);
         useFirmware(firmware);
         if (inBootLoader)
             putTunerInBootLoader();
+        m_sim->withState([&](TunerState& s) { s.boot.probesUnanswered = !probesAnswered; });
 
         QVERIFY(MCULoader::Load());
         QVERIFY(recorder.messages.isEmpty());
@@ -152,16 +160,25 @@ private slots:
 
         const TunerState tuner = m_sim->snapshot();
         QCOMPARE(tuner.program, TunerState::MainFirmware);
-        QCOMPARE(tuner.boot.blocksStored, 1002);
+        QCOMPARE(tuner.boot.blocksStored, blocks);
         QCOMPARE(tuner.boot.framesRefused, 0);
         QCOMPARE(sentToTuner("LPF"), !inBootLoader);
         QVERIFY(sentToTuner("PS1"));
+        if (!probesAnswered) {
+            QByteArray received;   // the boot loader takes the line byte by byte, not command by command
+            for (const TunerSim::LogEntry& e : m_sim->log())
+                received += e.data;
+            QCOMPARE(received.left(received.indexOf('D')).count('.'), qsizetype(30));
+        }
 
         QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Main"));
         QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.80"));
         QCOMPARE(m_window->installed, QStringLiteral("01.80"));
         QVERIFY(MCULoader::m_firmwareBuffer.empty());
-        QCOMPARE(ProgressWin::instance()->ProgressBar1()->maximum(), 0x1FD7F);
+        // The window's last byte never counts: a full image ends one below the window's end.
+        QCOMPARE(ProgressWin::instance()->ProgressBar1()->maximum(), blocks == 1002 ? 0x1FD7F : 0x880 + blocks * 128);
+        if (blocks == 0)
+            QCOMPARE(ProgressWin::instance()->ProgressBar1()->value(), 0);
         const QStringList& log = m_window->log;
         QVERIFY(logHas(log, QStringLiteral("Sending firmware file \"wqp640fw0180.hex\" to WQP640")));
         QVERIFY(logHas(log, QStringLiteral("Loaded firmware version 01.80\nWQP640 responded with version 01.80")));
@@ -353,22 +370,32 @@ private slots:
         QTest::addColumn<QString>("line");      // expected activity-log line ("" for none)
         QTest::addColumn<QString>("message");   // expected message box ("" for none)
         QTest::addColumn<bool>("tunerTouched");
+        QTest::addColumn<bool>("reportedInFull");   // the caller adds no "Firmware load failed"
 
         QTest::newRow("no reconciliation possible")
-            << 0 << QStringLiteral("Input hex file is corrupt, check sum is not zero") << QString() << false;
+            << 0 << QStringLiteral("Input hex file is corrupt, check sum is not zero") << QString() << false << true;
         QTest::newRow("no boot loader answers") << 1 << QString()
-                                                << QStringLiteral("WQP640 failed to enter firmware load mode") << true;
+                                                << QStringLiteral("WQP640 failed to enter firmware load mode") << true
+                                                << true;
         QTest::newRow("boot loader stops answering")
-            << 2 << QStringLiteral("Firmware Block write failed at address: 2560") << QString() << true;
+            << 2 << QStringLiteral("Firmware Block write failed at address: 2560") << QString() << true << true;
         QTest::newRow("closing block not acknowledged")
             << 3 << QStringLiteral("WQP640 did not acknowledge end of download")
             << QStringLiteral("WQP640 did not acknowledge end of download.  Firmware load failed. Verify file source and revision.")
-            << true;
+            << true << true;
         QTest::newRow("restarted tuner reports another version")
             << 4 << QStringLiteral("Firmware verification failed")
-            << QStringLiteral("Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\"") << true;
+            << QStringLiteral("Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\"") << true
+            << true;
         QTest::newRow("restarted tuner does not answer")
-            << 5 << QStringLiteral("WQP640 is not responding") << QStringLiteral("Firmware load failed") << true;
+            << 5 << QStringLiteral("WQP640 is not responding") << QStringLiteral("Firmware load failed") << true << false;
+        QTest::newRow("file fails its check")
+            << 6 << QStringLiteral("Verification of firmware file \"wqp640fw0180.hex\" failed") << QString() << false
+            << false;
+        QTest::newRow("no answer to the download request")
+            << 7 << QString() << QStringLiteral("WQP640 did not respond to firmware load request") << true << true;
+        QTest::newRow("wrong answer to the download request, then silence")
+            << 8 << QString() << QStringLiteral("WQP640 responded incorrectly to firmware load request") << true << true;
     }
 
     void failuresAreReported()
@@ -377,6 +404,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, message);
         QFETCH(bool, tunerTouched);
+        QFETCH(bool, reportedInFull);
         MessageRecorder recorder;
         useFirmware(makeFirmware(6, 3));
         QString installedAfter = QStringLiteral("01.78");
@@ -419,10 +447,19 @@ private slots:
             faultFrames(Fault::FlashError, 3, 1);
             installedAfter = QStringLiteral("Loading");   // this exit leaves the field to the caller
             break;
+        case 6:
+            writeFile(m_dir.filePath(kFileName), hex::record(0x00, 0x0800, "\x01"));   // no end record
+            break;
+        case 7:
+            m_sim->withState([](TunerState& s) { s.boot.requestAnswer = '\0'; });
+            break;
+        case 8:
+            m_sim->withState([](TunerState& s) { s.boot.requestAnswer = 'N'; });
+            break;
         }
 
         QVERIFY(!MCULoader::Load());
-        QVERIFY(MCULoader::m_fFailureReported);
+        QCOMPARE(MCULoader::m_fFailureReported, reportedInFull);
         QCOMPARE(recorder.messages, message.isEmpty() ? QStringList() : QStringList{message});
         if (!line.isEmpty())
             QVERIFY2(logHas(m_window->log, line), qPrintable(m_window->log.join(QLatin1Char('|'))));

@@ -85,6 +85,8 @@ bool ServerProcess::start(const ServerOptions& options, QString* error)
                           options.user, QStringLiteral("--password"), options.password};
     if (options.writable)
         arguments << QStringLiteral("--writable");
+    if (!options.anonymousPermissions.isEmpty())
+        arguments << QStringLiteral("--anonymous-perm") << options.anonymousPermissions;
     if (options.tls) {
         arguments << QStringLiteral("--cert") << options.tls->serverCertificate << QStringLiteral("--key")
                   << options.tls->serverKey;

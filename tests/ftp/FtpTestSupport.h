@@ -42,6 +42,7 @@ struct ServerOptions {
     bool requireSessionReuse = false;
     bool refuseProtP = false;
     bool writable = false;   // the user may store files and make directories
+    QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 
 // The local FTP server (pyftpdlib under Debian's python), on a free port of 127.0.0.1.

@@ -24,11 +24,12 @@ parser.add_argument("--require-reuse", action="store_true",
                     help="refuse data connections that do not resume the control connection's TLS session")
 parser.add_argument("--refuse-prot", action="store_true", help='answer "PROT P" with 534')
 parser.add_argument("--writable", action="store_true", help="the user may store, append, delete, rename and make directories")
+parser.add_argument("--anonymous-perm", default="elr", help="what the anonymous user may do (pyftpdlib's letters)")
 args = parser.parse_args()
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT" if args.writable else "elr")
-authorizer.add_anonymous(args.root)
+authorizer.add_anonymous(args.root, perm=args.anonymous_perm)
 
 if args.cert:
     from OpenSSL._util import lib as openssl

@@ -3,6 +3,10 @@
 // a page and a picture beside it, outside the help folder, that nothing may ever show. Also a
 // catcher for addresses handed to the system and a log of the help message boxes.
 
+#include "help/HelpTopicRow.h"
+#include "help/RavIdidEngine.h"
+#include "help/RavIdidGlobals.h"
+#include "help/RavIdidViewer.h"
 #include "platform/Dialogs.h"
 
 #include <QDesktopServices>
@@ -10,7 +14,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QObject>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 class HelpFixture {
@@ -29,6 +35,16 @@ public:
     }
 
     QDir book() const { return QDir(m_root.filePath(QStringLiteral("book"))); }
+
+    // A help window on a page of this book, opened the way the Help menu opens one; nullptr
+    // when its set-up failed.
+    RavIdidViewer* open(const QString& name = QStringLiteral("WQP640Utility.html")) const
+    {
+        RavIdidGlobals::RavIdid->HelpFolder = book();
+        RavIdidGlobals::RavIdid->Run(page(name));
+        return RavIdidViewer::current();
+    }
+
     QString page(const QString& name) const { return book().filePath(name); }
     QString outside(const QString& name) const { return m_root.filePath(name); }
     void writeOutside(const QString& name, const QByteArray& text) const
@@ -107,3 +123,29 @@ public:
     }
     QList<Platform::MessageRequest> shown;
 };
+
+// Closes the open help window; returns the message boxes that no test expected since the last call.
+inline QStringList closeHelpWindow()
+{
+    if (RavIdidViewer* w = RavIdidViewer::current())
+        w->close();
+    QTest::qWait(0);
+    return std::exchange(unexpectedMessages(), {});
+}
+
+// The texts of a help list's rows as shown, top to bottom.
+inline QStringList shownRows(const QTreeWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < HelpTopicRow::rowCount(list); ++i)
+        texts.append(HelpTopicRow::rowAt(list, i)->text(0));
+    return texts;
+}
+
+inline QString selectedText(const QTreeWidget* list)
+{
+    const QTreeWidgetItem* row = HelpTopicRow::rowAt(list, HelpTopicRow::selectedRow(list));
+    return row ? row->text(0) : QString();
+}
+
+inline QString fileName(const QString& path) { return QFileInfo(path).fileName(); }

@@ -21,19 +21,7 @@ namespace {
 const QString kInvalidFile = QStringLiteral(
     "The requested file is either invalid or could not be found or there is not enough memory to open it.");
 
-QStringList shownRows(const QTreeWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < rowCount(list); ++i)
-        texts.append(rowAt(list, i)->text(0));
-    return texts;
-}
 
-QString selectedText(const QTreeWidget* list)
-{
-    const QTreeWidgetItem* row = rowAt(list, selectedRow(list));
-    return row ? row->text(0) : QString();
-}
 
 int rowNamed(const QTreeWidget* list, const QString& text)
 {
@@ -43,7 +31,6 @@ int rowNamed(const QTreeWidget* list, const QString& text)
     return -1;
 }
 
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 } // namespace
 
@@ -55,12 +42,7 @@ class TestHelp : public QObject {
     RavIdidEngine* engine() const { return RavIdidGlobals::RavIdid; }
 
     // A help window on a page of the fixture book (nullptr when its set-up failed).
-    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.html"))
-    {
-        engine()->HelpFolder = m_book.book();
-        engine()->Run(m_book.page(page));
-        return RavIdidViewer::current();
-    }
+    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.html")) { return m_book.open(page); }
 
 private slots:
     void initTestCase()
@@ -72,10 +54,7 @@ private slots:
 
     void cleanup()
     {
-        if (RavIdidViewer* w = RavIdidViewer::current())
-            w->close();
-        QTest::qWait(0);
-        const QStringList unexpected = std::exchange(unexpectedMessages(), {});
+        const QStringList unexpected = closeHelpWindow();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
     }
 

@@ -3,6 +3,8 @@
 // pseudo-terminal. The system's port list cannot show pseudo-terminals, so the fixture hands
 // the window a port list of its own; the preferences file lives in the test's own folder.
 
+#include "firmware/FTP.h"
+#include "ftp/FTPSessionClass.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
@@ -157,6 +159,9 @@ struct MainWindowFixture {
         });
         setPorts({});
         writePrefs({});
+        // An update run started by a test never reaches the maker's real server.
+        FTPSessionClass::SetDefaultServerAddress(QStringLiteral("127.0.0.1"));
+        FTP::CommandPort = 1;
     }
 
     // A simulated tuner, listed as port "ttySIM0" behind another port.

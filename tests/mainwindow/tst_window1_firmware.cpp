@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QDesktopServices>
+#include <QScopeGuard>
+#include <QUrl>
 
 namespace {
 
@@ -42,6 +45,12 @@ private slots:
     void buttonsComeBackAfterTheirRun();
     void newestLocalFile_data();
     void newestLocalFile();
+    void releaseNotes_data();
+    void releaseNotes();
+
+public:
+    // Takes the place of the desktop's application for local files.
+    Q_INVOKABLE void openFile(const QUrl& url) { m_opened << url; }
 
 private:
     // Answers the dialogs: the question box with `answer` ("yes" or "cancel"), the folder
@@ -53,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QStringList m_questions;   // question, then detail line, of each question box
     QList<Platform::FileRequest> m_choosers;
+    QList<QUrl> m_opened;
 };
 
 void TestWindow1Firmware::init()
@@ -322,6 +332,48 @@ void TestWindow1Firmware::newestLocalFile()
     QCOMPARE(w->SendWQP640Button()->isEnabled(), sendAfter);
     QCOMPARE(w->FolderPath()->text(), Globals::m_FolderPath);
     QVERIFY(f.messages.isEmpty());
+}
+
+void TestWindow1Firmware::releaseNotes_data()
+{
+    QTest::addColumn<QString>("folder");    // the stored folder path, "%1" the test's folder
+    QTest::addColumn<QString>("notes");     // where release notes lie, or empty
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("folder with blanks and quotes") << "%1/my \"fw\" $(x)/" << "%1/my \"fw\" $(x)/wqp640fwnotes.rtf" << true;
+    QTest::newRow("no notes yet") << "%1/fw/" << "" << false;
+    QTest::newRow("a folder of that name") << "%1/fw/" << "%1/fw/wqp640fwnotes.rtf/" << false;
+    QTest::newRow("relative folder path") << "" << "wqp640fwnotes.rtf" << false;
+}
+
+// The Help menu's release notes open in the desktop's application for them; without them a
+// message says so and the menu item counts as not handled.
+void TestWindow1Firmware::releaseNotes()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, notes);
+    QFETCH(bool, opened);
+    Window1* w = Window1::instance();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openFile");
+    const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    m_opened.clear();
+    const QString path = at(notes);
+    const auto removeRelative = qScopeGuard([path] {
+        if (!path.isEmpty() && QDir::isRelativePath(path))
+            QFile::remove(path);
+    });
+    if (path.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(path));
+    else if (!path.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        makeFile(path);
+    }
+    Globals::m_FolderPath = at(folder);
+
+    const bool handled = w->_HelpReleaseNotes_Action();
+
+    QCOMPARE(handled, opened);
+    QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+    QCOMPARE(f.messages, opened ? QStringList() : QStringList{"ERROR: File not found! (wqp640fwnotes.rtf)"});
 }
 
 QTEST_MAIN(TestWindow1Firmware)

@@ -124,8 +124,11 @@ QByteArray simBootLoaderBytes(TunerSim&, TunerState& state, QByteArray& input)
         if (!b.downloading) {
             // Until download mode: the probe characters come back one for one, "D" starts a
             // download, the rest is ignored.
-            if (c == ';' || c == '.') {
+            if (c == ';' || (c == '.' && !b.probesUnanswered)) {
                 out += c;
+            } else if (c == 'D' && b.requestAnswer != 'D') {
+                if (b.requestAnswer != '\0')
+                    out += b.requestAnswer;
             } else if (c == 'D') {
                 b.flash.assign(BootLoaderState::FlashHigh - BootLoaderState::FlashLow, 0xFF);
                 b.downloading = true;

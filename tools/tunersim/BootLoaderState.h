@@ -39,6 +39,12 @@ struct BootLoaderState {
         int delayMs = 0;
     };
 
+    // Faults of the boot loader outside a download (tests): the character it answers the download
+    // request "D" with ('D' accepts it; any other answers wrongly and stays out of download mode;
+    // '\0' ignores the request), and probes "." that go unanswered.
+    char requestAnswer = 'D';
+    bool probesUnanswered = false;
+
     bool downloading = false;           // between "D" and the closing frame
     bool hung = false;                  // answers nothing any more (Fault::Hang)
     std::vector<std::uint8_t> flash;    // FlashHigh - FlashLow bytes once erased; index = address - FlashLow

@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""Download throughput of the program's FTP client next to curl's.
+
+Both are timed the same way, two ways over: one whole process per download (start, log-on,
+passive download of the file to disk, log-off, exit), and warm: one process that logs on once and
+downloads the file several times on that connection, each download timed alone (curl's own
+per-transfer time, ftp_fetch --repeat). Same server, alternating order, several rounds; the first
+warm download of each side is not counted.
+The server is Debian's vsftpd (installed when missing), started here on 127.0.0.1 with its own
+configuration: anonymous, read-only, plain and explicit TLS with a throw-away certificate made
+by openssl. With --python the benchmark's own Python server (bench_server.py) is measured too.
+
+    python3 bench/ftp/bench_ftp.py [--build DIR] [--megabytes N] [--rounds N] [--python]
+
+Prints, per server and mode, the median time and throughput of each side, the spread (fastest
+and slowest round) and the ratio of the medians (above 1: the client is faster than curl).
+"""
+import argparse
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder holding bin/ftp_fetch")
+parser.add_argument("--megabytes", type=int, default=100)
+parser.add_argument("--rounds", type=int, default=7)
+parser.add_argument("--python", action="store_true", help="also measure against bench_server.py")
+args = parser.parse_args()
+
+FETCH = os.path.join(args.build, "bin", "ftp_fetch")
+CURL = shutil.which("curl") or "/usr/bin/curl"
+NAME = "bench.bin"
+USER, PASSWORD = "anonymous", "bench@example.com"
+
+
+def ensure_packages(packages):
+    missing = [p for p in packages
+               if subprocess.run(["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
+                                 text=True).stdout.find("install ok installed") < 0]
+    if not missing:
+        return
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    print("Installing:", " ".join(missing), flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing,
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, process, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError("the server stopped at once (exit code %d)" % process.returncode)
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1) as s:
+                s.recv(100)   # the greeting
+                return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("the server does not answer on port %d" % port)
+
+
+def make_certificate(folder):
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                    "-addext", "basicConstraints=critical,CA:TRUE"],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def start_vsftpd(work, root, cert, key):
+    port = free_port()
+    empty = os.path.join(work, "empty")
+    os.makedirs(empty, exist_ok=True)
+    config = os.path.join(work, "vsftpd.conf")
+    lines = [
+        "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % port, "background=NO",
+        "anonymous_enable=YES", "anon_root=" + root, "local_enable=NO",
+        "write_enable=NO", "secure_chroot_dir=" + empty, "seccomp_sandbox=NO", "pasv_enable=YES",
+        "connect_from_port_20=NO", "xferlog_enable=NO", "dirmessage_enable=NO", "max_clients=0",
+        "ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=NO", "force_anon_data_ssl=NO",
+        "rsa_cert_file=" + cert, "rsa_private_key_file=" + key, "ssl_ciphers=HIGH", "require_ssl_reuse=YES",
+    ]
+    if os.geteuid() != 0:
+        lines.append("run_as_launching_user=YES")
+    with open(config, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    process = subprocess.Popen(["/usr/sbin/vsftpd", config], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wait_for_port(port, process)
+    return process, port
+
+
+def start_python_server(root, cert, key):
+    process = subprocess.Popen([sys.executable, os.path.join(HERE, "bench_server.py"), "--root", root,
+                                "--user", USER, "--password", PASSWORD, "--cert", cert, "--key", key],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = process.stdout.readline()
+    if not line.startswith("PORT "):
+        raise RuntimeError("bench_server.py did not start")
+    return process, int(line.split()[1])
+
+
+def timed(command, target, size):
+    if os.path.exists(target):
+        os.remove(target)
+    start = time.perf_counter()
+    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    if result.returncode != 0 or not os.path.exists(target) or os.path.getsize(target) != size:
+        raise RuntimeError("%s failed: %s" % (os.path.basename(command[0]), result.stderr.strip()))
+    os.remove(target)
+    return seconds
+
+
+def measure(port, tls, cert, downloads, size):
+    ours_cmd = [FETCH] + (["--tls", "--ca", cert] if tls else []) + \
+        ["127.0.0.1", str(port), USER, PASSWORD, NAME, downloads]
+    curl_cmd = [CURL, "-s", "-S", "-o", os.path.join(downloads, NAME)] + \
+        (["--ssl-reqd", "--cacert", cert] if tls else []) + \
+        ["-u", USER + ":" + PASSWORD, "ftp://127.0.0.1:%d/%s" % (port, NAME)]
+    target = os.path.join(downloads, NAME)
+    ours, theirs = [], []
+    timed(ours_cmd, target, size)   # one unmeasured round each: both start with warm caches
+    timed(curl_cmd, target, size)
+    for round_ in range(args.rounds):
+        pair = [(ours, ours_cmd), (theirs, curl_cmd)]
+        if round_ % 2:
+            pair.reverse()   # neither side always goes first
+        for times, command in pair:
+            times.append(timed(command, target, size))
+    return ours, theirs
+
+
+def warm_times(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (os.path.basename(command[0]), result.stderr.strip()))
+    times = [float(t) for t in result.stdout.split()]
+    if len(times) != args.rounds + 1:
+        raise RuntimeError("%s gave %d times" % (os.path.basename(command[0]), len(times)))
+    return times[1:]   # the first download also opens the connection
+
+
+def measure_warm(port, tls, cert, downloads):
+    target = os.path.join(downloads, NAME)
+    url = "ftp://127.0.0.1:%d/%s" % (port, NAME)
+    curl_cmd = [CURL, "-s", "-S", "-u", USER + ":" + PASSWORD, "-w", "%{time_total}\\n"] + \
+        (["--ssl-reqd", "--cacert", cert] if tls else [])
+    for _ in range(args.rounds + 1):
+        curl_cmd += ["-o", target, url]
+    ours_cmd = [FETCH, "--repeat", str(args.rounds + 1)] + (["--tls", "--ca", cert] if tls else []) + \
+        ["127.0.0.1", str(port), USER, PASSWORD, NAME, downloads]
+    ours = warm_times(ours_cmd)
+    theirs = warm_times(curl_cmd)
+    os.remove(target)
+    return ours, theirs
+
+
+def report(title, ours, theirs):
+    print(title)
+    print("  " + describe("client", ours, args.megabytes))
+    print("  " + describe("curl", theirs, args.megabytes))
+    print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)),
+          flush=True)
+
+
+def describe(label, times, megabytes):
+    median = statistics.median(times)
+    return "%-7s %7.3f s %8.1f MB/s   spread %.3f-%.3f s" % (label, median, megabytes / median, min(times), max(times))
+
+
+def main():
+    ensure_packages(["vsftpd", "curl", "openssl"])
+    if not os.path.exists(FETCH):
+        sys.exit("%s is missing: build the project first" % FETCH)
+    size = args.megabytes * 1024 * 1024
+    work = tempfile.mkdtemp(prefix="wqp-ftp-bench-")
+    servers = []
+    try:
+        os.chmod(work, 0o755)   # the server's anonymous user reads the file below it
+        root = os.path.join(work, "root")
+        downloads = os.path.join(work, "downloads")
+        os.makedirs(root)
+        os.makedirs(downloads)
+        os.chmod(root, 0o755)
+        with open(os.path.join(root, NAME), "wb") as f:
+            for _ in range(args.megabytes):
+                f.write(os.urandom(1024 * 1024))
+        os.chmod(os.path.join(root, NAME), 0o644)
+        cert, key = make_certificate(work)
+
+        servers.append(("vsftpd",) + start_vsftpd(work, root, cert, key))
+        if args.python:
+            servers.append(("python",) + start_python_server(root, cert, key))
+
+        print("Download of %d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
+              % (args.megabytes, args.rounds))
+        for name, _, port in servers:
+            for tls in (False, True):
+                mode = "TLS" if tls else "plain"
+                ours, theirs = measure(port, tls, cert, downloads, size)
+                report("%s, %s, a whole process per download:" % (name, mode), ours, theirs)
+                ours, theirs = measure_warm(port, tls, cert, downloads)
+                report("%s, %s, warm (downloads on one logged-on connection):" % (name, mode), ours, theirs)
+    finally:
+        for _, process, _ in servers:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,120 @@
+// Fetches one file with the program's FTP client, as a process of its own, so that the download
+// benchmark (bench_ftp.py) times it exactly as it times curl: log-on, passive download, log-off.
+//
+//   ftp_fetch [--tls --ca FILE] [--active] [--phases] [--repeat N] HOST PORT USER PASSWORD NAME FOLDER
+//
+// Exit code 0 when the file is in FOLDER; otherwise the ending is printed on standard error.
+// --phases prints the time of each phase on standard error. --repeat N downloads the file N times
+// on the one logged-on session and prints the seconds of each download on standard output (the
+// warm figures, beside curl's for several transfers on one connection).
+
+#include "ftp/FTPSessionClass.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Keeps the ending of each operation; writes no log.
+class Outcome : public FTPStatusClass {
+public:
+    using FTPStatusClass::FTPStatusClass;
+    void Error_FTP(const QString& text) override
+    {
+        error = text;
+        ended = true;
+    }
+    void Successful_FTP(const QString&) override { ended = true; }
+    bool ended = false;
+    QString error;
+
+protected:
+    void Log(const QString&, bool) override {}
+};
+
+// Starts an operation and lets events run until it ends; false (with the reason printed) on an
+// error ending.
+template <class Start>
+bool run(Outcome& outcome, Start start)
+{
+    outcome.ended = false;
+    outcome.error.clear();
+    start();
+    while (!outcome.ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (outcome.error.isEmpty())
+        return true;
+    std::fprintf(stderr, "ftp_fetch: %s\n", qPrintable(outcome.error));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    bool tls = false;
+    bool active = false;
+    bool phases = false;
+    int repeat = 1;
+    QString authority;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--tls"))
+            tls = true;
+        else if (option == QLatin1String("--active"))
+            active = true;
+        else if (option == QLatin1String("--phases"))
+            phases = true;
+        else if (option == QLatin1String("--repeat") && !args.isEmpty())
+            repeat = std::max(1, args.takeFirst().toInt());
+        else if (option == QLatin1String("--ca") && !args.isEmpty())
+            authority = args.takeFirst();
+    }
+    if (args.size() != 6) {
+        std::fprintf(stderr, "usage: ftp_fetch [--tls --ca FILE] [--active] [--phases] HOST PORT USER PASSWORD NAME FOLDER\n");
+        return 2;
+    }
+
+    FTPSessionClass session;
+    auto sink = std::make_unique<Outcome>(&session);
+    Outcome& outcome = *sink;
+    session.FTPStatusInstance = std::move(sink);
+    session.SetLoginInfo(args[0], args[2], args[3]);
+    session.CommandPort = args[1].toLongLong();
+    session.FTPS = tls;
+    session.PassiveMode = !active;
+    if (!authority.isEmpty())
+        session.TLSCACertificates = QSslCertificate::fromPath(authority);
+    session.SetTimeoutSeconds(60);
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto phase = [&](const char* name) {
+        if (phases)
+            std::fprintf(stderr, "%-9s %8.3f s\n", name, double(clock.nsecsElapsed()) / 1e9);
+    };
+    if (!run(outcome, [&] { session.Logon(); }))
+        return 1;
+    phase("log-on");
+    session.SetLocalDirectoryPathName(args[5] + QLatin1Char('/'));
+    for (int round = 0; round < repeat; ++round) {
+        session.AddFileName(args[4]);
+        QElapsedTimer download;
+        download.start();
+        if (!run(outcome, [&] { session.GetSingleFile(); }))
+            return 1;
+        if (repeat > 1)
+            std::printf("%.6f\n", double(download.nsecsElapsed()) / 1e9);
+    }
+    phase("download");
+    run(outcome, [&] { session.Logoff(); });
+    phase("log-off");
+    return 0;
+}

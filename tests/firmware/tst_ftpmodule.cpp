@@ -1,0 +1,221 @@
+// The update run's blocking FTP calls and the choice of the newest firmware file on the server,
+// against pyftpdlib on 127.0.0.1.
+
+#include "UpdateTestSupport.h"
+
+#include "link/Globals.h"
+#include "platform/Platform.h"
+
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+// The main window as the FTP calls see it: the activity log and the newest local version.
+class TabStandIn : public StandInWindow {
+public:
+    QString LocalFirmwareDigits() const override { return digits; }
+    QString digits;
+};
+
+// Logs anyone on, but greets 300 ms late and answers "QUIT" 100 ms late: one session's log-off
+// reply comes while the next session still waits for its greeting.
+class LateServer : public QTcpServer {
+public:
+    LateServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+private:
+    static void serve(QTcpSocket* socket)
+    {
+        QTimer::singleShot(300, socket, [socket] { socket->write("220 Late server.\r\n"); });
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().trimmed();
+                if (line.startsWith("USER"))
+                    socket->write("331 Password, please.\r\n");
+                else if (line.startsWith("PASS"))
+                    socket->write("230 Logged on.\r\n");
+                else if (line.startsWith("QUIT"))
+                    QTimer::singleShot(100, socket, [socket] { socket->write("221 Goodbye.\r\n"); });
+                else
+                    socket->write("502 Not here.\r\n");
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestFtpModule : public QObject {
+    Q_OBJECT
+    update::Server m_server;
+    std::unique_ptr<TabStandIn> m_window;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    bool logOnAndEnterFirmwareFolder()
+    {
+        return FTP::FTPLogon() && FTP::FTPChangeDir(QStringLiteral("/WQP640/firmware"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        Globals::ResetToDefaults();
+        Globals::m_Verbose = true;
+        m_window = std::make_unique<TabStandIn>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        Globals::m_FolderPath = m_folder->path() + QLatin1Char('/');
+        m_server.offer({});
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_folder.reset();
+    }
+
+    void newestOnServer_data()
+    {
+        QTest::addColumn<QStringList>("offered");   // files on the server
+        QTest::addColumn<QStringList>("listed");    // the names handed over; empty: the offered ones
+        QTest::addColumn<QString>("local");         // version digits of the newest local file
+        QTest::addColumn<QString>("fetched");       // empty: nothing
+        QTest::addColumn<qint64>("count");
+        const QStringList none;
+        QTest::newRow("newer one") << QStringList{"wqp640fw0139.hex", "wqp640fw0150.hex"} << none << "0139"
+                                   << "wqp640fw0150.hex" << qint64(1);
+        QTest::newRow("same version") << QStringList{"wqp640fw0150.hex"} << none << "0150" << "" << qint64(0);
+        QTest::newRow("older only") << QStringList{"wqp640fw0139.hex"} << none << "150" << "" << qint64(0);
+        QTest::newRow("no local file") << QStringList{"wqp640fw0001.hex"} << none << "" << "wqp640fw0001.hex"
+                                       << qint64(1);
+        QTest::newRow("capitals") << QStringList{"WQP640FW0150.HEX"} << none << "0139" << "WQP640FW0150.HEX"
+                                  << qint64(1);
+        QTest::newRow("blanks around a listed name")
+            << QStringList{"wqp640fw0150.hex"} << QStringList{"", " wqp640fw0150.hex \t"} << "0139"
+            << "wqp640fw0150.hex" << qint64(1);
+        QTest::newRow("equal values: the first listed")
+            << QStringList{"wqp640fw150.hex", "wqp640fw0150.hex"} << QStringList{"wqp640fw0150.hex", "wqp640fw150.hex"}
+            << "" << "wqp640fw0150.hex" << qint64(1);
+        QTest::newRow("no firmware names")
+            << QStringList{"wqp640fw.hex", "wqp640fwabc.hex", "wqp640fwnotes.rtf", "wqp640fw0150b.hex",
+                           "wqp640fw0150.hex.txt", "wqp640fw 0150.hex", "readme.txt"}
+            << none << "" << "" << qint64(0);
+        // Names no server folder can hold, as a hostile listing may send them.
+        QTest::newRow("hostile names")
+            << QStringList{"wqp640fw0100.hex"}
+            << QStringList{"../wqp640fw0900.hex", "wqp640fw0900.hex/../../x.hex", "/tmp/wqp640fw0900.hex",
+                           "wqp640fw09\r00.hex", "wqp640fw0900\n.hex"}
+            << "" << "" << qint64(0);
+    }
+
+    // The listed firmware file with the highest version is fetched, checked and put in place
+    // when it is newer than the newest local one.
+    void newestOnServer()
+    {
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, local);
+        QFETCH(QString, fetched);
+        QFETCH(qint64, count);
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < offered.size(); ++i)
+            files.insert(offered[i], update::firmwareFile(QStringLiteral("good"), i));
+        m_server.offer(files);
+        m_window->digits = local;
+        QVERIFY(logOnAndEnterFirmwareFolder());
+        FTP::Session->SetLocalDirectoryPathName(Globals::m_FolderPath);
+
+        qint64 started = 0;
+        const bool arrived = FTP::FTPGetNewHexVersion(listed.isEmpty() ? offered : listed, QStringLiteral("wqp640fw"), started);
+
+        QCOMPARE(arrived, !fetched.isEmpty());
+        QCOMPARE(started, count);
+        QCOMPARE(update::folderEntries(m_folder->path()), fetched.isEmpty() ? QStringList() : QStringList{fetched});
+        if (!fetched.isEmpty()) {
+            QCOMPARE(FTP::strFileName, fetched);
+            QFile file(m_folder->filePath(fetched));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), files.value(fetched));
+            QVERIFY(m_window->log.contains(QLatin1Char('"') + fetched + QStringLiteral("\" verification succeeded")));
+        }
+    }
+
+    // Each call returns once its own operation has ended; failures come back as results.
+    void blockingCallsAndTheirFailures()
+    {
+        m_server.offer({{QStringLiteral("wqp640fw0150.hex"), update::firmwareFile(QStringLiteral("good"))}});
+        delete FTP::Session.data();
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, FTP::FTPChangeDir(QStringLiteral("/")));
+
+        QVERIFY(FTP::FTPLogon());
+        QVERIFY(m_window->log.contains(QStringLiteral("Connected to Quorvane server.")));
+        QVERIFY(!FTP::FTPChangeDir(QStringLiteral("/WQP640/nothing-here")));
+        QVERIFY(FTP::FTPChangeDir(QStringLiteral("/WQP640/firmware")));
+        QCOMPARE(FTP::FTPGetDirectory(), QStringLiteral("wqp640fw0150.hex\n"));
+
+        FTP::Session->SetLocalDirectoryPathName(Globals::m_FolderPath);
+        QVERIFY(!FTP::FTPGetFile(QStringLiteral("wqp640fw0999.hex")));
+        QCOMPARE(Globals::FTPFile, QStringLiteral("wqp640fw0999.hex"));
+        QVERIFY(update::folderEntries(m_folder->path()).isEmpty());
+
+        // The folder vanishes under the session: the listing fails.
+        QVERIFY(QDir(m_server.firmwareFolder()).removeRecursively());
+        QCOMPARE(FTP::FTPGetDirectory(), QStringLiteral("ERROR"));
+
+        // The log-off is only started; its "Ready" comes with the server's answer.
+        m_window->log.clear();
+        FTP::FTPLogoff();
+        QVERIFY(!Globals::FTPDone);
+        QVERIFY(!m_window->log.contains(QStringLiteral("Ready")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->log.contains(QStringLiteral("Ready")), 10000);
+        QVERIFY(Globals::FTPDone);
+
+        // Nothing listens: the log-on fails once the connection is refused.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        FTP::CommandPort = closed.serverPort();
+        closed.close();
+        const bool loggedOn = FTP::FTPLogon();
+        m_server.pointProgramHere();
+        QVERIFY(!loggedOn);
+    }
+
+    // A new log-on closes the session it replaces: that session's late log-off reply cannot end
+    // the new log-on's wait, and the new session is logged on when the call returns.
+    void replacedSessionEndsNoWait()
+    {
+        LateServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        FTP::CommandPort = server.serverPort();
+        const auto restore = qScopeGuard([this] { m_server.pointProgramHere(); });
+
+        QVERIFY(FTP::FTPLogon());
+        const QPointer<FTPSessionClass> first = FTP::Session;
+        FTP::FTPLogoff();
+        QVERIFY(FTP::FTPLogon());
+        QVERIFY(FTP::Session != first);
+        QVERIFY(FTP::Session->IsLoggedOn());
+        QTRY_VERIFY(!first);   // closed and released
+        QVERIFY(!m_window->log.contains(QStringLiteral("Ready")));
+    }
+};
+
+QTEST_MAIN(TestFtpModule)
+#include "tst_ftpmodule.moc"
