@@ -131,6 +131,32 @@ void MenuBar1::bind(QObject* context, const QString& itemName, std::function<boo
         connect(action, &QAction::triggered, context, [handler] { handler(); });
 }
 
+QMenu* MenuBar1::menuIn(const QMenuBar* bar, const QString& name)
+{
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu(); m && m->objectName() == name)
+            return m;
+    }
+    return nullptr;
+}
+
+QAction* MenuBar1::itemIn(const QMenuBar* bar, const QString& name)
+{
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu()) {
+            for (QAction* item : m->actions()) {
+                if (item->objectName() == name)
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
 QString MenuBar1::platformShortcut(const QString& shortcutText)
 {
     QString text = shortcutText;

@@ -40,6 +40,11 @@ public:
     // whether it handled the item.
     void bind(QObject* context, const QString& itemName, std::function<bool()> handler);
 
+    // A window's menu by name, or an item by name anywhere in its menus, as the window's bar
+    // holds them now; nullptr when there is none (or no bar).
+    static QMenu* menuIn(const QMenuBar* bar, const QString& name);
+    static QAction* itemIn(const QMenuBar* bar, const QString& name);
+
     // The platform's form of a shortcut text such as "Cmd+Q".
     static QString platformShortcut(const QString& shortcutText);
 

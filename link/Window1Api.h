@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class SerialPort;
@@ -70,4 +71,12 @@ public:
 
     // Answer of the yes/cancel question box, read by its caller after the box closed.
     bool m_MyYesWindowResponse = false;
+
+    // The macro store of the "Command Tester" page: entry i of each list is the label (the
+    // caption of macro button i) and the command of macro i + 1. The start-up fills both with
+    // sixteen entries; the close writes them to the preferences.
+    QStringList mCommandMacroButtonText;
+    QStringList mCommandMacroCommandText;
+    // Sets the caption of macro button i (0 to 15).
+    virtual void setCommandMacroCaption(int, const QString&) {}
 };

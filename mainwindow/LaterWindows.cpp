@@ -1,16 +1,32 @@
 #include "mainwindow/LaterWindows.h"
+#include "dialogs/CommandMacroWin.h"
+#include "dialogs/EraseMemories.h"
+#include "dialogs/FaultTableDialog.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 
 namespace LaterWindows {
 
+namespace {
+void bringUp(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
 void showPerBandConfig() {}
 
-void showFaultTable() {}
+void showFaultTable()
+{
+    if (FaultTableDialog* table = FaultTableDialog::instance())
+        bringUp(table);
+}
 
-void runEraseMemories() {}
+void runEraseMemories() { EraseMemories::run(); }
 
-void showMacroEditor() {}
+void showMacroEditor() { bringUp(CommandMacroWin::instance()); }
 
 void runHelp(const QString& pageName)
 {

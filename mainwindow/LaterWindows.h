@@ -1,9 +1,9 @@
 #pragma once
 // Windows that the main window opens from other parts of the program: the per-band
-// configuration, the fault table, the memory erase and the macro editor (dialogs/, still to come)
-// and the help viewer (help/). Each function below is the one place that opens its window; until
-// that window's part is built into the program it does nothing, and the button that calls it
-// simply returns.
+// configuration, the fault table, the memory erase and the macro editor (dialogs/) and the help
+// viewer (help/). Each function below is the one place that opens its window; until that
+// window's part is built into the program it does nothing, and the button that calls it simply
+// returns.
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace LaterWindows {
 // opening reads the tuner), shown without waiting. Later: PerBandConfig::instance()->show().
 void showPerBandConfig();
 // "Display Fault Table": the single fault-table window, created on first use (its opening reads
-// the tuner's fault log), shown without waiting. Later: FaultTableDialog::instance()->show().
+// the tuner's fault log), shown without waiting.
 void showFaultTable();
 // "Erase Antenna Tuner Memories": the erase dialog, shown modally; returns when it has closed.
 void runEraseMemories();

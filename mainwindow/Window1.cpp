@@ -1,14 +1,14 @@
 #include "mainwindow/Window1.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
-#include "mainwindow/ControlEvents.h"
-#include "platform/ControlLayout.h"
-#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
+#include "platform/ControlEvents.h"
+#include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platform/TabPanel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -441,33 +441,9 @@ void Window1::QuitApplication()
     Platform::quitApplication();
 }
 
-QMenu* Window1::menuByName(const QString& name) const
-{
-    QMenuBar* bar = menuBar();
-    if (!bar)
-        return nullptr;
-    for (QAction* a : bar->actions()) {
-        if (QMenu* m = a->menu(); m && m->objectName() == name)
-            return m;
-    }
-    return nullptr;
-}
+QMenu* Window1::menuByName(const QString& name) const { return MenuBar1::menuIn(menuBar(), name); }
 
-QAction* Window1::menuItem(const QString& name) const
-{
-    QMenuBar* bar = menuBar();
-    if (!bar)
-        return nullptr;
-    for (QAction* a : bar->actions()) {
-        if (QMenu* m = a->menu()) {
-            for (QAction* item : m->actions()) {
-                if (item->objectName() == name)
-                    return item;
-            }
-        }
-    }
-    return nullptr;
-}
+QAction* Window1::menuItem(const QString& name) const { return MenuBar1::itemIn(menuBar(), name); }
 
 QMenu* Window1::FileMenu() const { return menuByName(QStringLiteral("FileMenu")); }
 QAction* Window1::FileQuit() const { return menuItem(QStringLiteral("FileQuit")); }

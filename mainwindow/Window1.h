@@ -57,8 +57,7 @@ public:
     QString hmcuVersion;                  // version digits of the newest local firmware file
     qint64 m_Port = 0;                    // row of the open port in SerialPortMenu; -1 none
     bool mStartup = true;                 // the window is still starting
-    QStringList mCommandMacroButtonText;  // captions of the sixteen macro buttons
-    QStringList mCommandMacroCommandText; // commands of the sixteen macros
+    // mCommandMacroButtonText, mCommandMacroCommandText: see Window1Api.
     bool bPortFieldChange = false;        // the manual port name was edited, not yet applied
     bool mEditingMacros = false;          // while true the terminal shows no tuner output
     // m_MyYesWindowResponse: see Window1Api.
@@ -73,6 +72,7 @@ public:
     QRect Bounds() const override;
     QString MCUavailableText() const override;
     void setMCUinstalledText(const QString& text) override;
+    void setCommandMacroCaption(int index, const QString& caption) override;
     QString LocalFirmwareDigits() const override { return hmcuVersion; }
     void ScrollStatusToEnd() override;
     void LinkIdentified(bool identified) override;

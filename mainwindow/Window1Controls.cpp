@@ -1,11 +1,12 @@
 // Creates a designed control from its row of the layout table.
 
-#include "platform/ControlLayout.h"
 #include "mainwindow/FittingLabel.h"
-#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
+#include "platform/ControlLayout.h"
+#include "platform/TabPanel.h"
+#include "windows/TextEditing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,17 +45,6 @@ void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
     QPalette p = w->palette();
     p.setColor(QPalette::Active, role, colour);
     p.setColor(QPalette::Inactive, role, colour);
-    w->setPalette(p);
-}
-
-// Text fields and text areas: black text on white.
-void setFieldColours(QWidget* w)
-{
-    QPalette p = w->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(g, QPalette::Text, Qt::black);
-        p.setColor(g, QPalette::Base, Qt::white);
-    }
     w->setPalette(p);
 }
 
@@ -117,7 +107,7 @@ QWidget* Window1::createControl(const ControlRow& row)
         field->setText(text);
         field->setFrame(true);
         field->setReadOnly(row.flags & ReadOnly);
-        setFieldColours(field);
+        TextEditing::setFieldColours(field);
         w = field;
         break;
     }
@@ -146,7 +136,7 @@ QWidget* Window1::createControl(const ControlRow& row)
         // The only contextual menu is the one the window's mouse-down handler shows.
         area->setContextMenuPolicy(Qt::NoContextMenu);
         area->setPlainText(text);
-        setFieldColours(area);
+        TextEditing::setFieldColours(area);
         w = area;
         break;
     }

@@ -1,13 +1,13 @@
 // Binds each handled event of a designed control or non-visual object to the window's handler
 // named after the control and the event.
 
-#include "mainwindow/ControlEvents.h"
-#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
+#include "platform/ControlEvents.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
+#include "platform/TabPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/LaterWindows.h"
-#include "platform/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
@@ -16,10 +15,12 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "platform/TabPanel.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
 #include "windows/MyYesWindow.h"
 #include "windows/OkCancelMessageBox.h"
+#include "windows/TextEditing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -552,32 +552,26 @@ bool Window1::TextAreaMouseDown(QTextEdit* area, int x, int y)
     if (!IsContextualClick())
         return false;
     area->setFocus(Qt::MouseFocusReason);
-    const bool selection = area->textCursor().hasSelection();
-    QMenu menu(area);
-    QAction* cut = menu.addAction(QStringLiteral("Cut"));
-    QAction* copy = menu.addAction(QStringLiteral("Copy"));
-    QAction* paste = menu.addAction(QStringLiteral("Paste"));
-    QAction* remove = menu.addAction(QStringLiteral("Delete"));
-    menu.addSeparator();
-    QAction* selectAll = menu.addAction(QStringLiteral("Select All"));
-    cut->setEnabled(selection);
-    copy->setEnabled(selection);
-    remove->setEnabled(selection);
-    paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-    selectAll->setEnabled(!area->document()->isEmpty());
-
-    QAction* chosen = menu.exec(area->viewport()->mapToGlobal(QPoint(x, y)));
-    if (chosen == cut) {
+    switch (TextEditing::runContextMenu(area, area->viewport()->mapToGlobal(QPoint(x, y)), area->textCursor().hasSelection(),
+                                        !QGuiApplication::clipboard()->text().isEmpty(), !area->document()->isEmpty())) {
+    case TextEditing::Choice::Cut:
         copySelection(area);
         deleteSelection(area);
-    } else if (chosen == copy) {
+        break;
+    case TextEditing::Choice::Copy:
         copySelection(area);
-    } else if (chosen == paste) {
+        break;
+    case TextEditing::Choice::Paste:
         pasteClipboard(area);
-    } else if (chosen == remove) {
+        break;
+    case TextEditing::Choice::Delete:
         deleteSelection(area);
-    } else if (chosen == selectAll) {
+        break;
+    case TextEditing::Choice::SelectAll:
         area->selectAll();
+        break;
+    case TextEditing::Choice::None:
+        break;
     }
     return true;
 }
@@ -669,6 +663,8 @@ void Window1::ProcessCommandMacro(int index)
 }
 
 void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
+
+void Window1::setCommandMacroCaption(int index, const QString& caption) { CommandMacroButton(index)->setText(caption); }
 
 void Window1::EditMacrosButton_Action() { LaterWindows::showMacroEditor(); }
 

@@ -4,15 +4,15 @@
 #include "link/App.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
-#include "platform/ControlLayout.h"
 #include "mainwindow/FittingLabel.h"
-#include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
+#include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platform/TabPanel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The "Command Tester" page (command field, macros, the terminal) and the keys and contextual
 // menus of the two read-only text areas.
 
+#include "ContextMenuRunner.h"
 #include "MainWindowFixture.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Operate.h"
@@ -36,29 +37,8 @@ QColor colourAt(QTextEdit* area, int position)
     return c.charFormat().foreground().color();
 }
 
-// Runs the area's contextual menu: returns the enabled state of its entries and chooses `entry`
-// (or dismisses the menu for an empty text).
-QString runContextMenu(QTextEdit* area, const QString& entry)
-{
-    QString enabled;
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            enabled += a->isSeparator() ? QStringLiteral("-") : a->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
-            if (a->text() == entry)
-                chosen = a;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    QTest::mouseClick(area->viewport(), Qt::RightButton, {}, QPoint(20, 10));
-    return enabled;
-}
+// The area's contextual menu: clicks land on its viewport.
+QString runContextMenu(QTextEdit* area, const QString& entry) { return runContextMenu(area->viewport(), entry); }
 
 } // namespace
 

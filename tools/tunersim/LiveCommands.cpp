@@ -25,11 +25,12 @@
 // "L21". A value the tuner cannot take makes the text some other command (so "PSI" stays free
 // for its own handler); unknown commands are answered "?;".
 //
-//   "SM" -> "SM;"   memorizes the present setting
+//   "SM" -> "SM;"   memorizes the present setting (TuningMemories.h)
 //   "T"  -> "T;"    tunes: relays and VSWR take the LiveState's tuned values, tune state
 //                   "TUNED", fault 0; or, when no match is found, fault 1 and "FAILED"
 
 #include "TunerSim.h"
+#include "TuningMemories.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ std::optional<QByteArray> simLiveCommand(TunerSim&, TunerState& state, const QBy
 
     if (command == "SM") {
         ++live.memorized;
+        simMemorizeSetting(state);
         return QByteArrayLiteral("SM;");
     }
     if (command == "T") {

@@ -261,6 +261,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     std::optional<QByteArray> answer;
     std::optional<Fault> fault;
     int newSpeed = 0;
+    int workMs = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fault = takeFault(mnemonic);
@@ -284,13 +285,18 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             answer = simFactoryCommand(*this, m_state, command);
         if (!answer)
             answer = simBootLoaderCommand(*this, m_state, command);
+        if (!answer)
+            answer = simMemoryCommand(*this, m_state, command);
         // A speed change takes effect after the reply, which still goes out at the old speed.
         if (m_state.bitsPerSecond != speedBefore) {
             newSpeed = m_state.bitsPerSecond;
             m_state.bitsPerSecond = speedBefore;
         }
         m_log.append({command, speed, answer.has_value(), nowMicroseconds()});
+        workMs = std::exchange(m_state.workMs, 0);
     }
+    if (m_pacing)
+        sleepMicroseconds(qint64(workMs) * 1000);
     QByteArray out = answer.value_or(QByteArrayLiteral("?;"));
     if (fault) {
         switch (fault->kind) {

@@ -123,3 +123,4 @@ std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, con
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);
 std::optional<QByteArray> simBootLoaderCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simMemoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);

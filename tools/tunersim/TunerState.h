@@ -17,6 +17,8 @@ struct TunerState {
     int serialNumber = 12345;
     bool poweredOff = false;      // answers nothing at all
     int factoryResets = 0;        // how many times "EEINIT" ran
+    int workMs = 0;               // set by a command that keeps the tuner busy before it answers
+                                  // (taken only with pacing on)
 
     LiveState live;
     EepromState eeprom;

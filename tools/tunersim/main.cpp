@@ -1,10 +1,11 @@
 // tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
-//            [--pacing]
+//            [--pacing] [--fault-log]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
 
+#include "FaultLog.h"
 #include "TunerSim.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
     QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Firmware version text (5 characters)."), QStringLiteral("text"), QStringLiteral("01.78"));
     QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"), QStringLiteral("12345"));
     QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
-    parser.addOptions({speed, boot, version, serial, pacing});
+    QCommandLineOption faultLog(QStringLiteral("fault-log"), QStringLiteral("Start with some records in the fault log."));
+    parser.addOptions({speed, boot, version, serial, pacing, faultLog});
     parser.process(app);
 
     TunerSim sim;
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
         s.program = parser.isSet(boot) ? TunerState::BootLoader : TunerState::MainFirmware;
         s.version = parser.value(version).toLatin1().left(5);
         s.serialNumber = parser.value(serial).toInt();
+        if (parser.isSet(faultLog))
+            simWriteSampleFaultLog(s.eeprom);
     });
     sim.setPacing(parser.isSet(pacing));
     if (!sim.start()) {

@@ -1,4 +1,4 @@
-#include "mainwindow/ControlEvents.h"
+#include "platform/ControlEvents.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,0 +1,342 @@
+#include "dialogs/CommandMacroWin.h"
+#include "dialogs/DesignedControls.h"
+#include "link/MenuBar1.h"
+#include "link/Window1Api.h"
+#include "platform/ControlEvents.h"
+#include "windows/TextEditing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QValidator>
+
+QPointer<CommandMacroWin> CommandMacroWin::s_instance;
+
+namespace {
+
+using namespace DesignedControls;
+using enum Kind;
+constexpr unsigned NoLk = 0;
+
+constexpr int kDesignedWidth = 594;
+constexpr int kDesignedHeight = 525;
+
+// The designed controls in creation order, coordinates in the content area. The focus runs
+// row by row through the label and the command field, then "Save" and "Cancel".
+// clang-format off
+const Row kControls0[] = {
+//   name              idx  kind        parent   left top  wid hgt text              tab  locks flags
+    {"StaticText1",    -1, Label,      nullptr,  20,  14, 100, 20, "Macro Label",      0, NoLk, 0},
+    {"StaticText2",    -1, Label,      nullptr, 129,  14, 193, 20, "Macro Commands",   1, NoLk, 0},
+    {"MacroField",      0, TextField,  nullptr,  20,  39,  97, 22, "",                 2, NoLk, 0},
+    {"MacroCommand",    0, TextField,  nullptr, 129,  39, 445, 22, "",                 3, NoLk, 0},
+    {"MacroField",      1, TextField,  nullptr,  20,  67,  97, 22, "",                 4, NoLk, 0},
+    {"MacroCommand",    1, TextField,  nullptr, 129,  67, 445, 22, "",                 5, NoLk, 0},
+    {"MacroField",      2, TextField,  nullptr,  20,  95,  97, 22, "",                 6, NoLk, 0},
+    {"MacroCommand",    2, TextField,  nullptr, 129,  95, 445, 22, "",                 7, NoLk, 0},
+    {"MacroField",      3, TextField,  nullptr,  20, 123,  97, 22, "",                 8, NoLk, 0},
+    {"MacroCommand",    3, TextField,  nullptr, 129, 123, 445, 22, "",                 9, NoLk, 0},
+    {"MacroField",      4, TextField,  nullptr,  20, 151,  97, 22, "",                10, NoLk, 0},
+    {"MacroCommand",    4, TextField,  nullptr, 129, 151, 445, 22, "",                11, NoLk, 0},
+    {"MacroField",      5, TextField,  nullptr,  20, 179,  97, 22, "",                12, NoLk, 0},
+    {"MacroCommand",    5, TextField,  nullptr, 129, 179, 445, 22, "",                13, NoLk, 0},
+    {"MacroField",      6, TextField,  nullptr,  20, 207,  97, 22, "",                14, NoLk, 0},
+    {"MacroCommand",    6, TextField,  nullptr, 129, 207, 445, 22, "",                15, NoLk, 0},
+    {"MacroField",      7, TextField,  nullptr,  20, 235,  97, 22, "",                16, NoLk, 0},
+    {"MacroCommand",    7, TextField,  nullptr, 129, 235, 445, 22, "",                17, NoLk, 0},
+    {"MacroField",      8, TextField,  nullptr,  20, 263,  97, 22, "",                18, NoLk, 0},
+    {"MacroCommand",    8, TextField,  nullptr, 129, 263, 445, 22, "",                19, NoLk, 0},
+    {"MacroField",      9, TextField,  nullptr,  20, 291,  97, 22, "",                20, NoLk, 0},
+    {"MacroCommand",    9, TextField,  nullptr, 129, 291, 445, 22, "",                21, NoLk, 0},
+    {"MacroField",     10, TextField,  nullptr,  20, 318,  97, 22, "",                22, NoLk, 0},
+    {"MacroCommand",   10, TextField,  nullptr, 129, 318, 445, 22, "",                23, NoLk, 0},
+    {"MacroField",     11, TextField,  nullptr,  20, 346,  97, 22, "",                24, NoLk, 0},
+    {"MacroCommand",   11, TextField,  nullptr, 129, 346, 445, 22, "",                25, NoLk, 0},
+    {"MacroField",     12, TextField,  nullptr,  20, 374,  97, 22, "",                26, NoLk, 0},
+    {"MacroCommand",   12, TextField,  nullptr, 129, 374, 445, 22, "",                27, NoLk, 0},
+    {"MacroField",     13, TextField,  nullptr,  20, 402,  97, 22, "",                28, NoLk, 0},
+    {"MacroCommand",   13, TextField,  nullptr, 129, 402, 445, 22, "",                29, NoLk, 0},
+};
+const Row kControls1[] = {
+    {"MacroField",     14, TextField,  nullptr,  20, 430,  97, 22, "",                30, NoLk, 0},
+    {"MacroCommand",   14, TextField,  nullptr, 129, 430, 445, 22, "",                31, NoLk, 0},
+    {"PushButton1",    -1, PushButton, nullptr, 382, 492,  90, 20, "Save",            34, NoLk, 0},
+    {"PushButton2",    -1, PushButton, nullptr, 484, 492,  90, 20, "Cancel",          35, NoLk, 0},
+    {"MacroCommand",   15, TextField,  nullptr, 129, 458, 445, 22, "",                33, NoLk, 0},
+    {"MacroField",     15, TextField,  nullptr,  20, 458,  97, 22, "",                32, NoLk, 0},
+};
+// clang-format on
+
+// Keeps line ends out of a field as they come in (typed, pasted or set), replacing each line
+// break (CR LF, CR or LF) by `replacement`.
+class LineEndFilter : public QValidator {
+public:
+    LineEndFilter(QString replacement, QObject* parent) : QValidator(parent), m_replacement(std::move(replacement)) {}
+    State validate(QString& input, int& pos) const override
+    {
+        const QString before = input.left(pos);
+        input = replaced(input);
+        pos = int(replaced(before).size());
+        return Acceptable;
+    }
+    QString replaced(const QString& text) const
+    {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        QString out = text;
+        return out.replace(lineBreak, m_replacement);
+    }
+
+private:
+    QString m_replacement;
+};
+
+QString withoutLineEnds(const QString& text, const QString& replacement)
+{
+    int pos = 0;
+    QString copy = text;
+    LineEndFilter(replacement, nullptr).validate(copy, pos);
+    return copy;
+}
+
+void copySelection(QLineEdit* field) { QGuiApplication::clipboard()->setText(field->selectedText()); }
+
+// Replaces the selection (or inserts at the caret) with the clipboard's text; with no text on
+// the clipboard the selection goes.
+void pasteClipboard(QLineEdit* field) { field->insert(QGuiApplication::clipboard()->text()); }
+
+bool clipboardHoldsText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+} // namespace
+
+MacroField::MacroField(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
+{
+    setValidator(new LineEndFilter(QStringLiteral(" "), this));
+}
+
+MacroCommand::MacroCommand(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
+{
+    setValidator(new LineEndFilter(QString(), this));
+    // The field's own contextual menu gives way to the editor's.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QString CommandMacroWin::labelText(const QString& text) { return withoutLineEnds(text, QStringLiteral(" ")); }
+
+QString CommandMacroWin::commandText(const QString& text) { return withoutLineEnds(text, QString()); }
+
+CommandMacroWin* CommandMacroWin::instance()
+{
+    if (!s_instance) {
+        s_instance = new CommandMacroWin();
+        s_instance->Event_Open();
+        s_instance->show();
+    }
+    return s_instance;
+}
+
+CommandMacroWin* CommandMacroWin::existing() { return s_instance; }
+
+CommandMacroWin::CommandMacroWin()
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                               | Qt::CustomizeWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+}
+
+CommandMacroWin::~CommandMacroWin() = default;
+
+void CommandMacroWin::Layout()
+{
+    MenuBar1::instance()->attachTo(this);
+    setWindowTitle(QStringLiteral("Edit Macros"));
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("CommandMacroWinContent"));
+    content->setFixedSize(kDesignedWidth, kDesignedHeight);
+    setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_controls = std::make_unique<Builder>(content, QSize(kDesignedWidth, kDesignedHeight));
+    m_events = new ControlEvents(this);
+}
+
+void CommandMacroWin::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+    m_controls->finish();
+}
+
+void CommandMacroWin::_CreateControls0() { createRows(0); }
+
+void CommandMacroWin::_CreateControls1() { createRows(1); }
+
+void CommandMacroWin::createRows(int step)
+{
+    const Factory members = [this](const Row& row, QWidget* parent) -> QWidget* {
+        const QLatin1String name(row.name);
+        if (name == QLatin1String("MacroField"))
+            return new ::MacroField(row.index, parent);
+        if (name != QLatin1String("MacroCommand"))
+            return nullptr;
+        auto* field = new ::MacroCommand(row.index, parent);
+        m_events->onKeyDown(field, [this, field](const QString& key) { return MacroCommand_KeyDown(field, key); });
+        m_events->onMouseDown(field, [this, field](int x, int y) { return MacroCommand_MouseDown(field, x, y); });
+        return field;
+    };
+    if (step == 0) {
+        m_controls->create(kControls0, members);
+    } else {
+        m_controls->create(kControls1, members);
+        connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+        connect(PushButton2(), &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    }
+}
+
+// ---- Controls -----------------------------------------------------------------------------------
+
+QLabel* CommandMacroWin::StaticText1() const { return m_controls->control<QLabel>(QStringLiteral("StaticText1")); }
+QLabel* CommandMacroWin::StaticText2() const { return m_controls->control<QLabel>(QStringLiteral("StaticText2")); }
+::MacroField* CommandMacroWin::MacroField(int index) const
+{
+    return m_controls->control<::MacroField>(QStringLiteral("MacroField"), index);
+}
+::MacroCommand* CommandMacroWin::MacroCommand(int index) const
+{
+    return m_controls->control<::MacroCommand>(QStringLiteral("MacroCommand"), index);
+}
+QPushButton* CommandMacroWin::PushButton1() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton1")); }
+QPushButton* CommandMacroWin::PushButton2() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton2")); }
+
+// ---- Opening, Save and Cancel ------------------------------------------------------------------
+
+void CommandMacroWin::Event_Open()
+{
+    const Window1Api& main = Window1Api::instance();
+    for (int i = 0; i < MacroCount; ++i) {
+        MacroField(i)->setText(main.mCommandMacroButtonText.value(i));
+        MacroCommand(i)->setText(main.mCommandMacroCommandText.value(i));
+    }
+    MacroField(0)->selectAll();
+}
+
+void CommandMacroWin::PushButton1_Action()
+{
+    Window1Api& main = Window1Api::instance();
+    for (int i = 0; i < MacroCount; ++i) {
+        const QString label = labelText(MacroField(i)->text());
+        if (i < main.mCommandMacroButtonText.size())
+            main.mCommandMacroButtonText[i] = label;
+        if (i < main.mCommandMacroCommandText.size())
+            main.mCommandMacroCommandText[i] = commandText(MacroCommand(i)->text());
+        main.setCommandMacroCaption(i, label);
+    }
+    close();
+}
+
+void CommandMacroWin::PushButton2_Action() { close(); }
+
+void CommandMacroWin::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void CommandMacroWin::keyPressEvent(QKeyEvent* event)
+{
+    // "Cancel" is the window's cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        PushButton2()->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---- Command fields ------------------------------------------------------------------------------
+
+bool CommandMacroWin::MacroCommand_KeyDown(QLineEdit* field, const QString& key)
+{
+    if (!ControlEvents::commandKeyDown())
+        return false;
+    const QString k = key.toUpper();
+    if (k == QLatin1String("A")) {
+        field->selectAll();
+    } else if (k == QLatin1String("C")) {
+        if (field->hasSelectedText())
+            copySelection(field);
+    } else if (k == QLatin1String("X")) {
+        if (field->hasSelectedText()) {
+            copySelection(field);
+            field->insert(QString());
+        }
+    } else if (k == QLatin1String("V")) {
+        pasteClipboard(field);
+    }
+    // Every other key with Ctrl held is swallowed.
+    return true;
+}
+
+bool CommandMacroWin::MacroCommand_MouseDown(QLineEdit* field, int x, int y)
+{
+    if (!ControlEvents::contextualClick())
+        return false;
+    field->setFocus(Qt::MouseFocusReason);
+    switch (TextEditing::runContextMenu(field, field->mapToGlobal(QPoint(x, y)), field->hasSelectedText(),
+                                        clipboardHoldsText(), true)) {
+    case TextEditing::Choice::Cut:
+        copySelection(field);
+        field->insert(QString());
+        break;
+    case TextEditing::Choice::Copy:
+        copySelection(field);
+        break;
+    case TextEditing::Choice::Paste:
+        pasteClipboard(field);
+        break;
+    case TextEditing::Choice::Delete:
+        field->insert(QString());
+        break;
+    case TextEditing::Choice::SelectAll:
+        field->selectAll();
+        break;
+    case TextEditing::Choice::None:
+        break;
+    }
+    return true;
+}
+
+// ---- Menu bar entries ------------------------------------------------------------------------------
+
+QMenu* CommandMacroWin::menuByName(const QString& name) const { return MenuBar1::menuIn(menuBar(), name); }
+
+QAction* CommandMacroWin::menuItem(const QString& name) const { return MenuBar1::itemIn(menuBar(), name); }
+
+QMenu* CommandMacroWin::HelpMenu() const { return menuByName(QStringLiteral("HelpMenu")); }
+QAction* CommandMacroWin::BrowserHelp() const { return menuItem(QStringLiteral("BrowserHelp")); }
+QAction* CommandMacroWin::UntitledSeparator() const { return menuItem(QStringLiteral("UntitledSeparator")); }
+QAction* CommandMacroWin::HelpAboutWQP640Util() const { return menuItem(QStringLiteral("HelpAboutWQP640Util")); }
+QAction* CommandMacroWin::HelpReleaseNotes() const { return menuItem(QStringLiteral("HelpReleaseNotes")); }
+QAction* CommandMacroWin::HelpWQP640UtilHelp() const { return menuItem(QStringLiteral("HelpWQP640UtilHelp")); }
+QMenu* CommandMacroWin::WindowMenu() const { return menuByName(QStringLiteral("WindowMenu")); }
+QAction* CommandMacroWin::WindowSetToDefaultPosition() const { return menuItem(QStringLiteral("WindowSetToDefaultPosition")); }
+QAction* CommandMacroWin::UntitledItem1() const { return menuItem(QStringLiteral("UntitledItem1")); }
+QAction* CommandMacroWin::WindowZoom() const { return menuItem(QStringLiteral("WindowZoom")); }
+QAction* CommandMacroWin::WindowMinimize() const { return menuItem(QStringLiteral("WindowMinimize")); }
+QMenu* CommandMacroWin::ViewMenu() const { return menuByName(QStringLiteral("ViewMenu")); }
+QAction* CommandMacroWin::ViewVerboseLogging() const { return menuItem(QStringLiteral("ViewVerboseLogging")); }
+QAction* CommandMacroWin::ViewTrace() const { return menuItem(QStringLiteral("ViewTrace")); }
+QMenu* CommandMacroWin::FileMenu() const { return menuByName(QStringLiteral("FileMenu")); }
+QAction* CommandMacroWin::FileQuit() const { return menuItem(QStringLiteral("FileQuit")); }

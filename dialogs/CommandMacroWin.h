@@ -1,0 +1,118 @@
+#pragma once
+// The macro editor: names and commands of the sixteen macros of the "Command Tester" page.
+//
+// Row i shows the label (the caption of macro button i) and the command of macro i + 1. "Save"
+// copies every row into the main window's macro store and onto the button captions; "Cancel",
+// Escape and the close box drop the edits. The store reaches the preferences file when the main
+// window closes. There is at most one editor; asking for it while it is open gives the same
+// window with its edits.
+//
+// The command fields bring their own editing keys (with Ctrl: select all, copy, cut, paste; any
+// other key with Ctrl is swallowed) and a contextual menu; the label fields behave as plain
+// text fields. Line ends never reach a macro: in a label each line break becomes a blank, in a
+// command it is dropped, so a pasted command is never sent as two lines.
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class ControlEvents;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+namespace DesignedControls {
+class Builder;
+}
+
+// A label field of the editor (row 0 to 15).
+class MacroField : public QLineEdit {
+    Q_OBJECT
+public:
+    MacroField(int index, QWidget* parent);
+    int index() const { return m_index; }
+
+private:
+    const int m_index;
+};
+
+// A command field of the editor (row 0 to 15).
+class MacroCommand : public QLineEdit {
+    Q_OBJECT
+public:
+    MacroCommand(int index, QWidget* parent);
+    int index() const { return m_index; }
+
+private:
+    const int m_index;
+};
+
+class CommandMacroWin : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int MacroCount = 16;
+
+    // The open editor; creates one (filled from the macro store, visible) when none is open.
+    static CommandMacroWin* instance();
+    // The open editor, or nullptr.
+    static CommandMacroWin* existing();
+    ~CommandMacroWin() override;
+
+    // A label or command as the editor keeps it: line breaks become one blank each in a label
+    // and are dropped from a command.
+    static QString labelText(const QString& text);
+    static QString commandText(const QString& text);
+
+    QLabel* StaticText1() const;
+    QLabel* StaticText2() const;
+    ::MacroField* MacroField(int index) const;
+    ::MacroCommand* MacroCommand(int index) const;
+    QPushButton* PushButton1() const;   // "Save"
+    QPushButton* PushButton2() const;   // "Cancel"
+
+    // A command field's keys and mouse presses; true when the handler consumed the event.
+    virtual bool MacroCommand_KeyDown(QLineEdit* field, const QString& key);
+    virtual bool MacroCommand_MouseDown(QLineEdit* field, int x, int y);
+    virtual void PushButton1_Action();
+    virtual void PushButton2_Action();
+
+    // The entries of this window's menu bar by name; nullptr when the bar has none.
+    QMenu* HelpMenu() const;
+    QAction* BrowserHelp() const;
+    QAction* UntitledSeparator() const;
+    QAction* HelpAboutWQP640Util() const;
+    QAction* HelpReleaseNotes() const;
+    QAction* HelpWQP640UtilHelp() const;
+    QMenu* WindowMenu() const;
+    QAction* WindowSetToDefaultPosition() const;
+    QAction* UntitledItem1() const;
+    QAction* WindowZoom() const;
+    QAction* WindowMinimize() const;
+    QMenu* ViewMenu() const;
+    QAction* ViewVerboseLogging() const;
+    QAction* ViewTrace() const;
+    QMenu* FileMenu() const;
+    QAction* FileQuit() const;
+
+    virtual void Event_Open();
+
+protected:
+    CommandMacroWin();
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void createRows(int step);
+    QAction* menuItem(const QString& name) const;
+    QMenu* menuByName(const QString& name) const;
+
+    std::unique_ptr<DesignedControls::Builder> m_controls;
+    ControlEvents* m_events = nullptr;
+    static QPointer<CommandMacroWin> s_instance;
+};

@@ -1,0 +1,283 @@
+#include "dialogs/EraseMemories.h"
+#include "dialogs/DesignedControls.h"
+#include "link/Globals.h"
+#include "link/RadioState.h"
+#include "link/Window1Api.h"
+#include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+
+#include <QGroupBox>
+#include <QScopeGuard>
+#include <QLabel>
+
+QPointer<EraseMemories> EraseMemories::s_instance;
+
+namespace {
+
+using namespace DesignedControls;
+using enum Kind;
+constexpr unsigned NoLk = 0;
+
+constexpr int kDesignedWidth = 372;
+constexpr int kDesignedHeight = 372;
+
+// clang-format off
+// In creation order. The focus runs from "Close" through the bands ("30" last) to the antennas;
+// the focus order of a control inside a group box counts within its group.
+const Row kControls[] = {
+//   name                  idx  kind         parent       left top  wid  hgt  text                                                    tab  locks flags
+    {"CloseButton",         -1, PushButton,  nullptr,     264, 342,  80,  20, "Close",                                                  0, NoLk, 0},
+    {"GroupBox5",           -1, GroupBox,    nullptr,      20,  90, 145, 217, "Band",                                                   1, NoLk, 0},
+    {"MemoriesBandButton",   0, RadioButton, "GroupBox5",  34, 116,  50,  20, "160",                                                    0, NoLk, 0},
+    {"MemoriesBandButton",   1, RadioButton, "GroupBox5",  34, 146,  50,  20, "80",                                                     1, NoLk, 0},
+    {"MemoriesBandButton",   2, RadioButton, "GroupBox5",  34, 176,  50,  20, "60",                                                     2, NoLk, 0},
+    {"MemoriesBandButton",   3, RadioButton, "GroupBox5",  34, 206,  50,  20, "40",                                                     3, NoLk, 0},
+    {"MemoriesBandButton",   5, RadioButton, "GroupBox5",  34, 266,  50,  20, "20",                                                     4, NoLk, 0},
+    {"MemoriesBandButton",   6, RadioButton, "GroupBox5", 102, 116,  50,  20, "17",                                                     5, NoLk, 0},
+    {"MemoriesBandButton",   7, RadioButton, "GroupBox5", 102, 146,  50,  20, "15",                                                     6, NoLk, 0},
+    {"MemoriesBandButton",   8, RadioButton, "GroupBox5", 102, 176,  50,  20, "12",                                                     7, NoLk, 0},
+    {"MemoriesBandButton",   9, RadioButton, "GroupBox5", 102, 206,  50,  20, "10",                                                     8, NoLk, 0},
+    {"MemoriesBandButton",  10, RadioButton, "GroupBox5", 102, 236,  50,  20, "6",                                                      9, NoLk, 0},
+    {"MemoriesBandButton",  11, RadioButton, "GroupBox5", 102, 266,  50,  20, "All",                                                   10, NoLk, 0},
+    {"MemoriesBandButton",   4, RadioButton, "GroupBox5",  34, 236,  50,  20, "30",                                                    11, NoLk, 0},
+    {"GroupBox7",           -1, GroupBox,    nullptr,     198,  90, 154, 217, "Erase Memories",                                         2, NoLk, 0},
+    {"AntennaButton",        0, PushButton,  "GroupBox7", 232, 131,  80,  20, "Antenna 1",                                              0, NoLk, 0},
+    {"AntennaButton",        1, PushButton,  "GroupBox7", 232, 196,  80,  20, "Antenna 2",                                              1, NoLk, 0},
+    {"AntennaButton",        2, PushButton,  "GroupBox7", 232, 261,  80,  20, "Antenna 3",                                              2, NoLk, 0},
+    {"Label1",              -1, Label,       nullptr,      20,  20, 332,  20, "Choose Band, then click one or more Antenna buttons",  -1, NoLk, 0},
+};
+// clang-format on
+
+constexpr int kBands = 11;          // band indices 0 (160 m) to 10 (6 m)
+constexpr int kSends = 6;           // sends of one line before the erase counts as failed
+constexpr int kLookPauseMs = 10;    // between two looks at the input
+
+const char* const kBandNames[kBands] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
+
+// True when the input holds the answer to the version query that ends the line: "RV" and a ";"
+// after it. The answers to the erase commands come before it.
+bool holdsVersionAnswer(const QByteArray& input)
+{
+    const qsizetype at = input.lastIndexOf("RV");
+    return at >= 0 && input.indexOf(';', at + 2) >= 0;
+}
+
+struct SendResult {
+    QByteArray reply;      // what the tuner answered (complete answers only), or empty
+    bool answered = false; // the version query was answered
+};
+
+// One send of the whole line: discards pending input, writes the line and waits for the answer
+// to its version query. A tuner that keeps answering erase commands is still at work and is
+// not interrupted: the wait gives up only after maxPolls + 1 looks, 10 ms apart, in a row that
+// found no new input, or when the erase's whole allowance of looks (`looksLeft`) is used up,
+// or when `stop` becomes true.
+SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop)
+{
+    ExchangeGuard guard;
+    SerialPort& port = Window1Api::instance().Serial1();
+    port.ReadAll();
+    port.Write(line);
+    Platform::DoEvents(kLookPauseMs);
+    qsizetype seen = 0;
+    for (qint64 quietLooks = 0;;) {
+        const QByteArray input = port.LookAhead();
+        if (holdsVersionAnswer(input))
+            return {port.ReadAll(), true};
+        if (input.size() != seen) {
+            seen = input.size();
+            quietLooks = 0;
+        }
+        --looksLeft;
+        if (++quietLooks > maxPolls || looksLeft <= 0 || stop)
+            return {port.LookAhead().contains(';') ? port.ReadAll() : QByteArray(), false};
+        Platform::DoEvents(kLookPauseMs);
+    }
+}
+
+QString bandText(qint64 band)
+{
+    return band >= 0 && band < kBands ? QString::fromLatin1(kBandNames[band]) + QStringLiteral(" m") : QStringLiteral("all bands");
+}
+
+} // namespace
+
+EraseMemories* EraseMemories::instance()
+{
+    if (!s_instance) {
+        s_instance = new EraseMemories();
+        s_instance->Event_Open();
+    }
+    return s_instance;
+}
+
+EraseMemories* EraseMemories::existing() { return s_instance; }
+
+void EraseMemories::run()
+{
+    QPointer<EraseMemories> dialog = instance();
+    const auto discard = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->deleteLater();
+    });
+    Platform::runModal(dialog);
+}
+
+EraseMemories::EraseMemories()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    Layout();
+    CreateControls();
+}
+
+EraseMemories::~EraseMemories() = default;
+
+void EraseMemories::Layout()
+{
+    setWindowTitle(QStringLiteral("Erase Antenna Tuner Memories"));
+    setFixedSize(kDesignedWidth, kDesignedHeight);
+    setModal(true);
+    m_controls = std::make_unique<Builder>(this, QSize(kDesignedWidth, kDesignedHeight));
+}
+
+void EraseMemories::CreateControls()
+{
+    _CreateControls0();
+    m_controls->finish();
+}
+
+void EraseMemories::_CreateControls0()
+{
+    m_controls->create(kControls, [](const Row& row, QWidget* parent) -> QWidget* {
+        const QLatin1String name(row.name);
+        if (name == QLatin1String("MemoriesBandButton"))
+            return new ::MemoriesBandButton(row.index, parent);
+        if (name == QLatin1String("AntennaButton"))
+            return new ::AntennaButton(row.index, parent);
+        return nullptr;
+    });
+    connect(CloseButton(), &QPushButton::clicked, this, [this] { CloseButton_Action(); });
+    for (int i = 0; i <= AllBands; ++i) {
+        ::MemoriesBandButton* band = MemoriesBandButton(i);
+        connect(band, &QRadioButton::clicked, this, [this, band] { MemoriesBandButton_Action(band); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        ::AntennaButton* antenna = AntennaButton(i);
+        connect(antenna, &QPushButton::clicked, this, [this, antenna] { AntennaButton_Action(antenna); });
+    }
+}
+
+QPushButton* EraseMemories::CloseButton() const { return m_controls->control<QPushButton>(QStringLiteral("CloseButton")); }
+QGroupBox* EraseMemories::GroupBox5() const { return m_controls->control<QGroupBox>(QStringLiteral("GroupBox5")); }
+::MemoriesBandButton* EraseMemories::MemoriesBandButton(int index) const
+{
+    return m_controls->control<::MemoriesBandButton>(QStringLiteral("MemoriesBandButton"), index);
+}
+QGroupBox* EraseMemories::GroupBox7() const { return m_controls->control<QGroupBox>(QStringLiteral("GroupBox7")); }
+::AntennaButton* EraseMemories::AntennaButton(int index) const
+{
+    return m_controls->control<::AntennaButton>(QStringLiteral("AntennaButton"), index);
+}
+QLabel* EraseMemories::Label1() const { return m_controls->control<QLabel>(QStringLiteral("Label1")); }
+
+// ---- Handlers ---------------------------------------------------------------------------------------
+
+void EraseMemories::Event_Open()
+{
+    m_currentMemoriesBand = AllBands;
+    MemoriesBandButton(AllBands)->setChecked(true);
+}
+
+void EraseMemories::Event_Activate() {}
+
+void EraseMemories::MemoriesBandButton_Action(::MemoriesBandButton* button) { m_currentMemoriesBand = button->index(); }
+
+// The band chosen at the click goes with it; a click made while the line is busy waits for it
+// (a second click on the same antenna meanwhile replaces the first).
+void EraseMemories::AntennaButton_Action(::AntennaButton* button)
+{
+    const int antenna = button->index() + 1;
+    const qint64 band = m_currentMemoriesBand;
+    ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna), [this, band, antenna] { erase(band, antenna); });
+}
+
+void EraseMemories::erase(qint64 band, int antenna)
+{
+    if (m_closed || m_sending)
+        return;
+    m_sending = true;
+    setButtonsEnabled(false);
+    const auto sent = qScopeGuard([this] { m_sending = false; });
+    const bool erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
+    if (m_closed)
+        return;   // closed while the line was out: the dialog is gone for the user
+    setButtonsEnabled(true);
+    if (!erased)
+        reportFailure(band, antenna);
+}
+
+// Ends the dialog: a send under way stops at its next look, and the next opening starts afresh.
+void EraseMemories::CloseButton_Action()
+{
+    m_closed = true;
+    if (s_instance == this)
+        s_instance = nullptr;
+    QDialog::reject();
+}
+
+// Escape and the close box press "Close".
+void EraseMemories::reject() { CloseButton()->click(); }
+
+QByteArray EraseMemories::EraseLine(qint64 band, int antenna)
+{
+    const QByteArray a = QByteArray::number(antenna);
+    const auto erase = [&a](int b) { return QByteArrayLiteral("EM") + QByteArray::number(b).rightJustified(2, '0') + a; };
+    QByteArray line;
+    if (band == AllBands) {
+        line = erase(0);
+        for (int b = 1; b < kBands; ++b)
+            line += ';' + erase(b);
+    } else {
+        line = erase(int(band));
+    }
+    return line + QByteArrayLiteral(";RV;");
+}
+
+bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPolls)
+{
+    ExchangeGuard line;   // nobody else's bytes between the sends and the look for the tuner
+    qint64 looksLeft = kSends * (std::max<qint64>(maxPolls, 0) + 1);
+    for (int send = 1; send <= kSends; ++send) {
+        const SendResult result = sendLine(command, maxPolls, looksLeft, m_closed);
+        if (result.answered)
+            return true;
+        if (m_closed)
+            return false;
+        // A tuner that answered the sixth send at all is taken to have erased.
+        if (send == kSends && !result.reply.isEmpty())
+            return true;
+        if (looksLeft <= 0)
+            break;
+    }
+    RadioState::Refresh(1);
+    return false;
+}
+
+void EraseMemories::setButtonsEnabled(bool enabled)
+{
+    for (int i = 0; i <= AllBands; ++i)
+        MemoriesBandButton(i)->setEnabled(enabled);
+    for (int i = 0; i < 3; ++i)
+        AntennaButton(i)->setEnabled(enabled);
+}
+
+void EraseMemories::reportFailure(qint64 band, int antenna)
+{
+    const QString text = QStringLiteral("The WQP640 did not answer erasing the tuning memories of %1, antenna %2.")
+                             .arg(bandText(band))
+                             .arg(antenna);
+    Globals::SetStatusText(text);
+    Platform::MsgBox(text);
+}

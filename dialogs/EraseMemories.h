@@ -1,0 +1,98 @@
+#pragma once
+// "Erase Antenna Tuner Memories": erases the tuner's tuning memories of one band (or all
+// bands) and one antenna.
+//
+// The user picks a band (or "All"), then clicks an antenna button; each click sends one line at
+// once: the erase command for the band (or for every band in turn) and the version query
+// "RV;" at its end. The tuner answers each erase when it has done it and the version query
+// last, so the answer to "RV;" tells that the whole line has been worked through. The dialog is
+// modal and starts afresh, at "All", every time it opens.
+
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+namespace DesignedControls {
+class Builder;
+}
+
+// A band button of the erase dialog (0 to 10 for 160 to 6 m, 11 for "All").
+class MemoriesBandButton : public QRadioButton {
+    Q_OBJECT
+public:
+    MemoriesBandButton(int index, QWidget* parent) : QRadioButton(parent), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    const int m_index;
+};
+
+// An antenna button of the erase dialog (0 to 2 for antennas 1 to 3).
+class AntennaButton : public QPushButton {
+    Q_OBJECT
+public:
+    AntennaButton(int index, QWidget* parent) : QPushButton(parent), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    const int m_index;
+};
+
+class EraseMemories : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr qint64 AllBands = 11;
+    static constexpr qint64 PollCount = 500;   // looks at the input per send, 10 ms apart
+
+    // The open dialog, or a new one.
+    static EraseMemories* instance();
+    static EraseMemories* existing();
+    // Opens the dialog modally and returns when it has closed; the dialog goes away then.
+    static void run();
+    ~EraseMemories() override;
+
+    qint64 m_currentMemoriesBand = AllBands;
+
+    QPushButton* CloseButton() const;
+    QGroupBox* GroupBox5() const;
+    ::MemoriesBandButton* MemoriesBandButton(int index) const;
+    QGroupBox* GroupBox7() const;
+    ::AntennaButton* AntennaButton(int index) const;
+    QLabel* Label1() const;
+
+    virtual void CloseButton_Action();
+    virtual void MemoriesBandButton_Action(::MemoriesBandButton* button);
+    virtual void AntennaButton_Action(::AntennaButton* button);
+    virtual void Event_Activate();
+    virtual void Event_Open();
+    // Sends the line until the tuner has answered its version query; true when it did.
+    virtual bool WriteEraseMemories(const QByteArray& command, qint64 maxPolls);
+
+    // The line that erases the memories of a band (0-10, or AllBands) and antenna (1-3).
+    static QByteArray EraseLine(qint64 band, int antenna);
+    // True while a line is being sent.
+    bool isSending() const { return m_sending; }
+
+protected:
+    EraseMemories();
+    void reject() override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    // Sends the erase line of a band and antenna and reports a tuner that never answered.
+    void erase(qint64 band, int antenna);
+    void setButtonsEnabled(bool enabled);
+    void reportFailure(qint64 band, int antenna);
+
+    std::unique_ptr<DesignedControls::Builder> m_controls;
+    bool m_sending = false;
+    bool m_closed = false;
+    static QPointer<EraseMemories> s_instance;
+};

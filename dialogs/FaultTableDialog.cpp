@@ -1,0 +1,262 @@
+#include "dialogs/FaultTableDialog.h"
+#include "config/SaveRestoreWQP640Config.h"
+#include "dialogs/DesignedControls.h"
+#include "dialogs/FaultRecords.h"
+#include "link/LinkText.h"
+#include "link/SaveRestoreLink.h"
+#include "link/Window1Api.h"
+#include "platform/ControlLayout.h"
+#include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
+#include "windows/ProgressWheel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+QPointer<FaultTableDialog> FaultTableDialog::s_instance;
+
+namespace {
+
+using namespace DesignedControls;
+using enum Kind;
+
+constexpr int kDesignedWidth = 699;
+constexpr int kDesignedHeight = 423;
+constexpr int kMinimumSize = 64;
+constexpr int kMaximumSize = 32000;
+// Where the window opens, relative to the main window's content area.
+constexpr int kLeftOfMain = -50;
+constexpr int kBelowMain = 60;
+
+// clang-format off
+const Row kControls[] = {
+//   name              idx  kind           parent   left top  wid  hgt  text                                                   tab  locks                        flags
+    {"Listbox1",        -1, ListBox,       nullptr,  20,  14, 659, 373, "Index\tFault Code\tTime Stamp\tVariable Data\t ",   0, Lock::All,                    0},
+    {"ProgressWheel1",  -1, ProgressWheel, nullptr, 323, 143,  32,  32, "",                                                  -1, Lock::LeftTop,                0},
+    {"PushButton1",     -1, PushButton,    nullptr, 599, 395,  80,  20, "Close",                                              1, Lock::Right | Lock::Bottom,   0},
+};
+// clang-format on
+constexpr int kColumnWidths[] = {50, 250, 120, 400};   // the fifth column takes what is left
+
+const QColor kEvenRowFill(249, 249, 249);
+const QColor kSelectedFill(66, 82, 255);
+
+// The fault log's place in the tuner's EEPROM.
+constexpr quint8 kIndexBank = 0;
+constexpr quint8 kIndexOffset = 2;
+constexpr quint8 kBlockBytes = 64;
+constexpr int kMaxResends = 5;
+
+// Draws each cell through the window's paint handler: the handler fills the background and
+// chooses the text colour, the list's style draws the text.
+class CellPainter : public QStyledItemDelegate {
+public:
+    explicit CellPainter(FaultTableDialog* dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        m_dialog->Listbox1_CellBackgroundPaint(*painter, option.rect, index.row(), index.column());
+        painter->restore();
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.state &= ~QStyle::State_Selected;
+        cell.backgroundBrush = Qt::NoBrush;
+        cell.palette.setColor(QPalette::Text, m_dialog->cellTextColour());
+        const QWidget* list = cell.widget;
+        QStyle* style = list ? list->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, list);
+    }
+
+private:
+    FaultTableDialog* m_dialog;
+};
+
+QString threeDigits(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
+
+// Data byte i of a read reply, valued as the reply check values it.
+quint8 replyByte(const QByteArray& reply, int i) { return quint8(LinkText::hexValue(QByteArrayView(reply).sliced(9 + 2 * i, 2))); }
+
+} // namespace
+
+FaultTableDialog* FaultTableDialog::instance()
+{
+    if (s_instance)
+        return s_instance;
+    auto* window = new FaultTableDialog();
+    s_instance = window;
+    window->Event_Open();
+    if (window->m_closed) {
+        window->deleteLater();
+        return nullptr;
+    }
+    return window;
+}
+
+FaultTableDialog* FaultTableDialog::existing() { return s_instance; }
+
+FaultTableDialog::FaultTableDialog()
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                           | Qt::CustomizeWindowHint)
+{
+    Layout();
+    CreateControls();
+}
+
+FaultTableDialog::~FaultTableDialog() = default;
+
+void FaultTableDialog::Layout()
+{
+    setWindowTitle(QStringLiteral("Fault Table (Newest Entry at Top)"));
+    resize(kDesignedWidth, kDesignedHeight);
+    setMinimumSize(kMinimumSize, kMinimumSize);
+    setMaximumSize(kMaximumSize, kMaximumSize);
+    m_controls = std::make_unique<Builder>(this, QSize(kDesignedWidth, kDesignedHeight));
+}
+
+void FaultTableDialog::CreateControls()
+{
+    _CreateControls0();
+    m_controls->finish();
+}
+
+void FaultTableDialog::_CreateControls0()
+{
+    m_controls->create(kControls);
+    QTreeWidget* list = Listbox1();
+    list->setItemDelegate(new CellPainter(this));
+    list->header()->setSectionResizeMode(QHeaderView::Fixed);
+    list->header()->setStretchLastSection(true);
+    for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
+        list->setColumnWidth(column, kColumnWidths[column]);
+    connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+}
+
+QTreeWidget* FaultTableDialog::Listbox1() const { return m_controls->control<QTreeWidget>(QStringLiteral("Listbox1")); }
+::ProgressWheel* FaultTableDialog::ProgressWheel1() const
+{
+    return m_controls->control<::ProgressWheel>(QStringLiteral("ProgressWheel1"));
+}
+QPushButton* FaultTableDialog::PushButton1() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton1")); }
+
+// ---- Opening --------------------------------------------------------------------------------------
+
+void FaultTableDialog::Event_Open()
+{
+    const QRect main = Window1Api::instance().Bounds();
+    setGeometry(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height());
+    show();
+
+    {
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
+        ExchangeGuard line;   // nobody else's bytes between the reads
+        if (GetLastUsedIndex() && ReadTable() && !m_closed)
+            AddLines();
+    }
+
+    m_faultTable.clear();
+    if (!m_closed)
+        ProgressWheel1()->hide();
+}
+
+bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, int first, int second)
+{
+    for (;;) {
+        if (m_closed)
+            return false;
+        reply = SaveRestoreWQP640Config::SendCommandGetResponse(command);
+        if (m_closed)
+            return false;
+        if (SaveRestoreWQP640Config::IsValidReadReply(command, reply))
+            return true;
+        if (m_retries < kMaxResends) {
+            ++m_retries;
+            continue;
+        }
+        m_retries = 0;
+        SaveRestoreWQP640Config::m_ErrorText = errorText;
+        Platform::MsgBox(QStringLiteral("*Unable to read EEPROM address ") + threeDigits(first) + QLatin1Char('.')
+                         + threeDigits(second));
+        return false;
+    }
+}
+
+bool FaultTableDialog::GetLastUsedIndex()
+{
+    const QByteArray command = SaveRestoreWQP640Config::FormatERCommand("ERP", kIndexBank, kIndexOffset, 1);
+    QByteArray reply;
+    if (!readBlock(command, reply, QStringLiteral("Error reading fault table index EEPROM Data."), kIndexBank, kIndexOffset))
+        return false;
+    m_FaultTableIndex = replyByte(reply, 0);
+    return true;
+}
+
+bool FaultTableDialog::ReadTable()
+{
+    m_faultTable.resize(FaultRecords::RingSize);
+    quint8 high = 0;
+    quint8 low = 0;
+    for (int remaining = FaultRecords::RingSize; remaining > 0; remaining -= kBlockBytes) {
+        const QByteArray command = SaveRestoreWQP640Config::FormatERCommand("ERS", high, low, kBlockBytes);
+        QByteArray reply;
+        if (!readBlock(command, reply, QStringLiteral("Error reading EEPROM Data."), high, low))
+            return false;
+        for (int i = 0; i < kBlockBytes; ++i)
+            m_faultTable[256 * high + low + i] = replyByte(reply, i);
+        low = quint8(low + kBlockBytes);
+        if (low == 0)
+            ++high;
+    }
+    return true;
+}
+
+void FaultTableDialog::AddLines()
+{
+    if (m_faultTable.size() < FaultRecords::RingSize)
+        return;
+    const std::span<const quint8, FaultRecords::RingSize> ring(m_faultTable.constData(), FaultRecords::RingSize);
+    QTreeWidget* list = Listbox1();
+    for (const FaultRecords::Row& row : FaultRecords::rows(ring, m_FaultTableIndex)) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, QString::number(row.index));
+        item->setText(1, row.code);
+        item->setText(2, row.timeStamp);
+        item->setText(3, row.detail);
+    }
+}
+
+// ---- Painting and closing ---------------------------------------------------------------------------
+
+bool FaultTableDialog::Listbox1_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int)
+{
+    if (row % 2 == 0)
+        g.fillRect(cell, kEvenRowFill);
+    const QTreeWidgetItem* item = Listbox1()->topLevelItem(row);
+    if (item && item->isSelected()) {
+        g.fillRect(cell, kSelectedFill);
+        m_cellTextColour = Qt::white;
+    } else {
+        m_cellTextColour = Qt::black;
+    }
+    return false;
+}
+
+void FaultTableDialog::PushButton1_Action() { close(); }
+
+void FaultTableDialog::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    m_closed = true;
+    if (s_instance == this)
+        s_instance = nullptr;
+    // While the opening reads, the reading ends first and the accessor discards the window.
+    if (!m_reading)
+        deleteLater();
+}

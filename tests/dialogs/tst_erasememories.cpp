@@ -1,0 +1,215 @@
+// The memory erase dialog against the simulated tuner: the lines it sends, the memories gone,
+// the six-send rule and the failure report.
+
+#include "DialogsFixture.h"
+#include "TuningMemories.h"
+#include "dialogs/EraseMemories.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kAll = 11;
+
+// A memory for every band and antenna, each with a frequency of its own.
+void storeEveryMemory(TunerState& s)
+{
+    for (int band = 0; band < SimMemories::Bands; ++band) {
+        for (int antenna = 1; antenna <= SimMemories::Antennas; ++antenna)
+            simStoreMemory(s.eeprom, band, antenna, {1000 + 100 * band + antenna, quint8(band), quint8(antenna), 'A'});
+    }
+}
+
+// The band and antenna pairs that still hold memories.
+QList<QPair<int, int>> remaining(const EepromState& eeprom)
+{
+    QList<QPair<int, int>> out;
+    for (int band = 0; band < SimMemories::Bands; ++band) {
+        for (int antenna = 1; antenna <= SimMemories::Antennas; ++antenna) {
+            if (!simMemories(eeprom, band, antenna).isEmpty())
+                out.append({band, antenna});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestEraseMemories : public QObject {
+    Q_OBJECT
+
+    QStringList m_messages;
+    std::function<void(EraseMemories*)> m_user;   // what the user does in the open dialog
+
+    // Opens the dialog as the main window's button does; the user acts while it is open.
+    void runDialog(std::function<void(EraseMemories*)> user)
+    {
+        m_user = std::move(user);
+        EraseMemories::run();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!EraseMemories::existing());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Platform::setTimeScale(0.1);
+        Platform::Responder responder;
+        responder.message = [this](const Platform::MessageRequest& r) {
+            m_messages << r.message;
+            return 0;
+        };
+        responder.modal = [this](QDialog* dialog) {
+            auto* erase = qobject_cast<EraseMemories*>(dialog);
+            if (erase && m_user)
+                m_user(erase);
+            if (erase && erase->isVisible())
+                erase->CloseButton()->click();
+            return 0;
+        };
+        Platform::setResponder(responder);
+    }
+    void init() { m_messages.clear(); }
+
+    void eraseLine_data();
+    void eraseLine();
+    void erasesTheChosenMemories_data();
+    void erasesTheChosenMemories();
+    void sendRule_data();
+    void sendRule();
+};
+
+void TestEraseMemories::eraseLine_data()
+{
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("antenna");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("all, antenna 3") << kAll << 3
+                                    << QByteArray("EM003;EM013;EM023;EM033;EM043;EM053;EM063;EM073;EM083;EM093;EM103;RV;");
+    QTest::newRow("160, antenna 3") << 0 << 3 << QByteArray("EM003;RV;");
+    QTest::newRow("6, antenna 1") << 10 << 1 << QByteArray("EM101;RV;");
+    QTest::newRow("30, antenna 2") << 4 << 2 << QByteArray("EM042;RV;");
+}
+
+void TestEraseMemories::eraseLine()
+{
+    QFETCH(int, band);
+    QFETCH(int, antenna);
+    QFETCH(QByteArray, line);
+    QCOMPARE(EraseMemories::EraseLine(band, antenna), line);
+}
+
+void TestEraseMemories::erasesTheChosenMemories_data()
+{
+    QTest::addColumn<int>("bandButton");    // -1: the band the dialog opens with
+    QTest::addColumn<int>("antennaButton");
+    QTest::addColumn<QList<int>>("bands");  // the bands whose memories of that antenna go
+    QList<int> every;
+    for (int band = 0; band < SimMemories::Bands; ++band)
+        every << band;
+    QTest::newRow("40 m, antenna 2") << 3 << 1 << QList<int>{3};
+    QTest::newRow("6 m, antenna 1") << 10 << 0 << QList<int>{10};
+    QTest::newRow("all bands as opened, antenna 3") << -1 << 2 << every;
+    QTest::newRow("all bands chosen, antenna 1") << kAll << 0 << every;
+}
+
+// With the tuner taking its time for every erase, one line goes out and exactly the chosen
+// memories are gone; the next opening starts at "All" again.
+void TestEraseMemories::erasesTheChosenMemories()
+{
+    QFETCH(int, bandButton);
+    QFETCH(int, antennaButton);
+    QFETCH(QList<int>, bands);
+    Platform::setTimeScale(1);   // real waits against a tuner working at its own pace
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    tuner.sim.setPacing(true);
+
+    runDialog([&](EraseMemories* dialog) {
+        QCOMPARE(dialog->m_currentMemoriesBand, qint64(kAll));
+        QVERIFY(dialog->MemoriesBandButton(kAll)->isChecked());
+        if (bandButton >= 0)
+            dialog->MemoriesBandButton(bandButton)->click();
+        QVERIFY(tuner.commands().isEmpty());   // choosing a band sends nothing
+        dialog->AntennaButton(antennaButton)->click();
+    });
+    Platform::setTimeScale(0.1);
+
+    const int antenna = antennaButton + 1;
+    QList<QByteArray> line;
+    for (int band : bands)
+        line << "EM" + QByteArray::number(band).rightJustified(2, '0') + QByteArray::number(antenna);
+    line << "RV";
+    QCOMPARE(tuner.commands(), line);
+
+    QList<QPair<int, int>> expected;
+    for (int band = 0; band < SimMemories::Bands; ++band) {
+        for (int a = 1; a <= SimMemories::Antennas; ++a) {
+            if (a != antenna || !bands.contains(band))
+                expected.append({band, a});
+        }
+    }
+    QCOMPARE(remaining(tuner.sim.snapshot().eeprom), expected);
+    QVERIFY(m_messages.isEmpty());
+
+    runDialog([](EraseMemories* dialog) {
+        QCOMPARE(dialog->m_currentMemoriesBand, qint64(kAll));
+        QVERIFY(dialog->MemoriesBandButton(kAll)->isChecked());
+    });
+}
+
+void TestEraseMemories::sendRule_data()
+{
+    // How the tuner answers each send of "EM032;RV;": "ok" both, "norv" the erase only,
+    // "empty" nothing at all.
+    QTest::addColumn<QByteArrayList>("answers");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<bool>("erased");
+    QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
+    QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
+    QTest::newRow("no version answer five times, then answered") << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
+    QTest::newRow("sixth answer without the version") << QByteArrayList(6, "norv") << 6 << true;
+    QTest::newRow("never a word") << QByteArrayList(6, "empty") << 6 << false;
+}
+
+// Six sends at most; a sixth answer of any kind counts. A tuner that never answers is looked
+// for again, and the user is told in a message and in the log.
+void TestEraseMemories::sendRule()
+{
+    QFETCH(QByteArrayList, answers);
+    QFETCH(int, sends);
+    QFETCH(bool, erased);
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    auto erases = std::make_shared<int>(0);
+    auto versions = std::make_shared<int>(0);
+    tuner.sim.addHandler([=](TunerSim&, TunerState&, const QByteArray& command) -> std::optional<QByteArray> {
+        const bool erase = command.startsWith("EM");
+        if (!erase && command != "RV")
+            return std::nullopt;
+        const int send = erase ? (*erases)++ : (*versions)++;
+        if (send >= answers.size())
+            return std::nullopt;   // a later look for the tuner
+        const QByteArray how = answers.at(send);
+        if (how == "empty" || (how == "norv" && !erase))
+            return QByteArray();
+        return std::nullopt;
+    });
+
+    runDialog([](EraseMemories* dialog) {
+        dialog->MemoriesBandButton(3)->click();
+        dialog->AntennaButton(1)->click();
+    });
+
+    QCOMPARE(tuner.count("EM"), sends);
+    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40 m, antenna 2.");
+    QCOMPARE(m_messages, erased ? QStringList() : QStringList{failure});
+    QCOMPARE(tuner.window->log.contains(failure), !erased);
+    // Only a tuner that never answered is looked for again (the serial number is read then).
+    QCOMPARE(tuner.count("SN") > 0, !erased);
+}
+
+QTEST_MAIN(TestEraseMemories)
+#include "tst_erasememories.moc"

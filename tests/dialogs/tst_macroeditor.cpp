@@ -1,0 +1,282 @@
+// The macro editor with the main window: opening, Save and Cancel with the captions and the
+// preferences, line ends, and the command fields' keys and contextual menu.
+
+#include "ContextMenuRunner.h"
+#include "MainWindowFixture.h"
+#include "dialogs/CommandMacroWin.h"
+
+#include <QClipboard>
+#include <QPushButton>
+
+namespace {
+
+Window1* openEditor()
+{
+    Window1* w = Window1::instance();
+    w->SelectTab(4);
+    w->EditMacrosButton()->click();
+    return w;
+}
+
+CommandMacroWin* editor() { return CommandMacroWin::existing(); }
+
+QStringList captions(Window1* w)
+{
+    QStringList out;
+    for (int i = 0; i < 16; ++i)
+        out << w->CommandMacroButton(i)->text();
+    return out;
+}
+
+QStringList defaultLabels()
+{
+    QStringList out;
+    for (int n = 1; n <= 16; ++n)
+        out << QStringLiteral("Macro %1").arg(n);
+    return out;
+}
+
+} // namespace
+
+class TestMacroEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { f.reset(); }
+    void cleanup() { f.finish(); }
+
+    void opensWithTheStore();
+    void saveOrDrop_data();
+    void saveOrDrop();
+    void savedMacrosSurviveARestart();
+    void lineEndsAreNotStored();
+    void commandKeys_data();
+    void commandKeys();
+    void contextMenu();
+
+private:
+    MainWindowFixture f;
+};
+
+// Fresh preferences: the default labels, empty commands and the first label selected. A second
+// "Edit Macros" brings up the same window with its edits.
+void TestMacroEditor::opensWithTheStore()
+{
+    openEditor();
+    QPointer<CommandMacroWin> e = editor();
+    QVERIFY(e && e->isVisible());
+    QCOMPARE(e->windowTitle(), QStringLiteral("Edit Macros"));
+    for (int i = 0; i < 16; ++i) {
+        QCOMPARE(e->MacroField(i)->text(), defaultLabels().at(i));
+        QCOMPARE(e->MacroCommand(i)->text(), QString());
+    }
+    QCOMPARE(e->MacroField(0)->selectedText(), QStringLiteral("Macro 1"));
+    QVERIFY(e->menuBar() && e->ViewTrace() == Window1::instance()->ViewTrace());
+
+    e->MacroCommand(3)->setText(QStringLiteral("unsaved"));
+    openEditor();
+    QCOMPARE(editor(), e.data());
+    QCOMPARE(e->MacroCommand(3)->text(), QStringLiteral("unsaved"));
+}
+
+void TestMacroEditor::saveOrDrop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Save") << "Save" << true;
+    QTest::newRow("Cancel") << "Cancel" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("close box") << "close box" << false;
+}
+
+// Save copies every row, as typed, into the store and onto the captions, whatever the page and
+// the buttons' state; the other ways out drop the edits. The file is written only at the close.
+void TestMacroEditor::saveOrDrop()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, saved);
+    Window1* w = openEditor();
+    w->CommandMacroButton(5)->setEnabled(false);
+    w->SelectTab(3);
+    CommandMacroWin* e = editor();
+    e->MacroField(0)->setText(QString());
+    e->MacroField(5)->setText(QStringLiteral(" tune 40 "));
+    e->MacroCommand(5)->setText(QStringLiteral("md m;an2"));
+    e->MacroCommand(15)->setText(QStringLiteral("RV;SN;"));
+
+    if (how == QLatin1String("Save"))
+        e->PushButton1()->click();
+    else if (how == QLatin1String("Cancel"))
+        e->PushButton2()->click();
+    else if (how == QLatin1String("Escape"))
+        QTest::keyClick(e->MacroField(2), Qt::Key_Escape);
+    else
+        e->close();
+    QVERIFY(!editor());
+
+    QStringList labels = defaultLabels();
+    QStringList commands(16);
+    if (saved) {
+        labels[0] = QString();
+        labels[5] = QStringLiteral(" tune 40 ");
+        commands[5] = QStringLiteral("md m;an2");
+        commands[15] = QStringLiteral("RV;SN;");
+    }
+    QCOMPARE(w->mCommandMacroButtonText, labels);
+    QCOMPARE(w->mCommandMacroCommandText, commands);
+    QCOMPARE(captions(w), labels);
+    QVERIFY(!w->CommandMacroButton(5)->isEnabled());
+    QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro6Button")), QStringLiteral("<absent>"));
+
+    openEditor();
+    QCOMPARE(editor()->MacroField(5)->text(), labels[5]);
+    QCOMPARE(editor()->MacroCommand(15)->text(), commands[15]);
+}
+
+void TestMacroEditor::savedMacrosSurviveARestart()
+{
+    Window1* w = openEditor();
+    editor()->MacroField(15)->setText(QStringLiteral("Power off"));
+    editor()->MacroCommand(15)->setText(QStringLiteral("PS0;"));
+    editor()->PushButton1()->click();
+    QVERIFY(w->close());
+    Platform::resetQuitForTests();   // closing the main window quits the program
+    QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro16Button")), QStringLiteral("Power off"));
+
+    Window1::discardInstance();
+    Globals::ResetToDefaults();
+    Window1* next = Window1::instance();
+    QCOMPARE(next->CommandMacroButton(15)->text(), QStringLiteral("Power off"));
+    QCOMPARE(next->mCommandMacroCommandText.at(15), QStringLiteral("PS0;"));
+    openEditor();
+    QCOMPARE(editor()->MacroCommand(15)->text(), QStringLiteral("PS0;"));
+}
+
+// Pasted, typed or stored line ends never reach a macro: a line break in a label becomes a
+// blank, in a command it goes, and the preferences keep every pair in its place.
+void TestMacroEditor::lineEndsAreNotStored()
+{
+    Window1* w = Window1::instance();
+    w->mCommandMacroCommandText[2] = QStringLiteral("PS1;\nPS0;");
+    openEditor();
+    CommandMacroWin* e = editor();
+    QCOMPARE(e->MacroCommand(2)->text(), QStringLiteral("PS1;PS0;"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("MDA;\r\nAN2;\n"));
+    e->MacroCommand(0)->setFocus();
+    e->MacroCommand(0)->clear();
+    QTest::keyClick(e->MacroCommand(0), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(e->MacroCommand(0)->text(), QStringLiteral("MDA;AN2;"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("Tune\r\n40\rm"));
+    e->MacroField(1)->setFocus();
+    e->MacroField(1)->selectAll();
+    QTest::keyClick(e->MacroField(1), Qt::Key_V, Qt::ControlModifier);   // the field's own paste
+    QCOMPARE(e->MacroField(1)->text(), QStringLiteral("Tune 40 m"));
+
+    e->PushButton1()->click();
+    QCOMPARE(w->mCommandMacroCommandText.mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
+    QCOMPARE(w->mCommandMacroButtonText.at(1), QStringLiteral("Tune 40 m"));
+    QVERIFY(w->close());
+    Platform::resetQuitForTests();   // closing the main window quits the program
+    QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro2Button")), QStringLiteral("Tune 40 m"));
+    QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro1Command")), QStringLiteral("MDA;AN2;"));
+    QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro16Command")), QString());
+}
+
+void TestMacroEditor::commandKeys_data()
+{
+    QTest::addColumn<int>("selectFrom");   // -1: nothing selected, the caret after "MD"
+    QTest::addColumn<QString>("clipboard");   // a null text: the clipboard holds no text
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("clipboardAfter");
+    const int ctrl = Qt::ControlModifier;
+    const QString old = QStringLiteral("old");
+    // The field holds "MDA;AN2;"; a selection covers "MDA;".
+    QTest::newRow("Ctrl+A") << -1 << old << int(Qt::Key_A) << ctrl << "MDA;AN2;" << "MDA;AN2;" << old;
+    QTest::newRow("Ctrl+Shift+A") << -1 << old << int(Qt::Key_A) << int(ctrl | Qt::ShiftModifier) << "MDA;AN2;" << "MDA;AN2;" << old;
+    QTest::newRow("Ctrl+C, nothing selected") << -1 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;" << "" << old;
+    QTest::newRow("Ctrl+C") << 0 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;" << "MDA;" << "MDA;";
+    QTest::newRow("Ctrl+X, nothing selected") << -1 << old << int(Qt::Key_X) << ctrl << "MDA;AN2;" << "" << old;
+    QTest::newRow("Ctrl+X") << 0 << old << int(Qt::Key_X) << ctrl << "AN2;" << "" << "MDA;";
+    QTest::newRow("Ctrl+V over the selection") << 0 << "PS1;" << int(Qt::Key_V) << ctrl << "PS1;AN2;" << "" << "PS1;";
+    QTest::newRow("Ctrl+V at the caret") << -1 << "PS1;" << int(Qt::Key_V) << ctrl << "MDPS1;A;AN2;" << "" << "PS1;";
+    QTest::newRow("Ctrl+V, no text on the clipboard") << 0 << QString() << int(Qt::Key_V) << ctrl << "AN2;" << "" << "";
+    QTest::newRow("Ctrl+Z") << 0 << old << int(Qt::Key_Z) << ctrl << "MDA;AN2;" << "MDA;" << old;
+    QTest::newRow("Ctrl+B") << -1 << old << int(Qt::Key_B) << ctrl << "MDA;AN2;" << "" << old;
+    QTest::newRow("Ctrl+Left") << -1 << old << int(Qt::Key_Left) << ctrl << "MDA;AN2;" << "" << old;
+    QTest::newRow("Ctrl+Backspace") << -1 << old << int(Qt::Key_Backspace) << ctrl << "MDA;AN2;" << "" << old;
+    QTest::newRow("plain letter") << -1 << old << int(Qt::Key_X) << 0 << "MDxA;AN2;" << "" << old;
+    QTest::newRow("plain Backspace") << -1 << old << int(Qt::Key_Backspace) << 0 << "MA;AN2;" << "" << old;
+}
+
+// With Ctrl held a command field knows A, C, X and V and swallows every other key; the caret
+// stays where it was. Keys without Ctrl reach the field.
+void TestMacroEditor::commandKeys()
+{
+    QFETCH(int, selectFrom);
+    QFETCH(QString, clipboard);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, clipboardAfter);
+    openEditor();
+    QLineEdit* field = editor()->MacroCommand(7);
+    field->setText(QStringLiteral("MDA;AN2;"));
+    field->setFocus();
+    if (selectFrom >= 0)
+        field->setSelection(selectFrom, 4);
+    else
+        field->setCursorPosition(2);
+    if (clipboard.isNull())
+        QGuiApplication::clipboard()->clear();
+    else
+        QGuiApplication::clipboard()->setText(clipboard);
+    const int caret = field->cursorPosition();
+
+    QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->text(), text);
+    QCOMPARE(field->selectedText(), selected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    if ((modifiers & Qt::ControlModifier) && text == QLatin1String("MDA;AN2;") && selected.isEmpty())
+        QCOMPARE(field->cursorPosition(), caret);
+}
+
+// The contextual menu offers what the selection and the clipboard allow; the click gives the
+// field the focus and moves nothing.
+void TestMacroEditor::contextMenu()
+{
+    openEditor();
+    QLineEdit* field = editor()->MacroCommand(4);
+    editor()->MacroField(0)->setFocus();
+    field->setText(QStringLiteral("MDA;AN2;"));
+    field->setCursorPosition(3);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(runContextMenu(field, QString()), QStringLiteral("0000-1"));   // Cut Copy Paste Delete - Select All
+    QCOMPARE(editor()->focusWidget(), field);
+    QCOMPARE(field->cursorPosition(), 3);
+    QCOMPARE(field->text(), QStringLiteral("MDA;AN2;"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+    field->setSelection(4, 4);
+    QCOMPARE(runContextMenu(field, QStringLiteral("Delete")), QStringLiteral("1111-1"));
+    QCOMPARE(field->text(), QStringLiteral("MDA;"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+
+    field->setSelection(0, 2);
+    QCOMPARE(runContextMenu(field, QStringLiteral("Cut")), QStringLiteral("1111-1"));
+    QCOMPARE(field->text(), QStringLiteral("A;"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("MD"));
+    QCOMPARE(runContextMenu(field, QStringLiteral("Paste")), QStringLiteral("0010-1"));
+    QCOMPARE(field->text(), QStringLiteral("MDA;"));
+
+    field->clear();
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(runContextMenu(field, QStringLiteral("Select All")), QStringLiteral("0000-1"));
+}
+
+QTEST_MAIN(TestMacroEditor)
+#include "tst_macroeditor.moc"
