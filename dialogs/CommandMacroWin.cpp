@@ -4,6 +4,7 @@
 #include "link/Window1Api.h"
 #include "platform/ControlEvents.h"
 #include "windows/TextEditing.h"
+#include "windows/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QValidator>
 
+#include <limits>
+
 QPointer<CommandMacroWin> CommandMacroWin::s_instance;
 
 namespace {
@@ -27,6 +30,7 @@ using enum Kind;
 constexpr unsigned NoLk = 0;
 
 constexpr int kDesignedWidth = 594;
+constexpr int kUnlimited = std::numeric_limits<int>::max();   // a label or command of any length
 constexpr int kDesignedHeight = 525;
 
 // The designed controls in creation order, coordinates in the content area. The focus runs
@@ -122,11 +126,13 @@ bool clipboardHoldsText()
 
 MacroField::MacroField(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
 {
+    setMaxLength(kUnlimited);
     setValidator(new LineEndFilter(QStringLiteral(" "), this));
 }
 
 MacroCommand::MacroCommand(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
 {
+    setMaxLength(kUnlimited);
     setValidator(new LineEndFilter(QString(), this));
     // The field's own contextual menu gives way to the editor's.
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -141,6 +147,7 @@ CommandMacroWin* CommandMacroWin::instance()
     if (!s_instance) {
         s_instance = new CommandMacroWin();
         s_instance->Event_Open();
+        WindowPlacement::overParent(s_instance);
         s_instance->show();
     }
     return s_instance;

@@ -7,6 +7,7 @@
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "windows/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QScopeGuard>
@@ -122,6 +123,7 @@ void EraseMemories::run()
         if (dialog)
             dialog->deleteLater();
     });
+    WindowPlacement::overParent(dialog);
     Platform::runModal(dialog);
 }
 

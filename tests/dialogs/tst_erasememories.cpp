@@ -2,6 +2,7 @@
 // the six-send rule and the failure report.
 
 #include "DialogsFixture.h"
+#include "Shots.h"
 #include "TuningMemories.h"
 #include "dialogs/EraseMemories.h"
 #include "platform/Dialogs.h"
@@ -130,6 +131,7 @@ void TestEraseMemories::erasesTheChosenMemories()
     runDialog([&](EraseMemories* dialog) {
         QCOMPARE(dialog->m_currentMemoriesBand, qint64(kAll));
         QVERIFY(dialog->MemoriesBandButton(kAll)->isChecked());
+        saveShot(dialog, QStringLiteral("erasememories"));
         if (bandButton >= 0)
             dialog->MemoriesBandButton(bandButton)->click();
         QVERIFY(tuner.commands().isEmpty());   // choosing a band sends nothing

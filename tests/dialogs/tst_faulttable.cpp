@@ -2,6 +2,7 @@
 // tuner (its fault log, the shared re-send budget, a close while it reads).
 
 #include "DialogsFixture.h"
+#include "Shots.h"
 #include "FaultLog.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "dialogs/FaultRecords.h"
@@ -238,6 +239,7 @@ void TestFaultTable::readsTheTunersLog()
     QCOMPARE(fill(1), QColor(Qt::white));
     QCOMPARE(fill(2), QColor(66, 82, 255));
     QCOMPARE(fill(3), QColor(Qt::white));
+    saveShot(table, QStringLiteral("faulttable"));
 
     table->PushButton1()->click();
     QVERIFY(!FaultTableDialog::existing());

@@ -1,12 +1,21 @@
-// The macro editor with the main window: opening, Save and Cancel with the captions and the
-// preferences, line ends, and the command fields' keys and contextual menu.
+// The three windows opened from the main window against the simulated tuner, and the macro
+// editor with the main window: Save and Cancel with the captions and the preferences, line ends,
+// and the command fields' keys and contextual menu.
 
 #include "ContextMenuRunner.h"
 #include "MainWindowFixture.h"
+#include "Shots.h"
+#include "FaultLog.h"
+#include "TuningMemories.h"
 #include "dialogs/CommandMacroWin.h"
+#include "dialogs/EraseMemories.h"
+#include "dialogs/FaultTableDialog.h"
+#include "platform/TabPanel.h"
+#include "windows/ProgressWheel.h"
 
 #include <QClipboard>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -38,12 +47,13 @@ QStringList defaultLabels()
 
 } // namespace
 
-class TestMacroEditor : public QObject {
+class TestDialogsWindow1 : public QObject {
     Q_OBJECT
 private slots:
     void init() { f.reset(); }
     void cleanup() { f.finish(); }
 
+    void configurationButtons();
     void opensWithTheStore();
     void saveOrDrop_data();
     void saveOrDrop();
@@ -57,9 +67,53 @@ private:
     MainWindowFixture f;
 };
 
+// "Display Fault Table..." lists the tuner's log; "Erase Antenna Tuner Memories" erases what the
+// user chooses in the modal dialog; the tab panel is enabled again after each.
+void TestDialogsWindow1::configurationButtons()
+{
+    QVERIFY(f.startTuner([](TunerState& s) {
+        simWriteSampleFaultLog(s.eeprom);
+        simStoreMemory(s.eeprom, 3, 2, {7040, 1, 2, 'A'});
+        simStoreMemory(s.eeprom, 3, 1, {7050, 1, 2, 'A'});
+    }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
+    Window1* w = Window1::instance();
+    QVERIFY(w->DisplayFaultTableButton()->isEnabled());
+
+    w->DisplayFaultTableButton()->click();
+    QVERIFY(waitUntil([] { return FaultTableDialog::existing() && FaultTableDialog::existing()->ProgressWheel1()->isHidden(); }));
+    QTreeWidget* list = FaultTableDialog::existing()->Listbox1();
+    QCOMPARE(list->topLevelItemCount(), 10);
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("198D20H11M08S"));
+    QVERIFY(w->TabPanel1()->isEnabled());
+    FaultTableDialog::existing()->close();
+
+    bool panelDisabled = false;
+    Platform::Responder responder;
+    responder.message = [this](const Platform::MessageRequest& r) {
+        f.messages << r.message;
+        return 0;
+    };
+    responder.modal = [&](QDialog* dialog) {
+        panelDisabled = !w->TabPanel1()->isEnabled();
+        if (auto* erase = qobject_cast<EraseMemories*>(dialog)) {
+            erase->MemoriesBandButton(3)->click();
+            erase->AntennaButton(1)->click();
+        }
+        return 0;
+    };
+    Platform::setResponder(responder);
+    w->EraseMemoriesButton()->click();
+    QVERIFY(waitUntil([&] { return simMemories(f.sim->snapshot().eeprom, 3, 2).isEmpty(); }));
+    QVERIFY(panelDisabled);
+    QVERIFY(w->TabPanel1()->isEnabled());
+    QCOMPARE(simMemories(f.sim->snapshot().eeprom, 3, 1).size(), 1);
+    QVERIFY(f.messages.isEmpty());
+}
+
 // Fresh preferences: the default labels, empty commands and the first label selected. A second
 // "Edit Macros" brings up the same window with its edits.
-void TestMacroEditor::opensWithTheStore()
+void TestDialogsWindow1::opensWithTheStore()
 {
     openEditor();
     QPointer<CommandMacroWin> e = editor();
@@ -70,6 +124,7 @@ void TestMacroEditor::opensWithTheStore()
         QCOMPARE(e->MacroCommand(i)->text(), QString());
     }
     QCOMPARE(e->MacroField(0)->selectedText(), QStringLiteral("Macro 1"));
+    saveShot(e, QStringLiteral("macroeditor"));
     QVERIFY(e->menuBar() && e->ViewTrace() == Window1::instance()->ViewTrace());
 
     e->MacroCommand(3)->setText(QStringLiteral("unsaved"));
@@ -78,7 +133,7 @@ void TestMacroEditor::opensWithTheStore()
     QCOMPARE(e->MacroCommand(3)->text(), QStringLiteral("unsaved"));
 }
 
-void TestMacroEditor::saveOrDrop_data()
+void TestDialogsWindow1::saveOrDrop_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("saved");
@@ -90,7 +145,7 @@ void TestMacroEditor::saveOrDrop_data()
 
 // Save copies every row, as typed, into the store and onto the captions, whatever the page and
 // the buttons' state; the other ways out drop the edits. The file is written only at the close.
-void TestMacroEditor::saveOrDrop()
+void TestDialogsWindow1::saveOrDrop()
 {
     QFETCH(QString, how);
     QFETCH(bool, saved);
@@ -132,7 +187,7 @@ void TestMacroEditor::saveOrDrop()
     QCOMPARE(editor()->MacroCommand(15)->text(), commands[15]);
 }
 
-void TestMacroEditor::savedMacrosSurviveARestart()
+void TestDialogsWindow1::savedMacrosSurviveARestart()
 {
     Window1* w = openEditor();
     editor()->MacroField(15)->setText(QStringLiteral("Power off"));
@@ -153,7 +208,7 @@ void TestMacroEditor::savedMacrosSurviveARestart()
 
 // Pasted, typed or stored line ends never reach a macro: a line break in a label becomes a
 // blank, in a command it goes, and the preferences keep every pair in its place.
-void TestMacroEditor::lineEndsAreNotStored()
+void TestDialogsWindow1::lineEndsAreNotStored()
 {
     Window1* w = Window1::instance();
     w->mCommandMacroCommandText[2] = QStringLiteral("PS1;\nPS0;");
@@ -183,7 +238,7 @@ void TestMacroEditor::lineEndsAreNotStored()
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro16Command")), QString());
 }
 
-void TestMacroEditor::commandKeys_data()
+void TestDialogsWindow1::commandKeys_data()
 {
     QTest::addColumn<int>("selectFrom");   // -1: nothing selected, the caret after "MD"
     QTest::addColumn<QString>("clipboard");   // a null text: the clipboard holds no text
@@ -214,7 +269,7 @@ void TestMacroEditor::commandKeys_data()
 
 // With Ctrl held a command field knows A, C, X and V and swallows every other key; the caret
 // stays where it was. Keys without Ctrl reach the field.
-void TestMacroEditor::commandKeys()
+void TestDialogsWindow1::commandKeys()
 {
     QFETCH(int, selectFrom);
     QFETCH(QString, clipboard);
@@ -247,7 +302,7 @@ void TestMacroEditor::commandKeys()
 
 // The contextual menu offers what the selection and the clipboard allow; the click gives the
 // field the focus and moves nothing.
-void TestMacroEditor::contextMenu()
+void TestDialogsWindow1::contextMenu()
 {
     openEditor();
     QLineEdit* field = editor()->MacroCommand(4);
@@ -278,5 +333,5 @@ void TestMacroEditor::contextMenu()
     QCOMPARE(runContextMenu(field, QStringLiteral("Select All")), QStringLiteral("0000-1"));
 }
 
-QTEST_MAIN(TestMacroEditor)
-#include "tst_macroeditor.moc"
+QTEST_MAIN(TestDialogsWindow1)
+#include "tst_dialogs_window1.moc"
