@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <QSocketNotifier>
 #include <QSslSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +103,7 @@ FTPDataSocket::~FTPDataSocket()
 {
     DropSocket();
     DiscardTarget();
+    ReleaseHeldConnection();
 }
 
 FTPDataFamily FTPDataSocket::Family() const
@@ -238,6 +243,7 @@ bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
 
 void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
 {
+    ReleaseHeldConnection();
     DropSocket();
     CloseListener();
     FileData.clear();
@@ -456,6 +462,14 @@ void FTPDataSocket::EndOfData()
                             "was sent."));
         return;
     }
+    if (family == FTPDataFamily::Upload && m_UploadSent) {
+        // Our own close after the last byte: the end of the data goes out now.
+        m_Ended = true;
+        ShutDownHeldConnection();
+        DropSocket();
+        Session->DataTransferFinished();
+        return;
+    }
     if (m_Secure) {
         auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
         if (!ssl || !ssl->isEncrypted()) {
@@ -620,6 +634,7 @@ void FTPDataSocket::Close()
     DiscardTarget();
     m_Source.reset();
     m_Uploading = false;
+    ReleaseHeldConnection();
     m_Active = false;
 }
 
@@ -667,6 +682,45 @@ void FTPDataSocket::StartUploadIfDue()
     SendNextChunk();
 }
 
+// Closing a connection while the server still sends something (a TLS session ticket, say) makes
+// our side answer with a reset, and a server that has not read all of the file yet loses its end.
+// So the connection is kept open under a second descriptor when the socket layer closes it: only
+// the sending side is shut down, and the connection goes once the server has closed its side.
+void FTPDataSocket::HoldConnection()
+{
+    ReleaseHeldConnection();
+    const qintptr descriptor = m_Socket ? m_Socket->socketDescriptor() : -1;
+    if (descriptor >= 0)
+        m_HeldDescriptor = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
+}
+
+void FTPDataSocket::ShutDownHeldConnection()
+{
+    if (m_HeldDescriptor < 0)
+        return;
+    ::shutdown(m_HeldDescriptor, SHUT_WR);
+    m_HeldNotifier = new QSocketNotifier(m_HeldDescriptor, QSocketNotifier::Read, this);
+    connect(m_HeldNotifier, &QSocketNotifier::activated, this, [this] {
+        char discard[4096];
+        const ssize_t got = ::read(m_HeldDescriptor, discard, sizeof discard);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            ReleaseHeldConnection();   // the server has closed its side
+    });
+}
+
+void FTPDataSocket::ReleaseHeldConnection()
+{
+    if (m_HeldNotifier) {
+        m_HeldNotifier->setEnabled(false);
+        m_HeldNotifier->deleteLater();
+        m_HeldNotifier = nullptr;
+    }
+    if (m_HeldDescriptor >= 0) {
+        ::close(m_HeldDescriptor);
+        m_HeldDescriptor = -1;
+    }
+}
+
 qint64 FTPDataSocket::PendingBytes() const
 {
     if (!m_Socket)
@@ -693,7 +747,8 @@ void FTPDataSocket::SendNextChunk()
         m_Source.reset();
         UpdateTransferStatus(BytesSent);
         Session->ResetConnectionTimer();
-        m_Socket->disconnectFromHost();
+        HoldConnection();
+        m_Socket->disconnectFromHost();   // a protected connection says so first (close_notify)
         return;
     }
     BytesSent += chunk.size();
@@ -715,7 +770,6 @@ void FTPDataSocket::DropSocket()
 {
     if (!m_Socket)
         return;
-
     QTcpSocket* socket = m_Socket;
     m_Socket = nullptr;
     socket->disconnect(this);

@@ -27,6 +27,7 @@
 
 class FTPSessionClass;
 class QFile;
+class QSocketNotifier;
 
 // What the data connection does for an operation type.
 enum class FTPDataFamily { None, FileDownload, TreeDownload, Listing, TreeDeleteListing, Upload, Abort };
@@ -116,6 +117,9 @@ private:
     void StartUploadIfDue();
     void SendNextChunk();
     qint64 PendingBytes() const;   // written to the connection and not yet sent
+    void HoldConnection();
+    void ShutDownHeldConnection();
+    void ReleaseHeldConnection();
     FTPDataFamily Family() const;
     bool CreatesDownloadTarget() const;
     bool RestartsDownload() const;
@@ -140,4 +144,6 @@ private:
     std::unique_ptr<QFile> m_Source;   // the local file of an upload
     bool m_Uploading = false;          // the upload's bytes are flowing
     bool m_UploadSent = false;
+    int m_HeldDescriptor = -1;         // an upload's connection, kept until the server closes it
+    QSocketNotifier* m_HeldNotifier = nullptr;
 };

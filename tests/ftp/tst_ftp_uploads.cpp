@@ -422,14 +422,15 @@ void FtpUploadsTest::storeReplies()
     QVERIFY(session);
     session->Timeout = 5000;
     QTemporaryDir local;
-    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), m_big + m_big + m_big));
+    const QByteArray content = m_big + m_big + m_big;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), content));
     session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     session->AddFileName(QStringLiteral("fw.bin"));
     QTEST(run(*session, [&] { session->PutSingleFile(); }), "ending");
     settle(300);
     QCOMPARE(sinkOf(*session).endings.size(), 1);   // one outcome, whatever the data connection does next
     if (reply.isEmpty())
-        QVERIFY(peer.uploads.value(0) == m_big + m_big + m_big);
+        QVERIFY(peer.uploads.value(0) == content);
 }
 
 void FtpUploadsTest::treeUploadOnTheWire_data()
