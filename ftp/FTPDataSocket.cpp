@@ -126,8 +126,15 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = text.split(QLatin1Char('\n'));
+    // A tree delete removes a link like a file and never enters it: whatever it points to lies
+    // outside the tree or is deleted by its own entry.
+    const bool linksAsFiles = Family() == FTPDataFamily::TreeDeleteListing;
     for (const QString& line : lines) {
-        const FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
+        FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
+        if (linksAsFiles && record.IsLink()) {
+            record.Name = record.LinkName();
+            record.IsDir = false;
+        }
         const qint64 index = Session->CurrentDirectoryIndex;
         if (index < 0 || index >= Session->DirList.size())
             return;   // no node to fill: the rest of the listing cannot be placed either

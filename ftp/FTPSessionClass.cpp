@@ -523,6 +523,18 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         {T::PutFile, &FTPSessionClass::ExecutePutFileSteps},
         {T::PutDirImmediate, &FTPSessionClass::ExecutePutDirImmediateSteps},
         {T::PutDir, &FTPSessionClass::ExecutePutDirSteps},
+        {T::MakeDir, &FTPSessionClass::ExecuteMakeDirSteps},
+        {T::RemoveDir, &FTPSessionClass::ExecuteRemoveDirSteps},
+        {T::ChmodSingleFile, &FTPSessionClass::ExecuteChmodSingleFileSteps},
+        {T::SITECommand, &FTPSessionClass::ExecuteSITESteps},
+        {T::DirectCommand, &FTPSessionClass::ExecuteDirectCommandSteps},
+        {T::AbortTransfer, &FTPSessionClass::ExecuteAbortTransferSteps},
+        {T::DeleteSingleFile, &FTPSessionClass::ExecuteDeleteSingleFileSteps},
+        {T::RenameSingleFile, &FTPSessionClass::ExecuteRenameSingleFileSteps},
+        {T::DeleteFile, &FTPSessionClass::ExecuteDeleteFileSteps},
+        {T::RenameFile, &FTPSessionClass::ExecuteRenameFileSteps},
+        {T::DeleteDirImmediate, &FTPSessionClass::ExecuteDeleteDirImmediateSteps},
+        {T::DeleteDir, &FTPSessionClass::ExecuteDeleteDirSteps},
     };
     for (const auto& entry : table) {
         if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)

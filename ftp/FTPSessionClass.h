@@ -244,6 +244,29 @@ public:
     virtual void AddFile(const QFileInfo& item);
     virtual QFileInfo GetNextFolderItem();   // the last item added, removed; a null item when empty
 
+    // Remote file management on a logged-on session. Each reports its outcome through the status
+    // sink; the connection stays open.
+    virtual void MakeDir();            // "MKD " + the server directory
+    virtual void RemoveDir();          // "RMD " + the server directory
+    virtual void ChmodSingleFile();    // "SITE CHMOD " + ChmodMask + the last name of Files
+    virtual void DeleteSingleFile();   // "DELE " + the last name of Files
+    virtual void RenameSingleFile();   // the last name of Files to the one before it
+    // "SITE " + text, and text as a command of its own; the text is kept (DirectCommand()).
+    virtual void SITECommand(const QString& text);
+    virtual void DirectCommand(const QString& text);
+    QString DirectCommand() const { return m_DirectCommand; }
+    // Stops the running transfer: its data connection is closed (what arrived of a download is
+    // dropped) and "ABOR" is sent.
+    virtual void AbortTransfer();
+    // Deletes the tree of the server directory (an absolute path other than "/") with everything
+    // in it; the walk never leaves that directory.
+    virtual void DeleteDir();
+    // Full sessions of the same: the names of Files (rename: pairs added as new name, then old
+    // name) and the tree of the server directory.
+    virtual void StartDeleteFile();
+    virtual void StartRenameFile();
+    virtual void StartDeleteDir();
+
     // Data ports and passive/active addressing.
     QString BuildPortString() const;
     qint64 CalculatePassivePort(const QString& line) const;
@@ -312,7 +335,7 @@ protected:
     QPointer<FTPCommandSocket> CommandSocket;
     QList<QFileInfo> FileFolderItems;
     double SessionStartTime = 0;
-    QString DirectCommand;
+    QString m_DirectCommand;               // the text of the last SITE or direct command
 
     // ---- Directory tree ----------------------------------------------------------------------
     // Index of the first node named path (names differing in case are different), -1 for none.
@@ -394,6 +417,18 @@ protected:
     void ExecutePutFileSteps(const QString& line, qint64 code);
     void ExecutePutDirImmediateSteps(const QString& line, qint64 code);
     void ExecutePutDirSteps(const QString& line, qint64 code);
+    void ExecuteMakeDirSteps(const QString& line, qint64 code);
+    void ExecuteRemoveDirSteps(const QString& line, qint64 code);
+    void ExecuteChmodSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteSITESteps(const QString& line, qint64 code);
+    virtual void ExecuteDirectCommandSteps(const QString& line, qint64 code);
+    void ExecuteAbortTransferSteps(const QString& line, qint64 code);
+    void ExecuteDeleteSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteRenameSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteDeleteFileSteps(const QString& line, qint64 code);
+    void ExecuteRenameFileSteps(const QString& line, qint64 code);
+    void ExecuteDeleteDirImmediateSteps(const QString& line, qint64 code);
+    void ExecuteDeleteDirSteps(const QString& line, qint64 code);
     static StepMachine StepMachineFor(const QString& sessionType);
 
     // Steps shared by several machines. Each returns false when the current step is none of its.
@@ -444,6 +479,27 @@ protected:
                            const QString& name, const std::function<void()>& onEntered);
     // The first command of a log-on after the greeting: "AUTH TLS", or "USER".
     void SendLogonStart();
+    // Refuses an operation before anything is sent or connected: the error is reported once and
+    // the connections stay as they are.
+    void RefuseOperation(const char* type, const QString& text);
+    // The step that waits for the one reply of a single command: success on an accepted code,
+    // the error ending on any other.
+    void SingleReplyStep(const QString& line, qint64 code, bool accepted, const QString& successText);
+    // The same for the reply to a SITE or direct command.
+    void FreeReplyStep(const QString& line, bool accepted, const QString& successText);
+    // "TYPE" to "DELE" of one file delete; onDeleted runs after the server's 250.
+    bool DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted);
+    // "RNFR" with the last name of Files, then "TO" and "DONE"; onRenamed runs after the 250.
+    void SendRenameFrom();
+    bool RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed);
+    // Tree delete: the directory a delete may start from (empty when it is refused), the walk's
+    // start, its steps from the first "CWD" on, and its ending when the server's paths stray.
+    QString TreeDeleteRefusal() const;
+    void StartDeleteWalk();
+    void EnterWalkDirectory(const QString& path);
+    bool TreeDeleteSteps(const QString& line, qint64 code, bool session);
+    qint64 DeleteWalkNode();
+    bool DeleteWalkAt(const QString& reported);
 
     QString DecodeServerText(const QByteArray& bytes) const;
     QByteArray EncodeServerText(const QString& text) const;
@@ -483,6 +539,7 @@ private:
     QStringList m_UnusableNames;
     QString m_WalkTarget;   // the local folder a tree download started in: never left upward
     bool m_MadeFolder = false;   // "MKD" made the folder the tree upload is entering
+    QString m_WalkExpected; // tree delete: the path the server's next "PWD" reply must name
     QList<std::function<void()>> m_Deferred;
     QTimer* m_TlsTimer = nullptr;
     QString m_TlsErrorText;

@@ -46,4 +46,4 @@ bool Window1Api::SupportsSleep() const { return Globals::m_dwMcuVersion >= 138; 
 bool Window1Api::SupportsAutoFineTune() const { return Globals::m_dwMcuVersion >= 139; }
 bool Window1Api::SupportsXCVRKey() const { return Globals::m_dwMcuVersion >= 178; }
 
-bool Window1Api::HasRequiredFiles() { return VersionedFilename::m_mstrPath != QLatin1String("-"); }
+bool Window1Api::HasRequiredFiles() const { return VersionedFilename::m_mstrPath != QLatin1String("-"); }

@@ -54,7 +54,7 @@ public:
     // Examines the firmware folder again: newest local file, "Available", the send button.
     virtual void Checklocalfiles() {}
     // Whether the last examination found a firmware file.
-    virtual bool HasRequiredFiles();
+    bool HasRequiredFiles() const;
     // Identifies the tuner again and shows what answered; true when the main firmware did.
     virtual bool CheckWQP640Versions() { return false; }
     // Logs the operating system's version line.

@@ -297,7 +297,6 @@ public:
     // ---- Methods --------------------------------------------------------------------------------
     virtual void Checklocalfiles();
     virtual bool CheckWQP640Versions();
-    virtual bool HasRequiredFiles();
     virtual QString GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index);
     virtual void ProcessCommandMacro(int index);
     virtual void GetOSVersion();

@@ -510,8 +510,6 @@ void Window1::Checklocalfiles()
     }
 }
 
-bool Window1::HasRequiredFiles() { return VersionedFilename::m_mstrPath != QLatin1String("-"); }
-
 QString Window1::GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index)
 {
     QString best;

@@ -41,7 +41,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
-    bool writable = false;   // the user may store files and make directories
+    bool writable = false;   // the user may also change the tree (MKD, RMD, DELE, RNFR, STOR, SITE CHMOD)
     QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 

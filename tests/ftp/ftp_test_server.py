@@ -23,7 +23,8 @@ parser.add_argument("--key", help="PEM private key of the certificate")
 parser.add_argument("--require-reuse", action="store_true",
                     help="refuse data connections that do not resume the control connection's TLS session")
 parser.add_argument("--refuse-prot", action="store_true", help='answer "PROT P" with 534')
-parser.add_argument("--writable", action="store_true", help="the user may store, append, delete, rename and make directories")
+parser.add_argument("--writable", action="store_true",
+                    help="the user may also make, remove, delete, rename, store and change modes")
 parser.add_argument("--anonymous-perm", default="elr", help="what the anonymous user may do (pyftpdlib's letters)")
 args = parser.parse_args()
 

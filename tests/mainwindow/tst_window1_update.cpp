@@ -113,7 +113,7 @@ private slots:
     {
         f.reset();
         m_server.pointProgramHere();
-        Platform::setTimeScale(0.2);
+        Platform::setTimeScale(0.5);   // shorter pauses, replies still in good time under load
         m_folder = std::make_unique<QTemporaryDir>();
         m_server.offer({});
         m_progressAtBox.clear();

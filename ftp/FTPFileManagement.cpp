@@ -1,0 +1,377 @@
+// Starters and step machines that change the server's files: directories and permissions, SITE and
+// direct commands, the transfer abort, single-file delete and rename on a logged-on session, and
+// the full sessions that delete or rename a list of files.
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+
+namespace {
+
+namespace T = FTPSessionTypeName;
+
+// A free command is shown as "PASS" when it may carry a password.
+QString shownCommand(const QString& text)
+{
+    return text.contains(QLatin1String("PASS"), Qt::CaseInsensitive) ? QStringLiteral("PASS") : text;
+}
+
+} // namespace
+
+// ---- Shared ---------------------------------------------------------------------------------------
+
+void FTPSessionClass::RefuseOperation(const char* type, const QString& text)
+{
+    FTPSessionType = QLatin1String(type);
+    FinishOperation();
+    if (FTPStatusInstance)
+        FTPStatusInstance->Error_FTP(text);
+}
+
+void FTPSessionClass::SingleReplyStep(const QString& line, qint64 code, bool accepted, const QString& successText)
+{
+    if (accepted)
+        SucceedOperation(successText);
+    else
+        ErrorEnding(line, code);
+}
+
+void FTPSessionClass::FreeReplyStep(const QString& line, bool accepted, const QString& successText)
+{
+    if (accepted) {
+        SucceedOperation(successText);
+        return;
+    }
+    // Whatever a free command is answered with, its final reply keeps the conversation in step;
+    // only a preliminary reply, with another still to come, gives the connection up.
+    EndWithError(QStringLiteral("Error: ") + line + QLatin1Char('\n') + BufferText(), m_ReplyOutstanding);
+}
+
+// ---- Directories and permissions ------------------------------------------------------------------
+
+void FTPSessionClass::MakeDir()
+{
+    StartLoggedOnOperation(T::MakeDir, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteMakeDirSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        NextFTPStep(QStringLiteral("MKD"), QStringLiteral("MKD ") + ServerDirectory,
+                    QStringLiteral("Create directory: ") + ServerDirectory);
+    } else if (SameStep("MKD")) {
+        SingleReplyStep(line, code, code == 257, QStringLiteral("Directory Created."));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::RemoveDir()
+{
+    StartLoggedOnOperation(T::RemoveDir, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteRemoveDirSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        NextFTPStep(QStringLiteral("RMD"), QStringLiteral("RMD ") + ServerDirectory,
+                    QStringLiteral("Delete: ") + ServerDirectory);
+    } else if (SameStep("RMD")) {
+        SingleReplyStep(line, code, code == 250, QStringLiteral("Empty Directory Removed."));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::ChmodSingleFile()
+{
+    StartLoggedOnOperation(T::ChmodSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteChmodSingleFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        const QString name = GetNextFileName();
+        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
+                    QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + ChmodMask);
+    } else if (SameStep("DONE")) {
+        SingleReplyStep(line, code, code == 200, QStringLiteral("Chmod Command Complete."));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+// ---- SITE and direct commands, abort ---------------------------------------------------------------
+// A text that holds a line break or NUL never leaves: NextFTPStep refuses it and ends the operation.
+
+void FTPSessionClass::SITECommand(const QString& text)
+{
+    if (!SocketsActive())
+        return;
+    m_DirectCommand = text;
+    StartLoggedOnOperation(T::SITECommand, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteSITESteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("SITE ") + m_DirectCommand, shownCommand(m_DirectCommand));
+    } else if (SameStep("DONE")) {
+        FreeReplyStep(line, code == 200, QStringLiteral("FTP SITE command complete"));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::DirectCommand(const QString& text)
+{
+    if (!SocketsActive())
+        return;
+    m_DirectCommand = text;
+    StartLoggedOnOperation(T::DirectCommand, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteDirectCommandSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
+        NextFTPStep(QStringLiteral("DONE"), m_DirectCommand, shownCommand(m_DirectCommand));
+    } else if (SameStep("DONE")) {
+        FreeReplyStep(line, QString::number(code).startsWith(QLatin1Char('2')), QStringLiteral("FTP Direct Command complete"));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::AbortTransfer()
+{
+    if (!SocketsActive())
+        return;
+    // Nothing more of the interrupted transfer is read or sent: the data connection closes now and
+    // an unfinished download is dropped, so its close can be no error either.
+    DataSocket->Close();
+    StartLoggedOnOperation(T::AbortTransfer, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        NextFTPStep(QStringLiteral("ABORT"), QStringLiteral("ABOR"), QStringLiteral("Aborting File Transfer"));
+    } else if (SameStep("ABORT")) {
+        // The interrupted transfer may still announce itself (1xx) and is closed with 426; the
+        // answer to "ABOR" follows: 226 when a transfer was stopped, 225 when none was left.
+        if (code == 426 || (code >= 100 && code < 200))
+            return;
+        SingleReplyStep(line, code, code == 225 || code == 226, QStringLiteral("Transfer Aborted"));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+// ---- Delete and rename, one file on a logged-on session ----------------------------------------------
+
+bool FTPSessionClass::DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted)
+{
+    if (SameStep("TYPE")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            NextFTPStep(QStringLiteral("DELETEFILE"), QStringLiteral("NOOP"), QString());
+    } else if (SameStep("DELETEFILE")) {
+        const QString name = GetNextFileName();
+        if (DataSocket)
+            DataSocket->PutFileName(name);
+        NextFTPStep(QStringLiteral("DELE"), QStringLiteral("DELE ") + name, QStringLiteral("Deleting ") + name);
+    } else if (SameStep("DELE")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            onDeleted();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FTPSessionClass::DeleteSingleFile()
+{
+    StartLoggedOnOperation(T::DeleteSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    // The delete opens a data connection and sets the transfer type first, although nothing
+    // travels on that connection.
+    if (SameStep("START")) {
+        OpenDataConnection();
+        return;
+    }
+    if (DataConnectionSteps(line, code, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    if (!DeleteFileSteps(line, code, [this] { SucceedOperation(QStringLiteral("File has been deleted.")); }))
+        StrayStepEnding();
+}
+
+void FTPSessionClass::SendRenameFrom()
+{
+    const QString from = GetNextFileName();
+    NextFTPStep(QStringLiteral("TO"), QStringLiteral("RNFR ") + from, QStringLiteral("Renaming file.") + from);
+}
+
+bool FTPSessionClass::RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed)
+{
+    if (SameStep("TO")) {
+        if (code != 350) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const QString to = GetNextFileName();
+        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("RNTO ") + to, QStringLiteral(" to: ") + to);
+    } else if (SameStep("DONE")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            onRenamed();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FTPSessionClass::RenameSingleFile()
+{
+    // "RNFR" without an "RNTO" to follow would leave the server waiting for the new name.
+    if (Files.size() < 2) {
+        RefuseOperation(T::RenameSingleFile, QStringLiteral("Error: A rename needs the new and the old name."));
+        return;
+    }
+    StartLoggedOnOperation(T::RenameSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::ExecuteRenameSingleFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    if (SameStep("START")) {
+        SendRenameFrom();
+        return;
+    }
+    if (!RenameSteps(line, code, [this] { SucceedOperation(QStringLiteral("File Rename Complete.")); }))
+        StrayStepEnding();
+}
+
+// ---- Full sessions: delete and rename a list of files --------------------------------------------------
+
+void FTPSessionClass::StartDeleteFile()
+{
+    OpenControlConnection(T::DeleteFile, QStringLiteral("Start Delete File Sequence"), false);
+}
+
+void FTPSessionClass::ExecuteDeleteFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesBlankTest(line))
+        return;
+    const auto nextName = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
+    if (LogonSteps(line, code, true, true, nextName))
+        return;
+    if (SameStep("LOOP")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            OpenDataConnection();
+        return;
+    }
+    if (DataConnectionSteps(line, code, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    // Names leave the list last-added first, one pass each.
+    if (DeleteFileSteps(line, code, [this, nextName] {
+            if (GetFileCount() < 0) {
+                EnterQuit();
+                return;
+            }
+            if (!PassiveMode)
+                NextDataPort();
+            nextName();
+        }))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("File has been deleted."));
+    else
+        StrayStepEnding();
+}
+
+void FTPSessionClass::StartRenameFile()
+{
+    // Every pass takes a pair: with a name short, the last pass would rename a file to nothing.
+    if (Files.isEmpty() || Files.size() % 2 != 0) {
+        RefuseOperation(T::RenameFile, QStringLiteral("Error: The rename list must hold pairs of names (new name, "
+                                                      "then old name); it holds %1.")
+                                           .arg(Files.size()));
+        return;
+    }
+    Paths.clear();
+    OpenControlConnection(T::RenameFile, QStringLiteral("Start Rename File Sequence"), false);
+}
+
+void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    const auto nextPair = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
+    if (LogonSteps(line, code, true, true, nextPair))
+        return;
+    if (SameStep("LOOP")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            OpenDataConnection();
+        return;
+    }
+    if (DataConnectionSteps(line, code, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    if (SameStep("TYPE")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            NextFTPStep(QStringLiteral("FROM"), QStringLiteral("NOOP"), QString());
+        return;
+    }
+    if (SameStep("FROM")) {
+        SendRenameFrom();
+        return;
+    }
+    if (RenameSteps(line, code, [this, nextPair] {
+            if (GetFileCount() < 0) {
+                EnterQuit();
+                return;
+            }
+            if (!PassiveMode)
+                NextDataPort();
+            nextPair();
+        }))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("File Rename Complete."));
+    else
+        StrayStepEnding();
+}

@@ -1,0 +1,265 @@
+// The delete of a whole server directory tree, on a logged-on session and as a full session, and
+// the walk over the remote directories that both share.
+//
+// The walk deletes only what lies inside the directory it was given:
+// - only an absolute directory other than the root is taken, before anything is sent;
+// - it enters every directory itself and goes on only when the server's "PWD" names exactly the
+//   path the walk expects (letter case counts); any other answer stops it with an error;
+// - paths are built from that directory and names as listed; a listed name that could reach
+//   elsewhere ("..", a "/" inside it) stops it; links are deleted like files and never entered;
+// - a directory's entries are used only once its listing is complete (the final reply and the
+//   end of the data connection).
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+
+namespace {
+
+namespace T = FTPSessionTypeName;
+
+QString quoted(const QString& path) { return QLatin1Char('"') + FTPSessionClass::ShownName(path) + QLatin1Char('"'); }
+
+} // namespace
+
+// ---- Starters ----------------------------------------------------------------------------------------
+
+QString FTPSessionClass::TreeDeleteRefusal() const
+{
+    const QString path = GetServerDirectoryPathName();
+    if (path.isEmpty())
+        return QStringLiteral("Error: No directory was named to delete.");
+    if (!path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("Error: The directory to delete must be named by its absolute path, not ") + quoted(path)
+            + QLatin1Char('.');
+    if (path.count(QLatin1Char('/')) == path.size())
+        return QStringLiteral("Error: The root directory is never deleted.");
+    return QString();
+}
+
+void FTPSessionClass::StartDeleteWalk()
+{
+    DirList.clear();
+    DirList.append(FTPDirectoryClass(DeleteDirectory, QString()));
+    CurrentDirectoryIndex = 0;
+    CurrentWorkingDirectory.clear();
+    m_UnusableNames.clear();
+    m_WalkExpected = DeleteDirectory;
+}
+
+void FTPSessionClass::DeleteDir()
+{
+    DeleteDirectory = GetServerDirectoryPathName();
+    const QString refusal = TreeDeleteRefusal();
+    if (!refusal.isEmpty()) {
+        RefuseOperation(T::DeleteDirImmediate, refusal);
+        return;
+    }
+    if (!SocketsActive())
+        return;
+    StartDeleteWalk();
+    StartLoggedOnOperation(T::DeleteDirImmediate, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+}
+
+void FTPSessionClass::StartDeleteDir()
+{
+    DeleteDirectory = GetServerDirectoryPathName();
+    const QString refusal = TreeDeleteRefusal();
+    if (!refusal.isEmpty()) {
+        RefuseOperation(T::DeleteDir, refusal);
+        return;
+    }
+    StartDeleteWalk();
+    OpenControlConnection(T::DeleteDir, QStringLiteral("Start Delete Directory Sequence"), false);
+}
+
+// ---- Step machines -----------------------------------------------------------------------------------
+
+void FTPSessionClass::ExecuteDeleteDirImmediateSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    if (SameStep("START")) {
+        OpenDataConnection();
+        return;
+    }
+    if (!TreeDeleteSteps(line, code, false))
+        StrayStepEnding();
+}
+
+void FTPSessionClass::ExecuteDeleteDirSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    // The log-on, "TYPE A" and the top directory's data connection; the walk enters it itself.
+    if (LogonAndAsciiSteps(line, code, false))
+        return;
+    if (TreeDeleteSteps(line, code, true))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("The directory has been deleted."));
+    else
+        StrayStepEnding();
+}
+
+// ---- The walk ----------------------------------------------------------------------------------------
+
+void FTPSessionClass::EnterWalkDirectory(const QString& path)
+{
+    m_WalkExpected = path;
+    NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + path, QStringLiteral("Change directory to: ") + path);
+}
+
+bool FTPSessionClass::DeleteWalkAt(const QString& reported)
+{
+    if (reported == m_WalkExpected) {
+        CurrentWorkingDirectory = reported;
+        return true;
+    }
+    EndFTPSession(QStringLiteral("Error: The server reported the directory ") + quoted(reported)
+                  + QStringLiteral(" where ") + quoted(m_WalkExpected)
+                  + QStringLiteral(" was expected; nothing more is deleted."));
+    return false;
+}
+
+qint64 FTPSessionClass::DeleteWalkNode()
+{
+    const qint64 index = GetCurrentDirectoryIndex(CurrentWorkingDirectory);
+    if (index < 0) {
+        EndFTPSession(QStringLiteral("Error: The directory ") + quoted(CurrentWorkingDirectory)
+                      + QStringLiteral(" is not part of the tree being deleted; nothing more is deleted."));
+        return -1;
+    }
+    CurrentDirectoryIndex = index;
+    return index;
+}
+
+bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool session)
+{
+    // The top directory's data connection is up: enter it. The same for a subdirectory ("NEXT").
+    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(DeleteDirectory); }))
+        return true;
+    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(CurrentWorkingDirectory); }, QStringLiteral("NEXT")))
+        return true;
+
+    const auto askWhere = [this](const char* step) {
+        NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+    };
+    const auto local = [this](const char* step) { NextFTPStep(QLatin1String(step), QStringLiteral("NOOP"), QString()); };
+
+    if (SameStep("CWD")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            askWhere("PWD");
+    } else if (SameStep("PWD")) {
+        if (code != 257) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        if (!DeleteWalkAt(QuotedPath(line)))
+            return true;
+        if (DataSocket)
+            DataSocket->SetFileList();
+        NextFTPStep(QStringLiteral("LIST"), QStringLiteral("LIST -a"),
+                    QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+    } else if (SameStep("LIST")) {
+        if (code == 150 || code == 125) {
+            if (DataSocket)
+                DataSocket->TransferAnnounced();
+        } else if (code == 226) {
+            local("DELETEFILELOOP");
+        } else {
+            ErrorEnding(line, code);
+        }
+    } else if (SameStep("DELETEFILELOOP")) {
+        if (code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        if (!TransferEndReached())
+            return true;   // the end of the listing's data connection comes back here
+        if (!m_UnusableNames.isEmpty()) {
+            EndFTPSession(QStringLiteral("Error: The listing of ") + quoted(CurrentWorkingDirectory)
+                          + QStringLiteral(" names ") + quoted(m_UnusableNames.first())
+                          + QStringLiteral(", which is no plain name inside it; nothing more is deleted."));
+            return true;
+        }
+        const qint64 index = DeleteWalkNode();
+        if (index < 0)
+            return true;
+        FTPDirectoryClass& node = DirList[index];
+        if (node.GetFileCount() < 0) {
+            local("NEXTSUBDIR");
+            return true;
+        }
+        // The last listed file first; it leaves the node before its "DELE" goes out.
+        const QString name = node.GetNextFileName();
+        node.DeleteFile(name);
+        const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
+        NextFTPStep(QStringLiteral("DELETE"), QStringLiteral("DELE ") + path, QStringLiteral("Delete: ") + path);
+    } else if (SameStep("DELETE")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            local("DELETEFILELOOP");
+    } else if (SameStep("NEXTSUBDIR")) {
+        if (code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const qint64 index = DeleteWalkNode();
+        if (index < 0)
+            return true;
+        const QString sub = DirList[index].GetNextSubDirectoryName();
+        if (sub.isEmpty()) {
+            NextFTPStep(QStringLiteral("PARENT"), QStringLiteral("CDUP"), QStringLiteral("Handle parent directory "));
+            return true;
+        }
+        // The subdirectory's data connection first, then into it (DataConnectionSteps above).
+        CurrentWorkingDirectory = sub;
+        CurrentDirectoryIndex = GetCurrentDirectoryIndex(sub);
+        if (!PassiveMode)
+            NextDataPort();
+        OpenDataConnection(QStringLiteral("NEXT"));
+    } else if (SameStep("PARENT")) {
+        // RFC 959 answers "CDUP" with 200; many servers use 250.
+        if (code != 250 && code != 200) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        const qint64 index = DeleteWalkNode();
+        if (index < 0)
+            return true;
+        // The directory just left is empty now; it goes by its full path.
+        const QString left = DirList[index].GetName();
+        const QString parent = DirList[index].GetParentDirectoryName();
+        DirList.removeAt(index);
+        if (DirList.isEmpty()) {
+            NextFTPStep(QStringLiteral("REMOVETOPDIR"), QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+            return true;
+        }
+        m_WalkExpected = parent;
+        NextFTPStep(QStringLiteral("REMOVESUBDIR"), QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+    } else if (SameStep("REMOVESUBDIR")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else
+            askWhere("PARENTPWD");
+    } else if (SameStep("PARENTPWD")) {
+        if (code != 257)
+            ErrorEnding(line, code);
+        else if (DeleteWalkAt(QuotedPath(line)))
+            local("NEXTSUBDIR");
+    } else if (SameStep("REMOVETOPDIR")) {
+        if (code != 250)
+            ErrorEnding(line, code);
+        else if (session)
+            EnterQuit();
+        else
+            SucceedOperation(QStringLiteral("The directory has been deleted."));
+    } else {
+        return false;
+    }
+    return true;
+}
