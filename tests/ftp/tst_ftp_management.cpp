@@ -10,7 +10,6 @@
 #include "link/Globals.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -22,31 +21,6 @@
 using namespace FtpTest;
 
 namespace {
-
-// Every entry below path, links as links: relative path -> "<folder>", "<link>" or the content.
-QMap<QString, QByteArray> treeOf(const QString& path)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir base(path);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        const QFileInfo info = it.fileInfo();
-        tree.insert(base.relativeFilePath(entry), info.isSymLink() ? QByteArray("<link>")
-                                                  : info.isDir()   ? QByteArray("<folder>")
-                                                                   : fileBytes(entry));
-    }
-    return tree;
-}
-
-QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> result;
-    for (const QByteArray& command : commands)
-        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
-    return result;
-}
 
 QByteArray fileLine(const QByteArray& name) { return "-rw-r--r-- 1 owner group 5 Mar 03 09:15 " + name + "\r\n"; }
 QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
@@ -141,17 +115,6 @@ void start(FTPSessionClass& session, Op op, const QString& text = QString())
 }
 
 bool isFullSession(Op op) { return op == Op::DeleteList || op == Op::RenameList || op == Op::DeleteTreeSession; }
-
-void addModeRows()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
-    }
-}
 
 } // namespace
 
