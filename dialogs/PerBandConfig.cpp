@@ -11,6 +11,8 @@
 #include "platform/TabPanel.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,9 +227,18 @@ QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)
     return QPoint(int(mainBounds.left() - (double(width) - mainBounds.width()) / 2.0), mainBounds.top() + kPlacementDrop);
 }
 
+// Over the main window, but never off the screen it is on (a main window at the screen's left
+// edge would leave the window's left part out of reach).
 void PerBandConfig::placeOverMainWindow()
 {
-    setGeometry(QRect(placementOver(mainWindow().Bounds(), width()), size()));
+    const QRect main = mainWindow().Bounds();
+    QRect r(placementOver(main, width()), size());
+    if (const QScreen* screen = QGuiApplication::screenAt(main.center())) {
+        const QRect room = screen->availableGeometry();
+        r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+        r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+    }
+    setGeometry(r);
 }
 
 // The power limit as read; the field's own rule acts on it. A limit that could not be read is

@@ -7,9 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTest>
+#include <QFile>
+#include <QtTest>
 
 #include <cstdlib>
 
@@ -137,36 +137,15 @@ void ServerProcess::stop()
     m_port = 0;
 }
 
-bool ServerPair::start(const QString& work, const QString& root, bool writable, QString* error)
+bool ServerPair::start(const QString& folder, const ServerOptions& options, QString* error)
 {
-    const QString pkiFolder = QDir(work).filePath(QStringLiteral("pki"));
-    QDir().mkpath(pkiFolder);
-    if (!pki.make(pkiFolder, error))
+    if (!QDir().mkpath(folder) || !pki.make(folder, error))
         return false;
     authority = QSslCertificate::fromPath(pki.caCertificate);
-    ServerOptions plain;
-    plain.root = root;
-    plain.writable = writable;
-    ServerOptions tls = plain;
-    tls.tls = &pki;
-    tls.requireSessionReuse = true;
-    return m_plain.start(plain, error) && m_tls.start(tls, error);
-}
-
-void ServerPair::stop()
-{
-    m_plain.stop();
-    m_tls.stop();
-}
-
-std::unique_ptr<FTPSessionClass> ServerPair::newSession(bool tls) const
-{
-    return FtpTest::newSession(port(tls), tls, authority);
-}
-
-std::unique_ptr<FTPSessionClass> ServerPair::loggedOn(bool tls) const
-{
-    return FtpTest::loggedOn(port(tls), tls, authority);
+    ServerOptions secure = options;
+    secure.tls = &pki;
+    secure.requireSessionReuse = true;
+    return plain.start(options, error) && tls.start(secure, error);
 }
 
 bool waitForFtpOutcome(int timeoutMs)
@@ -241,15 +220,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
-}
-
 QMap<QString, QByteArray> treeOf(const QString& path)
 {
     QMap<QString, QByteArray> tree;
@@ -270,6 +240,13 @@ QMap<QString, QByteArray> treeOf(const QString& path)
     }
     return tree;
 }
+
+QByteArray fileLine(const QByteArray& name, qsizetype size)
+{
+    return "-rw-r--r-- 1 owner group " + QByteArray::number(size) + " Mar 03 09:15 " + name + "\r\n";
+}
+
+QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
 
 QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
 {
@@ -299,6 +276,15 @@ void addModeRows(bool bothForms)
             }
         }
     }
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
 }
 
 } // namespace FtpTest

@@ -58,23 +58,16 @@ private:
     quint16 m_port = 0;
 };
 
-// A test authority made in work and two local servers on root: plain, and with explicit TLS
-// required on both channels and TLS session reuse required on the data connections.
-class ServerPair {
-public:
-    bool start(const QString& work, const QString& root, bool writable, QString* error);
-    void stop();
-    quint16 port(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
-    // newSession and loggedOn (below) for one of the two servers.
-    std::unique_ptr<FTPSessionClass> newSession(bool tls) const;
-    std::unique_ptr<FTPSessionClass> loggedOn(bool tls) const;
-
+// The test authority and the two local servers of a test program: plain, and explicit TLS
+// required on both channels with the control connection's TLS session resumed.
+struct ServerPair {
     TestPki pki;
     QList<QSslCertificate> authority;
-
-private:
-    ServerProcess m_plain;
-    ServerProcess m_tls;
+    ServerProcess plain;
+    ServerProcess tls;
+    // Makes the authority in folder and starts both servers with options (its root set).
+    bool start(const QString& folder, const ServerOptions& options, QString* error);
+    quint16 port(bool secure) const { return secure ? tls.port() : plain.port(); }
 };
 
 // Lets events run until Globals::FTPDone or Globals::FTPError is set or timeoutMs has passed;
@@ -112,15 +105,18 @@ std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QS
 void settle(int ms);
 QByteArray fileBytes(const QString& path);   // "<missing>" when it cannot be read
 bool writeFile(const QString& path, const QByteArray& bytes);
-QByteArray randomBytes(int size, quint32 seed);
-// Every folder and file below path, without following links: relative path -> content
-// ("<folder>" for a folder).
+// Every entry below path: relative path -> "<folder>", "<link>" (a symbolic link), "<special>" (a
+// pipe, a device) or the content.
 QMap<QString, QByteArray> treeOf(const QString& path);
-// Commands as a peer received them, with the address of every "PORT" left out.
+
+// Listing lines in the Unix form.
+QByteArray fileLine(const QByteArray& name, qsizetype size = 5);
+QByteArray folderLine(const QByteArray& name);
+// The commands of a scripted peer with the address of every PORT left out.
 QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands);
-// The columns "tls" and "passive" with a row for each of their four combinations; with bothForms
-// also the column "session" (a full session, or the operation on a logged-on session), each form
-// with the four.
+// Data rows "tls" and "passive": plain and TLS, each passive and active; with bothForms also the
+// column "session" (a full session, or the operation on a logged-on session), each form with the four.
 void addModeRows(bool bothForms = false);
+QByteArray randomBytes(int size, quint32 seed);
 
 } // namespace FtpTest

@@ -11,62 +11,13 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using namespace FtpTest;
-
-namespace {
-
-// Listing lines in the Unix form.
-QByteArray fileLine(const QByteArray& name, qsizetype size = 5)
-{
-    return "-rw-r--r-- 1 owner group " + QByteArray::number(size) + " Mar 03 09:15 " + name + "\r\n";
-}
-QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
-
-// A server tree for the scripted peer: it answers CWD, CDUP, PWD, "LIST -a" and RETR from it.
-struct PeerTree {
-    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
-    QMap<QByteArray, QByteArray> files;      // full path -> content
-    QByteArray cwd = "/";
-    QByteArray cdupReply = "250 Okay.\r\n";
-
-    void install(ScriptedPeer& peer)
-    {
-        peer.script = [this, &peer](const QByteArray& command) {
-            if (command.startsWith("CWD ")) {
-                const QByteArray path = command.mid(4);
-                if (!listings.contains(path)) {
-                    peer.reply("550 No such directory.\r\n");
-                    return true;
-                }
-                cwd = path;
-                peer.reply("250 Okay.\r\n");
-            } else if (command == "CDUP") {
-                cwd = cwd.left(qMax(qsizetype(1), cwd.lastIndexOf('/')));
-                peer.reply(cdupReply);
-            } else if (command == "PWD") {
-                peer.reply("257 \"" + cwd + "\" is the current directory.\r\n");
-            } else if (command == "LIST -a") {
-                peer.transfer(listings.value(cwd));
-            } else if (command.startsWith("RETR ")) {
-                const QByteArray path = command.mid(5);
-                if (!files.contains(path))
-                    peer.reply("550 No such file.\r\n");
-                else
-                    peer.transfer(files.value(path));
-            } else {
-                return false;
-            }
-            return true;
-        };
-    }
-};
-
-} // namespace
 
 class FtpDownloadsTest : public QObject {
     Q_OBJECT
@@ -145,10 +96,16 @@ void FtpDownloadsTest::initTestCase()
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
 
     QString error;
-    QVERIFY2(m_servers.start(m_work.path(), m_root, false, &error), qPrintable(error));
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
 }
 
-void FtpDownloadsTest::cleanupTestCase() { m_servers.stop(); }
+void FtpDownloadsTest::cleanupTestCase()
+{
+    m_servers.plain.stop();
+    m_servers.tls.stop();
+}
 
 void FtpDownloadsTest::init()
 {

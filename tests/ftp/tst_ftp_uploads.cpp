@@ -83,10 +83,17 @@ void FtpUploadsTest::initTestCase()
     m_big = randomBytes(900 * 1024 + 3, 30);
 
     QString error;
-    QVERIFY2(m_servers.start(m_work.path(), m_root, true, &error), qPrintable(error));
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    options.writable = true;
+    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
 }
 
-void FtpUploadsTest::cleanupTestCase() { m_servers.stop(); }
+void FtpUploadsTest::cleanupTestCase()
+{
+    m_servers.plain.stop();
+    m_servers.tls.stop();
+}
 
 void FtpUploadsTest::init()
 {
