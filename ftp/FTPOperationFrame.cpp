@@ -80,7 +80,6 @@ bool FTPSessionClass::StartLoggedOnOperation(const char* type, const QString& fi
     return true;
 }
 
-
 void FTPSessionClass::OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel)
 {
     FTPSessionType = QLatin1String(type);

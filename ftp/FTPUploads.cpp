@@ -253,8 +253,6 @@ bool FTPSessionClass::WalkLocalFolder()
 
 void FTPSessionClass::PutDir()
 {
-    if (!SocketsActive())
-        return;
     StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, QStringLiteral("GETFILES"), QStringLiteral("NOOP"),
                            QStringLiteral("Start Put Directory Sequence"));
 }
