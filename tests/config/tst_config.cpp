@@ -243,9 +243,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // Half the link's waits: several tests count re-sends up to the budget, and a reply that a
-        // busy machine delays past a much shortened wait would be one re-send more.
-        Platform::setTimeScale(0.5);
         Platform::Responder responder;
         responder.message = [this](const Platform::MessageRequest& r) {
             m_messages << r.message;
@@ -260,6 +257,14 @@ private slots:
 
     void init()
     {
+        // Half the link's waits, and their real length where a test counts re-sends up to the
+        // budget or block by block: the wake-up handshake waits only 6 ticks for its ";", a
+        // simulator thread that a busy machine keeps waiting longer answers late, the late ";" is
+        // read as the command's reply, and that costs one re-send more. At half length a loaded
+        // machine did that now and then.
+        static const QList<QByteArray> countsResends = {"roundTripIsExact", "failedSaveKeepsExistingFile",
+                                                        "restoreChecksEveryWrite"};
+        Platform::setTimeScale(countsResends.contains(QTest::currentTestFunction()) ? 1.0 : 0.5);
         Globals::ResetToDefaults();
         Globals::m_FirmwareStatus = QStringLiteral("Main");
         Globals::m_strMcuVersion = QStringLiteral("01.78");

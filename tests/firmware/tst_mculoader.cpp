@@ -92,11 +92,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Platform::setTimeScale(0.2);
     }
 
     void init()
     {
+        // The loader's waits at a fifth of their length, except where a test counts filler bytes
+        // or block attempts: the wait for the boot loader's answer to one filler byte is 5 ticks,
+        // and at a fifth of that a simulator thread that a busy machine keeps waiting a few time
+        // slices misses it. One filler byte too many puts every later frame one byte off, and the
+        // count comes out wrong. Those tests run with half the waits.
+        static const QList<QByteArray> countsAttempts = {"resynchronisesABlock", "retriesABlockUpToFiveTimes",
+                                                         "traceShowsTheExchange",
+                                                         "resynchronisationIgnoresAStaleAnswer"};
+        Platform::setTimeScale(countsAttempts.contains(QTest::currentTestFunction()) ? 0.5 : 0.2);
         m_sim = new TunerSim;
         m_sim->withState([](TunerState& s) { s.boot.newVersion = "01.80"; });
         QVERIFY(m_sim->start());
@@ -163,7 +171,9 @@ private slots:
         QCOMPARE(tuner.boot.blocksStored, blocks);
         QCOMPARE(tuner.boot.framesRefused, 0);
         QCOMPARE(sentToTuner("LPF"), !inBootLoader);
-        QVERIFY(sentToTuner("PS1"));
+        // The power-on command is the loader's last word and gets no reply: the simulator may not
+        // have read it yet.
+        QTRY_VERIFY(sentToTuner("PS1"));
         if (!probesAnswered) {
             QByteArray received;   // the boot loader takes the line byte by byte, not command by command
             for (const TunerSim::LogEntry& e : m_sim->log())
@@ -189,7 +199,7 @@ private slots:
     {
         QTest::addColumn<Fault::Kind>("kind");
         QTest::addColumn<char>("answer");
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("delayMs");   // at the loader's own time, before the time scale
         QTest::addColumn<QString>("resynchronized");   // the expected line; "" for none
 
         QTest::newRow("byte lost: one filler completes the frame")
@@ -200,7 +210,7 @@ private slots:
             << Fault::MissAnswer << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
         QTest::newRow("wrong answer")
             << Fault::WrongAnswer << 'X' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
-        QTest::newRow("answer after the wait") << Fault::LateAnswer << '?' << 600 << QStringLiteral("Resynchronized at block 3");
+        QTest::newRow("answer after the wait") << Fault::LateAnswer << '?' << 3000 << QStringLiteral("Resynchronized at block 3");
         QTest::newRow("lower-case answer is accepted") << Fault::WrongAnswer << 'a' << 0 << QString();
     }
 
@@ -218,7 +228,7 @@ private slots:
             fault.kind = kind;
             fault.frame = 3;
             fault.answer = answer;
-            fault.delayMs = delayMs;
+            fault.delayMs = Platform::scaledMs(delayMs);
             s.boot.faults.append(fault);
         });
         const std::uint32_t retriesBefore = MCULoader::m_dwTotalBlockRetries;
