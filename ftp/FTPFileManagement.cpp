@@ -6,6 +6,9 @@
 
 #include "ftp/FTPDataSocket.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 namespace T = FTPSessionTypeName;
@@ -28,23 +31,25 @@ void FTPSessionClass::RefuseOperation(const char* type, const QString& text)
         FTPStatusInstance->Error_FTP(text);
 }
 
-void FTPSessionClass::SingleReplyStep(const QString& line, qint64 code, bool accepted, const QString& successText)
+void FTPSessionClass::SingleCommandSteps(const QString& line, qint64 code, const char* step, const QString& command,
+                                         const QString& statusText, bool accepted, const QString& successText,
+                                         bool freeCommand)
 {
-    if (accepted)
-        SucceedOperation(successText);
-    else
-        ErrorEnding(line, code);
-}
-
-void FTPSessionClass::FreeReplyStep(const QString& line, bool accepted, const QString& successText)
-{
-    if (accepted) {
-        SucceedOperation(successText);
+    if (!PassesBlankTest(line))
         return;
+    if (SameStep("START")) {
+        NextFTPStep(QLatin1String(step), command, statusText);
+    } else if (!SameStep(step)) {
+        StrayStepEnding();
+    } else if (accepted) {
+        SucceedOperation(successText);
+    } else if (freeCommand) {
+        // Whatever a free command is answered with, its final reply keeps the conversation in
+        // step; only a preliminary reply, with another still to come, gives the connection up.
+        EndWithError(QStringLiteral("Error: ") + line + QLatin1Char('\n') + BufferText(), m_ReplyOutstanding);
+    } else {
+        ErrorEnding(line, code);
     }
-    // Whatever a free command is answered with, its final reply keeps the conversation in step;
-    // only a preliminary reply, with another still to come, gives the connection up.
-    EndWithError(QStringLiteral("Error: ") + line + QLatin1Char('\n') + BufferText(), m_ReplyOutstanding);
 }
 
 // ---- Directories and permissions ------------------------------------------------------------------
@@ -56,16 +61,9 @@ void FTPSessionClass::MakeDir()
 
 void FTPSessionClass::ExecuteMakeDirSteps(const QString& line, qint64 code)
 {
-    if (!PassesBlankTest(line))
-        return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("MKD"), QStringLiteral("MKD ") + ServerDirectory,
-                    QStringLiteral("Create directory: ") + ServerDirectory);
-    } else if (SameStep("MKD")) {
-        SingleReplyStep(line, code, code == 257, QStringLiteral("Directory Created."));
-    } else {
-        StrayStepEnding();
-    }
+    SingleCommandSteps(line, code, "MKD", QStringLiteral("MKD ") + ServerDirectory,
+                       QStringLiteral("Create directory: ") + ServerDirectory, code == 257,
+                       QStringLiteral("Directory Created."));
 }
 
 void FTPSessionClass::RemoveDir()
@@ -75,16 +73,8 @@ void FTPSessionClass::RemoveDir()
 
 void FTPSessionClass::ExecuteRemoveDirSteps(const QString& line, qint64 code)
 {
-    if (!PassesBlankTest(line))
-        return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("RMD"), QStringLiteral("RMD ") + ServerDirectory,
-                    QStringLiteral("Delete: ") + ServerDirectory);
-    } else if (SameStep("RMD")) {
-        SingleReplyStep(line, code, code == 250, QStringLiteral("Empty Directory Removed."));
-    } else {
-        StrayStepEnding();
-    }
+    SingleCommandSteps(line, code, "RMD", QStringLiteral("RMD ") + ServerDirectory, QStringLiteral("Delete: ") + ServerDirectory,
+                       code == 250, QStringLiteral("Empty Directory Removed."));
 }
 
 void FTPSessionClass::ChmodSingleFile()
@@ -94,17 +84,12 @@ void FTPSessionClass::ChmodSingleFile()
 
 void FTPSessionClass::ExecuteChmodSingleFileSteps(const QString& line, qint64 code)
 {
-    if (!PassesBlankTest(line))
-        return;
-    if (SameStep("START")) {
-        const QString name = GetNextFileName();
-        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
-                    QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + ChmodMask);
-    } else if (SameStep("DONE")) {
-        SingleReplyStep(line, code, code == 200, QStringLiteral("Chmod Command Complete."));
-    } else {
-        StrayStepEnding();
-    }
+    // The name leaves Files only when the command goes out.
+    const bool sending = PassesBlankTest(line) && SameStep("START");
+    const QString name = sending ? GetNextFileName() : QString();
+    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
+                       QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + ChmodMask, code == 200,
+                       QStringLiteral("Chmod Command Complete."));
 }
 
 // ---- SITE and direct commands, abort ---------------------------------------------------------------
@@ -120,15 +105,8 @@ void FTPSessionClass::SITECommand(const QString& text)
 
 void FTPSessionClass::ExecuteSITESteps(const QString& line, qint64 code)
 {
-    if (!PassesBlankTest(line))
-        return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("SITE ") + m_DirectCommand, shownCommand(m_DirectCommand));
-    } else if (SameStep("DONE")) {
-        FreeReplyStep(line, code == 200, QStringLiteral("FTP SITE command complete"));
-    } else {
-        StrayStepEnding();
-    }
+    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE ") + m_DirectCommand, shownCommand(m_DirectCommand),
+                       code == 200, QStringLiteral("FTP SITE command complete"), true);
 }
 
 void FTPSessionClass::DirectCommand(const QString& text)
@@ -141,16 +119,10 @@ void FTPSessionClass::DirectCommand(const QString& text)
 
 void FTPSessionClass::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
-    if (!PassesBlankTest(line))
-        return;
-    if (SameStep("START")) {
-        // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-        NextFTPStep(QStringLiteral("DONE"), m_DirectCommand, shownCommand(m_DirectCommand));
-    } else if (SameStep("DONE")) {
-        FreeReplyStep(line, QString::number(code).startsWith(QLatin1Char('2')), QStringLiteral("FTP Direct Command complete"));
-    } else {
-        StrayStepEnding();
-    }
+    // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
+    SingleCommandSteps(line, code, "DONE", m_DirectCommand, shownCommand(m_DirectCommand),
+                       QString::number(code).startsWith(QLatin1Char('2')), QStringLiteral("FTP Direct Command complete"),
+                       true);
 }
 
 void FTPSessionClass::AbortTransfer()
@@ -174,7 +146,10 @@ void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code
         // answer to "ABOR" follows: 226 when a transfer was stopped, 225 when none was left.
         if (code == 426 || (code >= 100 && code < 200))
             return;
-        SingleReplyStep(line, code, code == 225 || code == 226, QStringLiteral("Transfer Aborted"));
+        if (code == 225 || code == 226)
+            SucceedOperation(QStringLiteral("Transfer Aborted"));
+        else
+            ErrorEnding(line, code);
     } else {
         StrayStepEnding();
     }
@@ -220,9 +195,7 @@ void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 c
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
-        }))
+    if (DataConnectionSteps(line, code, [this] { SendTransferType(); }))
         return;
     if (!DeleteFileSteps(line, code, [this] { SucceedOperation(QStringLiteral("File has been deleted.")); }))
         StrayStepEnding();
@@ -276,7 +249,47 @@ void FTPSessionClass::ExecuteRenameSingleFileSteps(const QString& line, qint64 c
         StrayStepEnding();
 }
 
+void FTPSessionClass::DeleteLocalFile(const QFileInfo& item)
+{
+    if (item.filePath().isEmpty())
+        return;
+    if (item.isDir() && !item.isSymLink())
+        QDir().rmdir(item.absoluteFilePath());
+    else if (item.exists() || item.isSymLink())
+        QFile::remove(item.absoluteFilePath());
+}
+
 // ---- Full sessions: delete and rename a list of files --------------------------------------------------
+
+void FTPSessionClass::SendTransferType()
+{
+    NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+}
+
+bool FTPSessionClass::FileLoopSteps(const QString& line, qint64 code)
+{
+    if (LogonSteps(line, code, true, true, [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); }))
+        return true;
+    if (SameStep("LOOP")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            OpenDataConnection();
+        return true;
+    }
+    return DataConnectionSteps(line, code, [this] { SendTransferType(); });
+}
+
+void FTPSessionClass::NextInFileLoop()
+{
+    if (GetFileCount() < 0) {
+        EnterQuit();
+        return;
+    }
+    if (!PassiveMode)
+        NextDataPort();
+    NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
+}
 
 void FTPSessionClass::StartDeleteFile()
 {
@@ -287,30 +300,8 @@ void FTPSessionClass::ExecuteDeleteFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    const auto nextName = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
-    if (LogonSteps(line, code, true, true, nextName))
-        return;
-    if (SameStep("LOOP")) {
-        if (code != 200)
-            ErrorEnding(line, code);
-        else
-            OpenDataConnection();
-        return;
-    }
-    if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
-        }))
-        return;
     // Names leave the list last-added first, one pass each.
-    if (DeleteFileSteps(line, code, [this, nextName] {
-            if (GetFileCount() < 0) {
-                EnterQuit();
-                return;
-            }
-            if (!PassiveMode)
-                NextDataPort();
-            nextName();
-        }))
+    if (FileLoopSteps(line, code) || DeleteFileSteps(line, code, [this] { NextInFileLoop(); }))
         return;
     if (SameStep("QUIT"))
         QuitEnding(QStringLiteral("File has been deleted."));
@@ -335,19 +326,8 @@ void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
-    const auto nextPair = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
-    if (LogonSteps(line, code, true, true, nextPair))
-        return;
-    if (SameStep("LOOP")) {
-        if (code != 200)
-            ErrorEnding(line, code);
-        else
-            OpenDataConnection();
-        return;
-    }
-    if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
-        }))
+    // Pairs leave the list last-added first, one pass each.
+    if (FileLoopSteps(line, code))
         return;
     if (SameStep("TYPE")) {
         if (code != 200)
@@ -360,15 +340,7 @@ void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
         SendRenameFrom();
         return;
     }
-    if (RenameSteps(line, code, [this, nextPair] {
-            if (GetFileCount() < 0) {
-                EnterQuit();
-                return;
-            }
-            if (!PassiveMode)
-                NextDataPort();
-            nextPair();
-        }))
+    if (RenameSteps(line, code, [this] { NextInFileLoop(); }))
         return;
     if (SameStep("QUIT"))
         QuitEnding(QStringLiteral("File Rename Complete."));

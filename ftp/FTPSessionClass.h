@@ -401,6 +401,8 @@ protected:
     void ExecuteRenameFileSteps(const QString& line, qint64 code);
     void ExecuteDeleteDirImmediateSteps(const QString& line, qint64 code);
     void ExecuteDeleteDirSteps(const QString& line, qint64 code);
+    // Deletes a local file, link or empty folder when the item names one that exists.
+    void DeleteLocalFile(const QFileInfo& item);
     static StepMachine StepMachineFor(const QString& sessionType);
 
     // Steps shared by several machines. Each returns false when the current step is none of its.
@@ -437,11 +439,18 @@ protected:
     // Refuses an operation before anything is sent or connected: the error is reported once and
     // the connections stay as they are.
     void RefuseOperation(const char* type, const QString& text);
-    // The step that waits for the one reply of a single command: success on an accepted code,
-    // the error ending on any other.
-    void SingleReplyStep(const QString& line, qint64 code, bool accepted, const QString& successText);
-    // The same for the reply to a SITE or direct command.
-    void FreeReplyStep(const QString& line, bool accepted, const QString& successText);
+    // An operation of one command: "START" sends it and names step, which waits for its final
+    // reply: success when accepted, otherwise the error ending (for a free command, SITE or
+    // direct, one that keeps the connection unless another reply is still to come).
+    void SingleCommandSteps(const QString& line, qint64 code, const char* step, const QString& command,
+                            const QString& statusText, bool accepted, const QString& successText,
+                            bool freeCommand = false);
+    // The per-name loop of a full session over Files: the log-on (and "CWD"), then per pass "LOOP",
+    // a data connection and "TYPE " + FTPTransferType (SendTransferType). NextInFileLoop, after a
+    // name, sends "QUIT" when Files is empty, otherwise starts the next pass on the next data port.
+    void SendTransferType();
+    bool FileLoopSteps(const QString& line, qint64 code);
+    void NextInFileLoop();
     // "TYPE" to "DELE" of one file delete; onDeleted runs after the server's 250.
     bool DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted);
     // "RNFR" with the last name of Files, then "TO" and "DONE"; onRenamed runs after the 250.

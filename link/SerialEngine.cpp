@@ -55,14 +55,22 @@ void Write(SerialPort& port, const QByteArray& command)
 
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
 {
-    if (!port.isOpen())
-        return QByteArray();   // closed, or the line is gone: no reply can come
+    return WaitForReply(port, firstPauseMs, checks, pauseMs,
+                        [](const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); });
+}
+
+QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
+                        const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& stop)
+{
+    // A closed port, or a lost line, can bring no reply.
+    const auto over = [&] { return !port.isOpen() || (stop && stop()); };
+    if (over())
+        return QByteArray();
     Platform::DoEvents(firstPauseMs);
     for (qint64 failed = 0;;) {
-        if (!port.isOpen())
+        if (over())
             return QByteArray();
-        const QByteArray buffered = port.LookAhead();
-        if (!buffered.isEmpty() && buffered.endsWith(';'))
+        if (complete(port.LookAhead()))
             return port.ReadAll();
         Platform::DoEvents(pauseMs);
         if (++failed >= checks)

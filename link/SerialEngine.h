@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class SerialPort;
 
 namespace SerialEngine {
@@ -21,5 +23,11 @@ void Write(SerialPort& port, const QByteArray& command);
 // text, at once when the port is closed or the line is lost meanwhile. The caller holds the
 // exchange lock.
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
+
+// The same wait with an ending of the caller's: a check succeeds when `complete` accepts the
+// buffered input, and the wait gives up at once (empty text) when `stop` answers true.
+QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
+                        const std::function<bool(const QByteArray& buffered)>& complete,
+                        const std::function<bool()>& stop = {});
 
 } // namespace SerialEngine

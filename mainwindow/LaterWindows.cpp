@@ -2,6 +2,7 @@
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
+#include "dialogs/PerBandConfig.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 
@@ -16,7 +17,11 @@ void bringUp(QWidget* window)
 }
 } // namespace
 
-void showPerBandConfig() {}
+void showPerBandConfig()
+{
+    if (PerBandConfig* dialog = PerBandConfig::instance())
+        bringUp(dialog);
+}
 
 void showFaultTable()
 {

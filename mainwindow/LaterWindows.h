@@ -1,16 +1,14 @@
 #pragma once
 // Windows that the main window opens from other parts of the program: the per-band
 // configuration, the fault table, the memory erase and the macro editor (dialogs/) and the help
-// viewer (help/). Each function below is the one place that opens its window; until that
-// window's part is built into the program it does nothing, and the button that calls it simply
-// returns.
+// viewer (help/). Each function below is the one place that opens its window.
 
 #include <QString>
 
 namespace LaterWindows {
 
 // "Edit Configuration": the single per-band configuration window, created on first use (its
-// opening reads the tuner), shown without waiting. Later: PerBandConfig::instance()->show().
+// opening reads the tuner), shown without waiting; an open one comes to the front.
 void showPerBandConfig();
 // "Display Fault Table": the single fault-table window, created on first use (its opening reads
 // the tuner's fault log), shown without waiting.

@@ -6,7 +6,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QtTest>
 
 #include <cstdlib>
 
@@ -134,6 +136,17 @@ void ServerProcess::stop()
     m_port = 0;
 }
 
+bool ServerPair::start(const QString& folder, const ServerOptions& options, QString* error)
+{
+    if (!QDir().mkpath(folder) || !pki.make(folder, error))
+        return false;
+    authority = QSslCertificate::fromPath(pki.caCertificate);
+    ServerOptions secure = options;
+    secure.tls = &pki;
+    secure.requireSessionReuse = true;
+    return plain.start(options, error) && tls.start(secure, error);
+}
+
 bool waitForFtpOutcome(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -204,6 +217,48 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QMap<QString, QByteArray> treeOf(const QString& path)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(path);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo info = it.fileInfo();
+        tree.insert(base.relativeFilePath(entry), info.isSymLink() ? QByteArray("<link>")
+                                                  : info.isDir()   ? QByteArray("<folder>")
+                                                                   : fileBytes(entry));
+    }
+    return tree;
+}
+
+QByteArray fileLine(const QByteArray& name, qsizetype size)
+{
+    return "-rw-r--r-- 1 owner group " + QByteArray::number(size) + " Mar 03 09:15 " + name + "\r\n";
+}
+
+QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
+
+QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& command : commands)
+        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
+    return result;
+}
+
+void addModeRows()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("passive");
+    for (const bool tls : {false, true}) {
+        for (const bool passive : {true, false})
+            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
+                << tls << passive;
+    }
 }
 
 } // namespace FtpTest

@@ -6,6 +6,7 @@
 #include "link/Window1Api.h"
 
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
@@ -57,6 +58,18 @@ private:
     quint16 m_port = 0;
 };
 
+// The test authority and the two local servers of a test program: plain, and explicit TLS
+// required on both channels with the control connection's TLS session resumed.
+struct ServerPair {
+    TestPki pki;
+    QList<QSslCertificate> authority;
+    ServerProcess plain;
+    ServerProcess tls;
+    // Makes the authority in folder and starts both servers with options (its root set).
+    bool start(const QString& folder, const ServerOptions& options, QString* error);
+    quint16 port(bool secure) const { return secure ? tls.port() : plain.port(); }
+};
+
 // Lets events run until Globals::FTPDone or Globals::FTPError is set or timeoutMs has passed;
 // true when one of them is set.
 bool waitForFtpOutcome(int timeoutMs);
@@ -92,5 +105,15 @@ std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QS
 void settle(int ms);
 QByteArray fileBytes(const QString& path);   // "<missing>" when it cannot be read
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Every entry below path: relative path -> "<folder>", "<link>" (a symbolic link) or the content.
+QMap<QString, QByteArray> treeOf(const QString& path);
+
+// Listing lines in the Unix form.
+QByteArray fileLine(const QByteArray& name, qsizetype size = 5);
+QByteArray folderLine(const QByteArray& name);
+// The commands of a scripted peer with the address of every PORT left out.
+QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands);
+// Data rows "tls" and "passive": plain and TLS, each passive and active.
+void addModeRows();
 
 } // namespace FtpTest

@@ -5,12 +5,14 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -159,6 +161,68 @@ private:
     QByteArray m_pending;
     std::function<void(QTcpSocket*)> m_onData;
     bool m_ok = false;
+};
+
+// A server tree for the scripted peer: CWD (to listed directories only), CDUP, PWD, "LIST -a",
+// RETR, DELE and RMD act on it.
+struct PeerTree {
+    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
+    QMap<QByteArray, QByteArray> files;      // full path -> content, for RETR
+    QByteArray cwd = "/";
+    QByteArray cdupReply = "250 Okay.\r\n";
+    QByteArray strayAfter;                   // the command after which PWD names...
+    QByteArray reported;                     // ...this path instead of the current directory
+    bool listingAfterReply = false;          // a listing's data arrives after its 226
+
+    void install(ScriptedPeer& peer)
+    {
+        peer.script = [this, &peer](const QByteArray& command) {
+            if (command.startsWith("CWD ")) {
+                const QByteArray path = command.mid(4);
+                if (!listings.contains(path)) {
+                    peer.reply("550 No such directory.\r\n");
+                    return true;
+                }
+                cwd = path;
+                peer.reply("250 Okay.\r\n");
+            } else if (command == "CDUP") {
+                cwd = cwd.left(qMax(qsizetype(1), cwd.lastIndexOf('/')));
+                peer.reply(cdupReply);
+            } else if (command == "PWD") {
+                const bool stray = !strayAfter.isEmpty() && peer.commands.size() >= 2
+                    && peer.commands.at(peer.commands.size() - 2) == strayAfter;
+                peer.reply("257 \"" + (stray ? reported : cwd) + "\" is the current directory.\r\n");
+            } else if (command == "LIST -a") {
+                if (listingAfterReply)
+                    listLate(peer, listings.value(cwd));
+                else
+                    peer.transfer(listings.value(cwd));
+            } else if (command.startsWith("RETR ")) {
+                const QByteArray path = command.mid(5);
+                if (!files.contains(path))
+                    peer.reply("550 No such file.\r\n");
+                else
+                    peer.transfer(files.value(path));
+            } else if (command.startsWith("DELE ") || command.startsWith("RMD ")) {
+                peer.reply("250 Removed.\r\n");
+            } else {
+                return false;
+            }
+            return true;
+        };
+    }
+
+private:
+    static void listLate(ScriptedPeer& peer, const QByteArray& text)
+    {
+        peer.reply("150 Here it comes.\r\n226 Done.\r\n");
+        QTimer::singleShot(300, &peer, [&peer, text] {
+            peer.withData([text](QTcpSocket* socket) {
+                socket->write(text);
+                socket->disconnectFromHost();
+            });
+        });
+    }
 };
 
 } // namespace FtpTest

@@ -23,20 +23,6 @@ using namespace FtpTest;
 
 namespace {
 
-// Every folder and file below path: relative path -> content ("<folder>" for a folder).
-QMap<QString, QByteArray> treeOf(const QString& path)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir base(path);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        tree.insert(base.relativeFilePath(entry), it.fileInfo().isDir() ? QByteArray("<folder>") : fileBytes(entry));
-    }
-    return tree;
-}
-
 QByteArray randomBytes(int size, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -44,72 +30,6 @@ QByteArray randomBytes(int size, quint32 seed)
     for (char& c : bytes)
         c = char(random.bounded(256));
     return bytes;
-}
-
-// Listing lines in the Unix form.
-QByteArray fileLine(const QByteArray& name, qsizetype size = 5)
-{
-    return "-rw-r--r-- 1 owner group " + QByteArray::number(size) + " Mar 03 09:15 " + name + "\r\n";
-}
-QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
-
-// A server tree for the scripted peer: it answers CWD, CDUP, PWD, "LIST -a" and RETR from it.
-struct PeerTree {
-    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
-    QMap<QByteArray, QByteArray> files;      // full path -> content
-    QByteArray cwd = "/";
-    QByteArray cdupReply = "250 Okay.\r\n";
-
-    void install(ScriptedPeer& peer)
-    {
-        peer.script = [this, &peer](const QByteArray& command) {
-            if (command.startsWith("CWD ")) {
-                const QByteArray path = command.mid(4);
-                if (!listings.contains(path)) {
-                    peer.reply("550 No such directory.\r\n");
-                    return true;
-                }
-                cwd = path;
-                peer.reply("250 Okay.\r\n");
-            } else if (command == "CDUP") {
-                cwd = cwd.left(qMax(qsizetype(1), cwd.lastIndexOf('/')));
-                peer.reply(cdupReply);
-            } else if (command == "PWD") {
-                peer.reply("257 \"" + cwd + "\" is the current directory.\r\n");
-            } else if (command == "LIST -a") {
-                peer.transfer(listings.value(cwd));
-            } else if (command.startsWith("RETR ")) {
-                const QByteArray path = command.mid(5);
-                if (!files.contains(path))
-                    peer.reply("550 No such file.\r\n");
-                else
-                    peer.transfer(files.value(path));
-            } else {
-                return false;
-            }
-            return true;
-        };
-    }
-};
-
-// The commands of the peer with the address of every PORT left out.
-QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> result;
-    for (const QByteArray& command : commands)
-        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
-    return result;
-}
-
-void addModeRows()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
-    }
 }
 
 } // namespace
@@ -156,15 +76,12 @@ private slots:
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
     std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
-    quint16 portFor(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
+    quint16 portFor(bool tls) const { return m_servers.port(tls); }
 
     FtpTest::StandInWindow m_window;
     QTemporaryDir m_work;
     QString m_root;
-    FtpTest::TestPki m_pki;
-    QList<QSslCertificate> m_authority;
-    FtpTest::ServerProcess m_plain;
-    FtpTest::ServerProcess m_tls;
+    FtpTest::ServerPair m_servers;
     QStringList m_boxes;   // message boxes shown
 };
 
@@ -194,23 +111,15 @@ void FtpDownloadsTest::initTestCase()
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
 
     QString error;
-    const QString pkiFolder = m_work.filePath(QStringLiteral("pki"));
-    QDir().mkpath(pkiFolder);
-    QVERIFY2(m_pki.make(pkiFolder, &error), qPrintable(error));
-    m_authority = QSslCertificate::fromPath(m_pki.caCertificate);
-    FtpTest::ServerOptions plain;
-    plain.root = m_root;
-    QVERIFY2(m_plain.start(plain, &error), qPrintable(error));
-    FtpTest::ServerOptions tls = plain;
-    tls.tls = &m_pki;
-    tls.requireSessionReuse = true;
-    QVERIFY2(m_tls.start(tls, &error), qPrintable(error));
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
 }
 
 void FtpDownloadsTest::cleanupTestCase()
 {
-    m_plain.stop();
-    m_tls.stop();
+    m_servers.plain.stop();
+    m_servers.tls.stop();
 }
 
 void FtpDownloadsTest::init()
@@ -232,12 +141,12 @@ void FtpDownloadsTest::cleanup() { Platform::setResponder({}); }
 
 std::unique_ptr<FTPSessionClass> FtpDownloadsTest::newSession(quint16 port, bool tls)
 {
-    return FtpTest::newSession(port, tls, m_authority);
+    return FtpTest::newSession(port, tls, m_servers.authority);
 }
 
 std::unique_ptr<FTPSessionClass> FtpDownloadsTest::loggedOn(quint16 port, bool tls)
 {
-    return FtpTest::loggedOn(port, tls, m_authority);
+    return FtpTest::loggedOn(port, tls, m_servers.authority);
 }
 
 // ---- pyftpdlib -----------------------------------------------------------------------------------

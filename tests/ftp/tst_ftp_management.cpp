@@ -23,80 +23,6 @@ using namespace FtpTest;
 
 namespace {
 
-// Every entry below path, links as links: relative path -> "<folder>", "<link>" or the content.
-QMap<QString, QByteArray> treeOf(const QString& path)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir base(path);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        const QFileInfo info = it.fileInfo();
-        tree.insert(base.relativeFilePath(entry), info.isSymLink() ? QByteArray("<link>")
-                                                  : info.isDir()   ? QByteArray("<folder>")
-                                                                   : fileBytes(entry));
-    }
-    return tree;
-}
-
-QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> result;
-    for (const QByteArray& command : commands)
-        result << (command.startsWith("PORT ") ? QByteArray("PORT") : command);
-    return result;
-}
-
-QByteArray fileLine(const QByteArray& name) { return "-rw-r--r-- 1 owner group 5 Mar 03 09:15 " + name + "\r\n"; }
-QByteArray folderLine(const QByteArray& name) { return "drwxr-xr-x 2 owner group 4096 Mar 03 09:15 " + name + "\r\n"; }
-
-// A server tree for the scripted peer: CWD, CDUP, PWD, "LIST -a", DELE and RMD act on it, and
-// every path it is asked for is checked against it.
-struct PeerTree {
-    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
-    QByteArray cwd = "/";
-    QByteArray strayAfter;                   // the command after which PWD names...
-    QByteArray reported;                     // ...this path instead
-    bool listingAfterReply = false;          // the listing data arrives after the 226
-
-    void install(ScriptedPeer& peer)
-    {
-        peer.script = [this, &peer](const QByteArray& command) {
-            if (command.startsWith("CWD ")) {
-                const QByteArray path = command.mid(4);
-                if (!listings.contains(path))
-                    return peer.reply("550 No such directory.\r\n"), true;
-                cwd = path;
-                peer.reply("250 Okay.\r\n");
-            } else if (command == "CDUP") {
-                cwd = cwd.left(qMax(qsizetype(1), cwd.lastIndexOf('/')));
-                peer.reply("250 Okay.\r\n");
-            } else if (command == "PWD") {
-                const bool stray = !strayAfter.isEmpty() && peer.commands.size() >= 2
-                    && peer.commands.at(peer.commands.size() - 2) == strayAfter;
-                peer.reply("257 \"" + (stray ? reported : cwd) + "\" is the current directory.\r\n");
-            } else if (command == "LIST -a") {
-                if (!listingAfterReply)
-                    return peer.transfer(listings.value(cwd)), true;
-                peer.reply("150 Here it comes.\r\n226 Done.\r\n");
-                const QByteArray text = listings.value(cwd);
-                QTimer::singleShot(300, &peer, [&peer, text] {
-                    peer.withData([text](QTcpSocket* socket) {
-                        socket->write(text);
-                        socket->disconnectFromHost();
-                    });
-                });
-            } else if (command.startsWith("DELE ") || command.startsWith("RMD ")) {
-                peer.reply("250 Removed.\r\n");
-            } else {
-                return false;
-            }
-            return true;
-        };
-    }
-};
-
 QList<QByteArray> onlyChanges(const QList<QByteArray>& commands)
 {
     QList<QByteArray> result;
@@ -142,17 +68,6 @@ void start(FTPSessionClass& session, Op op, const QString& text = QString())
 
 bool isFullSession(Op op) { return op == Op::DeleteList || op == Op::RenameList || op == Op::DeleteTreeSession; }
 
-void addModeRows()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
-    }
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Op)
@@ -196,13 +111,13 @@ private slots:
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false)
     {
-        return FtpTest::newSession(port, tls, m_authority);
+        return FtpTest::newSession(port, tls, m_servers.authority);
     }
     std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false)
     {
-        return FtpTest::loggedOn(port, tls, m_authority);
+        return FtpTest::loggedOn(port, tls, m_servers.authority);
     }
-    quint16 portFor(bool tls) const { return tls ? m_tls.port() : m_plain.port(); }
+    quint16 portFor(bool tls) const { return m_servers.port(tls); }
     // A fresh folder below the server's root; its server path is "/" + name.
     QString freshFolder(const QString& name);
     bool loggedOnAndWorking(FTPSessionClass& session);
@@ -210,10 +125,7 @@ private:
     FtpTest::StandInWindow m_window;
     QTemporaryDir m_work;
     QString m_root;
-    FtpTest::TestPki m_pki;
-    QList<QSslCertificate> m_authority;
-    FtpTest::ServerProcess m_plain;
-    FtpTest::ServerProcess m_tls;
+    FtpTest::ServerPair m_servers;
 };
 
 void FtpManagementTest::initTestCase()
@@ -222,24 +134,16 @@ void FtpManagementTest::initTestCase()
     m_root = m_work.filePath(QStringLiteral("root"));
     QVERIFY(QDir().mkpath(m_root));
     QString error;
-    const QString pkiFolder = m_work.filePath(QStringLiteral("pki"));
-    QDir().mkpath(pkiFolder);
-    QVERIFY2(m_pki.make(pkiFolder, &error), qPrintable(error));
-    m_authority = QSslCertificate::fromPath(m_pki.caCertificate);
-    FtpTest::ServerOptions plain;
-    plain.root = m_root;
-    plain.writable = true;
-    QVERIFY2(m_plain.start(plain, &error), qPrintable(error));
-    FtpTest::ServerOptions tls = plain;
-    tls.tls = &m_pki;
-    tls.requireSessionReuse = true;
-    QVERIFY2(m_tls.start(tls, &error), qPrintable(error));
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    options.writable = true;
+    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
 }
 
 void FtpManagementTest::cleanupTestCase()
 {
-    m_plain.stop();
-    m_tls.stop();
+    m_servers.plain.stop();
+    m_servers.tls.stop();
 }
 
 void FtpManagementTest::init()
@@ -328,7 +232,7 @@ void FtpManagementTest::freeCommands()
     QFETCH(QString, ending);
     const QString folder = freshFolder(QStringLiteral("free"));
     QVERIFY(writeFile(folder + QStringLiteral("/free.txt"), "f"));
-    auto session = loggedOn(m_plain.port());
+    auto session = loggedOn(portFor(false));
     QVERIFY(session);
     session->SetServerDirectoryPathName(QStringLiteral("/free"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));

@@ -312,16 +312,7 @@ void FtpSessionTest::download()
     QCOMPARE(fileBytes(local.filePath(QStringLiteral("small.txt"))), fileBytes(m_root + QStringLiteral("/small.txt")));
 }
 
-void FtpSessionTest::missingFile_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
-    }
-}
+void FtpSessionTest::missingFile_data() { addModeRows(); }
 
 void FtpSessionTest::missingFile()
 {

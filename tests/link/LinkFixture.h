@@ -8,27 +8,13 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "StandInWindow.h"
+#include "WaitUntil.h"
 #include "TunerSim.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 
 #include <memory>
-
-// Lets events (and cooperative threads) run until pred() holds; false after `ms` real ms.
-template <typename Pred>
-bool waitUntil(Pred pred, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        Platform::DoEvents(1);
-    }
-    return true;
-}
 
 struct LinkFixture {
     std::unique_ptr<TunerSim> sim;

@@ -15,10 +15,10 @@
 #include "platform/SerialPort.h"
 #include "platform/System.h"
 #include "TunerSim.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
@@ -28,20 +28,6 @@
 #include <unistd.h>
 
 #include <memory>
-
-// Lets events (and the poll thread) run until pred() holds; false after `ms` real ms.
-template <typename Pred>
-bool waitUntil(Pred pred, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        Platform::DoEvents(2);
-    }
-    return true;
-}
 
 // The other end of a bare pseudo-terminal: what the program writes, byte for byte, and bytes
 // sent to the program as they are.

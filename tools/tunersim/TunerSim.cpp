@@ -291,6 +291,8 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
         if (!answer)
             answer = simEepromCommand(*this, m_state, command);
         if (!answer)
+            answer = simPerBandCommand(*this, m_state, command);
+        if (!answer)
             answer = simFactoryCommand(*this, m_state, command);
         if (!answer)
             answer = simBootLoaderCommand(*this, m_state, command);

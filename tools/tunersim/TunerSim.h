@@ -120,6 +120,7 @@ QByteArray simMnemonic(const QByteArray& command);
 std::optional<QByteArray> simCoreCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simLiveCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+std::optional<QByteArray> simPerBandCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);
 std::optional<QByteArray> simBootLoaderCommand(TunerSim& sim, TunerState& state, const QByteArray& command);

@@ -1,0 +1,57 @@
+#pragma once
+// Member classes of the control arrays of the "Edit Configuration" window and its "Auto Fine
+// Tune" tab. Each member knows its index; all members of an array hand their click to the
+// array's one handler, which reads the index from the member.
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+template <typename Control>
+class ArrayMember : public Control {
+public:
+    ArrayMember(int index, QWidget* parent) : Control(parent), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    const int m_index;
+};
+
+// A band of the "Antennas" tab's selector: 0 (160 m) to 10 (6 m), 11 "All".
+class AntennaBandButton : public ArrayMember<QRadioButton> {
+    Q_OBJECT
+public:
+    using ArrayMember::ArrayMember;
+};
+
+// A band of the "VSWR Thresholds" tab's selector: 0 (160 m) to 10 (6 m), 11 "All".
+class ThresholdsBandButton : public ArrayMember<QRadioButton> {
+    Q_OBJECT
+public:
+    using ArrayMember::ArrayMember;
+};
+
+// "ANT 1" to "ANT 3" of the "Enabled" group (index = antenna - 1). The box shows the mixed state
+// when the bands of "All" differ; a click never leaves it mixed: unchecked and mixed become
+// checked, checked becomes unchecked.
+class AntEnabled : public ArrayMember<QCheckBox> {
+    Q_OBJECT
+public:
+    AntEnabled(int index, QWidget* parent) : ArrayMember(index, parent) { setTristate(true); }
+
+protected:
+    void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+};
+
+// "Last Used" (0) and "ANT 1" to "ANT 3" of the "Preferred" group.
+class AntPreferred : public ArrayMember<QRadioButton> {
+    Q_OBJECT
+public:
+    using ArrayMember::ArrayMember;
+};
+
+// A band box of the "Auto Fine Tune" tab: 0 (160 m) to 10 (6 m).
+class AutoFineBand : public ArrayMember<QCheckBox> {
+    Q_OBJECT
+public:
+    using ArrayMember::ArrayMember;
+};

@@ -1,0 +1,363 @@
+#include "dialogs/PerBandConfig.h"
+#include "dialogs/PerBandArrays.h"
+#include "dialogs/PerBandOptionTabs.h"
+#include "help/RavIdidEngine.h"
+#include "help/RavIdidGlobals.h"
+#include "link/Globals.h"
+#include "link/Window1Api.h"
+#include "platform/ControlLayout.h"
+#include "platform/Dialogs.h"
+#include "platform/ExchangeLock.h"
+#include "platform/TabPanel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+using namespace PerBand;
+using namespace PerBandLayout;
+
+namespace {
+
+const QString kPowerOptimized = QStringLiteral("1500");   // the power limit the amplifier wants
+const QString kOptimize = QStringLiteral("Optimize for HBX850");
+const QString kOptimized = QStringLiteral("Now Optimized for HBX850");
+constexpr int kPlacementDrop = 50;   // the window opens this far below the main window's top
+
+Window1Api& mainWindow() { return Window1Api::instance(); }
+
+} // namespace
+
+// Work that runs events inside the window (reading, writing, reporting). A window closed
+// meanwhile stays in memory, hidden, until the last such work has returned.
+class PerBandConfigWork {
+public:
+    explicit PerBandConfigWork(PerBandConfig* dialog) : m_dialog(dialog) { ++m_dialog->m_working; }
+    ~PerBandConfigWork()
+    {
+        if (--m_dialog->m_working == 0 && m_dialog->m_closed)
+            m_dialog->deleteLater();
+    }
+    PerBandConfigWork(const PerBandConfigWork&) = delete;
+    PerBandConfigWork& operator=(const PerBandConfigWork&) = delete;
+
+private:
+    PerBandConfig* m_dialog;
+};
+
+QPointer<PerBandConfig> PerBandConfig::s_instance;
+
+PerBandConfig* PerBandConfig::instance()
+{
+    if (s_instance)
+        return s_instance;
+    auto* dialog = new PerBandConfig();
+    s_instance = dialog;
+    dialog->Event_Open();
+    // Closed while it read the tuner: it goes once the opening has returned.
+    return dialog->m_closed ? nullptr : dialog;
+}
+
+PerBandConfig* PerBandConfig::existing() { return s_instance; }
+
+PerBandConfig::PerBandConfig()
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_controls(this, DesignedSize)
+{
+    Layout();
+    CreateControls();
+}
+
+PerBandConfig::~PerBandConfig()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void PerBandConfig::Layout()
+{
+    setObjectName(QStringLiteral("PerBandConfig"));
+    setWindowTitle(QStringLiteral("Edit Configuration"));
+    setModal(false);
+    setFixedSize(DesignedSize);
+}
+
+void PerBandConfig::CreateControls()
+{
+    m_controls.build(rows());
+    bindEvents();
+}
+
+void PerBandConfig::bindEvents()
+{
+    for (int i = 0; i < SelectorSize; ++i) {
+        ::AntennaBandButton* antennaBand = AntennaBandButton(i);
+        connect(antennaBand, &QRadioButton::clicked, this, [this, antennaBand] { AntennaBandButton_Action(antennaBand); });
+        ::ThresholdsBandButton* thresholdBand = ThresholdsBandButton(i);
+        connect(thresholdBand, &QRadioButton::clicked, this, [this, thresholdBand] { ThresholdsBandButton_Action(thresholdBand); });
+    }
+    for (int i = 0; i < AntennaCount; ++i) {
+        ::AntEnabled* box = AntEnabled(i);
+        connect(box, &QCheckBox::clicked, this, [this, box] { AntEnabled_Action(box); });
+    }
+    for (int i = 0; i <= AntennaCount; ++i) {
+        ::AntPreferred* button = AntPreferred(i);
+        connect(button, &QRadioButton::clicked, this, [this, button] { AntPreferred_Action(button); });
+    }
+    // The fields take only what the tuner takes: a threshold is a number up to 100 with at most
+    // two decimals (blanks around it, as the tuner sends it), a power limit up to four digits.
+    static const QRegularExpression threshold(QStringLiteral("^ *[0-9]{0,3}(\\.[0-9]{0,2})? *$"));
+    static const QRegularExpression power(QStringLiteral("^[0-9]{0,4}$"));
+    for (QLineEdit* field : {AmpKeyInterrupt(), Autotune(), Bypass()})
+        field->setValidator(new QRegularExpressionValidator(threshold, field));
+    MaxPowerText()->setValidator(new QRegularExpressionValidator(power, MaxPowerText()));
+    connect(AmpKeyInterrupt(), &QLineEdit::textChanged, this, [this] { AmpKeyInterrupt_TextChange(); });
+    connect(Autotune(), &QLineEdit::textChanged, this, [this] { Autotune_TextChange(); });
+    connect(Bypass(), &QLineEdit::textChanged, this, [this] { Bypass_TextChange(); });
+    connect(MaxPowerText(), &QLineEdit::textChanged, this, [this] { MaxPowerText_TextChange(); });
+    connect(OptimizeHBXButton(), &QPushButton::clicked, this, [this] { OptimizeHBXButton_Action(); });
+    connect(SaveButton(), &QPushButton::clicked, this, [this] { SaveButton_Action(); });
+    connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
+    connect(ApplyButton(), &QPushButton::clicked, this, [this] { ApplyButton_Action(); });
+    connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpButton_Action(); });
+}
+
+// ---- Accessors --------------------------------------------------------------------------------
+
+TabPanel* PerBandConfig::TabPanel1() const { return m_controls.typed<TabPanel>("TabPanel1"); }
+QGroupBox* PerBandConfig::GroupBox1() const { return m_controls.typed<QGroupBox>("GroupBox1"); }
+::AntennaBandButton* PerBandConfig::AntennaBandButton(int index) const
+{
+    return m_controls.typed<::AntennaBandButton>("AntennaBandButton", index);
+}
+QGroupBox* PerBandConfig::GroupBox2() const { return m_controls.typed<QGroupBox>("GroupBox2"); }
+::AntEnabled* PerBandConfig::AntEnabled(int index) const { return m_controls.typed<::AntEnabled>("AntEnabled", index); }
+QGroupBox* PerBandConfig::GroupBox3() const { return m_controls.typed<QGroupBox>("GroupBox3"); }
+::AntPreferred* PerBandConfig::AntPreferred(int index) const { return m_controls.typed<::AntPreferred>("AntPreferred", index); }
+QGroupBox* PerBandConfig::GroupBox4() const { return m_controls.typed<QGroupBox>("GroupBox4"); }
+::ThresholdsBandButton* PerBandConfig::ThresholdsBandButton(int index) const
+{
+    return m_controls.typed<::ThresholdsBandButton>("ThresholdsBandButton", index);
+}
+QGroupBox* PerBandConfig::GroupBox6() const { return m_controls.typed<QGroupBox>("GroupBox6"); }
+QLabel* PerBandConfig::Label1() const { return m_controls.typed<QLabel>("Label1"); }
+QLineEdit* PerBandConfig::AmpKeyInterrupt() const { return m_controls.typed<QLineEdit>("AmpKeyInterrupt"); }
+QLineEdit* PerBandConfig::Autotune() const { return m_controls.typed<QLineEdit>("Autotune"); }
+QLabel* PerBandConfig::Label2() const { return m_controls.typed<QLabel>("Label2"); }
+QLineEdit* PerBandConfig::Bypass() const { return m_controls.typed<QLineEdit>("Bypass"); }
+QLabel* PerBandConfig::Label3() const { return m_controls.typed<QLabel>("Label3"); }
+QWidget* PerBandConfig::FocusCatcher() const { return m_controls.control("FocusCatcher"); }
+QLabel* PerBandConfig::Label4() const { return m_controls.typed<QLabel>("Label4"); }
+QLineEdit* PerBandConfig::MaxPowerText() const { return m_controls.typed<QLineEdit>("MaxPowerText"); }
+QLabel* PerBandConfig::Label5() const { return m_controls.typed<QLabel>("Label5"); }
+QPushButton* PerBandConfig::OptimizeHBXButton() const { return m_controls.typed<QPushButton>("OptimizeHBXButton"); }
+QPushButton* PerBandConfig::SaveButton() const { return m_controls.typed<QPushButton>("SaveButton"); }
+QPushButton* PerBandConfig::CancelButton() const { return m_controls.typed<QPushButton>("CancelButton"); }
+QPushButton* PerBandConfig::ApplyButton() const { return m_controls.typed<QPushButton>("ApplyButton"); }
+QPushButton* PerBandConfig::HelpButton() const { return m_controls.typed<QPushButton>("HelpButton"); }
+QLabel* PerBandConfig::StatusLabel() const { return m_controls.typed<QLabel>("StatusLabel"); }
+
+// ---- Opening ----------------------------------------------------------------------------------
+
+void PerBandConfig::Event_Open()
+{
+    PerBandConfigWork work(this);
+    addOptionTabs();
+    placeOverMainWindow();
+    show();
+
+    StatusLabel()->setText(QStringLiteral("Initializing..."));
+    m_startup = true;
+    TabPanel1()->setEnabled(false);
+
+    {
+        ExchangeGuard line;   // nobody else's exchanges between the queries
+        readFromTuner();
+    }
+    if (m_closed)
+        return;
+
+    m_currentAntBand = AllBands;
+    m_currentThresholdBand = AllBands;
+    AntennaBandButton(AllBands)->setChecked(true);
+    ThresholdsBandButton(AllBands)->setChecked(true);
+    showPowerLimit();
+    takeBaselines();
+    updateControls();
+
+    TabPanel1()->setEnabled(true);
+    for (QPushButton* b : {SaveButton(), CancelButton(), HelpButton()})
+        b->setEnabled(true);
+    m_startup = false;
+    StatusLabel()->setText(QString());
+    reportUnread();
+}
+
+void PerBandConfig::addOptionTabs()
+{
+    const Window1Api& w = mainWindow();
+    bool first = true;
+    const auto add = [&](bool offered, OptionTab tab, auto& field) {
+        if (offered) {
+            TabPanel* panel = TabPanel1();
+            auto* page = new QWidget;
+            panel->addTab(page, QString::fromLatin1(optionTabCaption(tab)));
+            field = new std::remove_reference_t<decltype(*field)>(panel->page(panel->count() - 1));
+            if (!first)
+                setFixedWidth(width() + OptionTabWidening);
+            m_controls.place(field, optionTabRect(tab), Lock::LeftTop);
+        }
+        first = false;
+    };
+    add(w.SupportsTuneOnQsy(), OptionTab::TuneOnQsy, cc1);
+    add(w.SupportsAutoFineTune(), OptionTab::AutoFineTune, cc_autofinetune);
+    add(w.SupportsPowerStatusInitial(), OptionTab::InitialPower, cc_initialpower);
+    add(w.SupportsSleep(), OptionTab::IdleSleep, cc_idlesleep);
+    add(w.SupportsXCVRKey(), OptionTab::XcvrKey, cc_XCVRKey);
+}
+
+QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)
+{
+    // Centred over the main window (cut toward zero), a little below its top.
+    return QPoint(int(mainBounds.left() - (double(width) - mainBounds.width()) / 2.0), mainBounds.top() + kPlacementDrop);
+}
+
+// Over the main window, but never off the screen it is on (a main window at the screen's left
+// edge would leave the window's left part out of reach).
+void PerBandConfig::placeOverMainWindow()
+{
+    const QRect main = mainWindow().Bounds();
+    QRect r(placementOver(main, width()), size());
+    if (const QScreen* screen = QGuiApplication::screenAt(main.center())) {
+        const QRect room = screen->availableGeometry();
+        r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+        r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+    }
+    setGeometry(r);
+}
+
+// The power limit as read; the field's own rule acts on it. A limit that could not be read is
+// not offered for editing.
+void PerBandConfig::showPowerLimit()
+{
+    MaxPowerText()->setText(m_currentAKIP);
+    MaxPowerText()->setEnabled(!m_unread.akip);
+    powerLimitApplied();
+}
+
+void PerBandConfig::powerLimitApplied()
+{
+    const bool optimized = sameText(m_currentAKIP, kPowerOptimized);
+    OptimizeHBXButton()->setText(optimized ? kOptimized : kOptimize);
+    OptimizeHBXButton()->setEnabled(!optimized && !m_unread.akip);
+}
+
+void PerBandConfig::reportUnread()
+{
+    if (!m_unread.any())
+        return;
+    const QString values = m_unread.describe();
+    StatusLabel()->setText(QStringLiteral("Incomplete"));
+    Globals::SetStatusText(QStringLiteral("Edit Configuration could not read from the WQP640: ") + values);
+    if (m_closed)
+        return;
+    Platform::MsgBox(QStringLiteral("Some values could not be read from the WQP640: %1. They are not shown, "
+                                    "and they are not written unless you change them.")
+                         .arg(values));
+}
+
+// ---- Applying and the bottom buttons ------------------------------------------------------------
+
+void PerBandConfig::ApplyChanges()
+{
+    PerBandConfigWork work(this);
+    writeChanges();
+    if (m_closed)
+        return;
+    ApplyButton()->setEnabled(isDirty());
+    updateControls();
+}
+
+void PerBandConfig::setBusy(bool busy, const QString& status)
+{
+    TabPanel1()->setEnabled(!busy);
+    for (QPushButton* b : {SaveButton(), CancelButton(), HelpButton()})
+        b->setEnabled(!busy);
+    if (busy)
+        ApplyButton()->setEnabled(false);
+    StatusLabel()->setText(status);
+}
+
+// OK and Apply: the window shows it is busy at once; the writing starts when the line is free.
+void PerBandConfig::startApplying(const QString& status, bool closeWhenDone)
+{
+    setBusy(true, status);
+    ExchangeLock::line().whenFree(this, QStringLiteral("apply"), [this, closeWhenDone] { applyAndThen(closeWhenDone); });
+}
+
+void PerBandConfig::applyAndThen(bool closeWhenDone)
+{
+    if (m_closed)
+        return;
+    PerBandConfigWork work(this);
+    {
+        ExchangeGuard line;   // nobody else's exchanges between the writes
+        ApplyChanges();
+    }
+    const ValueMask unwritten = pendingChanges();
+    if (m_closed) {
+        if (unwritten.any())
+            Globals::SetStatusText(QStringLiteral("Edit Configuration was closed before these changes were written: ")
+                                   + unwritten.describe());
+        return;
+    }
+    setBusy(false, QString());
+    if (unwritten.any()) {
+        // What was not written stays pending: its baseline is the tuner's value still.
+        const QString values = unwritten.describe();
+        Globals::SetStatusText(QStringLiteral("Edit Configuration could not write to the WQP640: ") + values);
+        if (!m_closed)
+            Platform::MsgBox(QStringLiteral("These changes could not be written to the WQP640: %1. "
+                                            "They are still pending.")
+                                 .arg(values));
+        return;
+    }
+    if (closeWhenDone)
+        close();
+}
+
+void PerBandConfig::SaveButton_Action() { startApplying(QStringLiteral("Saving..."), true); }
+
+void PerBandConfig::ApplyButton_Action() { startApplying(QStringLiteral("Applying..."), false); }
+
+void PerBandConfig::CancelButton_Action() { close(); }
+
+void PerBandConfig::HelpButton_Action()
+{
+    if (RavIdidEngine* engine = RavIdidGlobals::RavIdid)
+        engine->Run(engine->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm")));
+}
+
+// Escape presses "Cancel" while it is enabled.
+void PerBandConfig::reject()
+{
+    if (CancelButton()->isEnabled())
+        CancelButton_Action();
+}
+
+// Closing writes nothing. Reading or writing under way ends at its next step; the window stays
+// in memory until that work has returned.
+void PerBandConfig::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    if (s_instance == this)
+        s_instance = nullptr;
+    event->accept();
+    if (m_working == 0)
+        deleteLater();
+}

@@ -1,0 +1,134 @@
+#pragma once
+// "Edit Configuration": the tuner's per-band antenna enables, preferred antennas and VSWR
+// thresholds, the amplifier key interrupt's power limit and the options the installed firmware
+// offers. One window at a time; it is not modal. Opening it reads every value from the tuner;
+// "Apply" and "OK" write exactly the values the user changed, each checked by reading it back.
+//
+// Closing the window while it reads or writes ends that work at once: nothing more is sent and
+// nothing touches the closed window.
+
+#include "dialogs/PerBandControls.h"
+#include "dialogs/PerBandSettings.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class AntEnabled;
+class AntennaBandButton;
+class AntPreferred;
+class AutoFineTuneCC;
+class IdleSleepCC;
+class InitialPowerCC;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TabPanel;
+class ThresholdsBandButton;
+class TuneOnQSYCC;
+class XCVRKeyCC;
+
+class PerBandConfig : public QDialog, public PerBandSettings {
+    Q_OBJECT
+public:
+    // The open window; when none is open, a new one is created, placed over the main window,
+    // shown, and reads the tuner before this returns. Nothing when the user closed the new window
+    // while it was reading.
+    static PerBandConfig* instance();
+    // The open window, or nullptr; never creates one.
+    static PerBandConfig* existing();
+
+    ~PerBandConfig() override;
+
+    // Where a window of this width opens over the main window's content bounds.
+    static QPoint placementOver(const QRect& mainBounds, int width);
+
+    // Controls.
+    TabPanel* TabPanel1() const;
+    QGroupBox* GroupBox1() const;
+    ::AntennaBandButton* AntennaBandButton(int index) const;
+    QGroupBox* GroupBox2() const;
+    ::AntEnabled* AntEnabled(int index) const;
+    QGroupBox* GroupBox3() const;
+    ::AntPreferred* AntPreferred(int index) const;
+    QGroupBox* GroupBox4() const;
+    ::ThresholdsBandButton* ThresholdsBandButton(int index) const;
+    QGroupBox* GroupBox6() const;
+    QLabel* Label1() const;
+    QLineEdit* AmpKeyInterrupt() const;
+    QLineEdit* Autotune() const;
+    QLabel* Label2() const;
+    QLineEdit* Bypass() const;
+    QLabel* Label3() const;
+    QWidget* FocusCatcher() const;
+    QLabel* Label4() const;
+    QLineEdit* MaxPowerText() const;
+    QLabel* Label5() const;
+    QPushButton* OptimizeHBXButton() const;
+    QPushButton* SaveButton() const;
+    QPushButton* CancelButton() const;
+    QPushButton* ApplyButton() const;
+    QPushButton* HelpButton() const;
+    QLabel* StatusLabel() const;
+
+    // The option tabs the opening created (none where the firmware lacks the feature).
+    QPointer<TuneOnQSYCC> cc1;
+    QPointer<AutoFineTuneCC> cc_autofinetune;
+    QPointer<InitialPowerCC> cc_initialpower;
+    QPointer<IdleSleepCC> cc_idlesleep;
+    QPointer<XCVRKeyCC> cc_XCVRKey;
+
+    // Shows the current values of the selected bands and options; sets "Apply" from isDirty.
+    void updateControls();
+    // Writes the pending changes and reports what could not be written.
+    void ApplyChanges();
+
+    // Handlers.
+    void AntennaBandButton_Action(::AntennaBandButton* button);
+    void ThresholdsBandButton_Action(::ThresholdsBandButton* button);
+    void AntEnabled_Action(::AntEnabled* box);
+    void AntPreferred_Action(::AntPreferred* button);
+    void AmpKeyInterrupt_TextChange();
+    void Autotune_TextChange();
+    void Bypass_TextChange();
+    void MaxPowerText_TextChange();
+    void OptimizeHBXButton_Action();
+    void SaveButton_Action();
+    void CancelButton_Action();
+    void ApplyButton_Action();
+    void HelpButton_Action();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool abandoned() const override { return m_closed; }
+    void powerLimitApplied() override;
+
+private:
+    friend class PerBandConfigWork;
+    PerBandConfig();
+    void Layout();
+    void CreateControls();
+    void bindEvents();
+    void Event_Open();
+    void addOptionTabs();
+    void placeOverMainWindow();
+    void showPowerLimit();
+    void reportUnread();
+    // The rule of the three threshold fields.
+    void thresholdChanged(QLineEdit* field, int kind);
+    // The bottom row while the window reads or writes: everything but the close box disabled.
+    void setBusy(bool busy, const QString& status);
+    // OK and Apply: write, then close (OK, when everything was written) or stay open.
+    void startApplying(const QString& status, bool closeWhenDone);
+    void applyAndThen(bool closeWhenDone);
+    // Ends the window once no work runs inside it any more.
+    void dispose();
+
+    PerBandControls m_controls;
+    bool m_updatingControls = false;   // the display's writes are not edits
+    bool m_closed = false;             // closed by the user; work inside it ends
+    int m_working = 0;                 // reading or writing runs inside the window
+
+    static QPointer<PerBandConfig> s_instance;
+};

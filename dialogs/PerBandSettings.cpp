@@ -1,0 +1,588 @@
+#include "dialogs/PerBandSettings.h"
+#include "link/LinkText.h"
+#include "link/RadioState.h"
+#include "link/SerialEngine.h"
+#include "link/Window1Api.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+
+#include <QRegularExpression>
+
+namespace PerBand {
+
+namespace {
+const char* const kBandCaptions[BandCount] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
+constexpr int kMinThreshold = 100;    // hundredths
+constexpr int kMaxThreshold = 10000;
+constexpr int kMaxPower = 1500;       // W
+
+// "160, 80, 40 m", or "all bands".
+QString bandList(const std::array<bool, BandCount>& bands)
+{
+    QStringList names;
+    for (int b = 0; b < BandCount; ++b) {
+        if (bands[std::size_t(b)])
+            names << bandCaption(b);
+    }
+    if (names.size() == BandCount)
+        return QStringLiteral("all bands");
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" m");
+}
+} // namespace
+
+QString bandCaption(int band)
+{
+    return band >= 0 && band < BandCount ? QString::fromLatin1(kBandCaptions[band]) : QString();
+}
+
+std::optional<int> thresholdHundredths(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral("^ *([0-9]{1,3})(?:\\.([0-9]{0,2}))? *$"));
+    const QRegularExpressionMatch m = form.match(text.toString());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int hundredths = m.captured(1).toInt() * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toInt();
+    if (hundredths < kMinThreshold || hundredths > kMaxThreshold)
+        return std::nullopt;
+    return hundredths;
+}
+
+std::optional<int> powerWatts(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,4}$"));
+    if (!form.match(text.toString()).hasMatch())
+        return std::nullopt;
+    const int watts = text.toInt();
+    return watts <= kMaxPower ? std::optional<int>(watts) : std::nullopt;
+}
+
+double numericValue(QStringView text) { return LinkText::numericValue(text.toLatin1()); }
+
+bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameTrimmed(const QString& a, const QString& b) { return sameText(a.trimmed(), b.trimmed()); }
+
+bool ValueMask::any() const
+{
+    const auto anyOf = [](const auto& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
+    return anyOf(enable) || anyOf(preferred) || anyOf(threshold[0]) || anyOf(threshold[1]) || anyOf(threshold[2])
+           || anyOf(autoFineTune) || akip || mta || mtm || psi || sl || xk;
+}
+
+QString ValueMask::describe() const
+{
+    QStringList parts;
+    const auto perBand = [&](const QString& name, const std::array<bool, BandCount>& bands) {
+        if (std::find(bands.begin(), bands.end(), true) != bands.end())
+            parts << name + QStringLiteral(" (") + bandList(bands) + QLatin1Char(')');
+    };
+    std::array<bool, BandCount> enabledBands{};
+    for (int b = 0; b < BandCount; ++b) {
+        for (int a = 1; a <= AntennaCount; ++a)
+            enabledBands[std::size_t(b)] = enabledBands[std::size_t(b)] || enable[std::size_t(b * 4 + a)];
+    }
+    perBand(QStringLiteral("enabled antennas"), enabledBands);
+    perBand(QStringLiteral("preferred antenna"), preferred);
+    perBand(QStringLiteral("autotune threshold"), threshold[Autotune - 1]);
+    perBand(QStringLiteral("bypass threshold"), threshold[Bypass - 1]);
+    perBand(QStringLiteral("amplifier key interrupt threshold"), threshold[AmpKey - 1]);
+    perBand(QStringLiteral("auto fine tune"), autoFineTune);
+    const auto option = [&](bool flag, const char* name) {
+        if (flag)
+            parts << QString::fromLatin1(name);
+    };
+    option(akip, "power limit");
+    option(mtm, "memory recall tune on QSY in mode MAN");
+    option(mta, "memory recall tune on QSY in mode AUTO");
+    option(psi, "power on when DC power applied");
+    option(sl, "sleep when idle");
+    option(xk, "XCVR key");
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace PerBand
+
+using namespace PerBand;
+
+namespace {
+
+constexpr int kSends = 6;          // sends of one command before giving up
+constexpr qint64 kLooks = 501;     // a send looks this often for its reply ...
+constexpr int kLookMs = 10;        // ... this far apart, the first time after the command
+
+QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
+QByteArray digit(int value) { return QByteArray::number(value); }
+
+Window1Api& mainWindow() { return Window1Api::instance(); }
+
+// The value of the answer that begins with `echo`: the text after the echo up to the answer's
+// ";". Nothing when no answer carries the echo or the answer is cut off.
+std::optional<QByteArray> valueAfterEcho(const QByteArray& reply, const QByteArray& echo)
+{
+    const qsizetype at = LinkText::echoPosition(reply, echo);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype from = at + echo.size();
+    const qsizetype end = reply.indexOf(';', from);
+    if (end < 0)
+        return std::nullopt;
+    return reply.mid(from, end - from);
+}
+
+// An on/off or other one-digit value from 0 to high, blanks around it allowed.
+std::optional<quint8> digitValue(const QByteArray& value, int high)
+{
+    const QByteArray v = value.trimmed();
+    if (v.size() != 1 || v[0] < '0' || v[0] > '0' + high)
+        return std::nullopt;
+    return quint8(v[0] - '0');
+}
+
+QByteArray thresholdText(int hundredths)
+{
+    return QByteArray::number(hundredths / 100) + '.' + twoDigits(hundredths % 100);
+}
+
+QByteArray letterOf(int kind) { return QByteArray(1, "ABK"[std::clamp(kind, 1, 3) - 1]); }
+
+} // namespace
+
+// One command with its echo: `accept` gets the value after the echo and says whether it is
+// the answer wanted (a query stores it then).
+struct PerBandSettings::Operation {
+    QByteArray command;
+    QByteArray echo;
+    std::function<bool(const QByteArray& value)> accept;
+};
+
+PerBandSettings::PerBandSettings() = default;
+PerBandSettings::~PerBandSettings() = default;
+
+std::array<QString, SelectorSize>& PerBandSettings::thresholds(int kind)
+{
+    return kind == Autotune ? m_AutoTuneVswrThreshold : kind == Bypass ? m_BypassVswrThreshold : m_AmplifierKeyVswrThreshold;
+}
+
+const std::array<QString, SelectorSize>& PerBandSettings::thresholds(int kind) const
+{
+    return const_cast<PerBandSettings*>(this)->thresholds(kind);
+}
+
+std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kind)
+{
+    return kind == Autotune ? m_OrigAutoTuneVswrThreshold
+                            : kind == Bypass ? m_OrigBypassVswrThreshold : m_OrigAmplifierKeyVswrThreshold;
+}
+
+const std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kind) const
+{
+    return const_cast<PerBandSettings*>(this)->origThresholds(kind);
+}
+
+// One send. The tuner answers every command of the text in turn, the wake-up ";"s in front of
+// some commands included, so the reply is complete once it holds an answer for each; a tuner
+// that leaves some unanswered has said all it will once nothing more comes between two looks.
+// Closing the window ends the wait at once.
+QByteArray PerBandSettings::exchange(const QByteArray& command)
+{
+    ExchangeGuard line;
+    SerialPort& port = mainWindow().Serial1();
+    port.ReadAll();
+    port.Write(command);
+    const qsizetype answers = command.count(';');
+    qsizetype seen = -1;
+    return SerialEngine::WaitForReply(
+        port, kLookMs, kLooks, kLookMs,
+        [&](const QByteArray& buffered) {
+            const bool quiet = buffered.size() == seen;
+            seen = buffered.size();
+            return buffered.endsWith(';') && (buffered.count(';') >= answers || quiet);
+        },
+        [this] { return abandoned(); });
+}
+
+bool PerBandSettings::run(const Operation& op)
+{
+    QByteArray reply;
+    for (int send = 1; send <= kSends; ++send) {
+        reply = exchange(op.command);
+        if (abandoned())
+            return false;
+        if (reply.isEmpty())
+            continue;
+        const std::optional<QByteArray> value = valueAfterEcho(reply, op.echo);
+        if (value && op.accept(*value))
+            return true;
+    }
+    if (reply.isEmpty())
+        RadioState::Refresh(1);
+    return false;
+}
+
+// ---- Queries ----------------------------------------------------------------------------------
+
+bool PerBandSettings::QueryAntennaEnable(quint8 band, quint8 antenna)
+{
+    const QByteArray echo = "AE" + twoDigits(band) + digit(antenna);
+    const int index = band * 4 + antenna;
+    return run({";;;" + echo + ';', echo, [&](const QByteArray& v) {
+        const auto flag = digitValue(v, 1);
+        if (flag) {
+            m_rgbPendingAntennaEnable[std::size_t(index)] = *flag;
+            m_unread.enable[std::size_t(index)] = false;
+        }
+        return flag.has_value();
+    }});
+}
+
+bool PerBandSettings::QueryPreferred(quint8 band)
+{
+    const QByteArray echo = "AP" + twoDigits(band);
+    return run({echo + ';', echo, [&](const QByteArray& v) {
+        const auto preferred = digitValue(v, AntennaCount);
+        if (preferred) {
+            m_antennaPreferred[band] = *preferred;
+            m_unread.preferred[band] = false;
+        }
+        return preferred.has_value();
+    }});
+}
+
+bool PerBandSettings::QueryVSWRThresholds(quint8 band, quint8 kind)
+{
+    const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
+    return run({echo + ';', echo, [&](const QByteArray& v) {
+        if (!thresholdHundredths(QString::fromLatin1(v)))
+            return false;
+        // Kept as the tuner sent it, its leading blank included.
+        thresholds(kind)[band] = QString::fromLatin1(v);
+        m_unread.threshold[std::size_t(kind - 1)][band] = false;
+        return true;
+    }});
+}
+
+bool PerBandSettings::QueryAutoFineTune(quint8 band)
+{
+    const QByteArray echo = "AFT" + twoDigits(band);
+    return run({echo + ';', echo, [&](const QByteArray& v) {
+        const auto flag = digitValue(v, 1);
+        if (flag) {
+            m_currentAutoFineTuneBand[band] = *flag;
+            m_unread.autoFineTune[band] = false;
+        }
+        return flag.has_value();
+    }});
+}
+
+bool PerBandSettings::QueryAKIP()
+{
+    return run({"AKIP;", "AKIP", [&](const QByteArray& v) {
+        const auto watts = powerWatts(QString::fromLatin1(v.trimmed()));
+        if (watts) {
+            m_currentAKIP = QString::number(*watts);
+            m_unread.akip = false;
+        }
+        return watts.has_value();
+    }});
+}
+
+namespace {
+// The query of a tuner-wide on/off option.
+auto optionQuery(quint8& current, bool& unread)
+{
+    return [&current, &unread](const QByteArray& v) {
+        const auto flag = digitValue(v, 1);
+        if (flag) {
+            current = *flag;
+            unread = false;
+        }
+        return flag.has_value();
+    };
+}
+} // namespace
+
+bool PerBandSettings::QueryMTA() { return run({"MTA;", "MTA", optionQuery(m_currentMTA, m_unread.mta)}); }
+bool PerBandSettings::QueryMTM() { return run({"MTM;", "MTM", optionQuery(m_currentMTM, m_unread.mtm)}); }
+bool PerBandSettings::QuerySL() { return run({"SL;", "SL", optionQuery(m_currentSL, m_unread.sl)}); }
+bool PerBandSettings::QueryPSI() { return run({"PSI;", "PSI", optionQuery(m_currentPSI, m_unread.psi)}); }
+bool PerBandSettings::QueryXCVRKey() { return run({"XK;", "XK", optionQuery(m_currentXCVRKey, m_unread.xk)}); }
+
+// ---- Writes: the set command and, in the same text, the query that reads the value back ----------
+
+namespace {
+auto readsBack(int expected, int high)
+{
+    return [expected, high](const QByteArray& v) {
+        const auto got = digitValue(v, high);
+        return got && *got == expected;
+    };
+}
+} // namespace
+
+bool PerBandSettings::WriteAntennaEnable(quint8 band, quint8 antenna, quint8 value)
+{
+    const QByteArray echo = "AE" + twoDigits(band) + digit(antenna);
+    return run({echo + digit(value) + ';' + echo + ';', echo, readsBack(value, 1)});
+}
+
+bool PerBandSettings::WritePreferred(quint8 band, quint8 preferred)
+{
+    const QByteArray echo = "AP" + twoDigits(band);
+    return run({echo + digit(preferred) + ';' + echo + ';', echo, readsBack(preferred, AntennaCount)});
+}
+
+bool PerBandSettings::WriteAutoFineTune(quint8 band, quint8 value)
+{
+    const QByteArray echo = "AFT" + twoDigits(band);
+    return run({echo + digit(value) + ';' + echo + ';', echo, readsBack(value, 1)});
+}
+
+bool PerBandSettings::WriteVSWRThresholds(quint8 band, quint8 kind)
+{
+    // The command carries the value in the tuner's own form; the value read back replaces the
+    // text the user typed.
+    const std::optional<int> wanted = thresholdHundredths(thresholds(kind)[band]);
+    if (!wanted)
+        return false;
+    const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
+    return run({";;;" + echo + thresholdText(*wanted) + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
+        if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
+            return false;
+        thresholds(kind)[band] = QString::fromLatin1(v);
+        return true;
+    }});
+}
+
+bool PerBandSettings::WriteAKIP()
+{
+    const std::optional<int> watts = powerWatts(m_currentAKIP);
+    if (!watts)
+        return false;
+    return run({"AKIP " + QByteArray::number(*watts) + ";AKIP;", "AKIP", [watts](const QByteArray& v) {
+        return powerWatts(QString::fromLatin1(v.trimmed())) == watts;
+    }});
+}
+
+namespace {
+QByteArray optionWrite(const char* mnemonic, quint8 value)
+{
+    return QByteArray(mnemonic) + QByteArray::number(value) + ';' + mnemonic + ';';
+}
+} // namespace
+
+bool PerBandSettings::WriteMTA() { return run({optionWrite("MTA", m_currentMTA), "MTA", readsBack(m_currentMTA, 1)}); }
+bool PerBandSettings::WriteMTM() { return run({optionWrite("MTM", m_currentMTM), "MTM", readsBack(m_currentMTM, 1)}); }
+bool PerBandSettings::WriteSL() { return run({optionWrite("SL", m_currentSL), "SL", readsBack(m_currentSL, 1)}); }
+bool PerBandSettings::WritePSI() { return run({optionWrite("PSI", m_currentPSI), "PSI", readsBack(m_currentPSI, 1)}); }
+bool PerBandSettings::WriteXCVRKey()
+{
+    return run({optionWrite("XK", m_currentXCVRKey), "XK", readsBack(m_currentXCVRKey, 1)});
+}
+
+// ---- Change tracking ------------------------------------------------------------------------
+
+ValueMask PerBandSettings::pendingChanges() const
+{
+    ValueMask m;
+    const Window1Api& w = mainWindow();
+    if (w.SupportsTuneOnQsy()) {
+        m.mta = m_currentMTA != m_origMTA;
+        m.mtm = m_currentMTM != m_origMTM;
+    }
+    m.sl = w.SupportsSleep() && m_currentSL != m_origSL;
+    m.xk = w.SupportsXCVRKey() && m_currentXCVRKey != m_origXCVRKey;
+    m.psi = w.SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
+    if (w.SupportsAutoFineTune()) {
+        for (int b = 0; b < BandCount; ++b)
+            m.autoFineTune[std::size_t(b)] = m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
+    }
+    m.akip = !sameText(m_currentAKIP, m_origAKIP);
+    for (int i = 0; i < EnableCount; ++i)
+        m.enable[std::size_t(i)] = m_rgbPendingAntennaEnable[std::size_t(i)] != m_OrigRgbPendingAntennaEnable[std::size_t(i)];
+    // Entry 11 ("All") of the per-band arrays is never edited.
+    for (int b = 0; b < BandCount; ++b) {
+        m.preferred[std::size_t(b)] = m_antennaPreferred[std::size_t(b)] != m_origAntennaPreferred[std::size_t(b)];
+        for (int kind = 1; kind <= ThresholdKinds; ++kind)
+            m.threshold[std::size_t(kind - 1)][std::size_t(b)] = !sameTrimmed(thresholds(kind)[std::size_t(b)], origThresholds(kind)[std::size_t(b)]);
+    }
+    return m;
+}
+
+bool PerBandSettings::isDirty() const { return !m_startup && pendingChanges().any(); }
+
+// ---- Reading and writing ----------------------------------------------------------------------
+
+void PerBandSettings::readFromTuner()
+{
+    const Window1Api& w = mainWindow();
+    // Everything this opening asks for counts as unread until its query succeeds.
+    m_unread = ValueMask();
+    for (int band = 0; band < BandCount; ++band) {
+        for (int antenna = 1; antenna <= AntennaCount; ++antenna)
+            m_unread.enable[std::size_t(band * 4 + antenna)] = true;
+    }
+    m_unread.preferred.fill(true);
+    for (auto& kind : m_unread.threshold)
+        kind.fill(true);
+    m_unread.autoFineTune.fill(w.SupportsAutoFineTune());
+    m_unread.akip = true;
+    m_unread.mta = m_unread.mtm = w.SupportsTuneOnQsy();
+    m_unread.sl = w.SupportsSleep();
+    m_unread.psi = w.SupportsPowerStatusInitial();
+    m_unread.xk = w.SupportsXCVRKey();
+
+    bool ok = true;   // the result of the query made last
+    for (quint8 band = 0; band < BandCount; ++band) {
+        for (quint8 antenna = 1; antenna <= AntennaCount; ++antenna) {
+            ok = QueryAntennaEnable(band, antenna);
+            if (abandoned())
+                return;
+            if (!ok)
+                break;
+        }
+        ok = QueryPreferred(band);
+        if (abandoned())
+            return;
+        if (!ok)
+            break;
+        for (quint8 kind = 1; kind <= ThresholdKinds; ++kind) {
+            ok = QueryVSWRThresholds(band, kind);
+            if (abandoned())
+                return;
+            if (!ok)
+                break;
+        }
+        if (w.SupportsAutoFineTune()) {
+            ok = QueryAutoFineTune(band);
+            if (abandoned())
+                return;
+            if (!ok)
+                break;
+        }
+    }
+    // A failed query skips every option query after it.
+    const std::pair<bool (*)(const Window1Api&), bool (PerBandSettings::*)()> options[] = {
+        {nullptr, &PerBandSettings::QueryAKIP},
+        {[](const Window1Api& m) { return m.SupportsTuneOnQsy(); }, &PerBandSettings::QueryMTA},
+        {[](const Window1Api& m) { return m.SupportsTuneOnQsy(); }, &PerBandSettings::QueryMTM},
+        {[](const Window1Api& m) { return m.SupportsSleep(); }, &PerBandSettings::QuerySL},
+        {[](const Window1Api& m) { return m.SupportsPowerStatusInitial(); }, &PerBandSettings::QueryPSI},
+        {[](const Window1Api& m) { return m.SupportsXCVRKey(); }, &PerBandSettings::QueryXCVRKey},
+    };
+    ok = true;
+    for (const auto& [offered, query] : options) {
+        if (!ok)
+            return;
+        if (!offered || offered(w)) {
+            ok = (this->*query)();
+            if (abandoned())
+                return;
+        }
+    }
+}
+
+void PerBandSettings::takeBaselines()
+{
+    const Window1Api& w = mainWindow();
+    m_OrigRgbPendingAntennaEnable = m_rgbPendingAntennaEnable;
+    m_origAntennaPreferred = m_antennaPreferred;
+    for (int kind = 1; kind <= ThresholdKinds; ++kind) {
+        for (int i = 0; i < SelectorSize; ++i)
+            origThresholds(kind)[std::size_t(i)] = thresholds(kind)[std::size_t(i)].trimmed();
+    }
+    m_origAKIP = m_currentAKIP;
+    if (w.SupportsTuneOnQsy()) {
+        m_origMTA = m_currentMTA;
+        m_origMTM = m_currentMTM;
+    }
+    if (w.SupportsSleep())
+        m_origSL = m_currentSL;
+    if (w.SupportsXCVRKey())
+        m_origXCVRKey = m_currentXCVRKey;
+    if (w.SupportsPowerStatusInitial())
+        m_origPSI = m_currentPSI;
+    if (w.SupportsAutoFineTune())
+        m_OrigAutoFineTuneBand = m_currentAutoFineTuneBand;
+}
+
+void PerBandSettings::writeChanges()
+{
+    const Window1Api& w = mainWindow();
+    bool ok = true;
+    for (quint8 band = 0; band < BandCount; ++band) {
+        for (quint8 antenna = 1; antenna <= AntennaCount; ++antenna) {
+            const std::size_t i = std::size_t(band * 4 + antenna);
+            if (m_rgbPendingAntennaEnable[i] != m_OrigRgbPendingAntennaEnable[i]) {
+                ok = WriteAntennaEnable(band, antenna, m_rgbPendingAntennaEnable[i]);
+                if (abandoned())
+                    return;
+                if (ok)
+                    m_OrigRgbPendingAntennaEnable[i] = m_rgbPendingAntennaEnable[i];
+            }
+            if (!ok)
+                break;
+        }
+        if (m_antennaPreferred[band] != m_origAntennaPreferred[band]) {
+            ok = WritePreferred(band, m_antennaPreferred[band]);
+            if (abandoned())
+                return;
+            if (ok)
+                m_origAntennaPreferred[band] = m_antennaPreferred[band];
+        }
+        if (!ok)
+            break;
+        for (quint8 kind = 1; kind <= ThresholdKinds; ++kind) {
+            QString& current = thresholds(kind)[band];
+            QString& orig = origThresholds(kind)[band];
+            if (sameTrimmed(current, orig)) {
+                orig = current.trimmed();
+                continue;
+            }
+            ok = WriteVSWRThresholds(band, kind);
+            if (abandoned())
+                return;
+            if (ok)
+                orig = current.trimmed();
+        }
+        if (!ok)
+            break;
+    }
+
+    // The tuner-wide values are written whatever happened to the bands.
+    if (!sameText(m_currentAKIP, m_origAKIP)) {
+        const bool written = WriteAKIP();
+        if (abandoned())
+            return;
+        if (written) {
+            m_origAKIP = m_currentAKIP;
+            powerLimitApplied();
+        }
+    }
+    const auto option = [&](bool offered, quint8 current, quint8& orig, bool (PerBandSettings::*write)()) {
+        if (!offered || current == orig)
+            return true;
+        const bool written = (this->*write)();
+        if (abandoned())
+            return false;
+        if (written)
+            orig = current;
+        return true;
+    };
+    if (!option(w.SupportsTuneOnQsy(), m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
+        || !option(w.SupportsTuneOnQsy(), m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
+        || !option(w.SupportsSleep(), m_currentSL, m_origSL, &PerBandSettings::WriteSL)
+        || !option(w.SupportsPowerStatusInitial(), m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
+        || !option(w.SupportsXCVRKey(), m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
+        return;
+    if (w.SupportsAutoFineTune()) {
+        for (quint8 band = 0; band < BandCount; ++band) {
+            if (m_currentAutoFineTuneBand[band] == m_OrigAutoFineTuneBand[band])
+                continue;
+            const bool written = WriteAutoFineTune(band, m_currentAutoFineTuneBand[band]);
+            if (abandoned())
+                return;
+            if (written)
+                m_OrigAutoFineTuneBand[band] = m_currentAutoFineTuneBand[band];
+        }
+    }
+}

@@ -1,0 +1,619 @@
+// The "Edit Configuration" window against the simulated tuner: what its opening reads and how it
+// shows it, the editing rules, applying, failures, the option tabs by firmware version, and
+// closing the window while it talks to the tuner.
+
+#include "dialogs/PerBandArrays.h"
+#include "dialogs/PerBandOptionTabs.h"
+#include "config/SaveRestoreWQP640Config.h"
+#include "platform/TabPanel.h"
+#include "PerBandFixture.h"
+#include "WaitUntil.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QDir>
+#include <QtTest>
+
+using Fault = TunerSim::Fault;
+
+namespace {
+
+// True once the window has closed and gone (the test has no event loop that deletes it).
+bool gone(const QPointer<PerBandConfig>& dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !dialog;
+}
+
+// The queries an opening sends for one band, in order.
+QList<QByteArray> bandQueries(int band, bool autoFineTune)
+{
+    const QByteArray bb = QByteArray::number(band).rightJustified(2, '0');
+    QList<QByteArray> out = {"AE" + bb + '1', "AE" + bb + '2', "AE" + bb + '3', "AP" + bb, "ST" + bb + 'A', "ST" + bb + 'B',
+                             "ST" + bb + 'K'};
+    if (autoFineTune)
+        out << "AFT" + bb;
+    return out;
+}
+
+QStringList tabCaptions(TabPanel* panel)
+{
+    QStringList out;
+    for (int i = 0; i < panel->count(); ++i)
+        out << panel->tabText(i);
+    return out;
+}
+
+// Types into a field as the user does: the field's whole text is replaced by the keys.
+void type(QLineEdit* field, const QString& keys)
+{
+    field->setFocus();
+    field->selectAll();
+    if (keys.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, keys);
+}
+
+} // namespace
+
+class TestPerBand : public QObject {
+    Q_OBJECT
+
+    PerBandTuner m_tuner;
+
+    PerBandConfig* open()
+    {
+        PerBandConfig* dialog = PerBandConfig::instance();
+        return dialog;
+    }
+
+private slots:
+    void cleanup() { m_tuner.stop(); }
+
+    // A healthy tuner: every value is asked for once, in order; the window opens clean, with
+    // "All" chosen on both band tabs.
+    void openingReadsEverything()
+    {
+        QVERIFY(m_tuner.start("01.78", {"AE0421", "ST09A2.5", "AKIP 1500", "SL0", "AFT101"}));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+
+        QList<QByteArray> expected;
+        for (int band = 0; band < 11; ++band)
+            expected += bandQueries(band, true);
+        expected += {"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
+        QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
+
+        QCOMPARE(dialog->m_rgbPendingAntennaEnable[4 * 4 + 2], quint8(1));
+        QCOMPARE(dialog->m_AutoTuneVswrThreshold[9], QStringLiteral(" 2.50"));
+        QCOMPARE(dialog->m_OrigAutoTuneVswrThreshold[9], QStringLiteral("2.50"));
+        QCOMPARE(dialog->m_currentAutoFineTuneBand[10], quint8(1));
+        QCOMPARE(dialog->MaxPowerText()->text(), QStringLiteral("1500"));
+        QCOMPARE(dialog->OptimizeHBXButton()->text(), QStringLiteral("Now Optimized for HBX850"));
+        QVERIFY(!dialog->OptimizeHBXButton()->isEnabled());
+        QVERIFY(!dialog->cc_idlesleep->cbSleepWhenIdle()->isChecked());
+        QVERIFY(dialog->cc1->cbAUTO()->isChecked());
+        QVERIFY(dialog->cc_autofinetune->AutoFineBand(10)->isChecked());
+
+        QCOMPARE(dialog->m_currentAntBand, quint8(11));
+        QCOMPARE(dialog->m_currentThresholdBand, quint8(11));
+        QVERIFY(dialog->AntennaBandButton(11)->isChecked());
+        QVERIFY(dialog->ThresholdsBandButton(11)->isChecked());
+        QVERIFY(!dialog->isDirty());
+        QVERIFY(!dialog->ApplyButton()->isEnabled());
+        for (QPushButton* b : {dialog->SaveButton(), dialog->CancelButton(), dialog->HelpButton()})
+            QVERIFY(b->isEnabled());
+        QVERIFY(dialog->TabPanel1()->isEnabled());
+        QCOMPARE(dialog->StatusLabel()->text(), QString());
+
+        // A second request only brings the open window forward.
+        m_tuner.sim->clearLog();
+        QCOMPARE(PerBandConfig::instance(), dialog.data());
+        QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // "All" shows what every band shares: a box checked or unchecked only when all eleven bands
+    // agree, a preferred antenna only when all agree, a threshold only when all read as one
+    // number. One band shows exactly its own values, and looking changes nothing.
+    void allSummary_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<QList<Qt::CheckState>>("antennas");
+        QTest::addColumn<int>("preferred");   // -1: none selected
+        QTest::addColumn<QString>("autotune");
+        QList<QByteArray> antenna2OnFour = {"AE0021", "AE0121", "AE0221", "AE0321"};
+        QList<QByteArray> preferred2;
+        for (int band = 0; band < 11; ++band)
+            preferred2 << "AP" + QByteArray::number(band).rightJustified(2, '0') + '2';
+        QTest::newRow("factory settings") << QList<QByteArray>() << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0
+                                          << QStringLiteral(" 2.00");
+        QTest::newRow("antenna 2 on four bands, preferred 2 everywhere")
+            << antenna2OnFour + preferred2 << QList{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked} << 2
+            << QStringLiteral(" 2.00");
+        QTest::newRow("one band on last used, 6 m autotune differs")
+            << preferred2.mid(0, 10) + QList<QByteArray>{"ST10A1.5"} << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked}
+            << -1 << QString();
+        QTest::newRow("thresholds that read as one number") << QList<QByteArray>{"ST00A2", "ST05A2.0"}
+                                                             << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0
+                                                             << QStringLiteral(" 2.00");
+    }
+
+    void allSummary()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(QList<Qt::CheckState>, antennas);
+        QFETCH(int, preferred);
+        QFETCH(QString, autotune);
+        QVERIFY(m_tuner.start("01.78", settings));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        const auto shownPreferred = [&] {
+            for (int p = 0; p <= 3; ++p) {
+                if (dialog->AntPreferred(p)->isChecked())
+                    return p;
+            }
+            return -1;
+        };
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(dialog->AntEnabled(i)->checkState(), antennas[i]);
+        QCOMPARE(shownPreferred(), preferred);
+        QCOMPARE(dialog->Autotune()->text(), autotune);
+        QCOMPARE(dialog->Bypass()->text(), QStringLiteral(" 1.50"));
+        QCOMPARE(dialog->AmpKeyInterrupt()->text(), QStringLiteral(" 3.00"));
+
+        // 40 m alone, then back to "All": the display follows, nothing is edited.
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntennaBandButton(3)->click();
+        QCOMPARE(dialog->AntEnabled(1)->checkState(), dialog->m_rgbPendingAntennaEnable[3 * 4 + 2] ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(shownPreferred(), int(dialog->m_antennaPreferred[3]));
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(10)->click();
+        QCOMPARE(dialog->Autotune()->text(), dialog->m_AutoTuneVswrThreshold[10]);
+        QCOMPARE(dialog->m_currentAntBand, quint8(3));   // each tab keeps its own band
+        dialog->AntennaBandButton(11)->click();
+        dialog->ThresholdsBandButton(11)->click();
+        QCOMPARE(dialog->Autotune()->text(), autotune);
+        QVERIFY(!dialog->isDirty());
+        QVERIFY(!dialog->ApplyButton()->isEnabled());
+    }
+
+    // What the reading could not get is said, is not shown as the tuner's and is not written
+    // back; the queries that the failure rules skip are not sent.
+    void readingFailures_data()
+    {
+        QTest::addColumn<QByteArray>("failure");
+        QTest::addColumn<QList<QByteArray>>("sentSixTimes");
+        QTest::addColumn<QList<QByteArray>>("neverSent");
+        QTest::addColumn<QString>("unread");
+        const QString everything = QStringLiteral(
+            "enabled antennas (all bands); preferred antenna (all bands); autotune threshold (all bands); bypass "
+            "threshold (all bands); amplifier key interrupt threshold (all bands); auto fine tune (all bands); power "
+            "limit; memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC "
+            "power applied; sleep when idle; XCVR key");
+        const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6 m");
+        QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001", "AP00", "AKIP"}
+                                      << QList<QByteArray>{"AE002", "ST00A", "AE011", "MTA"} << everything;
+        QTest::newRow("silent from 30 m on")
+            << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041", "AP04", "AKIP"}
+            << QList<QByteArray>{"AE042", "ST04A", "AE051", "MTA"}
+            << QStringLiteral("enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
+                              "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall "
+                              "tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power "
+                              "applied; sleep when idle; XCVR key")
+                   .arg(from30m);
+        QTest::newRow("sleep option unanswered") << QByteArray("SL") << QList<QByteArray>{"SL"} << QList<QByteArray>{"PSI", "XK"}
+                                                 << QStringLiteral("power on when DC power applied; sleep when idle; XCVR key");
+    }
+
+    void readingFailures()
+    {
+        QFETCH(QByteArray, failure);
+        QFETCH(QList<QByteArray>, sentSixTimes);
+        QFETCH(QList<QByteArray>, neverSent);
+        QFETCH(QString, unread);
+        QVERIFY(m_tuner.start());
+        Platform::setTimeScale(0.05);
+        if (failure == "silent") {
+            m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
+        } else if (failure == "silent from 30 m") {
+            m_tuner.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+                if (command != "AE041")
+                    return std::nullopt;
+                s.poweredOff = true;
+                return QByteArray();
+            });
+        } else {
+            m_tuner.addFault(failure, Fault::Silence);
+        }
+
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        for (const QByteArray& command : sentSixTimes)
+            QCOMPARE(m_tuner.received(command), 6);
+        for (const QByteArray& command : neverSent)
+            QCOMPARE(m_tuner.received(command), 0);
+
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY2(m_tuner.messages[0].contains(unread), qPrintable(m_tuner.messages[0]));
+        QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration could not read from the WQP640: ") + unread);
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Incomplete"));
+        QVERIFY(!dialog->isDirty());
+        QVERIFY(!dialog->ApplyButton()->isEnabled());
+        QVERIFY(dialog->SaveButton()->isEnabled());
+
+        // Values not read are not offered as the tuner's.
+        if (failure == "SL") {
+            QVERIFY(!dialog->cc_idlesleep->cbSleepWhenIdle()->isEnabled());
+            QVERIFY(dialog->MaxPowerText()->isEnabled());
+            return;
+        }
+        QVERIFY(!dialog->MaxPowerText()->isEnabled());
+        QCOMPARE(dialog->MaxPowerText()->text(), QString());
+        QVERIFY(!dialog->OptimizeHBXButton()->isEnabled());
+        QCOMPARE(dialog->AntEnabled(0)->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(dialog->Autotune()->text(), QString());
+        dialog->AntennaBandButton(10)->click();
+        QVERIFY(!dialog->AntEnabled(0)->isEnabled());
+        QVERIFY(!dialog->AntPreferred(0)->isEnabled());
+        dialog->ThresholdsBandButton(10)->click();
+        QVERIFY(!dialog->Bypass()->isEnabled());
+
+        // OK without edits writes nothing.
+        m_tuner.sim->clearLog();
+        dialog->SaveButton()->click();
+        QVERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // The keystroke rules of the threshold and power fields: bounds while typing, and nothing but
+    // the value's own characters gets in.
+    void editingRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("band");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("apply");
+        // 20 m (index 5) reads autotune 2.00; the power limit reads 1000.
+        QTest::newRow("150 turns into 99.99") << "Autotune" << 5 << "150" << "99.99" << true;
+        QTest::newRow("100 stays") << "Autotune" << 5 << "100" << "100" << true;
+        QTest::newRow("1 stays") << "Autotune" << 5 << "1" << "1" << true;
+        QTest::newRow("a first 0 turns into 1.00") << "Autotune" << 5 << "05" << "1.00" << true;
+        QTest::newRow("deleting leaves 1.00") << "Autotune" << 5 << "" << "1.00" << true;
+        QTest::newRow("the baseline typed back") << "Autotune" << 5 << "2.00" << "2.00" << false;
+        QTest::newRow("semicolon refused") << "Bypass" << 5 << "2;5" << "25" << true;
+        QTest::newRow("letters refused") << "AmpKeyInterrupt" << 5 << "x7y" << "7" << true;
+        QTest::newRow("third decimal refused") << "Bypass" << 5 << "1.234" << "1.23" << true;
+        QTest::newRow("All: every band") << "Bypass" << 11 << "2.5" << "2.5" << true;
+        QTest::newRow("power 2000 turns into 1500") << "MaxPowerText" << 0 << "2000" << "1500" << true;
+        QTest::newRow("power 1200") << "MaxPowerText" << 0 << "1200" << "1200" << true;
+        QTest::newRow("power deleted turns into 30") << "MaxPowerText" << 0 << "" << "30" << true;
+        QTest::newRow("power letters and blanks refused") << "MaxPowerText" << 0 << "1 2a;3" << "123" << true;
+        QTest::newRow("power fifth digit refused") << "MaxPowerText" << 0 << "12345" << "1234" << true;
+        QTest::newRow("power baseline typed back") << "MaxPowerText" << 0 << "1000" << "1000" << false;
+    }
+
+    void editingRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, band);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(bool, apply);
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        const bool power = field == QLatin1String("MaxPowerText");
+        dialog->TabPanel1()->setCurrentIndex(power ? 0 : 2);
+        if (!power)
+            dialog->ThresholdsBandButton(band)->click();
+
+        const int kind = field == QLatin1String("Autotune") ? 1 : field == QLatin1String("Bypass") ? 2 : 3;
+        const auto before = dialog->thresholds(kind);
+        type(edit, keys);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(dialog->ApplyButton()->isEnabled(), apply);
+        if (power) {
+            QCOMPARE(dialog->m_currentAKIP, shown);
+            return;
+        }
+        for (int b = 0; b < 11; ++b)
+            QCOMPARE(dialog->thresholds(kind)[b], b == band || band == 11 ? shown : before[b]);
+    }
+
+    // "Apply" writes exactly the changed values, in band order and then the tuner-wide ones,
+    // each read back; the tuner then holds them and the window is clean again.
+    void applyWritesExactlyTheChanges()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntennaBandButton(0)->click();
+        dialog->AntEnabled(1)->click();             // 160 m: antenna 2 on
+        dialog->AntennaBandButton(5)->click();
+        dialog->AntPreferred(3)->click();           // 20 m: preferred antenna 3
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(7)->click();
+        type(dialog->Bypass(), QStringLiteral("2.5"));   // 15 m bypass
+        type(dialog->MaxPowerText(), QStringLiteral("1200"));
+        dialog->cc1->cbMAN()->click();
+        dialog->cc_idlesleep->cbSleepWhenIdle()->click();
+        dialog->cc_autofinetune->AutoFineBand(3)->click();
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        const QList<QByteArray> expected = {"AE0021", "AE002", "AP053", "AP05", "ST07B2.50", "ST07B", "AKIP 1200", "AKIP",
+                                            "MTM1", "MTM", "SL0", "SL", "AFT031", "AFT03"};
+        QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
+        const QList<QPair<QByteArray, QByteArray>> held = {{"AE002", "AE0021;"}, {"AP05", "AP053;"}, {"ST07B", "ST07B 2.50;"},
+                                                           {"AKIP", "AKIP 1200;"}, {"MTM", "MTM1;"}, {"SL", "SL0;"},
+                                                           {"AFT03", "AFT031;"}};
+        for (const auto& [query, reply] : held)
+            QCOMPARE(m_tuner.ask(query), reply);
+        QVERIFY(!dialog->isDirty());
+        QVERIFY(!dialog->ApplyButton()->isEnabled());
+        QCOMPARE(dialog->StatusLabel()->text(), QString());
+        QCOMPARE(dialog->m_BypassVswrThreshold[7], QStringLiteral(" 2.50"));   // as read back
+        QVERIFY(dialog->isVisible());
+    }
+
+    // A write the tuner never confirms is not counted as applied: its value stays pending, the
+    // band loop stops as after a silent tuner, the tuner-wide values are still written, and one
+    // message and one log line say what was not written.
+    void failedWrites_data()
+    {
+        QTest::addColumn<QByteArray>("mnemonic");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QList<QByteArray>>("written");
+        QTest::addColumn<QString>("unwritten");
+        QTest::newRow("preferred antenna unanswered")
+            << QByteArray("AP") << int(Fault::Silence) << QByteArray() << QList<QByteArray>{"AE0321", "AKIP 1200", "SL0"}
+            << QStringLiteral("enabled antennas (20 m); preferred antenna (40 m); autotune threshold (40 m)");
+        QTest::newRow("threshold refused") << QByteArray("ST") << int(Fault::Replace) << QByteArray("ST03A 2.00;")
+                                           << QList<QByteArray>{"AE0321", "AP032", "AKIP 1200", "SL0"}
+                                           << QStringLiteral("enabled antennas (20 m); autotune threshold (40 m)");
+    }
+
+    void failedWrites()
+    {
+        QFETCH(QByteArray, mnemonic);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(QList<QByteArray>, written);
+        QFETCH(QString, unwritten);
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        Platform::setTimeScale(0.05);
+        m_tuner.addFault(mnemonic, Fault::Kind(kind), -1, reply);
+
+        dialog->m_rgbPendingAntennaEnable[3 * 4 + 2] = 1;
+        dialog->m_antennaPreferred[3] = 2;
+        dialog->m_AutoTuneVswrThreshold[3] = QStringLiteral("3.00");
+        dialog->m_rgbPendingAntennaEnable[5 * 4 + 1] = 0;
+        dialog->MaxPowerText()->setText(QStringLiteral("1200"));
+        dialog->m_currentSL = 0;
+        dialog->SaveButton()->click();
+
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(dialog->isVisible());   // OK keeps the window open while changes are pending
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY2(m_tuner.messages[0].contains(unwritten), qPrintable(m_tuner.messages[0]));
+        QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration could not write to the WQP640: ") + unwritten);
+        QVERIFY(dialog->isDirty());
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+        QCOMPARE(m_tuner.received("AE0510"), 0);   // the band loop stopped at 40 m
+        QCOMPARE(dialog->m_AutoTuneVswrThreshold[3], QStringLiteral("3.00"));
+        QCOMPARE(dialog->m_OrigAutoTuneVswrThreshold[3], QStringLiteral("2.00"));
+        for (const QByteArray& command : written)
+            QVERIFY2(m_tuner.commands().contains(command), command.constData());
+        QCOMPARE(m_tuner.ask("AE032"), QByteArray("AE0321;"));
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 1200;"));
+        QCOMPARE(dialog->m_OrigRgbPendingAntennaEnable[3 * 4 + 2], quint8(1));
+        QCOMPARE(dialog->m_origAKIP, QStringLiteral("1200"));
+    }
+
+    // The option tabs follow the firmware version: each appears only when the firmware offers
+    // its option, and its option is asked for only then; every tab after the first widens the
+    // window, which opens centred over the main window.
+    void optionTabsByVersion_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("mainLeft");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QList<QByteArray>>("options");
+        const QStringList designed = {"Amp Key Interupt Pwr", "Antennas", "VSWR Thresholds"};
+        const QStringList all = designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep", "XCVR Key"};
+        QTest::newRow("1.27") << QByteArray("01.27") << designed << 423 << 100 << 188 << QList<QByteArray>{};
+        QTest::newRow("1.28") << QByteArray("01.28") << designed + QStringList{"Tune on QSY"} << 423 << 100 << 188
+                              << QList<QByteArray>{"MTA", "MTM"};
+        QTest::newRow("1.37") << QByteArray("01.37") << designed + QStringList{"Tune on QSY", "Initial Power"} << 503 << 100
+                              << 148 << QList<QByteArray>{"MTA", "MTM", "PSI"};
+        QTest::newRow("1.38") << QByteArray("01.38") << designed + QStringList{"Tune on QSY", "Initial Power", "Idle Sleep"}
+                              << 583 << 100 << 108 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+        QTest::newRow("1.39") << QByteArray("01.39")
+                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"} << 663
+                              << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+        QTest::newRow("1.77") << QByteArray("01.77")
+                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"} << 663
+                              << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+        QTest::newRow("1.78") << QByteArray("01.78") << all << 743 << 100 << 28 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
+        QTest::newRow("unreadable version") << QByteArray("?????") << all << 743 << 100 << 28
+                                            << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
+    }
+
+    void optionTabsByVersion()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QStringList, tabs);
+        QFETCH(int, width);
+        QFETCH(int, mainLeft);
+        QFETCH(int, left);
+        QFETCH(QList<QByteArray>, options);
+        QVERIFY(m_tuner.start(version));
+        m_tuner.window->bounds = QRect(mainLeft, 80, 600, 570);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+
+        QCOMPARE(tabCaptions(dialog->TabPanel1()), tabs);
+        QCOMPARE(dialog->width(), width);
+        QCOMPARE(dialog->geometry().topLeft(), QPoint(left, 130));
+        QCOMPARE(dialog->TabPanel1()->width(), 406 + width - 423);
+        QCOMPARE(dialog->SaveButton()->x(), 100 + width - 423);
+        QCOMPARE(dialog->StatusLabel()->x(), 8);
+        QList<QByteArray> asked;
+        for (const QByteArray& c : m_tuner.commands()) {
+            if (QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"}.contains(c))
+                asked << c;
+        }
+        QCOMPARE(asked, options);
+        QCOMPARE(m_tuner.received("AFT00"), tabs.contains(QStringLiteral("Auto Fine Tune")) ? 1 : 0);
+        QVERIFY(m_tuner.messages.isEmpty());
+    }
+
+    // The opening's placement, also where the window ends up partly off the screen (which the
+    // headless screen does not show).
+    void placement_data()
+    {
+        QTest::addColumn<int>("mainLeft");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("left");
+        QTest::newRow("centred, 71.5 cut to 71") << 100 << 743 << 28;
+        QTest::newRow("main window at 0") << 0 << 743 << -71;
+        QTest::newRow("-0.5 cut toward zero") << 71 << 743 << 0;
+        QTest::newRow("narrower than the main window") << 100 << 423 << 188;
+    }
+
+    void placement()
+    {
+        QFETCH(int, mainLeft);
+        QFETCH(int, width);
+        QFETCH(int, left);
+        QCOMPARE(PerBandConfig::placementOver(QRect(mainLeft, 80, 600, 570), width), QPoint(left, 130));
+    }
+
+    // Closing the window while it reads or writes ends that work at once: the waiting exchange
+    // ends, nothing more is sent, and the window goes away.
+    void closeDuringWork_data()
+    {
+        QTest::addColumn<bool>("applying");
+        QTest::newRow("while reading") << false;
+        QTest::newRow("while applying") << true;
+    }
+
+    void closeDuringWork()
+    {
+        QFETCH(bool, applying);
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog;
+        if (applying) {
+            dialog = open();
+            QVERIFY(dialog);
+            dialog->m_antennaPreferred[0] = 1;
+            dialog->m_antennaPreferred[1] = 2;
+            dialog->updateControls();
+        }
+        m_tuner.addFault("AP", Fault::Silence);
+        const QByteArray stalled = applying ? "AP001" : "AP00";
+        QTimer closer;
+        closer.setInterval(2);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (m_tuner.received(stalled) > 0 && PerBandConfig::existing()) {
+                dialog = PerBandConfig::existing();
+                dialog->close();
+                closer.stop();
+            }
+        });
+        closer.start();
+        if (applying) {
+            m_tuner.sim->clearLog();
+            dialog->ApplyButton()->click();
+            QVERIFY(waitUntil([&] { return gone(dialog); }));
+            QCOMPARE(m_tuner.window->log.last(),
+                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80 m)"));
+        } else {
+            QCOMPARE(PerBandConfig::instance(), nullptr);
+            QVERIFY(waitUntil([&] { return gone(dialog); }));
+        }
+        QCOMPARE(m_tuner.received(stalled), 1);
+        for (const char* later : {"ST00A", "AP012", "AKIP"})
+            QCOMPARE(m_tuner.received(later), 0);
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(PerBandConfig::existing(), nullptr);
+    }
+
+    // What the window wrote lives in the tuner's EEPROM: a configuration saved afterwards and
+    // restored into an erased tuner brings it back.
+    void savedConfigurationCarriesTheValues()
+    {
+        QTemporaryDir folder;
+        m_tuner.chosenFile = folder.filePath(QStringLiteral("saved.WQP640Config"));
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->m_antennaPreferred[5] = 3;
+        dialog->m_BypassVswrThreshold[7] = QStringLiteral("2.5");
+        dialog->MaxPowerText()->setText(QStringLiteral("1200"));
+        dialog->m_currentXCVRKey = 1;
+        dialog->SaveButton()->click();
+        QVERIFY(waitUntil([&] { return gone(dialog); }));
+        QVERIFY(SaveRestoreWQP640Config::Save());
+
+        const QString chosen = m_tuner.chosenFile;
+        m_tuner.stop();
+        m_tuner.chosenFile = chosen;
+        QVERIFY(m_tuner.start());
+        QCOMPARE(m_tuner.ask("AP05"), QByteArray("AP050;"));
+        QVERIFY(SaveRestoreWQP640Config::Restore());
+        for (const auto& [query, reply] : QList<QPair<QByteArray, QByteArray>>{
+                 {"AP05", "AP053;"}, {"ST07B", "ST07B 2.50;"}, {"AKIP", "AKIP 1200;"}, {"XK", "XK1;"}})
+            QCOMPARE(m_tuner.ask(query), reply);
+        QVERIFY(m_tuner.messages.isEmpty());
+    }
+
+    // Not a check: with WQP_PERBAND_SHOTS set to a folder, renders every page of the window.
+    void renderPages()
+    {
+        const QString folder = qEnvironmentVariable("WQP_PERBAND_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set WQP_PERBAND_SHOTS to a folder to render the window");
+        QDir().mkpath(folder);
+        QVERIFY(m_tuner.start("01.78", {"AE0021", "AE0121", "AE0221", "AP012", "ST10A1.75", "AFT041"}));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        for (int i = 0; i < dialog->TabPanel1()->count(); ++i) {
+            dialog->TabPanel1()->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-%2.png").arg(folder).arg(i + 1)));
+        }
+        // The narrowest window after a reading that stopped at 30 m.
+        m_tuner.stop();
+        QVERIFY(m_tuner.start("01.27"));
+        Platform::setTimeScale(0.05);
+        m_tuner.addFault("AE", Fault::Silence);
+        dialog = open();
+        QVERIFY(dialog);
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntennaBandButton(4)->click();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-unread.png").arg(folder)));
+    }
+};
+
+QTEST_MAIN(TestPerBand)
+#include "tst_perband.moc"
