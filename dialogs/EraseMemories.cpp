@@ -235,14 +235,14 @@ void EraseMemories::reject() { CloseButton()->click(); }
 QByteArray EraseMemories::EraseLine(qint64 band, int antenna)
 {
     const QByteArray a = QByteArray::number(antenna);
-    const auto erase = [&a](int b) { return QByteArrayLiteral("EM") + QByteArray::number(b).rightJustified(2, '0') + a; };
+    const auto eraseCommand = [&a](int b) { return QByteArrayLiteral("EM") + QByteArray::number(b).rightJustified(2, '0') + a; };
     QByteArray line;
     if (band == AllBands) {
-        line = erase(0);
+        line = eraseCommand(0);
         for (int b = 1; b < kBands; ++b)
-            line += ';' + erase(b);
+            line += ';' + eraseCommand(b);
     } else {
-        line = erase(int(band));
+        line = eraseCommand(int(band));
     }
     return line + QByteArrayLiteral(";RV;");
 }

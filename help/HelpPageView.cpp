@@ -41,14 +41,19 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
 
 QVariant HelpPageView::loadResource(int, const QUrl& name)
 {
+    // Refused or unreadable resources are answered with no bytes rather than with nothing: for
+    // nothing at all the document would go and read a local file itself.
+    const QVariant none = QVariant(QByteArray());
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return QVariant();   // held in the page itself: the document decodes it
     const QUrl url = QUrl::fromLocalFile(m_current).resolved(name);
     if (!url.isLocalFile())
-        return QVariant();
+        return none;
     const std::optional<QString> file = HelpSources::insideFolder(m_folder, url.toLocalFile());
     if (!file)
-        return QVariant();
+        return none;
     QFile f(*file);
     if (!f.open(QIODevice::ReadOnly))
-        return QVariant();
+        return none;
     return f.readAll();
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -304,7 +305,8 @@ void TestFaultTable::sharedResendBudget()
 }
 
 // Closing the window while it reads ends the reading after the exchange under way; the closed
-// window is left alone and goes away, and the next request reads afresh.
+// window is left alone and goes away, and the next request reads afresh (and opens on the
+// screen although the main window is near its edge).
 void TestFaultTable::closingWhileReading()
 {
     SimulatedTuner tuner;
@@ -324,9 +326,12 @@ void TestFaultTable::closingWhileReading()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closed);
 
+    // Near the screen's left edge the table still opens on the screen.
+    tuner.window->bounds.moveLeft(QGuiApplication::primaryScreen()->availableGeometry().left() + 10);
     FaultTableDialog* next = FaultTableDialog::instance();
     QVERIFY(next);
     QCOMPARE(listRows(next->Listbox1()), kSampleRows);
+    QVERIFY(next->frameGeometry().left() >= QGuiApplication::primaryScreen()->availableGeometry().left());
 }
 
 // Quitting the program while the table reads ends the reading at the wait under way: nothing

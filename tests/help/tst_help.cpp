@@ -5,6 +5,7 @@
 #include "StandInWindow.h"
 #include "help/HelpBook.h"
 #include "help/HelpSources.h"
+#include "help/HelpText.h"
 #include "help/HelpTopicRow.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
@@ -22,6 +23,12 @@ const QString kInvalidFile = QStringLiteral(
     "The requested file is either invalid or could not be found or there is not enough memory to open it.");
 
 
+
+// Whether a resource the page view was given holds anything: bytes or a picture.
+bool holdsData(const QVariant& resource)
+{
+    return !resource.toByteArray().isEmpty() || !resource.value<QImage>().isNull();
+}
 
 int rowNamed(const QTreeWidget* list, const QString& text)
 {
@@ -381,9 +388,15 @@ private slots:
         w->LoadHelpFile(m_book.outside("secret.htm"), true, false, QString());
         QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
         QCOMPARE(w->HistoryFile.size(), 2);
-        const QVariant picture = w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("../secret.png"));
-        QVERIFY(!picture.isValid());
-        QVERIFY(w->HelpView()->loadResource(QTextDocument::ImageResource, QUrl("pic.png")).isValid());
+        // Asked the way the page's layout asks for a picture or a style sheet: through the
+        // document, which reads any local file itself when the view hands it nothing.
+        QTextDocument* page = w->HelpView()->document();
+        for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
+            for (int kind : {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource)}) {
+                QVERIFY2(!holdsData(page->resource(kind, QUrl(QLatin1String(outside)))), outside);
+            }
+        }
+        QVERIFY(holdsData(page->resource(QTextDocument::ImageResource, QUrl("pic.png"))));
     }
 
     // The program's own help folder keeps the rules the help window relies on.
@@ -430,6 +443,14 @@ private slots:
                 const QString path = QUrl(target).path();
                 QVERIFY2(HelpSources::resolve(help, path).status == HelpSources::Resolved::Found,
                          qPrintable(name + ": " + target));
+            }
+            // The search matches the page's text as it is written, line ends included: a message
+            // quoted on a page stays on one line, so that searching for it finds the page.
+            static const QRegularExpression quoted(QStringLiteral("\"[^\"<>]*\""));
+            const QString text = HelpText::StripHTML(html);
+            for (auto it = quoted.globalMatch(text); it.hasNext();) {
+                const QString quote = it.next().captured(0);
+                QVERIFY2(!quote.contains(u'\n'), qPrintable(name + ": " + quote));
             }
         }
     }
