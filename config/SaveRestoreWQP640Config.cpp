@@ -156,13 +156,15 @@ bool readBlock(const QByteArray& command, QByteArray& reply, int& resends)
     }
 }
 
-// Sends a write command until the tuner answers or the restore's re-send budget is spent.
-// The answer itself is not examined: any reply means the tuner took the command.
-bool writeBlock(const QByteArray& command, int& resends)
+// Sends a write command until the tuner confirms it or the restore's re-send budget is spent.
+// `refused` tells, after a failure, whether the tuner answered at all.
+bool writeBlock(const QByteArray& command, int& resends, bool& refused)
 {
     for (;;) {
-        if (!SendCommandGetResponse(command).isEmpty())
+        const QByteArray reply = SendCommandGetResponse(command);
+        if (IsValidWriteReply(command, reply))
             return true;
+        refused = !reply.isEmpty();
         if (resends >= kResendBudget)
             return false;
         ++resends;
@@ -241,6 +243,15 @@ bool IsValidReadReply(QByteArrayView command, QByteArrayView reply)
     for (unsigned i = 0; i <= n; ++i)   // the n data bytes, then the reply checksum
         sum += leadingHexValue(reply.sliced(9 + 2 * i, 2));
     return sum % 256 == 0;
+}
+
+bool IsValidWriteReply(QByteArrayView command, QByteArrayView reply)
+{
+    if (command.size() < 12 || reply.size() != 12 || reply.back() != ';')
+        return false;
+    // The command ends with its checksum and ";".
+    return qstrnicmp(reply.data(), 9, command.data(), 9) == 0
+           && qstrnicmp(reply.data() + 9, 2, command.data() + command.size() - 3, 2) == 0;
 }
 
 qint64 GetMemoryByteCount()
@@ -404,6 +415,34 @@ bool SaveEEPROMData()
     return WriteLine("CRC32 = 0x" + QByteArray::number(crc, 16).toUpper().rightJustified(8, '0'));
 }
 
+bool HasConfigEnding(const QString& fileName)
+{
+    return fileName.endsWith(FileTypes1::WQP640Config().extension, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The chosen path with the configuration ending, so that the restore accepts the file. A name
+// that had to be extended and then names an existing file is replaced only when the user agrees
+// (the dialog asked about the name without the ending). Empty when the user declines.
+QString withConfigEnding(const QString& chosen)
+{
+    if (chosen.isEmpty() || HasConfigEnding(QFileInfo(chosen).fileName()))
+        return chosen;
+    const QString path = chosen + QLatin1Char('.') + FileTypes1::WQP640Config().extension;
+    if (QFileInfo::exists(path)) {
+        Platform::MessageRequest question;
+        question.kind = Platform::MessageRequest::Caution;
+        question.message = QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\" already exists. Do you want to replace it?");
+        question.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+        if (Platform::showMessage(question) != 0)
+            return QString();
+    }
+    return path;
+}
+
+} // namespace
+
 bool Save()
 {
     Globals::m_dwCrc32 = 0;
@@ -413,7 +452,8 @@ bool Save()
     request.startFolder = Globals::m_ConfigFolderPath;
     request.title = QStringLiteral("Save As");
     request.filter = FileTypes1::WQP640Config().filter();
-    const QString path = Platform::chooseFile(request);
+    request.defaultSuffix = FileTypes1::WQP640Config().extension;
+    const QString path = withConfigEnding(Platform::chooseFile(request));
     if (path.isEmpty())
         return false;
     Globals::m_ConfigFolderPath = QFileInfo(path).absolutePath();
@@ -423,10 +463,12 @@ bool Save()
     // creator codes; the file is known by its extension.
     QSaveFile file(path);
     bool result = false;
+    bool fileFailed = false;   // the file itself could not be made: the user is told in a box
     if (!mainFirmwareAnswers()) {
         m_ErrorText = QStringLiteral("The WQP640 main firmware is not answering.");
     } else if (!file.open(QIODevice::WriteOnly)) {
         m_ErrorText = QStringLiteral("Unable to create the file: ") + file.errorString();
+        fileFailed = true;
     } else {
         PointerScope<QSaveFile> stream(filestream, &file);
         Globals::SetStatusText(QStringLiteral("Saving WQP640 Configuration"));
@@ -436,10 +478,13 @@ bool Save()
         if (result && !file.commit()) {
             m_ErrorText = QStringLiteral("Unable to write the file: ") + file.errorString();
             result = false;
+            fileFailed = true;
         }
     }
     if (!result) {
         file.cancelWriting();
+        if (fileFailed)
+            Platform::MsgBox(QStringLiteral("Configuration was not saved.") + kEol + kEol + m_ErrorText + kEol + path);
         Globals::SetStatusText(QStringLiteral("Configuration was not saved - ") + m_ErrorText);
         m_ErrorText.clear();
     } else {
@@ -661,9 +706,10 @@ bool RestoreData(bool write)
         return false;
     }
 
-    // Write the images to the tuner. A write that gets no reply is sent again within the
-    // restore's budget; past it the restore stops here, and the tuner is not reset.
+    // Write the images to the tuner. A write that the tuner does not confirm is sent again within
+    // the restore's budget; past it the restore stops here, and the tuner is not reset.
     int resends = 0;
+    bool refused = false;
     qint64 progress = 0;
     std::array<quint8, 64> block{};
     QString failedAddress;
@@ -682,7 +728,7 @@ bool RestoreData(bool write)
             std::copy_n(&m_bytearray[bank][start], k, block.begin());
             const quint8 page = s_range[std::size_t(bank)].bPage;
             const QByteArray command = FormatEWCommand("EWP", page, quint8(start), quint8(k), block);
-            if (!writeBlock(command, resends)) {
+            if (!writeBlock(command, resends, refused)) {
                 failedAddress = addressText(page, unsigned(start));
                 break;
             }
@@ -702,7 +748,7 @@ bool RestoreData(bool write)
         const auto* image = reinterpret_cast<const quint8*>(m_bytearray2.constData());
         const QByteArray command = FormatEWCommand("EWS", quint8(address >> 8), quint8(address & 0xFF), quint8(k),
                                                    std::span<const quint8>(image + address, std::size_t(k)));
-        if (!writeBlock(command, resends)) {
+        if (!writeBlock(command, resends, refused)) {
             failedAddress = addressText(unsigned(address >> 8), unsigned(address & 0xFF));
             break;
         }
@@ -714,7 +760,9 @@ bool RestoreData(bool write)
     m_bytearray2.clear();
 
     if (!failedAddress.isEmpty()) {
-        const QString reason = QStringLiteral("The WQP640 did not answer writing EEPROM address ") + failedAddress + QLatin1Char('.');
+        const QString reason = (refused ? QStringLiteral("The WQP640 did not confirm writing EEPROM address ")
+                                        : QStringLiteral("The WQP640 did not answer writing EEPROM address "))
+                               + failedAddress + QLatin1Char('.');
         Platform::MsgBox(reason + kEol + QStringLiteral("Configuration was not restored."));
         Globals::SetStatusText(reason);
         return false;
@@ -744,7 +792,7 @@ bool Restore()
         return false;
     const QFileInfo info(path);
     Globals::m_ConfigFolderPath = info.absolutePath();
-    if (info.fileName().right(12).compare(QLatin1String("WQP640Config"), Qt::CaseInsensitive) != 0) {
+    if (!HasConfigEnding(info.fileName())) {
         Platform::MsgBox(QStringLiteral("This is not a valid WQP640Config file!") + kEol + QStringLiteral("Restore canceled."));
         return false;
     }
@@ -756,7 +804,13 @@ bool Restore()
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             content = file.read(kMaxFileSize + 1);
-            opened = file.error() == QFileDevice::NoError && content.size() <= kMaxFileSize;
+            opened = file.error() == QFileDevice::NoError;
+        }
+        if (opened && content.size() > kMaxFileSize) {
+            Platform::MsgBox(QStringLiteral("The configuration file is too large.") + kEol + kEol
+                             + QStringLiteral("Cannot restore WQP640 from a file larger than %1 MB.").arg(kMaxFileSize / (1024 * 1024)));
+            content.clear();
+            opened = false;
         }
     }
     QBuffer buffer(&content);

@@ -67,6 +67,9 @@ QByteArray ByteArrayToHex(std::span<const quint8> data, quint8 count);
 // The read-reply test: echo of the command's first 9 characters (any case), length 2n + 12,
 // and a byte sum of 0 mod 256 over the command's header, the data and the reply checksum.
 bool IsValidReadReply(QByteArrayView command, QByteArrayView reply);
+// The write-reply test: the tuner confirms a write with the command's first 9 characters and its
+// checksum, then ";" (any case). Anything else, "?;" above all, means the bytes were not written.
+bool IsValidWriteReply(QByteArrayView command, QByteArrayView reply);
 // Fills the bank table and returns the bytes in its ranges (992).
 qint64 GetMemoryByteCount();
 // Fills the bank table; true when bank and offset lie in a range of it.
@@ -79,6 +82,9 @@ void CalcCrc32(QByteArrayView text);
 
 bool Save();
 QString CreateTimeStampedFilename();
+// Whether a file name ends like a configuration file's ("WQP640Config", any case): the restore's
+// name test, and what the save makes sure of.
+bool HasConfigEnding(const QString& fileName);
 bool WriteLine(const QByteArray& text);
 bool SaveCreationTime();
 bool SaveWQP640UtilVersionInfo();

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
+#include "windows/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -26,10 +27,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 namespace {
@@ -123,6 +126,44 @@ void Window1::setBounds(const QRect& contentBounds)
     const QSize chrome = size() - m_content->size();
     setGeometry(contentBounds.x() - offset.x(), contentBounds.y() - offset.y(),
                 contentBounds.width() + chrome.width(), contentBounds.height() + chrome.height());
+}
+
+QMargins Window1::outerMargins() const
+{
+    const QPoint offset = m_content->pos();
+    const QSize chrome = size() - m_content->size();
+    return QMargins(offset.x(), offset.y(), chrome.width() - offset.x(), chrome.height() - offset.y())
+           + WindowPlacement::frameMargins(this);
+}
+
+void Window1::keepOnFirstScreen()
+{
+    QScreen* screen = QGuiApplication::screens().value(0);
+    if (!screen)
+        return;
+    const QMargins around = outerMargins();
+    const QRect content = Bounds();
+    const QRect placed = WindowPlacement::keptOn(content.marginsAdded(around), screen->availableGeometry()).marginsRemoved(around);
+    if (placed != content)
+        setBounds(placed);
+}
+
+void Window1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_framedOnce && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager has framed the window by the time it is first exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && !m_framedOnce) {
+        m_framedOnce = true;
+        windowHandle()->removeEventFilter(this);
+        keepOnFirstScreen();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QPoint Window1::DefaultPosition(int availableWidth, int screenTop, const QSize& size)

@@ -79,6 +79,10 @@ public:
 
     // Moves and sizes the window so that its content area gets the given screen rectangle.
     void setBounds(const QRect& contentBounds);
+    // Moves the window, if need be, so that all of it, frame and menu bar included, lies on the
+    // first screen. The frame is known once the window manager has framed the window: until
+    // then only the menu bar is accounted for, and the first showing checks again.
+    void keepOnFirstScreen();
     // Where the default position puts a window whose content area has the given size, on a
     // main screen with the given available width and top.
     static QPoint DefaultPosition(int availableWidth, int screenTop, const QSize& size);
@@ -349,6 +353,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Opens Serial1 on the given system port (a name from the port list or a device path);
@@ -393,7 +399,11 @@ private:
     QAction* menuItem(const QString& name) const;
     QMenu* menuByName(const QString& name) const;
 
+    // The menu bar and the window frame around the content area.
+    QMargins outerMargins() const;
+
     QWidget* m_content = nullptr;
+    bool m_framedOnce = false;   // the first showing has been checked with the real frame
     ControlLayout* m_layout = nullptr;
     ControlEvents* m_events = nullptr;
     SerialPort* m_serial1 = nullptr;

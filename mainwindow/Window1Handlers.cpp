@@ -816,5 +816,6 @@ bool Window1::_WindowSetToDefaultPosition_Action()
     const QSize size = contentArea()->size();
     const QPoint at = DefaultPosition(screen->availableGeometry().width(), screen->geometry().top(), size);
     setBounds(QRect(at, size));
+    keepOnFirstScreen();
     return false;
 }

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -102,20 +101,9 @@ void Window1::Event_Open()
     change([](QRect& r) { r.moveTop(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), r.top()))); });
     change([](QRect& r) { r.setHeight(int(EasyPrefs::GetPrefNumber(QStringLiteral("winHEIGHT"), r.height()))); });
 
-    // Keep the window's corner on the first screen (a window last placed on a second screen).
-    if (QScreen* screen = QGuiApplication::screens().value(0)) {
-        const QRect available = screen->availableGeometry();
-        change([&](QRect& r) {
-            if (r.left() < 0)
-                r.moveLeft(0);
-            else if (available.width() < r.left())
-                r.moveLeft(available.width() - r.width());
-            if (r.top() < 0)
-                r.moveTop(0);
-            else if (available.height() < r.top())
-                r.moveTop(available.height() - r.height());
-        });
-    }
+    // All of the window, frame and menu bar included, on the first screen: a window last placed
+    // on a second screen, or with its title bar above the screen.
+    keepOnFirstScreen();
     const int returnTop = Bounds().top();
     change([](QRect& r) { r.moveTop(10000); });   // out of sight while starting
 

@@ -67,6 +67,7 @@ QString chooseFile(const FileRequest& request)
     case FileRequest::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
         if (!request.suggestedName.isEmpty())
             dialog.selectFile(request.suggestedName);
         break;

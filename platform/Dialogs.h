@@ -24,6 +24,7 @@ struct FileRequest {
     QString title;
     QString startFolder;   // folder the dialog starts in
     QString suggestedName; // save dialogs
+    QString defaultSuffix; // save dialogs: added to a typed name without an extension (no point)
     QString filter;        // Qt filter text, e.g. "WQP640 Configuration File (*.WQP640Config)"
     QString actionCaption; // caption of the action button, empty for the default
 };

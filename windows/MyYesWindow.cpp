@@ -9,9 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDesignedHeight = 185;
 constexpr int kButtonTop = 157;
+// The labels' designed places inside the group box (window positions less its corner at 7, 24).
+constexpr QRect kQuestion(80 - 7, 39 - 24, 410, 48);
+constexpr QRect kDetail(80 - 7, 89 - 24, 410, 48);
+constexpr int kGroupHeight = 121;
 }
 
 QPointer<MyYesWindow> MyYesWindow::s_instance;
@@ -28,7 +34,27 @@ MyYesWindow* MyYesWindow::instance()
 
 MyYesWindow* MyYesWindow::existing() { return s_instance; }
 
-void MyYesWindow::ShowModal() { Platform::runModal(this); }
+void MyYesWindow::ShowModal()
+{
+    FitTexts();
+    Platform::runModal(this);
+}
+
+void MyYesWindow::FitTexts()
+{
+    const auto needed = [](const QLabel* label, const QRect& designed) {
+        return std::max(designed.height(), label->heightForWidth(designed.width()));
+    };
+    const int question = needed(m_labelText, kQuestion);
+    m_labelText->setGeometry(QRect(kQuestion.topLeft(), QSize(kQuestion.width(), question)));
+    const QRect detail(kDetail.left(), kDetail.top() + question - kQuestion.height(), kDetail.width(), needed(m_labelText2, kDetail));
+    m_labelText2->setGeometry(detail);
+    const int growth = detail.bottom() - kDetail.bottom();
+    m_groupBox1->resize(m_groupBox1->width(), kGroupHeight + growth);
+    setMinimumHeight(kDesignedHeight + growth);
+    if (height() < minimumHeight())
+        resize(width(), minimumHeight());
+}
 
 MyYesWindow::MyYesWindow()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint

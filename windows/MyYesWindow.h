@@ -25,7 +25,8 @@ public:
     static MyYesWindow* existing();
 
     // Runs the box modally (Platform::runModal) and returns once it has closed. The box is
-    // discarded when it closes: do not use it afterwards.
+    // discarded when it closes: do not use it afterwards. The box first grows to show every
+    // line of its two texts.
     void ShowModal();
 
     QGroupBox* GroupBox1() const { return m_groupBox1; }
@@ -43,6 +44,9 @@ protected:
 
 private:
     MyYesWindow();
+    // Labels taller than designed for their texts push the detail, the group box and the
+    // buttons down, and the box grows by as much.
+    void FitTexts();
     void Event_Open();
     void Event_Activate();
     void YesButton_Action();

@@ -2,11 +2,47 @@
 #include "link/Window1Api.h"
 
 #include <QApplication>
-#include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowPlacement {
+
+namespace {
+
+// The frame of a window that is shown and framed; none otherwise.
+QMargins ownFrame(const QWidget* window)
+{
+    if (!window || !window->isVisible() || !window->windowHandle())
+        return {};
+    return window->windowHandle()->frameMargins();
+}
+
+} // namespace
+
+QRect keptOn(const QRect& outer, const QRect& available)
+{
+    QRect r = outer;
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
+QMargins frameMargins(const QWidget* window)
+{
+    QMargins frame = ownFrame(window);
+    if (frame.isNull())
+        frame = ownFrame(QApplication::activeWindow());
+    if (frame.isNull())
+        frame = ownFrame(dynamic_cast<QWidget*>(Window1Api::existing()));
+    return frame;
+}
 
 void overParent(QWidget* window)
 {
@@ -16,14 +52,18 @@ void overParent(QWidget* window)
         parent = active->frameGeometry();
     else if (Window1Api* main = Window1Api::existing())
         parent = main->Bounds();
-    if (!parent.isValid() || !QGuiApplication::screenAt(parent.center())) {
-        QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = parent.isValid() ? QGuiApplication::screenAt(parent.center()) : nullptr;
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
         parent = screen->availableGeometry();
     }
-    const QSize size = window->size();
-    window->move(parent.center().x() - size.width() / 2, parent.center().y() - size.height() / 2);
+    const QMargins frame = frameMargins(window);
+    QRect outer = QRect(QPoint(), window->size()).marginsAdded(frame);
+    outer.moveCenter(parent.center());
+    // Moving a window places the top-left corner of its frame.
+    window->move(keptOn(outer, screen->availableGeometry()).topLeft());
 }
 
 } // namespace WindowPlacement

@@ -1,13 +1,30 @@
 #pragma once
-// Where the small windows appear when they open.
+// Where windows appear when they open, and how they are kept on a screen.
+//
+// A window's outer rectangle is its frame (title bar and borders, drawn by the window manager)
+// around what the program draws. The frame's size is known only once the window manager has
+// framed the window; before that, another framed window of the program tells what to expect.
+
+#include <QMargins>
+#include <QRect>
 
 class QWidget;
 
 namespace WindowPlacement {
 
+// The outer rectangle moved (never resized) onto the available area: back from the right and
+// bottom edges, then from the left and top ones, so that a window larger than the area keeps
+// its title bar and its top-left corner on it.
+QRect keptOn(const QRect& outer, const QRect& available);
+
+// The frame around the window: its own once it is framed, else that of another framed window of
+// the program (the active one, else the main window), else none.
+QMargins frameMargins(const QWidget* window);
+
 // Centres the window over the window the user works in (the active window, else the main
-// window), before it is first shown. A parent that lies off every screen (the main window is
-// parked out of sight while it starts) gives way to the primary screen.
+// window), before it is first shown, and keeps all of it, frame included, on that window's
+// screen. A parent that lies off every screen (the main window is parked out of sight while it
+// starts) gives way to the primary screen.
 void overParent(QWidget* window);
 
 } // namespace WindowPlacement

@@ -32,6 +32,8 @@ const QString kModified3 = QStringLiteral(
     "The configuration file has been modified since it\nwas written. Cannot restore WQP640 from a modified \nconfiguration file.");
 const QString kDamaged = QStringLiteral(
     "The configuration file holds a damaged memory line.\n\nCannot restore WQP640 from a damaged configuration file.");
+const QString kTooLarge = QStringLiteral(
+    "The configuration file is too large.\n\nCannot restore WQP640 from a file larger than 16 MB.");
 
 // The standard CRC-32, bit by bit: a check on the program's table-driven one.
 quint32 crc32(const QByteArray& data)
@@ -226,6 +228,7 @@ class TestConfig : public QObject {
     QString m_chosenPath;            // what the file dialogs answer
     Platform::FileRequest m_request; // the last file dialog asked for
     QStringList m_messages;          // message boxes shown
+    int m_answer = 0;                // the button a message box is answered with
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -240,11 +243,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Platform::setTimeScale(0.25);
+        // Half the link's waits: several tests count re-sends up to the budget, and a reply that a
+        // busy machine delays past a much shortened wait would be one re-send more.
+        Platform::setTimeScale(0.5);
         Platform::Responder responder;
         responder.message = [this](const Platform::MessageRequest& r) {
             m_messages << r.message;
-            return 0;
+            return m_answer;
         };
         responder.file = [this](const Platform::FileRequest& r) {
             m_request = r;
@@ -260,6 +265,7 @@ private slots:
         Globals::m_strMcuVersion = QStringLiteral("01.78");
         SR::m_ErrorText.clear();
         m_messages.clear();
+        m_answer = 0;
         m_chosenPath.clear();
         m_request = {};
     }
@@ -295,6 +301,16 @@ private slots:
         QTest::newRow("reply character removed") << valid("ERP000201FD;", "ERP0002015F8;") << QByteArray("invalid");
         QTest::newRow("reply in lower case") << valid("ERP000201FD;", "erp00020105f8;") << QByteArray("valid");
         QTest::newRow("reply not hex") << valid("ERP000201FD;", "ERP000201G5F8;") << QByteArray("invalid");
+
+        const auto written = [](const char* reply) -> QByteArray {
+            return SR::IsValidWriteReply("EWP011002ABCD75;", reply) ? "written" : "not written";
+        };
+        QTest::newRow("write confirmed") << written("EWP01100275;") << QByteArray("written");
+        QTest::newRow("write confirmed in lower case") << written("ewp01100275;") << QByteArray("written");
+        QTest::newRow("write refused") << written("?;") << QByteArray("not written");
+        QTest::newRow("write echo without checksum") << written("EWP011002;") << QByteArray("not written");
+        QTest::newRow("write checksum changed") << written("EWP01100276;") << QByteArray("not written");
+        QTest::newRow("write echo changed") << written("EWP01100375;") << QByteArray("not written");
 
         QTest::newRow("CRC check value") << crcOf({"123456789"}) << QByteArray("CBF43926");
         QTest::newRow("CRC folds in pieces") << crcOf({"a", "", "bc"}) << crcOf({"abc"});
@@ -461,10 +477,10 @@ private slots:
         QTest::newRow("damaged last line, no CRC line")
             << joinLines(good.mid(0, good.size() - 1) + QList<QByteArray>{damaged}) << QStringList{kDamaged};
 
-        // Comment lines after a good file would verify; the size alone refuses it, without a box.
+        // Comment lines after a good file would verify; the size alone refuses it.
         QByteArray huge = joinLines(good);
         huge += QByteArray(16 * 1024 * 1024 - huge.size() - 1, '*') + "\r\n";
-        QTest::newRow("over 16 MiB") << huge << QStringList{};
+        QTest::newRow("over 16 MiB") << huge << QStringList{kTooLarge};
 
         QTest::newRow("CR line ends") << joinLines(good, "\r") << QStringList{kIncomplete2};
     }
@@ -538,28 +554,121 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.WQP640Config")});
     }
 
-    // A tuner that stops answering in the middle of a restore: each write is tried within the
-    // budget, then the restore stops, says so, and does not reset the tuner.
-    void restoreStopsWhenTunerStopsAnswering()
+    // What the save writes carries the configuration ending, so that the restore accepts it; a file
+    // that cannot be made is reported in a box.
+    void saveNamesItsFile_data()
     {
+        QTest::addColumn<QString>("chosen");     // the name the user gives, in the test folder
+        QTest::addColumn<int>("answer");         // the answer to a question box
+        QTest::addColumn<QString>("written");    // the file that results; empty: none
+        QTest::addColumn<QString>("message");    // the start of the box shown, if any
+        QTest::newRow("typed without the ending") << "typed" << 0 << "typed.WQP640Config" << QString();
+        QTest::newRow("ending in another case") << "typed.wqp640config" << 0 << "typed.wqp640config" << QString();
+        QTest::newRow("another extension") << "typed.txt" << 0 << "typed.txt.WQP640Config" << QString();
+        QTest::newRow("extended name exists, replaced") << "kept" << 0 << "kept.WQP640Config"
+                                                        << QStringLiteral("\"kept.WQP640Config\" already exists.");
+        QTest::newRow("extended name exists, kept") << "kept" << 1 << QString()
+                                                    << QStringLiteral("\"kept.WQP640Config\" already exists.");
+        QTest::newRow("folder missing") << "missing/typed.WQP640Config" << 0 << QString()
+                                        << QStringLiteral("Configuration was not saved.\n\nUnable to create the file: ");
+    }
+
+    void saveNamesItsFile()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, answer);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        {
+            QFile kept(folder.filePath(QStringLiteral("kept.WQP640Config")));
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            kept.write("an earlier configuration\r\n");
+        }
+        Tuner tuner;
+        QVERIFY(tuner.start(randomEeprom(11)));
+        m_chosenPath = folder.filePath(chosen);
+        m_answer = answer;
+        QCOMPARE(SR::Save(), !written.isEmpty());
+        QVERIFY(m_request.suggestedName.endsWith(QLatin1String(".WQP640Config")));
+        QCOMPARE(m_request.defaultSuffix, QStringLiteral("WQP640Config"));
+        QCOMPARE(m_messages.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
+
+        QStringList expected{QStringLiteral("kept.WQP640Config")};
+        if (!written.isEmpty()) {
+            QVERIFY(SR::HasConfigEnding(written));
+            QCOMPARE(fileLines(folder.filePath(written)).size(), 1063);
+            expected << written;
+        }
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), expected);
+        if (written.isEmpty() && chosen == QLatin1String("kept"))
+            QCOMPARE(fileLines(folder.filePath(QStringLiteral("kept.WQP640Config"))), QList<QByteArray>{"an earlier configuration"});
+    }
+
+    // Every write must be confirmed by the tuner (echo and checksum). One that is refused, answered
+    // wrongly or not at all is sent again within the budget; past it the restore stops, says so,
+    // and does not reset the tuner.
+    void restoreChecksEveryWrite_data()
+    {
+        QTest::addColumn<QByteArray>("mnemonic");
+        QTest::addColumn<int>("kind");        // a fault of the simulator; -1: stops answering
+        QTest::addColumn<int>("count");       // commands hit; for -1, commands answered first
+        QTest::addColumn<QByteArray>("block"); // the write that is sent again
+        QTest::addColumn<QString>("reason");  // why the restore stopped; empty: it went through
+        const int once = 1;
+        const int always = 1 + SR::kResendBudget;
+        QTest::newRow("one write refused") << QByteArray("EWS") << int(Fault::Refuse) << once << QByteArray("EWS100040") << QString();
+        QTest::newRow("a write refused for good")
+            << QByteArray("EWP") << int(Fault::Refuse) << always << QByteArray("EWP002040")
+            << QStringLiteral("The WQP640 did not confirm writing EEPROM address 000.032.");
+        QTest::newRow("wrong replies") << QByteArray("EWS") << int(Fault::Garble) << always << QByteArray("EWS100040")
+                                       << QStringLiteral("The WQP640 did not confirm writing EEPROM address 016.000.");
+        QTest::newRow("tuner stops answering") << QByteArray("EWS") << -1 << 100 << QByteArray("EWS290040")
+                                               << QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000.");
+    }
+
+    void restoreChecksEveryWrite()
+    {
+        QFETCH(QByteArray, mnemonic);
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        QFETCH(QByteArray, block);
+        QFETCH(QString, reason);
         const EepromState source = randomEeprom(5);
+        const EepromState blank = blankBeside(source);
         writeFile(QStringLiteral("good.WQP640Config"), joinLines(configLines(source)));
         Tuner tuner;
-        QVERIFY(tuner.start(blankBeside(source)));
-        tuner.stopAnsweringAfter("EWS", 100);   // the 101st linear block (0x2900) gets no reply
+        QVERIFY(tuner.start(blank));
+        if (kind < 0)
+            tuner.stopAnsweringAfter(mnemonic, count);
+        else
+            tuner.sim.addFault(fault(mnemonic, Fault::Kind(kind), count));
         m_chosenPath = path(QStringLiteral("good.WQP640Config"));
-        QVERIFY(!SR::Restore());
-        QCOMPARE(m_messages, QStringList{QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000.\n"
-                                                        "Configuration was not restored.")});
-        QCOMPARE(tuner.window->log.mid(tuner.window->log.size() - 2),
-                 (QStringList{QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000."),
-                              QStringLiteral("Configuration was not restored")}));
+        const bool restored = SR::Restore();
         QTRY_VERIFY(tuner.receivedPowerOn());
         const QByteArray everything = tuner.received().join();
-        QCOMPARE(everything.count("EWS290040"), 1 + SR::kResendBudget);
-        QVERIFY(!everything.contains("EWS294040"));
+        if (reason.isEmpty()) {
+            QVERIFY(restored);
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(everything.count(block), 2);
+            QVERIFY(tuner.eeprom().banks == source.banks);
+            QVERIFY(tuner.eeprom().linear == source.linear);
+            QCOMPARE(tuner.eeprom().resets, 1);
+            return;
+        }
+        QVERIFY(!restored);
+        QCOMPARE(m_messages, QStringList{reason + QStringLiteral("\nConfiguration was not restored.")});
+        QCOMPARE(tuner.window->log.mid(tuner.window->log.size() - 2),
+                 (QStringList{reason, QStringLiteral("Configuration was not restored")}));
+        QCOMPARE(everything.count(block), 1 + SR::kResendBudget);
         QVERIFY(!everything.contains("RST0"));
         QCOMPARE(tuner.eeprom().resets, 0);
+        if (mnemonic == "EWP" && kind == int(Fault::Refuse))
+            QVERIFY(tuner.eeprom().banks == blank.banks);   // a refused write changes nothing
     }
 };
 

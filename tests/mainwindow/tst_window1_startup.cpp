@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -320,32 +321,51 @@ void TestWindow1Startup::savedTab()
         QVERIFY(w->CommandMacroButton(0)->isEnabled());
 }
 
+// Saved bounds are the content area's, below the menu bar. The whole window, frame and menu
+// bar included, ends on the first screen: a saved place that allows it is kept as it is;
+// otherwise the window moves (it never changes size) until the edge named lies on the screen's
+// edge.
 void TestWindow1Startup::boundsKeptOnTheFirstScreen_data()
 {
     const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
     QTest::addColumn<QRect>("saved");
-    QTest::addColumn<QPoint>("expected");
-    QTest::newRow("on screen") << QRect(10, 20, 600, 590) << QPoint(10, 20);
-    QTest::newRow("left -1") << QRect(-1, 20, 600, 590) << QPoint(0, 20);
-    QTest::newRow("top -50") << QRect(10, -50, 600, 590) << QPoint(10, 0);
-    QTest::newRow("left at the available width")
-        << QRect(available.width(), 20, 600, 590) << QPoint(available.width(), 20);
-    QTest::newRow("left beyond") << QRect(available.width() + 300, 20, 600, 590)
-                                 << QPoint(available.width() - 600, 20);
-    QTest::newRow("top beyond") << QRect(10, available.height() + 1, 600, 590)
-                                << QPoint(10, available.height() - 590);
+    QTest::addColumn<QString>("edge");   // "none": kept as saved
+    QTest::newRow("on screen") << QRect(10, 100, 600, 590) << "none";
+    QTest::newRow("top -50") << QRect(10, -50, 600, 590) << "top";
+    QTest::newRow("top 0") << QRect(10, 0, 600, 590) << "top";
+    QTest::newRow("top 10, inside the menu bar's height") << QRect(10, 10, 600, 590) << "top";
+    QTest::newRow("left -1") << QRect(-1, 100, 600, 590) << "left";
+    QTest::newRow("left at the available width") << QRect(available.width(), 100, 600, 590) << "right";
+    QTest::newRow("left beyond") << QRect(available.width() + 300, 100, 600, 590) << "right";
+    QTest::newRow("top beyond") << QRect(10, available.height() + 1, 600, 590) << "bottom";
 }
 
 void TestWindow1Startup::boundsKeptOnTheFirstScreen()
 {
     QFETCH(QRect, saved);
-    QFETCH(QPoint, expected);
+    QFETCH(QString, edge);
     f.writePrefs({{"winLEFT", QString::number(saved.left())},
                   {"winWIDTH", QString::number(saved.width())},
                   {"winTOP", QString::number(saved.top())},
                   {"winHEIGHT", QString::number(saved.height())}});
     Window1* w = Window1::instance();
-    QCOMPARE(w->Bounds(), QRect(expected, saved.size()));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
+    QTRY_VERIFY2(available.contains(w->frameGeometry()), qPrintable(QStringLiteral("frame at %1,%2").arg(w->frameGeometry().x()).arg(w->frameGeometry().y())));
+    QVERIFY(w->menuBar()->mapToGlobal(QPoint(0, 0)).y() >= available.top());
+    const QRect bounds = w->Bounds();
+    const QRect frame = w->frameGeometry();
+    QCOMPARE(bounds.size(), saved.size());
+    if (edge == "none")
+        QCOMPARE(bounds, saved);
+    else if (edge == "top")
+        QVERIFY(frame.top() == available.top() && bounds.left() == saved.left());
+    else if (edge == "left")
+        QVERIFY(frame.left() == available.left() && bounds.top() == saved.top());
+    else if (edge == "right")
+        QVERIFY(frame.right() == available.right() && bounds.top() == saved.top());
+    else
+        QVERIFY(frame.bottom() == available.bottom() && bounds.left() == saved.left());
 }
 
 // A choice reopens the port at once and identifies nothing; a port that does not open is

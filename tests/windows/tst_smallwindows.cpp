@@ -120,6 +120,8 @@ private slots:
     void questionAnswer_data();
     void questionAnswer();
     void questionFocusOnCancel();
+    void questionShowsEveryLine_data();
+    void questionShowsEveryLine();
 
     void factoryResetSendsCommand_data();
     void factoryResetSendsCommand();
@@ -131,6 +133,8 @@ private slots:
     void aboutClickOnBackgroundCloses();
     void viewerShowsLicence();
     void viewerWithMissingDocument();
+    void viewerKeptOnScreen_data();
+    void viewerKeptOnScreen();
 
     void startupNotice();
     void windowsWithoutPictures();
@@ -467,6 +471,53 @@ void TestSmallWindows::questionFocusOnCancel()
     QCOMPARE(box->CancelButton()->y(), 250 - 28);
 }
 
+// Texts longer than the designed labels: the box grows until every line of both shows, the
+// detail below the question, both inside the group box, the buttons below it.
+void TestSmallWindows::questionShowsEveryLine_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("detail");
+    const QString folderQuestion = QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?");
+    QTest::newRow("question wraps") << folderQuestion << QStringLiteral("/home/user/Quorvane/WQP640 Firmware");
+    QTest::newRow("long detail") << QStringLiteral("Create the folder?")
+                                 << QStringLiteral("/home/user/a folder with a rather long name/").repeated(8);
+    QTest::newRow("both long") << folderQuestion << QStringLiteral("/home/user/a folder with a rather long name/").repeated(8);
+}
+
+void TestSmallWindows::questionShowsEveryLine()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, detail);
+    QRect questionAt, detailAt, groupAt, yesAt;
+    int questionNeeds = 0, detailNeeds = 0, height = 0;
+    Platform::Responder responder;
+    responder.modal = [&](QDialog* dialog) {
+        auto* box = qobject_cast<MyYesWindow*>(dialog);
+        const auto at = [box](QWidget* w) { return QRect(w->mapTo(box, QPoint(0, 0)), w->size()); };
+        questionAt = at(box->LabelText());
+        detailAt = at(box->LabelText2());
+        groupAt = at(box->GroupBox1());
+        yesAt = at(box->YesButton());
+        questionNeeds = box->LabelText()->heightForWidth(box->LabelText()->width());
+        detailNeeds = box->LabelText2()->heightForWidth(box->LabelText2()->width());
+        height = box->height();
+        box->CancelButton()->click();
+        return 0;
+    };
+    Platform::setResponder(responder);
+    MyYesWindow* box = MyYesWindow::instance();
+    box->LabelText()->setText(question);
+    box->LabelText2()->setText(detail);
+    QVERIFY(std::max(box->LabelText()->heightForWidth(410), box->LabelText2()->heightForWidth(410)) > 48);   // the fixture bites
+    box->ShowModal();
+    QVERIFY(questionAt.height() >= questionNeeds);
+    QVERIFY(detailAt.height() >= detailNeeds);
+    QVERIFY(detailAt.top() > questionAt.bottom());
+    QVERIFY(groupAt.contains(questionAt) && groupAt.contains(detailAt));
+    QVERIFY(yesAt.top() > groupAt.bottom());
+    QVERIFY(yesAt.bottom() < height);
+}
+
 // ---------------------------------------------------------------- factory reset
 
 void TestSmallWindows::factoryResetSendsCommand_data()
@@ -664,6 +715,42 @@ void TestSmallWindows::viewerShowsLicence()
     QVERIFY(viewer->isVisible());
     QTest::keyClick(viewer, Qt::Key_Escape);
     QCOMPARE(LicenseView::existing(), nullptr);
+}
+
+// The viewer opens over the about box, but all of it, frame included, stays on the screen when
+// the about box sits at an edge.
+void TestSmallWindows::viewerKeptOnScreen_data()
+{
+    QTest::addColumn<int>("corner");
+    QTest::newRow("about box at the top left") << int(Qt::TopLeftCorner);
+    QTest::newRow("about box at the bottom right") << int(Qt::BottomRightCorner);
+}
+
+void TestSmallWindows::viewerKeptOnScreen()
+{
+    QFETCH(int, corner);
+    Globals::appHelpFolder = QDir(QString::fromLocal8Bit(qgetenv("WQP_TEST_RESOURCES")) + "/Help");
+    AboutWindow* about = AboutWindow::instance();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const QRect available = about->screen()->availableGeometry();
+    QRect frame = about->frameGeometry();
+    if (corner == Qt::TopLeftCorner)
+        frame.moveTopLeft(available.topLeft());
+    else
+        frame.moveBottomRight(available.bottomRight());
+    about->move(frame.topLeft());
+    about->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    QTRY_COMPARE(about->frameGeometry(), frame);
+    QTest::mouseClick(about->PushButton1(), Qt::LeftButton);
+    LicenseView* viewer = LicenseView::existing();
+    QVERIFY(viewer);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY2(available.contains(viewer->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                        .arg(viewer->frameGeometry().x())
+                                                                        .arg(viewer->frameGeometry().y())
+                                                                        .arg(viewer->frameGeometry().width())
+                                                                        .arg(viewer->frameGeometry().height())));
 }
 
 void TestSmallWindows::viewerWithMissingDocument()

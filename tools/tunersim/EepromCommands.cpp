@@ -9,8 +9,9 @@
 //                                                  data and itself is 0 mod 256), ";"
 //                                                  e.g. "ERP000201FD" -> "ERP00020105F8;"
 //   "EWP" bank offset count data... checksum    -> the bytes are written; the reply is the first
-//   "EWS" high low count data... checksum          9 characters echoed and ";",
-//                                                  e.g. "EWP011002ABCD75" -> "EWP011002;"
+//   "EWS" high low count data... checksum          9 characters echoed, the command's checksum
+//                                                  and ";",
+//                                                  e.g. "EWP011002ABCD75" -> "EWP01100275;"
 //   "RST0"                                      -> the tuner restarts: nothing is answered, the
 //                                                  EEPROM keeps its contents, the restart is
 //                                                  counted in EepromState::resets; the rest of
@@ -108,7 +109,7 @@ std::optional<QByteArray> simEepromCommand(TunerSim&, TunerState& state, const Q
     if (write) {
         for (unsigned i = 0; i < count; ++i)
             memory[i] = std::uint8_t(byteAt(3 + qsizetype(i)));
-        return out + ';';
+        return out + command.right(2) + ';';
     }
     unsigned replySum = a + b + count;
     out.reserve(qsizetype(12 + 2 * count));

@@ -278,11 +278,15 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             m_log.append({command, speed, false, nowMicroseconds()});
             return;
         }
+        // A refused command is answered as one not understood, and nothing of it is carried out.
+        const bool refused = fault && fault->kind == Fault::Refuse;
+        if (refused)
+            answer = QByteArrayLiteral("?;");
         const int speedBefore = m_state.bitsPerSecond;
         for (const CommandHandler& h : m_handlers) {
-            answer = h(*this, m_state, command);
             if (answer)
                 break;
+            answer = h(*this, m_state, command);
         }
         if (!answer)
             answer = simCoreCommand(*this, m_state, command);
@@ -303,7 +307,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             newSpeed = m_state.bitsPerSecond;
             m_state.bitsPerSecond = speedBefore;
         }
-        m_log.append({command, speed, answer.has_value(), nowMicroseconds()});
+        m_log.append({command, speed, answer.has_value() && !refused, nowMicroseconds()});
         workMs = std::exchange(m_state.workMs, 0);
     }
     if (m_pacing)
@@ -312,6 +316,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     if (fault) {
         switch (fault->kind) {
         case Fault::Silence:
+        case Fault::Refuse:
             break;
         case Fault::Drop:
             out.clear();
