@@ -407,6 +407,30 @@ private slots:
         }
     }
 
+    // With no tuner answering, a Copy New Files run still ends with "Send Firmware" enabled, as
+    // every run does: the send is the way into a tuner that waits silently for a load. That send
+    // goes straight to the loader, which says once that the tuner did not enter its load mode.
+    void noTunerAnswering()
+    {
+        Window1* w = startWindow({"wqp640fw0180.hex"}, [](TunerState& s) { s.poweredOff = true; });
+        QVERIFY(w);
+        QVERIFY(!w->SendWQP640Button()->isEnabled());
+        QVERIFY(runCopy(w));
+        QVERIFY(inOrder(logOf(w), {kUpToDate, "WQP640 is not responding."}));
+        QCOMPARE(w->MCUinstalledText()->text(), QStringLiteral("--"));
+
+        QVERIFY(runSend(w));
+
+        const QStringList log = logOf(w);
+        QVERIFY(inOrder(log, {"Loading firmware from " + folder(), "Preparing WQP640 for MCU firmware download",
+                              "WQP640 is not responding.", "Ready"}));
+        QCOMPARE(log.last(), QStringLiteral("Ready"));
+        QCOMPARE(log.filter(QStringLiteral("Firmware load failed")).size(), 0);
+        QCOMPARE(f.messages, QStringList{"WQP640 failed to enter firmware load mode"});
+        QCOMPARE(ProgressWin::existing(), nullptr);
+        QVERIFY(w->CopyNewFilesButton()->isEnabled());
+    }
+
     // A fault that breaks off the send leaves no stuck window: "Close" works, the line is back at
     // its speed and the buttons are back.
     void faultBreaksOffTheSend()
