@@ -58,7 +58,16 @@ PerBandConfig* PerBandConfig::instance()
         return s_instance;
     auto* dialog = new PerBandConfig();
     s_instance = dialog;
-    dialog->Event_Open();
+    try {
+        dialog->Event_Open();
+    } catch (...) {
+        // An opening that did not end (the program quits, say) leaves no half-open window.
+        dialog->m_closed = true;
+        s_instance = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
+        throw;
+    }
     // Closed while it read the tuner: it goes once the opening has returned.
     return dialog->m_closed ? nullptr : dialog;
 }
@@ -202,12 +211,11 @@ void PerBandConfig::addOptionTabs()
 {
     const Window1Api& w = mainWindow();
     bool first = true;
-    const auto add = [&](bool offered, OptionTab tab, auto& field) {
+    const auto add = [&]<typename Tab>(bool offered, OptionTab tab, QPointer<Tab>& field) {
         if (offered) {
-            TabPanel* panel = TabPanel1();
             auto* page = new QWidget;
-            panel->addTab(page, QString::fromLatin1(optionTabCaption(tab)));
-            field = new std::remove_reference_t<decltype(*field)>(panel->page(panel->count() - 1));
+            TabPanel1()->addTab(page, QString::fromLatin1(optionTabCaption(tab)));
+            field = new Tab(page);
             if (!first)
                 setFixedWidth(width() + OptionTabWidening);
             m_controls.place(field, optionTabRect(tab), Lock::LeftTop);

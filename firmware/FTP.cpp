@@ -2,6 +2,7 @@
 
 #include "firmware/MCULoader.h"
 #include "ftp/FTPSessionClass.h"
+#include "ftp/FTPStatusClass.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"

@@ -4,22 +4,30 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <QSocketNotifier>
 #include <QSslSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Received bytes a data connection holds for us at most; beyond that the sender waits (the file
+// system may be slower than the network). Kept small on purpose: the socket layer allocates its
+// buffers at the size of each read, and with TLS copies every pending piece once more before
+// decrypting it. Pieces of a few hundred KiB and more are served by fresh memory from the system
+// each time (the allocator hands such blocks back at once), and faulting those pages in cost
+// several times the decryption itself; pieces this size reuse the same heap memory throughout.
+constexpr qint64 kReceiveBuffer = 128 * 1024;
 // A download is taken from the connection in pieces of at most this size, into one buffer that
 // serves the whole transfer.
-constexpr qint64 kReadPiece = 1024 * 1024;
-// Received bytes the connection holds for us at most; beyond that the sender waits (the file
-// system may be slower than the network).
-constexpr qint64 kReceiveBuffer = 4 * kReadPiece;
+constexpr qint64 kReadPiece = kReceiveBuffer;
 
 template <class F>
 void guarded(F&& f)
@@ -99,6 +107,7 @@ FTPDataSocket::~FTPDataSocket()
 {
     DropSocket();
     DiscardTarget();
+    ReleaseHeldConnection();
 }
 
 FTPDataFamily FTPDataSocket::Family() const
@@ -245,6 +254,7 @@ bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
 
 void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
 {
+    ReleaseHeldConnection();
     DropSocket();
     CloseListener();
     FileData.clear();
@@ -258,6 +268,8 @@ void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, con
     m_Announced = false;
     m_TlsStarted = false;
     m_ClosedUnprotected = false;
+    m_Uploading = false;
+    m_UploadSent = false;
     m_Tls = tls;
     m_VerifyName = verifyName;
 }
@@ -313,9 +325,18 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
                 if (Session)
                     Session->ResetConnectionTimer();
                 ReadAvailable();
+                StartUploadIfDue();
             });
         });
     }
+    // An upload reads its next chunk only once the last one has left, encrypted and all.
+    const auto sent = [this, socket] {
+        if (socket == m_Socket && m_Uploading && PendingBytes() == 0)
+            guarded([this] { SendNextChunk(); });
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, sent);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, sent);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket == m_Socket)
             guarded([this] { Connected(); });
@@ -342,6 +363,7 @@ void FTPDataSocket::Connected()
         Session->ResetConnectionTimer();
     StartTlsIfDue();
     ReadAvailable();
+    StartUploadIfDue();
 }
 
 void FTPDataSocket::TransferAnnounced()
@@ -349,10 +371,15 @@ void FTPDataSocket::TransferAnnounced()
     m_Announced = true;
     if (m_ClosedUnprotected && m_Active && !m_Ended && !m_Failed) {
         m_ClosedUnprotected = false;
-        EndOfDataWithoutTls();
+        if (Family() == FTPDataFamily::Upload)
+            Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole "
+                                "file was sent."));
+        else
+            EndOfDataWithoutTls();
         return;
     }
     StartTlsIfDue();
+    StartUploadIfDue();
 }
 
 void FTPDataSocket::StartTlsIfDue()
@@ -435,6 +462,25 @@ void FTPDataSocket::EndOfData()
     if (!m_Active || m_Ended || m_Failed || !Session)
         return;
     const FTPDataFamily family = Family();
+    if (family == FTPDataFamily::Upload && m_Source && !m_UploadSent) {
+        if (!m_Announced) {
+            // Perhaps the server refused the command; its reply tells.
+            m_ClosedUnprotected = true;
+            DropSocket();
+            return;
+        }
+        Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole file "
+                            "was sent."));
+        return;
+    }
+    if (family == FTPDataFamily::Upload && m_UploadSent) {
+        // Our own close after the last byte: the end of the data goes out now.
+        m_Ended = true;
+        ShutDownHeldConnection();
+        DropSocket();
+        Session->DataTransferFinished();
+        return;
+    }
     if (m_Secure) {
         auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
         if (!ssl || !ssl->isEncrypted()) {
@@ -502,7 +548,7 @@ void FTPDataSocket::EndOfDataWithoutTls()
 
 void FTPDataSocket::Error(QAbstractSocket::SocketError error)
 {
-    if (!m_Active || m_Ended || m_Failed)
+    if (!m_Active || m_Ended || m_Failed || m_UploadSent)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // The normal end of a download or listing; "disconnected" normally follows at once, and
@@ -597,7 +643,129 @@ void FTPDataSocket::Close()
     DropSocket();
     CloseListener();
     DiscardTarget();
+    m_Source.reset();
+    m_Uploading = false;
+    ReleaseHeldConnection();
     m_Active = false;
+}
+
+bool FTPDataSocket::OpenUploadSource(const QString& path, const QString& name)
+{
+    FileName = name;
+    m_Source.reset();
+    m_Uploading = false;
+    m_UploadSent = false;
+    BytesSent = 0;
+    const QFileInfo item(path);
+    if (path.isEmpty() || !item.exists() || item.isDir()) {
+        if (Session)
+            Session->EndFTPSession(QStringLiteral("Cannot Find File: ") + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!item.isFile() || !file->open(QIODevice::ReadOnly)) {
+        if (Session)
+            Session->EndFTPSession(QStringLiteral("Cannot open file: ") + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    m_Source = std::move(file);
+    return true;
+}
+
+bool FTPDataSocket::SetRestartPosition(qint64 offset)
+{
+    return m_Source && !m_Uploading && offset >= 0 && offset <= m_Source->size() && m_Source->seek(offset);
+}
+
+void FTPDataSocket::StartUploadIfDue()
+{
+    // The bytes go out once the server has taken the command (150 or 125) and the connection
+    // stands, secured first when the data is protected.
+    if (m_Uploading || m_UploadSent || !m_Source || !m_Announced || !m_Active || m_Failed || !m_Socket
+        || Family() != FTPDataFamily::Upload || m_Socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_Secure) {
+        auto* ssl = qobject_cast<QSslSocket*>(m_Socket.data());
+        if (!ssl || !ssl->isEncrypted())
+            return;
+    }
+    m_Uploading = true;
+    SendNextChunk();
+}
+
+// Closing a connection while the server still sends something (a TLS session ticket, say) makes
+// our side answer with a reset, and a server that has not read all of the file yet loses its end.
+// So the connection is kept open under a second descriptor when the socket layer closes it: only
+// the sending side is shut down, and the connection goes once the server has closed its side.
+void FTPDataSocket::HoldConnection()
+{
+    ReleaseHeldConnection();
+    const qintptr descriptor = m_Socket ? m_Socket->socketDescriptor() : -1;
+    if (descriptor >= 0)
+        m_HeldDescriptor = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
+}
+
+void FTPDataSocket::ShutDownHeldConnection()
+{
+    if (m_HeldDescriptor < 0)
+        return;
+    ::shutdown(m_HeldDescriptor, SHUT_WR);
+    m_HeldNotifier = new QSocketNotifier(m_HeldDescriptor, QSocketNotifier::Read, this);
+    connect(m_HeldNotifier, &QSocketNotifier::activated, this, [this] {
+        char discard[4096];
+        const ssize_t got = ::read(m_HeldDescriptor, discard, sizeof discard);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            ReleaseHeldConnection();   // the server has closed its side
+    });
+}
+
+void FTPDataSocket::ReleaseHeldConnection()
+{
+    if (m_HeldNotifier) {
+        m_HeldNotifier->setEnabled(false);
+        m_HeldNotifier->deleteLater();
+        m_HeldNotifier = nullptr;
+    }
+    if (m_HeldDescriptor >= 0) {
+        ::close(m_HeldDescriptor);
+        m_HeldDescriptor = -1;
+    }
+}
+
+qint64 FTPDataSocket::PendingBytes() const
+{
+    if (!m_Socket)
+        return 0;
+    const auto* ssl = qobject_cast<const QSslSocket*>(m_Socket.data());
+    return m_Socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+}
+
+void FTPDataSocket::SendNextChunk()
+{
+    if (!m_Uploading || !m_Source || !m_Socket || !Session)
+        return;
+    const qint64 size = std::max<qint64>(1, Session->SendBufferSize);
+    const QByteArray chunk = m_Source->read(size);
+    if (chunk.isEmpty()) {
+        if (!m_Source->atEnd()) {
+            Fail(QStringLiteral("Error while sending the file: The local file could not be read."));
+            return;
+        }
+        // The end of the file: closing the connection tells the server that it is complete
+        // (after the last byte has left, also for an empty file).
+        m_Uploading = false;
+        m_UploadSent = true;
+        m_Source.reset();
+        UpdateTransferStatus(BytesSent);
+        Session->ResetConnectionTimer();
+        HoldConnection();
+        m_Socket->disconnectFromHost();   // a protected connection says so first (close_notify)
+        return;
+    }
+    BytesSent += chunk.size();
+    UpdateTransferStatus(BytesSent);
+    Session->ResetConnectionTimer();
+    m_Socket->write(chunk);
 }
 
 void FTPDataSocket::CloseListener()

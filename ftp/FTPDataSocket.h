@@ -5,7 +5,10 @@
 // and acts by that operation's family. Listings are collected as text; downloads are written into
 // a temporary file in the target folder, which replaces the final name only once the transfer has
 // completed (CommitDownload). A restarted download appends to the partial local file itself, which
-// keeps whatever arrived when a transfer fails, ready for the next restart. A transfer ends when the server closes the connection; the socket
+// keeps whatever arrived when a transfer fails, ready for the next restart. An upload's local file
+// is opened before the data connection is asked for; its bytes flow once the server has announced
+// the transfer, one chunk of the session's SendBufferSize at a time, and the socket closes the
+// connection after the last byte, which tells the server that the file is complete. A transfer ends when the server closes the connection; the socket
 // then reads every remaining byte, flushes the file (or stores the listing) and tells its session.
 // With data protection on (after "PROT P") each connection is secured with TLS once the server has
 // announced the transfer, resuming the TLS session of the control connection.
@@ -24,6 +27,7 @@
 
 class FTPSessionClass;
 class QFile;
+class QSocketNotifier;
 
 // What the data connection does for an operation type.
 enum class FTPDataFamily { None, FileDownload, TreeDownload, Listing, TreeDeleteListing, Upload, Abort };
@@ -87,6 +91,15 @@ public:
     // Closes the connection and the listener and discards a download that was not committed.
     void Close();
 
+    // Opens the local file of the next upload (name is how reports call it). Returns false when
+    // it ended the operation: "Cannot Find File: " for a path that names no file, "Cannot open
+    // file: " for one that cannot be read.
+    bool OpenUploadSource(const QString& path, const QString& name);
+    // A restarted upload: the open local file continues at offset; false when it cannot.
+    bool SetRestartPosition(qint64 offset);
+    // The whole upload has been handed to the connection and the connection is being closed.
+    bool UploadSent() const { return m_UploadSent; }
+
 private:
     void Attach(QTcpSocket* socket);
     void Connected();
@@ -101,6 +114,12 @@ private:
     void DropSocket();
     void CloseListener();
     void DiscardTarget();
+    void StartUploadIfDue();
+    void SendNextChunk();
+    qint64 PendingBytes() const;   // written to the connection and not yet sent
+    void HoldConnection();
+    void ShutDownHeldConnection();
+    void ReleaseHeldConnection();
     FTPDataFamily Family() const;
     bool CreatesDownloadTarget() const;
     bool RestartsDownload() const;
@@ -119,7 +138,12 @@ private:
     bool m_Secure = false;
     bool m_Announced = false;
     bool m_TlsStarted = false;
-    bool m_ClosedUnprotected = false;   // closed before TLS while no transfer was announced
+    bool m_ClosedUnprotected = false;   // closed (before TLS, or before an upload began) while no transfer was announced
     QSslConfiguration m_Tls;
     QString m_VerifyName;
+    std::unique_ptr<QFile> m_Source;   // the local file of an upload
+    bool m_Uploading = false;          // the upload's bytes are flowing
+    bool m_UploadSent = false;
+    int m_HeldDescriptor = -1;         // an upload's connection, kept until the server closes it
+    QSocketNotifier* m_HeldNotifier = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "ftp/FTPSessionClass.h"
 
 #include "ftp/FTPDataSocket.h"
-#include "platform/Dialogs.h"
+#include "ftp/FTPEnvironment.h"
 
 #include <QDir>
 
@@ -253,7 +253,7 @@ qint64 FTPSessionClass::WalkNode(const char* step, bool session)
     // The server names a directory the walk did not build (the top written with a trailing "/",
     // a "257" reply without quotes, a path spelt otherwise): going on could only loop.
     if (session)
-        Platform::MsgBox(QLatin1String(step) + QStringLiteral(" oops ") + CurrentWorkingDirectory);
+        FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ") + CurrentWorkingDirectory);
     EndFTPSession(QStringLiteral("Error: The server reported the directory \"") + ShownName(CurrentWorkingDirectory)
                   + QStringLiteral("\", which is not part of the directory tree being downloaded."));
     return -1;

@@ -318,7 +318,6 @@ void FTPSessionClass::StartRenameFile()
                                            .arg(Files.size()));
         return;
     }
-    Paths.clear();
     OpenControlConnection(T::RenameFile, QStringLiteral("Start Rename File Sequence"), false);
 }
 

@@ -80,7 +80,6 @@ bool FTPSessionClass::StartLoggedOnOperation(const char* type, const QString& fi
     return true;
 }
 
-
 void FTPSessionClass::OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel)
 {
     FTPSessionType = QLatin1String(type);
@@ -121,10 +120,7 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         }
         if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
             NT = true;
-        if (FTPS)
-            NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
-        else
-            sendUser();
+        SendLogonStart();
     } else if (SameStep("AUTH")) {
         if (code != 234) {
             ErrorEnding(line, code, true);
@@ -176,6 +172,14 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         return false;
     }
     return true;
+}
+
+void FTPSessionClass::SendLogonStart()
+{
+    if (FTPS)
+        NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
+    else
+        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
 }
 
 // ---- The end of a full session -------------------------------------------------------------------

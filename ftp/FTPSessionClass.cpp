@@ -5,7 +5,7 @@
 #include "ftp/FTPSessionClass.h"
 
 #include "ftp/FTPDataSocket.h"
-#include "platform/Platform.h"
+#include "ftp/FTPEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <utility>
@@ -53,6 +54,12 @@ const char* const kSuccessTexts[] = {
     "Chmod Command Complete.",
     "System information received.",
 };
+
+// A monotonic clock in microseconds, for the session's running time.
+double nowMicroseconds()
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 int timerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
@@ -186,7 +193,7 @@ void FTPSessionClass::Construct()
     m_TlsTimer = new QTimer(this);
     m_TlsTimer->setSingleShot(true);
     connect(m_TlsTimer, &QTimer::timeout, this, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
-    SessionStartTime = double(Platform::Microseconds());
+    SessionStartTime = nowMicroseconds();
 }
 
 QString FTPSessionClass::DefaultServerAddress() { return defaultServerAddress(); }
@@ -226,7 +233,7 @@ void FTPSessionClass::SetTimeoutSeconds(qint64 seconds) { Timeout = seconds * 10
 void FTPSessionClass::SetStatusReporting(bool on)
 {
     if (on)
-        FTPStatusInstance = std::make_unique<FTPStatusClass>(this);
+        FTPStatusInstance = FTPEnvironment::Current().NewStatusSink(this);
 }
 
 void FTPSessionClass::SetServerEncoding(QStringConverter::Encoding encoding) { ServerTextEncoding = encoding; }
@@ -251,7 +258,7 @@ bool FTPSessionClass::VerifyNoLogin() const
 
 double FTPSessionClass::CalcSessionTime() const
 {
-    return (double(Platform::Microseconds()) - SessionStartTime) / 1000000.0;
+    return (nowMicroseconds() - SessionStartTime) / 1000000.0;
 }
 
 bool FTPSessionClass::ServerEncodingHolds(const QString& text) const
@@ -420,7 +427,7 @@ void FTPSessionClass::Pump()
             ParseCommandBuffer();
             if (!self)
                 return;
-            Platform::YieldToNextThread();   // a long burst of lines does not hold up the others
+            FTPEnvironment::Current().LetOthersRun();   // a long burst of lines does not hold up the others
             if (!self)
                 return;
             continue;
@@ -518,6 +525,11 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         {T::GetFile, &FTPSessionClass::ExecuteGetFileSteps},
         {T::GetDirImmediate, &FTPSessionClass::ExecuteGetDirImmediateSteps},
         {T::GetDir, &FTPSessionClass::ExecuteGetDirSteps},
+        {T::PutSingleFile, &FTPSessionClass::ExecutePutSingleFileSteps},
+        {T::RestartPutSingleFile, &FTPSessionClass::ExecuteRestartPutSingleFileSteps},
+        {T::PutFile, &FTPSessionClass::ExecutePutFileSteps},
+        {T::PutDirImmediate, &FTPSessionClass::ExecutePutDirImmediateSteps},
+        {T::PutDir, &FTPSessionClass::ExecutePutDirSteps},
         {T::MakeDir, &FTPSessionClass::ExecuteMakeDirSteps},
         {T::RemoveDir, &FTPSessionClass::ExecuteRemoveDirSteps},
         {T::ChmodSingleFile, &FTPSessionClass::ExecuteChmodSingleFileSteps},

@@ -5,14 +5,15 @@
 // its starter sets the operation type (FTPSessionType) and runs the first step; every final reply
 // line of the server is then handed to the step machine of that type, which sends the next command
 // through NextFTPStep or ends the operation. Every ending reaches the status sink
-// (FTPStatusClass), which is how the rest of the program learns the outcome.
+// (FTPStatusSink), which is how the rest of the program learns the outcome. The engine needs only
+// QtCore and QtNetwork; what it asks of the program around it goes through FTPEnvironment.
 //
 // Engine rules (they hold for every step machine):
 // - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
 //   only its final line reaches the step machine.
 // - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
 //   failures and the inactivity timer reach the machine one at a time, in order, never in the
-//   middle of another step (reports let events run, see Globals::SetStatusText).
+//   middle of another step (a report may let events run).
 // - Replies that arrive while no operation runs are reported and dropped.
 // - After a time-out, a protocol error, a TLS failure, or any failure while the server still owes
 //   a reply, the control connection is closed and the session counts as logged off, so that a
@@ -44,10 +45,18 @@
 
 #include "ftp/FTPDirectoryClass.h"
 #include "ftp/FTPParsedDirListLineClass.h"
-#include "ftp/FTPStatusClass.h"
+#include "ftp/FTPStatusSink.h"
 
 class FTPSessionClass;
 class FTPDataSocket;
+
+// One entry of the walk of a local folder tree that a tree upload sends (GetFiles).
+struct FTPLocalEntry {
+    enum Kind { Folder, File, EndOfFolder };
+    Kind kind = File;
+    QString name;   // the item's own name (folders and files)
+    QString path;   // its absolute local path (files)
+};
 
 // The operation names held in FTPSessionClass::FTPSessionType; each names one step machine.
 namespace FTPSessionTypeName {
@@ -155,11 +164,11 @@ public:
     qint64 SendBufferSize = 2048;          // chunk size of uploads
     qint64 BytesReceived = 0;              // declared for a received-byte count; unused
     qint64 CurrentDirectoryIndex = 0;      // node of DirList being listed or walked
-    qint64 CurrentFileIndex = 0;           // entry of Files/Paths a directory upload sends
+    qint64 CurrentFileIndex = 0;           // entry of LocalWalk a tree upload handles
     QString DirectoryFileList;             // raw text of the last listing
     QList<FTPDirectoryClass> DirList;      // directory nodes of a tree walk
     bool NT = false;                       // the greeting named "Microsoft"
-    QStringList Paths;                     // local paths of an upload walk, beside Files
+    QList<FTPLocalEntry> LocalWalk;        // the local folder walk of the running tree upload
     qint64 DataPort = 0;                   // local port of the next active-mode data connection
     qint64 Timeout = 20000;                // inactivity limit in milliseconds
     bool UseNameList = false;              // listings send "NLST" instead of "LIST"
@@ -168,7 +177,7 @@ public:
     bool ShowInvisible = false;            // listings append " -a"
     qint64 CommandPort = 21;               // server port of the control connection
     QByteArray CommandCRLF = "\r\n";       // command terminator and reply-line separator
-    std::unique_ptr<FTPStatusClass> FTPStatusInstance;   // the status sink
+    std::unique_ptr<FTPStatusSink> FTPStatusInstance;    // the status sink
     QString CurrentWorkingDirectory;       // path of the last "257" reply of a listing
     QString ID;                            // identifying text given to the constructor
     bool PassiveMode = true;               // "PASV" (true) or "PORT" (false)
@@ -216,10 +225,25 @@ public:
     virtual void GetSystemInfo();
     virtual void RestartGetSingleFile();
     virtual void GetDir();
+    virtual void PutSingleFile();
+    virtual void RestartPutSingleFile();
+    virtual void PutDir();
     // Full sessions: each connects, logs on, does its work, sends "QUIT" and closes its connections.
     virtual void StartGetDirList();
     virtual void StartGetFile();
     virtual void StartGetDir();
+    virtual void StartPutFile();
+    virtual void StartPutDir();
+
+    // Appends the walk of the local item at path to LocalWalk, depth first: a folder gives its
+    // Folder entry, the entries of what it holds (by name) and its EndOfFolder entry; a file gives
+    // a File entry. Symbolic links and special files are left out (and reported): the walk never
+    // leaves the folder it was given. A path that names nothing ends the operation with "Cannot
+    // find this path: " + path; false then. prefix is not used.
+    virtual bool GetFiles(const QString& prefix, const QString& path);
+    // A stack of local items for callers of the client; nothing in the client reads it.
+    virtual void AddFile(const QFileInfo& item);
+    virtual QFileInfo GetNextFolderItem();   // the last item added, removed; a null item when empty
 
     // Remote file management on a logged-on session. Each reports its outcome through the status
     // sink; the connection stays open.
@@ -389,6 +413,11 @@ protected:
     void ExecuteGetFileSteps(const QString& line, qint64 code);
     void ExecuteGetDirImmediateSteps(const QString& line, qint64 code);
     void ExecuteGetDirSteps(const QString& line, qint64 code);
+    void ExecutePutSingleFileSteps(const QString& line, qint64 code);
+    void ExecuteRestartPutSingleFileSteps(const QString& line, qint64 code);
+    void ExecutePutFileSteps(const QString& line, qint64 code);
+    void ExecutePutDirImmediateSteps(const QString& line, qint64 code);
+    void ExecutePutDirSteps(const QString& line, qint64 code);
     void ExecuteMakeDirSteps(const QString& line, qint64 code);
     void ExecuteRemoveDirSteps(const QString& line, qint64 code);
     void ExecuteChmodSingleFileSteps(const QString& line, qint64 code);
@@ -436,6 +465,23 @@ protected:
     qint64 WalkNode(const char* step, bool session);
     void ReportUnusableNames();
 
+    // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
+    // data connection is asked for; false when it ended the operation.
+    bool OpenNextUpload();
+    // The same for a local file of the tree walk.
+    bool OpenUpload(const QString& name, const QString& path);
+    // "STOR": 150 or 125 let the bytes flow; 226 or 250 run onStored once the whole file has gone.
+    bool StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored);
+    // The walk of LocalDirectory for a tree upload; false when it ended the operation.
+    bool WalkLocalFolder();
+    // The transfer loop of both tree uploads ("LOOP" to "NEXT"); onDone runs after the last entry.
+    bool TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone);
+    // Enters a folder of the tree upload with "CWD", making it with "MKD" when the server lacks it:
+    // cwdStep/mkdStep name the steps; onEntered runs once the server stands in it.
+    bool EnterRemoteFolder(const QString& line, qint64 code, const char* cwdStep, const char* mkdStep,
+                           const QString& name, const std::function<void()>& onEntered);
+    // The first command of a log-on after the greeting: "AUTH TLS", or "USER".
+    void SendLogonStart();
     // Refuses an operation before anything is sent or connected: the error is reported once and
     // the connections stay as they are.
     void RefuseOperation(const char* type, const QString& text);
@@ -502,6 +548,7 @@ private:
     QByteArray m_MultiLineCode;
     QStringList m_UnusableNames;
     QString m_WalkTarget;   // the local folder a tree download started in: never left upward
+    bool m_MadeFolder = false;   // "MKD" made the folder the tree upload is entering
     QString m_WalkExpected; // tree delete: the path the server's next "PWD" reply must name
     QList<std::function<void()>> m_Deferred;
     QTimer* m_TlsTimer = nullptr;

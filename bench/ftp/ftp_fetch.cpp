@@ -20,10 +20,10 @@
 
 namespace {
 
-// Keeps the ending of each operation; writes no log.
-class Outcome : public FTPStatusClass {
+// Keeps the ending of each operation; reports nothing else.
+class Outcome : public FTPStatusSink {
 public:
-    using FTPStatusClass::FTPStatusClass;
+    using FTPStatusSink::FTPStatusSink;
     void Error_FTP(const QString& text) override
     {
         error = text;
@@ -32,9 +32,6 @@ public:
     void Successful_FTP(const QString&) override { ended = true; }
     bool ended = false;
     QString error;
-
-protected:
-    void Log(const QString&, bool) override {}
 };
 
 // Starts an operation and lets events run until it ends; false (with the reason printed) on an

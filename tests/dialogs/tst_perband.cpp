@@ -5,6 +5,7 @@
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "config/SaveRestoreWQP640Config.h"
+#include "link/RadioState.h"
 #include "platform/TabPanel.h"
 #include "PerBandFixture.h"
 #include "WaitUntil.h"
@@ -269,6 +270,41 @@ private slots:
         dialog->SaveButton()->click();
         QVERIFY(!dialog || !dialog->isVisible());
         QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // A value that could not be read has no baseline: edited under "All" to what the window
+    // holds by default (antenna 3 off, "Last Used"), it is still written to the bands not read.
+    void unreadValuesEditedAreWritten()
+    {
+        QVERIFY(m_tuner.start());
+        Platform::setTimeScale(0.05);
+        m_tuner.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+            if (command != "AE041")
+                return std::nullopt;
+            s.poweredOff = true;
+            return QByteArray();
+        });
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        QVERIFY(RadioState::Refresh(0));   // the line found again, as the main window does
+
+        dialog->TabPanel1()->setCurrentIndex(1);
+        QCOMPARE(dialog->AntEnabled(2)->checkState(), Qt::PartiallyChecked);
+        dialog->AntEnabled(2)->click();   // checked on every band ...
+        dialog->AntEnabled(2)->click();   // ... then off on every band
+        dialog->AntPreferred(0)->click();
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QList<QByteArray> expected;
+        for (int band = 4; band < 11; ++band) {
+            const QByteArray bb = QByteArray::number(band).rightJustified(2, '0');
+            expected += {"AE" + bb + "30", "AE" + bb + '3', "AP" + bb + '0', "AP" + bb};
+        }
+        QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY(!dialog->isDirty());
     }
 
     // The keystroke rules of the threshold and power fields: bounds while typing, and nothing but

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QtTest>
 
@@ -228,9 +229,14 @@ QMap<QString, QByteArray> treeOf(const QString& path)
     while (it.hasNext()) {
         const QString entry = it.next();
         const QFileInfo info = it.fileInfo();
-        tree.insert(base.relativeFilePath(entry), info.isSymLink() ? QByteArray("<link>")
-                                                  : info.isDir()   ? QByteArray("<folder>")
-                                                                   : fileBytes(entry));
+        QByteArray content = "<special>";   // a pipe is never opened: that would wait for a writer
+        if (info.isSymLink())
+            content = "<link>";
+        else if (info.isDir())
+            content = "<folder>";
+        else if (info.isFile())
+            content = fileBytes(entry);
+        tree.insert(base.relativeFilePath(entry), content);
     }
     return tree;
 }
@@ -250,15 +256,35 @@ QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands)
     return result;
 }
 
-void addModeRows()
+void addModeRows(bool bothForms)
 {
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("passive");
-    for (const bool tls : {false, true}) {
-        for (const bool passive : {true, false})
-            QTest::newRow(QByteArray(tls ? "TLS" : "plain").append(passive ? ", passive" : ", active").constData())
-                << tls << passive;
+    if (bothForms)
+        QTest::addColumn<bool>("session");
+    for (const bool session : {false, true}) {
+        if (session && !bothForms)
+            break;
+        for (const bool tls : {false, true}) {
+            for (const bool passive : {true, false}) {
+                QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive" : ", active");
+                if (bothForms)
+                    tag.prepend(session ? "session, " : "logged on, ");
+                auto& row = QTest::newRow(tag.constData()) << tls << passive;
+                if (bothForms)
+                    row << session;
+            }
+        }
     }
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
 }
 
 } // namespace FtpTest

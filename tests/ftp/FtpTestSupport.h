@@ -105,7 +105,8 @@ std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls, const QList<QS
 void settle(int ms);
 QByteArray fileBytes(const QString& path);   // "<missing>" when it cannot be read
 bool writeFile(const QString& path, const QByteArray& bytes);
-// Every entry below path: relative path -> "<folder>", "<link>" (a symbolic link) or the content.
+// Every entry below path: relative path -> "<folder>", "<link>" (a symbolic link), "<special>" (a
+// pipe, a device) or the content.
 QMap<QString, QByteArray> treeOf(const QString& path);
 
 // Listing lines in the Unix form.
@@ -113,7 +114,9 @@ QByteArray fileLine(const QByteArray& name, qsizetype size = 5);
 QByteArray folderLine(const QByteArray& name);
 // The commands of a scripted peer with the address of every PORT left out.
 QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands);
-// Data rows "tls" and "passive": plain and TLS, each passive and active.
-void addModeRows();
+// Data rows "tls" and "passive": plain and TLS, each passive and active; with bothForms also the
+// column "session" (a full session, or the operation on a logged-on session), each form with the four.
+void addModeRows(bool bothForms = false);
+QByteArray randomBytes(int size, quint32 seed);
 
 } // namespace FtpTest

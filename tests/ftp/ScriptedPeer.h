@@ -64,6 +64,7 @@ public:
     // The "227" reply for the peer's data listener, naming hostPart as the host.
     QByteArray passiveReply(const QByteArray& hostPart = "127,0,0,1")
     {
+        data = nullptr;   // the next transfer uses the connection the client makes now
         if (!m_dataServer.isListening())
             m_dataServer.listen(QHostAddress::LocalHost, 0);
         const quint16 p = m_dataServer.serverPort();
@@ -97,11 +98,35 @@ public:
         socket->connectToHost(QHostAddress::LocalHost, activePort);
     }
 
+    // Answers an upload command: "150", collects what arrives on the data connection (the passive
+    // one, or a connection to the client's "PORT"), then "226" once the client has closed it.
+    void receive()
+    {
+        reply("150 Ok to send data.\r\n");
+        const auto collect = [this](QTcpSocket* socket) {
+            auto* bytes = new QByteArray(socket->readAll());
+            connect(socket, &QTcpSocket::readyRead, this, [socket, bytes] { *bytes += socket->readAll(); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket, bytes] {
+                uploads << *bytes + socket->readAll();
+                delete bytes;
+                reply("226 Transfer complete.\r\n");
+            });
+        };
+        if (activePort == 0) {
+            withData(collect);
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        connect(socket, &QTcpSocket::connected, this, [socket, collect] { collect(socket); });
+        socket->connectToHost(QHostAddress::LocalHost, activePort);
+    }
+
     QByteArray greeting = "220 Scripted peer ready.\r\n";
     const TestPki* tls = nullptr;   // set: "AUTH TLS" secures the control connection
     quint16 activePort = 0;   // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered
     QList<QByteArray> commands;
+    QList<QByteArray> uploads;   // what each upload delivered
     QPointer<QTcpSocket> control;
     QPointer<QTcpSocket> data;
 

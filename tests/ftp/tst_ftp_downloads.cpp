@@ -11,8 +11,6 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,19 +18,6 @@
 #include <memory>
 
 using namespace FtpTest;
-
-namespace {
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(random.bounded(256));
-    return bytes;
-}
-
-} // namespace
 
 class FtpDownloadsTest : public QObject {
     Q_OBJECT
@@ -53,7 +38,7 @@ private slots:
     void multiFileSessionStopsAtAMissingFile();
     void restartedDownload_data() { addModeRows(); }
     void restartedDownload();
-    void treeDownload_data();
+    void treeDownload_data() { addModeRows(true); }
     void treeDownload();
     void treeWalkThatLosesItsNode_data();
     void treeWalkThatLosesItsNode();
@@ -261,22 +246,6 @@ void FtpDownloadsTest::restartedDownload()
         QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
         QVERIFY(fileBytes(target) == whole);
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
-    }
-}
-
-void FtpDownloadsTest::treeDownload_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("passive");
-    QTest::addColumn<bool>("session");   // the full session (true) or the logged-on operation
-    for (const bool session : {false, true}) {
-        for (const bool tls : {false, true}) {
-            for (const bool passive : {true, false}) {
-                const QByteArray tag = QByteArray(session ? "session, " : "logged on, ") + (tls ? "TLS" : "plain")
-                    + (passive ? ", passive" : ", active");
-                QTest::newRow(tag.constData()) << tls << passive << session;
-            }
-        }
     }
 }
 

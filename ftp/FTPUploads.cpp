@@ -1,0 +1,398 @@
+// Starters and step machines of the uploads: one file (also resumed), queued files in a session of
+// their own, and a local folder tree on a logged-on session or in a session of its own, with the
+// walk of the local tree that the tree uploads send.
+
+#include "ftp/FTPSessionClass.h"
+
+#include "ftp/FTPDataSocket.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+// ---- Shared steps --------------------------------------------------------------------------------
+
+bool FTPSessionClass::OpenUpload(const QString& name, const QString& path)
+{
+    if (!DataSocket) {
+        EndWithError(QStringLiteral("Connection Lost."), true);
+        return false;
+    }
+    // Checked before the server is asked for anything: a name the server's encoding cannot hold,
+    // a missing or unreadable local file.
+    if (RefuseUnsendable(QStringLiteral("STOR ") + name))
+        return false;
+    return DataSocket->OpenUploadSource(path, name);
+}
+
+bool FTPSessionClass::OpenNextUpload()
+{
+    const QString name = GetNextFileName();
+    return OpenUpload(name, GetLocalDirectoryPathName() + name);
+}
+
+bool FTPSessionClass::StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored)
+{
+    if (!SameStep("STOR"))
+        return false;
+    if (code == 150 || code == 125) {
+        if (DataSocket)
+            DataSocket->TransferAnnounced();   // the bytes start to flow
+    } else if (code == 226 || code == 250) {
+        if (!DataSocket || !DataSocket->UploadSent()) {
+            EndFTPSession(QStringLiteral("Error: The server ended the transfer before the whole file was sent."));
+            return true;
+        }
+        onStored();
+    } else {
+        ErrorEnding(line, code);
+    }
+    return true;
+}
+
+// ---- Single file and restarted upload ------------------------------------------------------------
+
+void FTPSessionClass::PutSingleFile()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+                           QStringLiteral("Send Put Single File Command"));
+}
+
+void FTPSessionClass::RestartPutSingleFile()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+                           QStringLiteral("Send Restart Put Single File Command"));
+}
+
+void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    const bool restart =
+        FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile), Qt::CaseInsensitive) == 0;
+    const auto store = [this] {
+        const QString name = DataSocket ? DataSocket->GetFileName() : QString();
+        NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+    };
+    if (SameStep("START")) {
+        // An offset counts bytes only in binary mode.
+        NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : FTPTransferType),
+                    QStringLiteral("Change transfer type."));
+    } else if (SameStep("TYPE")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else if (OpenNextUpload())
+            OpenDataConnection();
+    } else if (DataConnectionSteps(line, code, [this, restart, &store] {
+                   if (!restart) {
+                       store();
+                       return;
+                   }
+                   const QString name = DataSocket ? DataSocket->GetFileName() : QString();
+                   NextFTPStep(QStringLiteral("SIZE"), QStringLiteral("SIZE ") + name, QStringLiteral("Send file "));
+               })) {
+        return;
+    } else if (restart && SameStep("SIZE")) {
+        if (code != 213) {
+            ErrorEnding(line, code);
+            return;
+        }
+        // "213 <digits>" and nothing else: any other answer could append at a wrong place.
+        const QStringList fields = line.split(QLatin1Char(' '));
+        bool ok = fields.size() == 2 && !fields.at(1).isEmpty()
+            && std::all_of(fields.at(1).cbegin(), fields.at(1).cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        const qint64 offset = ok ? fields.at(1).toLongLong(&ok) : 0;
+        if (!ok) {
+            EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
+            return;
+        }
+        if (!DataSocket || !DataSocket->SetRestartPosition(offset)) {
+            EndFTPSession(QStringLiteral("Error: The server's file is larger than the local file ")
+                          + ShownName(DataSocket ? DataSocket->GetFileName() : QString()) + QLatin1Char('.'));
+            return;
+        }
+        RestartByteCount = offset;
+        NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount),
+                    QStringLiteral("Send file "));
+    } else if (restart && SameStep("REST")) {
+        if (code != 350)
+            ErrorEnding(line, code);
+        else
+            store();
+    } else if (!StoreStep(line, code, [this] { SucceedOperation(QStringLiteral("File Transfer Complete.")); })) {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::ExecuteRestartPutSingleFileSteps(const QString& line, qint64 code)
+{
+    // The steps of the single-file upload with "SIZE" and "REST" before "STOR".
+    ExecutePutSingleFileSteps(line, code);
+}
+
+// ---- Queued files in a session of their own ------------------------------------------------------
+
+void FTPSessionClass::StartPutFile()
+{
+    OpenControlConnection(FTPSessionTypeName::PutFile, QStringLiteral("Start Put File Sequence"), false);
+}
+
+void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    if (LogonSteps(line, code, true, true, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    if (SameStep("TYPE")) {
+        // The server's answer, and between two files the local reply: the type is sent once.
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
+    } else if (SameStep("LOOP")) {
+        // Names leave the queue last-queued first.
+        if (code != 200)
+            ErrorEnding(line, code);
+        else if (OpenNextUpload())
+            OpenDataConnection();
+    } else if (DataConnectionSteps(line, code, [this] {
+                   const QString name = DataSocket ? DataSocket->GetFileName() : QString();
+                   NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+               })) {
+        return;
+    } else if (StoreStep(line, code, [this] {
+                   if (GetFileCount() < 0) {
+                       EnterQuit();
+                       return;
+                   }
+                   if (!PassiveMode)
+                       NextDataPort();
+                   NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("NOOP"), QString());
+               })) {
+        return;
+    } else if (SameStep("QUIT")) {
+        QuitEnding(QStringLiteral("File Transfer Complete."));
+    } else {
+        StrayStepEnding();
+    }
+}
+
+// ---- The local folder walk -----------------------------------------------------------------------
+
+namespace {
+
+// Appends item (and below a folder, everything it holds) to walk; notes what it leaves out.
+void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLocalEntry>& walk, QStringList& skipped)
+{
+    // A link could lead outside the folder or back into it: only the folder the caller named is
+    // taken even when it is reached through one.
+    if (!top && item.isSymLink()) {
+        skipped << item.absoluteFilePath();
+        return;
+    }
+    if (item.isDir()) {
+        walk.append({FTPLocalEntry::Folder, name, QString()});
+        const QFileInfoList entries = QDir(item.absoluteFilePath())
+                                          .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                         QDir::Name);
+        for (const QFileInfo& entry : entries)
+            walkItem(entry, entry.fileName(), false, walk, skipped);
+        walk.append({FTPLocalEntry::EndOfFolder, name, QString()});
+    } else if (item.isFile()) {
+        walk.append({FTPLocalEntry::File, name, item.absoluteFilePath()});
+    } else {
+        skipped << item.absoluteFilePath();   // a device, a pipe or a socket holds no file to send
+    }
+}
+
+} // namespace
+
+bool FTPSessionClass::GetFiles(const QString&, const QString& path)
+{
+    const QFileInfo item(path);
+    if (path.isEmpty() || !item.exists()) {
+        EndFTPSession(QStringLiteral("Cannot find this path: ") + path);
+        return false;
+    }
+    QStringList skipped;
+    walkItem(item, QDir(path).dirName(), true, LocalWalk, skipped);
+    for (const QString& name : std::as_const(skipped)) {
+        if (FTPStatusInstance)
+            FTPStatusInstance->Status_FTP(QStringLiteral("Skipped \"") + ShownName(name)
+                                          + QStringLiteral("\": not a plain file or folder."));
+    }
+    return true;
+}
+
+void FTPSessionClass::AddFile(const QFileInfo& item) { FileFolderItems.append(item); }
+
+QFileInfo FTPSessionClass::GetNextFolderItem() { return FileFolderItems.isEmpty() ? QFileInfo() : FileFolderItems.takeLast(); }
+
+bool FTPSessionClass::WalkLocalFolder()
+{
+    // The walk belongs to this upload alone; nothing of an earlier one stays in it.
+    LocalWalk.clear();
+    const QString top = GetLocalDirectoryPathName();
+    if (QFileInfo(top).exists() && !QFileInfo(top).isDir()) {
+        EndFTPSession(QStringLiteral("Not a folder: ") + top);
+        return false;
+    }
+    if (!GetFiles(QString(), top))
+        return false;
+    // Entry 0 is the top folder itself: its contents go to the server's directory. On a logged-on
+    // session its own end is not handled either, so that the session stays where it started.
+    const bool session = FTPSessionType.compare(QLatin1String(FTPSessionTypeName::PutDir), Qt::CaseInsensitive) == 0;
+    FileCount = LocalWalk.size() - (session ? 1 : 2);
+    CurrentFileIndex = 1;
+    return true;
+}
+
+// ---- Tree uploads --------------------------------------------------------------------------------
+
+void FTPSessionClass::PutDir()
+{
+    StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, QStringLiteral("GETFILES"), QStringLiteral("NOOP"),
+                           QStringLiteral("Start Put Directory Sequence"));
+}
+
+void FTPSessionClass::StartPutDir()
+{
+    // The local tree is walked before anything goes to the server.
+    FTPSessionType = QLatin1String(FTPSessionTypeName::PutDir);
+    NT = false;
+    IgnoreCancel = false;
+    if (!WalkLocalFolder())
+        return;
+    OpenControlConnection(FTPSessionTypeName::PutDir, QStringLiteral("Start Put Directory Sequence"), false);
+}
+
+void FTPSessionClass::ExecutePutDirImmediateSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    if (SameStep("GETFILES")) {
+        if (WalkLocalFolder())
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+    } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
+        StrayStepEnding();
+    }
+}
+
+void FTPSessionClass::ExecutePutDirSteps(const QString& line, qint64 code)
+{
+    if (!PassesDashTest(line))
+        return;
+    const QString top = GetServerDirectoryPathName();
+    if (LogonSteps(line, code, true, false, [this, &top] {
+            m_MadeFolder = false;
+            NextFTPStep(QStringLiteral("SERVERDIR"), QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
+        }))
+        return;
+    if (EnterRemoteFolder(line, code, "SERVERDIR", "MAKETOPDIR", top, [this] {
+            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+        }))
+        return;
+    if (TreeUploadSteps(line, code, [this] { EnterQuit(); }))
+        return;
+    if (SameStep("QUIT"))
+        QuitEnding(QStringLiteral("Directory Transfer Complete."));
+    else
+        StrayStepEnding();
+}
+
+bool FTPSessionClass::EnterRemoteFolder(const QString& line, qint64 code, const char* cwdStep, const char* mkdStep,
+                                        const QString& name, const std::function<void()>& onEntered)
+{
+    if (SameStep(cwdStep)) {
+        if (code == 250) {
+            onEntered();
+        } else if (code == 550 && !m_MadeFolder) {
+            // Taken as missing: made, then entered again. Refused after it was made, it stays refused.
+            NextFTPStep(QLatin1String(mkdStep), QStringLiteral("MKD ") + name, QStringLiteral("Create directory: ") + name);
+        } else {
+            ErrorEnding(line, code);
+        }
+        return true;
+    }
+    if (SameStep(mkdStep)) {
+        if (code != 257) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        m_MadeFolder = true;
+        NextFTPStep(QLatin1String(cwdStep), QStringLiteral("CWD ") + name, QStringLiteral("Change directory to: ") + name);
+        return true;
+    }
+    return false;
+}
+
+bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone)
+{
+    const auto next = [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QString()); };
+    const auto entryDone = [this, &next] {
+        ++CurrentFileIndex;
+        next();
+    };
+    const auto sendFile = [this] { NextFTPStep(QStringLiteral("SENDFILE"), QStringLiteral("NOOP"), QString()); };
+    const bool inRange = CurrentFileIndex >= 0 && CurrentFileIndex < LocalWalk.size();
+    const FTPLocalEntry entry = inRange ? LocalWalk.at(CurrentFileIndex) : FTPLocalEntry();
+
+    if (SameStep("TYPE")) {
+        if (code != 200)
+            ErrorEnding(line, code);
+        else
+            next();
+    } else if (SameStep("NEXT")) {
+        if (CurrentFileIndex > FileCount || !inRange)
+            onDone();
+        else
+            NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
+    } else if (SameStep("LOOP")) {
+        // Every entry is offered a data connection; a file's local file is opened before that.
+        if (code != 200)
+            ErrorEnding(line, code);
+        else if (entry.kind != FTPLocalEntry::File || OpenUpload(entry.name, entry.path))
+            OpenDataConnection();
+    } else if (SameStep("PASV")) {
+        // Only a file connects, once it is its turn.
+        if (code != 227) {
+            ErrorEnding(line, code);
+            return true;
+        }
+        PassivePort = CalculatePassivePort(line);
+        sendFile();
+    } else if (DataConnectionSteps(line, code, sendFile)) {
+        return true;
+    } else if (SameStep("SENDFILE")) {
+        if (code != 200) {
+            ErrorEnding(line, code);
+        } else if (entry.kind == FTPLocalEntry::EndOfFolder) {
+            NextFTPStep(QStringLiteral("UPDIR"), QStringLiteral("CDUP"), QStringLiteral("Going up one directory level."));
+        } else if (entry.kind == FTPLocalEntry::Folder) {
+            m_MadeFolder = false;
+            NextFTPStep(QStringLiteral("USERDIR"), QStringLiteral("CWD ") + entry.name,
+                        QStringLiteral("Change directory to: ") + entry.name);
+        } else if (!PassiveMode || SetPassivePort(PassivePort)) {
+            NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + entry.name, QStringLiteral("Send file ") + entry.name);
+        }
+    } else if (SameStep("UPDIR")) {
+        // RFC 959 answers "CDUP" with 200; many servers use 250.
+        if (code != 250 && code != 200)
+            ErrorEnding(line, code);
+        else
+            entryDone();
+    } else if (EnterRemoteFolder(line, code, "USERDIR", "MAKEDIR", entry.name, entryDone)) {
+        return true;
+    } else if (StoreStep(line, code, [this, &entryDone] {
+                   if (!PassiveMode)
+                       NextDataPort();
+                   entryDone();
+               })) {
+        return true;
+    } else {
+        return false;
+    }
+    return true;
+}

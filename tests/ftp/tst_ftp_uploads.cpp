@@ -1,0 +1,547 @@
+// The FTP client's uploads: one file, a resumed file, queued files in a session of their own and a
+// local folder tree (on a logged-on session and in a session of its own). Against a writable
+// pyftpdlib account on 127.0.0.1 (plain and explicit TLS, passive and active), compared byte for byte
+// on the server's side, and the scripted peer for replies pyftpdlib never sends.
+
+#include "FtpTestSupport.h"
+#include "ScriptedPeer.h"
+
+#include "ftp/FTPSessionClass.h"
+#include "link/Globals.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace FtpTest;
+
+namespace {
+
+// A name for server folders that is new for each test row.
+QString rowFolder(const char* prefix)
+{
+    static int counter = 0;
+    return QLatin1String(prefix) + QString::number(++counter);
+}
+
+} // namespace
+
+class FtpUploadsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    // pyftpdlib
+    void singleUpload_data() { addModeRows(); }
+    void singleUpload();
+    void localFileThatCannotBeSent_data();
+    void localFileThatCannotBeSent();
+    void restartedUpload_data() { addModeRows(); }
+    void restartedUpload();
+    void multiFileSession_data() { addModeRows(); }
+    void multiFileSession();
+    void treeUpload_data() { addModeRows(true); }
+    void treeUpload();
+    void treeUploadOfAMissingFolder();
+
+    // scripted peer
+    void sizeReplies_data();
+    void sizeReplies();
+    void storeReplies_data();
+    void storeReplies();
+    void treeUploadOnTheWire_data();
+    void treeUploadOnTheWire();
+    void localWalkEntries();
+
+private:
+    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
+    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
+    quint16 portFor(bool tls) const { return m_servers.port(tls); }
+    QString onServer(const QString& path) const { return m_root + QLatin1Char('/') + path; }
+    // The local tree the tree uploads send, and what of it reaches the server.
+    void makeLocalTree(const QString& folder);
+    QMap<QString, QByteArray> sendableTree(const QString& folder) const;
+
+    FtpTest::StandInWindow m_window;
+    QTemporaryDir m_work;
+    QString m_root;
+    FtpTest::ServerPair m_servers;
+    QByteArray m_big;
+};
+
+void FtpUploadsTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    m_root = m_work.filePath(QStringLiteral("root"));
+    QVERIFY(QDir().mkpath(m_root));
+    m_big = randomBytes(900 * 1024 + 3, 30);
+
+    QString error;
+    FtpTest::ServerOptions options;
+    options.root = m_root;
+    options.writable = true;
+    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
+}
+
+void FtpUploadsTest::cleanupTestCase()
+{
+    m_servers.plain.stop();
+    m_servers.tls.stop();
+}
+
+void FtpUploadsTest::init()
+{
+    Globals::ResetToDefaults();
+    Globals::m_Verbose = true;
+    m_window.lines.clear();
+    m_window.log.clear();
+}
+
+std::unique_ptr<FTPSessionClass> FtpUploadsTest::newSession(quint16 port, bool tls)
+{
+    return FtpTest::newSession(port, tls, m_servers.authority);
+}
+
+std::unique_ptr<FTPSessionClass> FtpUploadsTest::loggedOn(quint16 port, bool tls)
+{
+    return FtpTest::loggedOn(port, tls, m_servers.authority);
+}
+
+void FtpUploadsTest::makeLocalTree(const QString& folder)
+{
+    // Nested folders, an empty folder, an empty file, names that look like markers of a walk, and
+    // what no upload may follow: a link back up (a loop), a link to a file outside, a pipe.
+    for (const char* sub : {"empty", "nested/deeper", "UP", "up"})
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub)));
+    const QList<std::pair<const char*, QByteArray>> files{
+        {"index.html", m_big},          {"zero.txt", QByteArray()},         {"*star.txt", "star"},
+        {"UP/inside.txt", "in UP"},     {"up/inside.txt", "in up"},         {"nested/n.txt", "nested"},
+        {"nested/deeper/deep.bin", randomBytes(7000, 31)},
+    };
+    for (const auto& [name, bytes] : files)
+        QVERIFY(writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes));
+    QVERIFY(QFile::link(QStringLiteral(".."), folder + QStringLiteral("/nested/loop")));
+    QVERIFY(writeFile(m_work.filePath(QStringLiteral("outside.txt")), "outside"));
+    QVERIFY(QFile::link(m_work.filePath(QStringLiteral("outside.txt")), folder + QStringLiteral("/outside.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+}
+
+QMap<QString, QByteArray> FtpUploadsTest::sendableTree(const QString& folder) const
+{
+    QMap<QString, QByteArray> tree = treeOf(folder);
+    for (const char* left : {"nested/loop", "outside.txt", "pipe"})
+        tree.remove(QLatin1String(left));
+    return tree;
+}
+
+// ---- pyftpdlib -----------------------------------------------------------------------------------
+
+void FtpUploadsTest::singleUpload()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QTemporaryDir local;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), m_big));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("empty.bin")), QByteArray()));
+    const QString folder = rowFolder("single");
+    QVERIFY(QDir().mkpath(onServer(folder)));
+    QVERIFY(writeFile(onServer(folder + QStringLiteral("/fw.bin")), "an older copy, longer than nothing"));
+
+    auto session = loggedOn(portFor(tls), tls);
+    QVERIFY(session);
+    session->PassiveMode = passive;
+    session->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    // Two uploads on the session: a large file over an older copy, then an empty file.
+    for (const char* name : {"fw.bin", "empty.bin"}) {
+        session->AddFileName(QLatin1String(name));
+        QCOMPARE(run(*session, [&] { session->PutSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        const QByteArray got = fileBytes(onServer(folder + QLatin1Char('/') + QLatin1String(name)));
+        const QByteArray want = fileBytes(local.filePath(QLatin1String(name)));
+        QVERIFY2(got == want, name);
+    }
+    settle(50);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(session->IsLoggedOn());
+}
+
+void FtpUploadsTest::localFileThatCannotBeSent_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("localItem");   // what stands locally under the name
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("missing") << false << "keep.bin" << "" << "error: Cannot Find File: keep.bin";
+    QTest::newRow("a folder") << false << "keep.bin" << "folder" << "error: Cannot Find File: keep.bin";
+    QTest::newRow("a pipe") << false << "keep.bin" << "pipe" << "error: Cannot open file: keep.bin";
+    QTest::newRow("missing, restarted") << true << "keep.bin" << "" << "error: Cannot Find File: keep.bin";
+    QTest::newRow("a name the server cannot read") << false << QStringLiteral("keep\u20AC.bin") << "file"
+                                                   << "error: Error: A command was not sent because the server's text "
+                                                      "encoding cannot hold all of its characters.";
+}
+
+void FtpUploadsTest::localFileThatCannotBeSent()
+{
+    QFETCH(bool, restart);
+    QFETCH(QString, name);
+    QFETCH(QString, localItem);
+    QTemporaryDir local;
+    const QString path = local.filePath(name);
+    if (localItem == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (localItem == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (localItem == QLatin1String("file"))
+        QVERIFY(writeFile(path, "local"));
+    const QString folder = rowFolder("keep");
+    QVERIFY(QDir().mkpath(onServer(folder)));
+    QVERIFY(writeFile(onServer(folder + QStringLiteral("/keep.bin")), "the server's copy"));
+
+    auto session = loggedOn(portFor(false));
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(name);
+    m_window.log.clear();
+    QTEST(run(*session, [&] { restart ? session->RestartPutSingleFile() : session->PutSingleFile(); }), "ending");
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    // The server was asked for nothing but the transfer type, and its copy is as it was.
+    for (const char* command : {"PASV", "SIZE", "STOR"})
+        QVERIFY2(!m_window.log.contains(QLatin1String(command))
+                     && std::none_of(m_window.log.begin(), m_window.log.end(),
+                                     [command](const QString& line) { return line.startsWith(QLatin1String(command)); }),
+                 command);
+    QCOMPARE(fileBytes(onServer(folder + QStringLiteral("/keep.bin"))), QByteArray("the server's copy"));
+    QVERIFY(session->IsLoggedOn());
+}
+
+void FtpUploadsTest::restartedUpload()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QTemporaryDir local;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), m_big));
+    for (const int have : {400003, 0}) {
+        const QString folder = rowFolder("restart");
+        QVERIFY(QDir().mkpath(onServer(folder)));
+        QVERIFY(writeFile(onServer(folder + QStringLiteral("/fw.bin")), m_big.left(have)));
+        auto session = loggedOn(portFor(tls), tls);
+        QVERIFY(session);
+        session->PassiveMode = passive;
+        session->FTPTransferType = QStringLiteral("A");   // a resumed upload counts bytes all the same
+        session->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+        QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+        session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+        session->AddFileName(QStringLiteral("fw.bin"));
+        m_window.log.clear();
+        QCOMPARE(run(*session, [&] { session->RestartPutSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(session->RestartByteCount, qint64(have));
+        QVERIFY(m_window.log.contains(QStringLiteral("TYPE I")));
+        QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
+        QVERIFY(fileBytes(onServer(folder + QStringLiteral("/fw.bin"))) == m_big);
+    }
+}
+
+void FtpUploadsTest::multiFileSession()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QTemporaryDir local;
+    const QStringList names{"a.txt", "big.bin", "zero.bin", "Twin.txt", "twin.txt"};
+    QVERIFY(writeFile(local.filePath(QStringLiteral("a.txt")), "alpha\r\n"));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("big.bin")), m_big));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("zero.bin")), QByteArray()));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("Twin.txt")), "upper"));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("twin.txt")), "lower"));
+    const QString folder = rowFolder("multi");
+    QVERIFY(QDir().mkpath(onServer(folder)));
+
+    auto session = newSession(portFor(tls), tls);
+    session->PassiveMode = passive;
+    session->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    for (const QString& name : names)
+        session->AddFileName(name);
+    QCOMPARE(run(*session, [&] { session->StartPutFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QCOMPARE(treeOf(onServer(folder)), treeOf(local.path()));
+    QCOMPARE(session->GetFileCount(), qint64(-1));
+    QVERIFY(!session->IsLoggedOn());
+    QCOMPARE(m_window.log.count(QStringLiteral("TYPE I")), 1);   // once per session
+    settle(50);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+void FtpUploadsTest::treeUpload()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    const QString site = local.filePath(QStringLiteral("site"));
+    makeLocalTree(site);
+    const QString folder = rowFolder("tree");
+    if (!session) {
+        // The logged-on upload sends into the working directory; one folder is there already.
+        QVERIFY(QDir().mkpath(onServer(folder + QStringLiteral("/nested"))));
+    }
+
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    if (!session)
+        QCOMPARE(run(*ftp, [&] { ftp->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
+    m_window.lines.clear();
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); }),
+             QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(treeOf(onServer(folder)), sendableTree(site));
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    // What was left out is said in the log.
+    const QString log = m_window.lines.join(QLatin1Char('\n'));
+    for (const char* left : {"nested/loop", "outside.txt", "pipe"})
+        QVERIFY2(log.contains(QStringLiteral("Skipped \"") + site + QLatin1Char('/') + QLatin1String(left)), left);
+
+    if (session) {
+        QVERIFY(!ftp->IsLoggedOn());
+    } else {
+        // The session stands where the upload started.
+        m_window.lines.clear();
+        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+        QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/") + folder + QLatin1Char('"')));
+    }
+}
+
+void FtpUploadsTest::treeUploadOfAMissingFolder()
+{
+    QTemporaryDir local;
+    auto logged = loggedOn(portFor(false));
+    QVERIFY(logged);
+    logged->SetLocalDirectoryPathName(local.filePath(QStringLiteral("missing/")));
+    m_window.log.clear();
+    QCOMPARE(run(*logged, [&] { logged->PutDir(); }),
+             QStringLiteral("error: Cannot find this path: ") + local.filePath(QStringLiteral("missing/")));
+    // The session, before anything was sent, is in step for the next operation.
+    QVERIFY(!m_window.log.contains(QStringLiteral("TYPE I")));
+    QCOMPARE(run(*logged, [&] { logged->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+
+    // The session form finds out before it connects.
+    auto session = newSession(portFor(false));
+    session->SetLocalDirectoryPathName(local.filePath(QStringLiteral("missing/")));
+    m_window.log.clear();
+    QVERIFY(run(*session, [&] { session->StartPutDir(); }).startsWith(QStringLiteral("error: Cannot find this path: ")));
+    settle(300);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER")));
+}
+
+// ---- Scripted peer -------------------------------------------------------------------------------
+
+void FtpUploadsTest::sizeReplies_data()
+{
+    QTest::addColumn<QByteArray>("sizeReply");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QByteArray>("sent");   // what the data connection carried
+    QTest::newRow("213 4") << QByteArray("213 4") << "success: File Transfer Complete." << QByteArray("456789");
+    QTest::newRow("213 0") << QByteArray("213 0") << "success: File Transfer Complete." << QByteArray("0123456789");
+    QTest::newRow("213 10, nothing left") << QByteArray("213 10") << "success: File Transfer Complete." << QByteArray();
+    QTest::newRow("213 alone") << QByteArray("213")
+                               << "error: Error: The size of the server's file cannot be read: 213" << QByteArray();
+    QTest::newRow("a further word") << QByteArray("213 4 bytes")
+                                    << "error: Error: The size of the server's file cannot be read: 213 4 bytes"
+                                    << QByteArray();
+    QTest::newRow("not a number") << QByteArray("213 4x")
+                                  << "error: Error: The size of the server's file cannot be read: 213 4x" << QByteArray();
+    QTest::newRow("larger than the local file") << QByteArray("213 11")
+                                                << "error: Error: The server's file is larger than the local file fw.bin."
+                                                << QByteArray();
+    QTest::newRow("no such file") << QByteArray("550 No such file.") << "error: Error: 550 No such file.\n" << QByteArray();
+}
+
+void FtpUploadsTest::sizeReplies()
+{
+    QFETCH(QByteArray, sizeReply);
+    QFETCH(QString, ending);
+    ScriptedPeer peer;
+    peer.script = [&](const QByteArray& command) {
+        if (command.startsWith("SIZE "))
+            peer.reply(sizeReply + "\r\n");
+        else if (command.startsWith("REST "))
+            peer.reply("350 Restarting.\r\n");
+        else if (command.startsWith("STOR "))
+            peer.receive();
+        else
+            return false;
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    QTemporaryDir local;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), "0123456789"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("fw.bin"));
+    QTEST(run(*session, [&] { session->RestartPutSingleFile(); }), "ending");
+    settle(200);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    const bool stored = ending.startsWith(QLatin1String("success"));
+    QCOMPARE(peer.commands.contains("STOR fw.bin"), stored);
+    QTEST(peer.uploads.value(0), "sent");
+    if (stored)
+        QVERIFY(peer.commands.contains("REST " + sizeReply.mid(4)));
+}
+
+void FtpUploadsTest::storeReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");   // to "STOR"; empty: the peer receives the file
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("150, 226") << QByteArray() << "success: File Transfer Complete.";
+    QTest::newRow("refused") << QByteArray("553 Not allowed.\r\n") << "error: Error: 553 Not allowed.\n";
+    QTest::newRow("226 before the data") << QByteArray("150 Go.\r\n226 Done.\r\n")
+                                         << "error: Error: The server ended the transfer before the whole file was sent.";
+}
+
+void FtpUploadsTest::storeReplies()
+{
+    QFETCH(QByteArray, reply);
+    ScriptedPeer peer;
+    peer.script = [&](const QByteArray& command) {
+        if (!command.startsWith("STOR "))
+            return false;
+        if (reply.isEmpty())
+            peer.receive();
+        else
+            peer.reply(reply);   // what the client sends stays unread
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    session->Timeout = 5000;
+    QTemporaryDir local;
+    const QByteArray content = m_big + m_big + m_big;
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), content));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("fw.bin"));
+    QTEST(run(*session, [&] { session->PutSingleFile(); }), "ending");
+    settle(300);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);   // one outcome, whatever the data connection does next
+    if (reply.isEmpty())
+        QVERIFY(peer.uploads.value(0) == content);
+}
+
+void FtpUploadsTest::treeUploadOnTheWire_data()
+{
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<bool>("passive");
+    QTest::newRow("logged on, passive") << false << true;
+    QTest::newRow("logged on, active") << false << false;
+    QTest::newRow("session, passive") << true << true;
+}
+
+void FtpUploadsTest::treeUploadOnTheWire()
+{
+    QFETCH(bool, session);
+    QFETCH(bool, passive);
+    // site holds the folder img (with a.png) and index.html; the server lacks img and, for the
+    // session, the directory /up.
+    QTemporaryDir local;
+    const QString site = local.filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/img")));
+    QVERIFY(writeFile(site + QStringLiteral("/img/a.png"), "png"));
+    QVERIFY(writeFile(site + QStringLiteral("/index.html"), "html"));
+    ScriptedPeer peer;
+    QSet<QByteArray> made;
+    peer.script = [&](const QByteArray& command) {
+        if (command.startsWith("CWD ")) {
+            peer.reply(made.contains(command.mid(4)) ? "250 Okay.\r\n" : "550 No such directory.\r\n");
+        } else if (command.startsWith("MKD ")) {
+            made.insert(command.mid(4));
+            peer.reply("257 \"" + command.mid(4) + "\" created.\r\n");
+        } else if (command.startsWith("STOR ")) {
+            peer.receive();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/up"));
+    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
+    peer.commands.clear();
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); }),
+             QStringLiteral("success: Directory Transfer Complete."));
+
+    QList<QByteArray> expected;
+    const QByteArray open = passive ? "PASV" : "PORT";
+    if (session)
+        expected << "USER tester" << "PASS secret" << "CWD /up" << "MKD /up" << "CWD /up";
+    expected << "TYPE I" << open << "CWD img" << "MKD img" << "CWD img" << open << "STOR a.png" << open << "CDUP" << open
+             << "STOR index.html";
+    if (session)
+        expected << open << "CDUP" << "QUIT";   // the logged-on upload stays where it started
+    QCOMPARE(withoutPortNumbers(peer.commands), expected);
+    QCOMPARE(peer.uploads, (QList<QByteArray>{"png", "html"}));
+
+    if (!session) {
+        // Again on the same session: the walk is this upload's own, nothing of the first shifts it.
+        peer.commands.clear();
+        peer.uploads.clear();
+        QCOMPARE(run(*ftp, [&] { ftp->PutDir(); }), QStringLiteral("success: Directory Transfer Complete."));
+        QCOMPARE(withoutPortNumbers(peer.commands), (QList<QByteArray>{"TYPE I", open, "CWD img", open, "STOR a.png", open,
+                                                                       "CDUP", open, "STOR index.html"}));
+        QCOMPARE(peer.uploads, (QList<QByteArray>{"png", "html"}));
+    }
+}
+
+void FtpUploadsTest::localWalkEntries()
+{
+    QTemporaryDir local;
+    const QString site = local.filePath(QStringLiteral("site"));
+    makeLocalTree(site);
+    FTPSessionClass session;
+    session.FTPStatusInstance = std::make_unique<RecordingSink>(&session);
+    QVERIFY(session.GetFiles(QString(), site));
+    QStringList walk;
+    for (const FTPLocalEntry& entry : std::as_const(session.LocalWalk)) {
+        if (entry.kind == FTPLocalEntry::Folder)
+            walk << QStringLiteral("[") + entry.name;
+        else if (entry.kind == FTPLocalEntry::EndOfFolder)
+            walk << QStringLiteral("]");
+        else
+            walk << entry.name + QStringLiteral(" ") + QDir(site).relativeFilePath(entry.path);
+    }
+    // Folders nest like brackets; files carry their path; markers look like no name.
+    QCOMPARE(walk, (QStringList{"[site",
+                                "*star.txt *star.txt",
+                                "[UP", "inside.txt UP/inside.txt", "]",
+                                "[empty", "]",
+                                "index.html index.html",
+                                "[nested", "[deeper", "deep.bin nested/deeper/deep.bin", "]", "n.txt nested/n.txt", "]",
+                                "[up", "inside.txt up/inside.txt", "]",
+                                "zero.txt zero.txt",
+                                "]"}));
+
+    // A second walk starts afresh in the upload; the stack of local items is last in, first out.
+    session.AddFile(QFileInfo(QStringLiteral("/a")));
+    session.AddFile(QFileInfo(QStringLiteral("/b")));
+    QCOMPARE(session.GetNextFolderItem().filePath(), QStringLiteral("/b"));
+    QCOMPARE(session.GetNextFolderItem().filePath(), QStringLiteral("/a"));
+    QCOMPARE(session.GetNextFolderItem().filePath(), QString());
+}
+
+QTEST_GUILESS_MAIN(FtpUploadsTest)
+#include "tst_ftp_uploads.moc"
