@@ -10,11 +10,15 @@ namespace WindowPlacement {
 
 namespace {
 
+std::optional<QMargins> g_standInFrame;
+
 // The frame of a window that is shown and framed; none otherwise.
 QMargins ownFrame(const QWidget* window)
 {
     if (!window || !window->isVisible() || !window->windowHandle())
         return {};
+    if (g_standInFrame)
+        return *g_standInFrame;
     return window->windowHandle()->frameMargins();
 }
 
@@ -64,6 +68,11 @@ void overParent(QWidget* window)
     outer.moveCenter(parent.center());
     // Moving a window places the top-left corner of its frame.
     window->move(keptOn(outer, screen->availableGeometry()).topLeft());
+}
+
+void setStandInFrame(std::optional<QMargins> frame)
+{
+    g_standInFrame = frame;
 }
 
 } // namespace WindowPlacement

@@ -8,6 +8,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 namespace WindowPlacement {
@@ -26,5 +28,9 @@ QMargins frameMargins(const QWidget* window);
 // screen. A parent that lies off every screen (the main window is parked out of sight while it
 // starts) gives way to the primary screen.
 void overParent(QWidget* window);
+
+// Tests run without a window manager; they stand one in with the frame it would put around every
+// shown window. No frame: the real frames again.
+void setStandInFrame(std::optional<QMargins> frame);
 
 } // namespace WindowPlacement

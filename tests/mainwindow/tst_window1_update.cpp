@@ -412,6 +412,7 @@ private slots:
     // goes straight to the loader, which says once that the tuner did not enter its load mode.
     void noTunerAnswering()
     {
+        Platform::setTimeScale(0.1);   // every wait for the tuner runs out: nothing answers
         Window1* w = startWindow({"wqp640fw0180.hex"}, [](TunerState& s) { s.poweredOff = true; });
         QVERIFY(w);
         QVERIFY(!w->SendWQP640Button()->isEnabled());
