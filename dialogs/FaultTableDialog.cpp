@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -79,18 +78,6 @@ public:
 private:
     FaultTableDialog* m_dialog;
 };
-
-// A window near the main window's left edge would open partly off the screen: it is moved
-// (never resized) onto the main window's screen instead, frame included.
-QRect keptOnScreen(const QRect& window, const QRect& main, const QMargins& frame)
-{
-    const QScreen* screen = QGuiApplication::screenAt(main.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return window;
-    return WindowPlacement::keptOn(window.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
-}
 
 QString threeDigits(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
 
@@ -165,7 +152,8 @@ void FaultTableDialog::Event_Open()
 {
     const QRect main = Window1Api::instance().Bounds();
     const QRect wanted(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height());
-    setGeometry(keptOnScreen(wanted, main, WindowPlacement::frameMargins(this)));
+    // Near the main window's left edge it would open partly off the screen.
+    setGeometry(WindowPlacement::keptOnScreenOf(wanted, main, WindowPlacement::frameMargins(this)));
     show();
 
     {

@@ -38,6 +38,16 @@ QRect keptOn(const QRect& outer, const QRect& available)
     return r;
 }
 
+QRect keptOnScreenOf(const QRect& window, const QRect& owner, const QMargins& frame)
+{
+    const QScreen* screen = QGuiApplication::screenAt(owner.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return window;
+    return keptOn(window.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
+}
+
 QMargins frameMargins(const QWidget* window)
 {
     QMargins frame = ownFrame(window);

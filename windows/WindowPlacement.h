@@ -19,6 +19,10 @@ namespace WindowPlacement {
 // its title bar and its top-left corner on it.
 QRect keptOn(const QRect& outer, const QRect& available);
 
+// A window's wanted client rectangle moved (never resized) so that all of it, frame included,
+// lies on the screen of the owner rectangle (the primary screen when the owner is on none).
+QRect keptOnScreenOf(const QRect& window, const QRect& owner, const QMargins& frame);
+
 // The frame around the window: its own once it is framed, else that of another framed window of
 // the program (the active one, else the main window), else none.
 QMargins frameMargins(const QWidget* window);
