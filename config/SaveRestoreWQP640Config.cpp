@@ -74,8 +74,6 @@ using LinkText::hexDigitValue;
 // The value of the leading hex digits of a two-character field (0 when there is none).
 unsigned leadingHexValue(QByteArrayView field) { return unsigned(LinkText::hexValue(field)); }
 
-bool mainFirmwareAnswers() { return Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0; }
-
 QString fiveDigits(qint64 number) { return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')); }
 
 // "018.064": two address bytes in three decimal digits each.
@@ -290,7 +288,7 @@ QString CreateTimeStampedFilename()
 {
     const QDateTime now = QDateTime::currentDateTime();
     QString name;
-    if (mainFirmwareAnswers() && GetSerialNumber())
+    if (Globals::FirmwareStatusIs("Main") && GetSerialNumber())
         name = QStringLiteral("SN") + fiveDigits(Globals::m_SerialNumber) + QLatin1Char('.');
     name += now.toString(QStringLiteral("yyyyMMdd'T'HHmmss")) + QStringLiteral(".WQP640Config");
     return name;
@@ -464,7 +462,7 @@ bool Save()
     QSaveFile file(path);
     bool result = false;
     bool fileFailed = false;   // the file itself could not be made: the user is told in a box
-    if (!mainFirmwareAnswers()) {
+    if (!Globals::FirmwareStatusIs("Main")) {
         m_ErrorText = QStringLiteral("The WQP640 main firmware is not answering.");
     } else if (!file.open(QIODevice::WriteOnly)) {
         m_ErrorText = QStringLiteral("Unable to create the file: ") + file.errorString();
@@ -800,7 +798,7 @@ bool Restore()
     // The file is read once; the verify pass and the write pass both work on that content.
     QByteArray content;
     bool opened = false;   // the main firmware answers and the file was read
-    if (mainFirmwareAnswers()) {
+    if (Globals::FirmwareStatusIs("Main")) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             content = file.read(kMaxFileSize + 1);

@@ -57,11 +57,12 @@ constexpr int kLookPauseMs = 10;    // between two looks at the input
 
 const char* const kBandNames[kBands] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
 
-// True when the input holds the answer to the version query that ends the line: "RV" and a ";"
-// after it. The answers to the erase commands come before it.
+// True when the input holds the answer to the version query that ends the line: "RV" (in
+// either case, as every echo) and a ";" after it. The answers to the erase commands come
+// before it.
 bool holdsVersionAnswer(const QByteArray& input)
 {
-    const qsizetype at = input.lastIndexOf("RV");
+    const qsizetype at = input.toUpper().lastIndexOf("RV");
     return at >= 0 && input.indexOf(';', at + 2) >= 0;
 }
 

@@ -9,13 +9,13 @@
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "windows/ProgressWheel.h"
+#include "windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -78,23 +78,6 @@ public:
 private:
     FaultTableDialog* m_dialog;
 };
-
-// A window near the main window's left edge would open partly off the screen: it is moved
-// (never resized) onto the main window's screen instead.
-QRect keptOnScreen(QRect window, const QRect& main)
-{
-    const QScreen* screen = QGuiApplication::screenAt(main.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return window;
-    const QRect available = screen->availableGeometry();
-    window.moveRight(std::min(window.right(), available.right()));
-    window.moveBottom(std::min(window.bottom(), available.bottom()));
-    window.moveLeft(std::max(window.left(), available.left()));
-    window.moveTop(std::max(window.top(), available.top()));
-    return window;
-}
 
 QString threeDigits(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
 
@@ -168,7 +151,9 @@ QPushButton* FaultTableDialog::PushButton1() const { return m_controls->control<
 void FaultTableDialog::Event_Open()
 {
     const QRect main = Window1Api::instance().Bounds();
-    setGeometry(keptOnScreen(QRect(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height()), main));
+    const QRect wanted(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height());
+    // Near the main window's left edge it would open partly off the screen.
+    setGeometry(WindowPlacement::keptOnScreenOf(wanted, main, WindowPlacement::frameMargins(this)));
     show();
 
     {

@@ -9,10 +9,9 @@
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/TabPanel.h"
+#include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,13 +239,8 @@ QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)
 void PerBandConfig::placeOverMainWindow()
 {
     const QRect main = mainWindow().Bounds();
-    QRect r(placementOver(main, width()), size());
-    if (const QScreen* screen = QGuiApplication::screenAt(main.center())) {
-        const QRect room = screen->availableGeometry();
-        r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
-        r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
-    }
-    setGeometry(r);
+    const QRect wanted(placementOver(main, width()), size());
+    setGeometry(WindowPlacement::keptOnScreenOf(wanted, main, WindowPlacement::frameMargins(this)));
 }
 
 // The power limit as read; the field's own rule acts on it. A limit that could not be read is

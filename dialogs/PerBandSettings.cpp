@@ -109,6 +109,7 @@ namespace {
 constexpr int kSends = 6;          // sends of one command before giving up
 constexpr qint64 kLooks = 501;     // a send looks this often for its reply ...
 constexpr int kLookMs = 10;        // ... this far apart, the first time after the command
+constexpr quint8 kUnknownValue = 0xFF;   // the baseline of a value that could not be read
 
 QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
 QByteArray digit(int value) { return QByteArray::number(value); }
@@ -397,11 +398,14 @@ ValueMask PerBandSettings::pendingChanges() const
             m.autoFineTune[std::size_t(b)] = m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
     }
     m.akip = !sameText(m_currentAKIP, m_origAKIP);
+    // A value not read and not edited since is no change.
     for (int i = 0; i < EnableCount; ++i)
-        m.enable[std::size_t(i)] = m_rgbPendingAntennaEnable[std::size_t(i)] != m_OrigRgbPendingAntennaEnable[std::size_t(i)];
+        m.enable[std::size_t(i)] = !m_unread.enable[std::size_t(i)]
+                                   && m_rgbPendingAntennaEnable[std::size_t(i)] != m_OrigRgbPendingAntennaEnable[std::size_t(i)];
     // Entry 11 ("All") of the per-band arrays is never edited.
     for (int b = 0; b < BandCount; ++b) {
-        m.preferred[std::size_t(b)] = m_antennaPreferred[std::size_t(b)] != m_origAntennaPreferred[std::size_t(b)];
+        m.preferred[std::size_t(b)] = !m_unread.preferred[std::size_t(b)]
+                                      && m_antennaPreferred[std::size_t(b)] != m_origAntennaPreferred[std::size_t(b)];
         for (int kind = 1; kind <= ThresholdKinds; ++kind)
             m.threshold[std::size_t(kind - 1)][std::size_t(b)] = !sameTrimmed(thresholds(kind)[std::size_t(b)], origThresholds(kind)[std::size_t(b)]);
     }
@@ -490,6 +494,16 @@ void PerBandSettings::takeBaselines()
         for (int i = 0; i < SelectorSize; ++i)
             origThresholds(kind)[std::size_t(i)] = thresholds(kind)[std::size_t(i)].trimmed();
     }
+    // An antenna enable or preferred antenna that could not be read has no known baseline: an
+    // edit under "All" that gives it the default value must still reach the tuner.
+    for (int i = 0; i < EnableCount; ++i) {
+        if (m_unread.enable[std::size_t(i)])
+            m_OrigRgbPendingAntennaEnable[std::size_t(i)] = kUnknownValue;
+    }
+    for (int b = 0; b < BandCount; ++b) {
+        if (m_unread.preferred[std::size_t(b)])
+            m_origAntennaPreferred[std::size_t(b)] = kUnknownValue;
+    }
     m_origAKIP = m_currentAKIP;
     if (w.SupportsTuneOnQsy()) {
         m_origMTA = m_currentMTA;
@@ -508,11 +522,12 @@ void PerBandSettings::takeBaselines()
 void PerBandSettings::writeChanges()
 {
     const Window1Api& w = mainWindow();
+    const ValueMask pending = pendingChanges();
     bool ok = true;
     for (quint8 band = 0; band < BandCount; ++band) {
         for (quint8 antenna = 1; antenna <= AntennaCount; ++antenna) {
             const std::size_t i = std::size_t(band * 4 + antenna);
-            if (m_rgbPendingAntennaEnable[i] != m_OrigRgbPendingAntennaEnable[i]) {
+            if (pending.enable[i]) {
                 ok = WriteAntennaEnable(band, antenna, m_rgbPendingAntennaEnable[i]);
                 if (abandoned())
                     return;
@@ -522,7 +537,7 @@ void PerBandSettings::writeChanges()
             if (!ok)
                 break;
         }
-        if (m_antennaPreferred[band] != m_origAntennaPreferred[band]) {
+        if (pending.preferred[band]) {
             ok = WritePreferred(band, m_antennaPreferred[band]);
             if (abandoned())
                 return;

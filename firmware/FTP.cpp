@@ -124,6 +124,19 @@ void closeSession(FTPSessionClass* session)
     session->deleteLater();
 }
 
+// Sessions belong to the application object, but they must be gone while it still stands:
+// closing a connection reaches for the network stack, which needs the application.
+void deleteSessionsAtExit()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        for (FTPSessionClass* session : app->findChildren<FTPSessionClass*>(Qt::FindDirectChildrenOnly)) {
+            if (RunStatus* status = statusOf(session))
+                status->Closed = true;
+            delete session;
+        }
+    }
+}
+
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
@@ -152,6 +165,11 @@ void deleteRejected(const QString& path, const QString& name)
 bool FTPLogon()
 {
     closeSession(Session);
+    static const bool cleanupAdded = [] {
+        qAddPostRoutine(deleteSessionsAtExit);
+        return true;
+    }();
+    Q_UNUSED(cleanupAdded);
     auto* session = new FTPSessionClass;
     session->setParent(QCoreApplication::instance());
     Session = session;

@@ -36,11 +36,6 @@ const LineSpeed* lineSpeed(double bitsPerSecond)
     return nullptr;
 }
 
-bool isStatus(const char* status)
-{
-    return Globals::m_FirmwareStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
-}
-
 SerialPort& port() { return Window1Api::instance().Serial1(); }
 
 // Every 5 ms (sleeping, not running events) takes input with `read` and yields, until
@@ -66,7 +61,7 @@ QByteArray collectInput(SerialPort& serial, qint64 tickLimit, Read read, Enough 
 void setStatus(const QString& status)
 {
     Globals::m_FirmwareStatus = status;
-    if (isStatus("BootLoader") || isStatus("Main"))
+    if (Globals::FirmwareStatusIs("BootLoader") || Globals::FirmwareStatusIs("Main"))
         return;
     Globals::m_dwBaudRate = 0;
     Globals::m_dwMcuVersion = 0;
@@ -145,7 +140,7 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
 {
     ExchangeGuard line;
     SerialPort& serial = port();
-    if (!isStatus("Main")) {
+    if (!Globals::FirmwareStatusIs("Main")) {
         serial.Flush();
         return false;
     }
@@ -204,7 +199,7 @@ bool Refresh(qint64 retryCount)
     // being sensed.
     ExchangeGuard line;
     const auto attempt = [] {
-        if (SenseStatus(1) && isStatus("Main"))
+        if (SenseStatus(1) && Globals::FirmwareStatusIs("Main"))
             return ReadFirmWareVersions();
         return false;
     };
@@ -227,7 +222,7 @@ void SetBaudRate(double bitsPerSecond)
     const LineSpeed* speed = lineSpeed(bitsPerSecond);
     if (!speed)
         return;
-    if (!isStatus("Main"))
+    if (!Globals::FirmwareStatusIs("Main"))
         return;
     Globals::SetStatusText(QStringLiteral("Setting Baud Rate to ") + QString::number(qint64(bitsPerSecond)), true);
     Window1Api::instance().Write(QByteArray(speed->command));

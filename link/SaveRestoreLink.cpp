@@ -21,7 +21,7 @@ QByteArray SendCommandGetResponse(const QByteArray& command)
 bool GetSerialNumber()
 {
     Globals::m_SerialNumber = 0;
-    if (Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0)
+    if (!Globals::FirmwareStatusIs("Main"))
         return false;
     ParseSerialNumberResponse(SendCommandGetResponse(QByteArrayLiteral("SN;")));
     return true;

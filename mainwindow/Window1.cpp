@@ -151,17 +151,19 @@ void Window1::keepOnFirstScreen()
 void Window1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_framedOnce && windowHandle())
+    if (!m_framed && windowHandle())
         windowHandle()->installEventFilter(this);
 }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window manager has framed the window by the time it is first exposed.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && !m_framedOnce) {
-        m_framedOnce = true;
-        windowHandle()->removeEventFilter(this);
+    // The window manager has framed the window by the time it is exposed; one that starts after
+    // the program frames it later, and exposes it again.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         keepOnFirstScreen();
+        m_framed = !WindowPlacement::frameMargins(this).isNull();
+        if (m_framed)
+            windowHandle()->removeEventFilter(this);
     }
     return QMainWindow::eventFilter(watched, event);
 }

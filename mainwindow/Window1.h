@@ -81,7 +81,8 @@ public:
     void setBounds(const QRect& contentBounds);
     // Moves the window, if need be, so that all of it, frame and menu bar included, lies on the
     // first screen. The frame is known once the window manager has framed the window: until
-    // then only the menu bar is accounted for, and the first showing checks again.
+    // then only the menu bar is accounted for, and the window checks again each time it is
+    // shown until it has been framed.
     void keepOnFirstScreen();
     // Where the default position puts a window whose content area has the given size, on a
     // main screen with the given available width and top.
@@ -403,7 +404,7 @@ private:
     QMargins outerMargins() const;
 
     QWidget* m_content = nullptr;
-    bool m_framedOnce = false;   // the first showing has been checked with the real frame
+    bool m_framed = false;   // placed on the screen with the window manager's frame
     ControlLayout* m_layout = nullptr;
     ControlEvents* m_events = nullptr;
     SerialPort* m_serial1 = nullptr;

@@ -50,11 +50,6 @@ namespace {
 constexpr int kFirmwarePage = 1;
 constexpr int kTesterPage = 4;
 
-bool statusIs(const char* status)
-{
-    return Globals::m_FirmwareStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
-}
-
 // Line speed without leading zeros; nothing for 0.
 QString speedText()
 {
@@ -260,7 +255,7 @@ void Window1::ShowIdentification(bool identified)
     } else {
         MCUinstalledText()->setText(QStringLiteral("--"));
         UIElementsEnable(false);
-        SendWQP640Button()->setEnabled(statusIs("BootLoader"));
+        SendWQP640Button()->setEnabled(Globals::FirmwareStatusIs("BootLoader"));
     }
     HoldFirmwareActions();
 }
@@ -268,12 +263,12 @@ void Window1::ShowIdentification(bool identified)
 void Window1::TestCommunicationsButton_Action()
 {
     const bool identified = RadioState::Refresh(1);
-    if (statusIs("Main")) {
+    if (Globals::FirmwareStatusIs("Main")) {
         MyMsgBox(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". \nRS-232 speed ")
                  + speedText() + QStringLiteral(" bps."));
         Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
                                + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
-    } else if (statusIs("BootLoader")) {
+    } else if (Globals::FirmwareStatusIs("BootLoader")) {
         const QString text = QStringLiteral("WQP640 waiting for firmware load. RS-232 speed ") + speedText()
                              + QStringLiteral(" bps.");
         MyMsgBox(text);
@@ -287,10 +282,10 @@ void Window1::TestCommunicationsButton_Action()
 bool Window1::CheckWQP640Versions()
 {
     const bool identified = RadioState::Refresh(2);
-    if (statusIs("Main"))
+    if (Globals::FirmwareStatusIs("Main"))
         Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
                                + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
-    else if (statusIs("BootLoader"))
+    else if (Globals::FirmwareStatusIs("BootLoader"))
         Globals::SetStatusText(QStringLiteral("WQP640 waiting for firmware load."));
     else
         Globals::SetStatusText(QStringLiteral("WQP640 is not responding."));

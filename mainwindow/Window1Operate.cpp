@@ -31,11 +31,6 @@ constexpr int kFirmwarePage = 1;
 constexpr int kOperatePage = 2;
 constexpr int kTesterPage = 4;
 
-bool firmwareIsMain()
-{
-    return Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0;
-}
-
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // A typed relay value: the whole number of the text, 0 when it is none.
@@ -70,7 +65,7 @@ void Window1::RestartPolling()
 
 void Window1::TabPanel1_Change()
 {
-    const bool main = firmwareIsMain();
+    const bool main = Globals::FirmwareStatusIs("Main");
     const int page = TabPanel1()->currentIndex();
 
     OperatePollTimer()->stop();

@@ -2,6 +2,7 @@
 // opening lines of the activity log, the port list and the saved port, identification and the
 // saved page; at close the preferences are written back.
 
+#include "dialogs/CommandMacroWin.h"
 #include "link/App.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
@@ -83,10 +84,13 @@ void Window1::Event_Open()
     Globals::m_FirmwareStatus = QStringLiteral("Unknown");
     ViewTrace()->setChecked(Globals::m_TraceMode);
 
+    // A line end in a stored macro (a file edited by hand) is kept out as the editor keeps it
+    // out, so that a macro button never sends one.
     for (int n = 1; n <= kMacroCount; ++n)
-        mCommandMacroButtonText.append(EasyPrefs::GetPrefString(macroButtonKey(n), QStringLiteral("Macro %1").arg(n)));
+        mCommandMacroButtonText.append(
+            CommandMacroWin::labelText(EasyPrefs::GetPrefString(macroButtonKey(n), QStringLiteral("Macro %1").arg(n))));
     for (int n = 1; n <= kMacroCount; ++n)
-        mCommandMacroCommandText.append(EasyPrefs::GetPrefString(macroCommandKey(n), QString()));
+        mCommandMacroCommandText.append(CommandMacroWin::commandText(EasyPrefs::GetPrefString(macroCommandKey(n), QString())));
     for (int i = 0; i < kMacroCount; ++i)
         CommandMacroButton(i)->setText(mCommandMacroButtonText.at(i));
 

@@ -10,11 +10,15 @@ namespace WindowPlacement {
 
 namespace {
 
+std::optional<QMargins> g_standInFrame;
+
 // The frame of a window that is shown and framed; none otherwise.
 QMargins ownFrame(const QWidget* window)
 {
     if (!window || !window->isVisible() || !window->windowHandle())
         return {};
+    if (g_standInFrame)
+        return *g_standInFrame;
     return window->windowHandle()->frameMargins();
 }
 
@@ -32,6 +36,16 @@ QRect keptOn(const QRect& outer, const QRect& available)
     if (r.top() < available.top())
         r.moveTop(available.top());
     return r;
+}
+
+QRect keptOnScreenOf(const QRect& window, const QRect& owner, const QMargins& frame)
+{
+    const QScreen* screen = QGuiApplication::screenAt(owner.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return window;
+    return keptOn(window.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
 }
 
 QMargins frameMargins(const QWidget* window)
@@ -64,6 +78,11 @@ void overParent(QWidget* window)
     outer.moveCenter(parent.center());
     // Moving a window places the top-left corner of its frame.
     window->move(keptOn(outer, screen->availableGeometry()).topLeft());
+}
+
+void setStandInFrame(std::optional<QMargins> frame)
+{
+    g_standInFrame = frame;
 }
 
 } // namespace WindowPlacement

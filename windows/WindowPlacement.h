@@ -8,6 +8,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 namespace WindowPlacement {
@@ -16,6 +18,10 @@ namespace WindowPlacement {
 // bottom edges, then from the left and top ones, so that a window larger than the area keeps
 // its title bar and its top-left corner on it.
 QRect keptOn(const QRect& outer, const QRect& available);
+
+// A window's wanted client rectangle moved (never resized) so that all of it, frame included,
+// lies on the screen of the owner rectangle (the primary screen when the owner is on none).
+QRect keptOnScreenOf(const QRect& window, const QRect& owner, const QMargins& frame);
 
 // The frame around the window: its own once it is framed, else that of another framed window of
 // the program (the active one, else the main window), else none.
@@ -26,5 +32,9 @@ QMargins frameMargins(const QWidget* window);
 // screen. A parent that lies off every screen (the main window is parked out of sight while it
 // starts) gives way to the primary screen.
 void overParent(QWidget* window);
+
+// Tests run without a window manager; they stand one in with the frame it would put around every
+// shown window. No frame: the real frames again.
+void setStandInFrame(std::optional<QMargins> frame);
 
 } // namespace WindowPlacement

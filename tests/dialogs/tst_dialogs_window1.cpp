@@ -210,8 +210,10 @@ void TestDialogsWindow1::savedMacrosSurviveARestart()
 // blank, in a command it goes, and the preferences keep every pair in its place.
 void TestDialogsWindow1::lineEndsAreNotStored()
 {
+    f.writePrefs({{"Macro3Command", "PS1;\\nPS0;"}, {"Macro4Button", "Tune\\r\\n80"}});
     Window1* w = Window1::instance();
-    w->mCommandMacroCommandText[2] = QStringLiteral("PS1;\nPS0;");
+    QCOMPARE(w->mCommandMacroCommandText.at(2), QStringLiteral("PS1;PS0;"));
+    QCOMPARE(w->CommandMacroButton(3)->text(), QStringLiteral("Tune 80"));
     openEditor();
     CommandMacroWin* e = editor();
     QCOMPARE(e->MacroCommand(2)->text(), QStringLiteral("PS1;PS0;"));

@@ -165,11 +165,12 @@ void TestEraseMemories::erasesTheChosenMemories()
 void TestEraseMemories::sendRule_data()
 {
     // How the tuner answers each send of "EM032;RV;": "ok" both, "norv" the erase only,
-    // "empty" nothing at all.
+    // "lower" the version in lower case, "empty" nothing at all.
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("erased");
     QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
+    QTest::newRow("version answered in lower case") << QByteArrayList{"lower"} << 1 << true;
     QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
     QTest::newRow("no version answer five times, then answered") << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
     QTest::newRow("sixth answer without the version") << QByteArrayList(6, "norv") << 6 << true;
@@ -197,6 +198,8 @@ void TestEraseMemories::sendRule()
         const QByteArray how = answers.at(send);
         if (how == "empty" || (how == "norv" && !erase))
             return QByteArray();
+        if (how == "lower" && !erase)
+            return QByteArrayLiteral("rv01.78;");
         return std::nullopt;
     });
 

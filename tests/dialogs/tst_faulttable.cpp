@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -206,6 +207,9 @@ void TestFaultTable::ringOrder()
 // paints its rows striped, a selected row blue on white.
 void TestFaultTable::readsTheTunersLog()
 {
+    // Real waits: nothing here waits out a limit, and a busy machine must not cost a re-send.
+    Platform::setTimeScale(1);
+    const auto restoreScale = qScopeGuard([] { Platform::setTimeScale(0.25); });
     SimulatedTuner tuner;
     QVERIFY(tuner.start([](TunerState& s) { simWriteSampleFaultLog(s.eeprom); }));
 

@@ -5,6 +5,9 @@
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "config/SaveRestoreWQP640Config.h"
+#include "help/RavIdidEngine.h"
+#include "help/RavIdidGlobals.h"
+#include "link/RadioState.h"
 #include "platform/TabPanel.h"
 #include "PerBandFixture.h"
 #include "WaitUntil.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QDir>
@@ -271,6 +275,41 @@ private slots:
         QVERIFY(m_tuner.sim->log().isEmpty());
     }
 
+    // A value that could not be read has no baseline: edited under "All" to what the window
+    // holds by default (antenna 3 off, "Last Used"), it is still written to the bands not read.
+    void unreadValuesEditedAreWritten()
+    {
+        QVERIFY(m_tuner.start());
+        Platform::setTimeScale(0.05);
+        m_tuner.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+            if (command != "AE041")
+                return std::nullopt;
+            s.poweredOff = true;
+            return QByteArray();
+        });
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        QVERIFY(RadioState::Refresh(0));   // the line found again, as the main window does
+
+        dialog->TabPanel1()->setCurrentIndex(1);
+        QCOMPARE(dialog->AntEnabled(2)->checkState(), Qt::PartiallyChecked);
+        dialog->AntEnabled(2)->click();   // checked on every band ...
+        dialog->AntEnabled(2)->click();   // ... then off on every band
+        dialog->AntPreferred(0)->click();
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QList<QByteArray> expected;
+        for (int band = 4; band < 11; ++band) {
+            const QByteArray bb = QByteArray::number(band).rightJustified(2, '0');
+            expected += {"AE" + bb + "30", "AE" + bb + '3', "AP" + bb + '0', "AP" + bb};
+        }
+        QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY(!dialog->isDirty());
+    }
+
     // The keystroke rules of the threshold and power fields: bounds while typing, and nothing but
     // the value's own characters gets in.
     void editingRules_data()
@@ -484,6 +523,51 @@ private slots:
         QCOMPARE(asked, options);
         QCOMPARE(m_tuner.received("AFT00"), tabs.contains(QStringLiteral("Auto Fine Tune")) ? 1 : 0);
         QVERIFY(m_tuner.messages.isEmpty());
+    }
+
+    // The keyboard: Tab leads through the threshold fields to the focus catcher, Return presses
+    // no button, Escape presses "Cancel" and writes nothing.
+    void keys()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->AmpKeyInterrupt()->setFocus();
+        for (QWidget* next : {static_cast<QWidget*>(dialog->Autotune()), static_cast<QWidget*>(dialog->Bypass()),
+                              dialog->FocusCatcher()}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+
+        dialog->ThresholdsBandButton(3)->click();
+        type(dialog->Bypass(), QStringLiteral("2.5"));
+        m_tuner.sim->clearLog();
+        QTest::keyClick(dialog->Bypass(), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+        QTest::keyClick(dialog->Bypass(), Qt::Key_Escape);
+        QVERIFY(gone(dialog));
+        QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // "Help" opens the window's own page of the help folder, and the window stays open.
+    void helpOpensItsPage()
+    {
+        struct Engine : RavIdidEngine {
+            QStringList pages;
+            void Run(const QString& pageFile) override { pages << pageFile; }
+        };
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        Engine engine;
+        engine.HelpFolder = QDir(QStringLiteral("/help"));
+        const QScopedValueRollback<RavIdidEngine*> installed(RavIdidGlobals::RavIdid, &engine);
+        dialog->HelpButton()->click();
+        QCOMPARE(engine.pages, QStringList{QStringLiteral("/help/EditConfiguration.htm")});
+        QVERIFY(dialog->isVisible());
     }
 
     // The opening's placement, also where the window ends up partly off the screen (which the

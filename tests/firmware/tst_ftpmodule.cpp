@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "platform/Platform.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -24,9 +26,12 @@ public:
 };
 
 // Logs anyone on, but greets 300 ms late and answers "QUIT" 100 ms late: one session's log-off
-// reply comes while the next session still waits for its greeting.
+// reply comes while the next session still waits for its greeting. With holdQuit, "QUIT" waits
+// until the test releases it.
 class LateServer : public QTcpServer {
 public:
+    bool holdQuit = false;
+
     LateServer()
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -35,17 +40,31 @@ public:
         });
     }
 
+    // Answers the held "QUIT" and those to come.
+    void releaseQuit()
+    {
+        holdQuit = false;
+        for (const QPointer<QTcpSocket>& socket : std::exchange(m_heldQuits, {})) {
+            if (socket)
+                socket->write("221 Goodbye.\r\n");
+        }
+    }
+
 private:
-    static void serve(QTcpSocket* socket)
+    QList<QPointer<QTcpSocket>> m_heldQuits;
+
+    void serve(QTcpSocket* socket)
     {
         QTimer::singleShot(300, socket, [socket] { socket->write("220 Late server.\r\n"); });
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine().trimmed();
                 if (line.startsWith("USER"))
                     socket->write("331 Password, please.\r\n");
                 else if (line.startsWith("PASS"))
                     socket->write("230 Logged on.\r\n");
+                else if (line.startsWith("QUIT") && holdQuit)
+                    m_heldQuits << socket;
                 else if (line.startsWith("QUIT"))
                     QTimer::singleShot(100, socket, [socket] { socket->write("221 Goodbye.\r\n"); });
                 else
@@ -179,14 +198,6 @@ private slots:
         QVERIFY(QDir(m_server.firmwareFolder()).removeRecursively());
         QCOMPARE(FTP::FTPGetDirectory(), QStringLiteral("ERROR"));
 
-        // The log-off is only started; its "Ready" comes with the server's answer.
-        m_window->log.clear();
-        FTP::FTPLogoff();
-        QVERIFY(!Globals::FTPDone);
-        QVERIFY(!m_window->log.contains(QStringLiteral("Ready")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->log.contains(QStringLiteral("Ready")), 10000);
-        QVERIFY(Globals::FTPDone);
-
         // Nothing listens: the log-on fails once the connection is refused.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -195,6 +206,26 @@ private slots:
         const bool loggedOn = FTP::FTPLogon();
         m_server.pointProgramHere();
         QVERIFY(!loggedOn);
+    }
+
+    // The log-off is only started: the call returns before the server has answered, and its
+    // "Ready" comes with the answer.
+    void logOffIsOnlyStarted()
+    {
+        LateServer server;
+        server.holdQuit = true;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        FTP::CommandPort = server.serverPort();
+        const auto restore = qScopeGuard([this] { m_server.pointProgramHere(); });
+        QVERIFY(FTP::FTPLogon());
+
+        FTP::FTPLogoff();
+        QVERIFY(!Globals::FTPDone);
+        QVERIFY(!m_window->log.contains(QStringLiteral("Ready")));
+
+        server.releaseQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->log.contains(QStringLiteral("Ready")), 10000);
+        QVERIFY(Globals::FTPDone);
     }
 
     // A new log-on closes the session it replaces: that session's late log-off reply cannot end

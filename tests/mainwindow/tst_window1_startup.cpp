@@ -9,6 +9,7 @@
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
 #include "windows/OkCancelMessageBox.h"
+#include "windows/WindowPlacement.h"
 #include "windows/initWin.h"
 
 #include <QAction>
@@ -48,7 +49,11 @@ class TestWindow1Startup : public QObject {
     Q_OBJECT
 private slots:
     void init() { f.reset(); }
-    void cleanup() { f.finish(); }
+    void cleanup()
+    {
+        f.finish();
+        WindowPlacement::setStandInFrame(std::nullopt);
+    }
 
     void startupWithSavedPreferences();
     void firstRunThenCloseWritesEveryPreference();
@@ -57,6 +62,7 @@ private slots:
     void savedTab();
     void boundsKeptOnTheFirstScreen_data();
     void boundsKeptOnTheFirstScreen();
+    void framedByALaterWindowManager();
     void choosingAndRefreshingPorts();
     void testCommunications_data();
     void testCommunications();
@@ -324,26 +330,33 @@ void TestWindow1Startup::savedTab()
 // Saved bounds are the content area's, below the menu bar. The whole window, frame and menu
 // bar included, ends on the first screen: a saved place that allows it is kept as it is;
 // otherwise the window moves (it never changes size) until the edge named lies on the screen's
-// edge.
+// edge. The frame is one that a window manager puts around a window (a title bar 24 high), or
+// the platform's own.
 void TestWindow1Startup::boundsKeptOnTheFirstScreen_data()
 {
     const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
+    const QMargins framed(4, 24, 4, 4);
     QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QString>("edge");   // "none": kept as saved
-    QTest::newRow("on screen") << QRect(10, 100, 600, 590) << "none";
-    QTest::newRow("top -50") << QRect(10, -50, 600, 590) << "top";
-    QTest::newRow("top 0") << QRect(10, 0, 600, 590) << "top";
-    QTest::newRow("top 10, inside the menu bar's height") << QRect(10, 10, 600, 590) << "top";
-    QTest::newRow("left -1") << QRect(-1, 100, 600, 590) << "left";
-    QTest::newRow("left at the available width") << QRect(available.width(), 100, 600, 590) << "right";
-    QTest::newRow("left beyond") << QRect(available.width() + 300, 100, 600, 590) << "right";
-    QTest::newRow("top beyond") << QRect(10, available.height() + 1, 600, 590) << "bottom";
+    QTest::newRow("on screen") << QRect(10, 100, 600, 590) << framed << "none";
+    QTest::newRow("top -50") << QRect(10, -50, 600, 590) << framed << "top";
+    QTest::newRow("top 0") << QRect(10, 0, 600, 590) << framed << "top";
+    QTest::newRow("top 10, inside the menu bar's height") << QRect(10, 10, 600, 590) << framed << "top";
+    QTest::newRow("top 10, the platform's frame") << QRect(10, 10, 600, 590) << QMargins() << "top";
+    QTest::newRow("left -1") << QRect(-1, 100, 600, 590) << framed << "left";
+    QTest::newRow("left at the available width") << QRect(available.width(), 100, 600, 590) << framed << "right";
+    QTest::newRow("left beyond") << QRect(available.width() + 300, 100, 600, 590) << framed << "right";
+    QTest::newRow("top beyond") << QRect(10, available.height() + 1, 600, 590) << framed << "bottom";
 }
 
 void TestWindow1Startup::boundsKeptOnTheFirstScreen()
 {
     QFETCH(QRect, saved);
+    QFETCH(QMargins, frame);
     QFETCH(QString, edge);
+    if (!frame.isNull())
+        WindowPlacement::setStandInFrame(frame);
     f.writePrefs({{"winLEFT", QString::number(saved.left())},
                   {"winWIDTH", QString::number(saved.width())},
                   {"winTOP", QString::number(saved.top())},
@@ -351,21 +364,40 @@ void TestWindow1Startup::boundsKeptOnTheFirstScreen()
     Window1* w = Window1::instance();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
-    QTRY_VERIFY2(available.contains(w->frameGeometry()), qPrintable(QStringLiteral("frame at %1,%2").arg(w->frameGeometry().x()).arg(w->frameGeometry().y())));
-    QVERIFY(w->menuBar()->mapToGlobal(QPoint(0, 0)).y() >= available.top());
+    // A stand-in frame takes the place of the platform's own.
+    const auto outer = [&] { return frame.isNull() ? w->frameGeometry() : w->geometry().marginsAdded(frame); };
+    QTRY_VERIFY2(available.contains(outer()), qPrintable(QStringLiteral("frame at %1,%2").arg(outer().x()).arg(outer().y())));
+    QCOMPARE(w->menuBar()->mapToGlobal(QPoint(0, 0)).y(), w->geometry().top());
     const QRect bounds = w->Bounds();
-    const QRect frame = w->frameGeometry();
     QCOMPARE(bounds.size(), saved.size());
     if (edge == "none")
         QCOMPARE(bounds, saved);
     else if (edge == "top")
-        QVERIFY(frame.top() == available.top() && bounds.left() == saved.left());
+        QVERIFY(outer().top() == available.top() && bounds.left() == saved.left());
     else if (edge == "left")
-        QVERIFY(frame.left() == available.left() && bounds.top() == saved.top());
+        QVERIFY(outer().left() == available.left() && bounds.top() == saved.top());
     else if (edge == "right")
-        QVERIFY(frame.right() == available.right() && bounds.top() == saved.top());
+        QVERIFY(outer().right() == available.right() && bounds.top() == saved.top());
     else
-        QVERIFY(frame.bottom() == available.bottom() && bounds.left() == saved.left());
+        QVERIFY(outer().bottom() == available.bottom() && bounds.left() == saved.left());
+}
+
+// A window manager started after the program frames the shown window and shows it again: the
+// title bar goes on the screen then.
+void TestWindow1Startup::framedByALaterWindowManager()
+{
+    WindowPlacement::setStandInFrame(QMargins());
+    f.writePrefs({{"winLEFT", "10"}, {"winWIDTH", "600"}, {"winTOP", "0"}, {"winHEIGHT", "590"}});
+    Window1* w = Window1::instance();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
+    const QMargins frame(4, 24, 4, 4);
+    WindowPlacement::setStandInFrame(frame);
+    w->hide();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->geometry().marginsAdded(frame).top(), available.top());
+    QCOMPARE(w->Bounds().left(), 10);
 }
 
 // A choice reopens the port at once and identifies nothing; a port that does not open is

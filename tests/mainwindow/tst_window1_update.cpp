@@ -328,19 +328,28 @@ private slots:
         QTest::addColumn<QStringList>("lines");      // activity-log lines in this order
         QTest::addColumn<QStringList>("messages");   // message boxes
         QTest::addColumn<QString>("installed");
+        QTest::addColumn<int>("speed");              // the line's speed after the run; 0: never switched
         QTest::newRow("trace mode keeps the window open")
             << "trace" << QStringList{"Firmware load is complete", "Setting Baud Rate to 9600", "Ready"}
-            << QStringList() << "01.80";
+            << QStringList() << "01.80" << 9600;
+        // The boot loader answers at 38400 bit/s; the new firmware starts at its own 19200 and is
+        // then asked for the speed the run began with.
+        QTest::newRow("tuner waits in its boot loader")
+            << "boot loader"
+            << QStringList{"Sending firmware file \"wqp640fw0180.hex\" to WQP640", "Firmware load is complete",
+                           "Setting Baud Rate to 38400", "WQP640 version 01.80. RS-232 speed 38400 bps.", "Ready"}
+            << QStringList() << "01.80" << 38400;
         QTest::newRow("tuner reports another version")
             << "other version"
             << QStringList{"Firmware verification failed", "Setting Baud Rate to 9600",
                            "WQP640 version 01.79. RS-232 speed 9600 bps.", "Ready"}
-            << QStringList{"Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\""} << "01.79";
+            << QStringList{"Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\""} << "01.79"
+            << 9600;
         QTest::newRow("no firmware file")
             << "no file" << QStringList{kMissing, "Copy new files from Quorvane server", "Ready"}
-            << QStringList{kMissing + "\n\nCopy new files from Quorvane server"} << "01.78";
+            << QStringList{kMissing + "\n\nCopy new files from Quorvane server"} << "01.78" << 9600;
         QTest::newRow("tuner silent") << "silent" << QStringList{"WQP640 is not responding.", "Ready"}
-                                      << QStringList() << "--";
+                                      << QStringList() << "--" << 0;
     }
 
     // A send ends with the line at its previous speed, "Ready" and the buttons back, whatever
@@ -351,10 +360,16 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, messages);
         QFETCH(QString, installed);
+        QFETCH(int, speed);
         const bool noFile = variant == QLatin1String("no file");
         Window1* w = startWindow(noFile ? QStringList() : QStringList{"wqp640fw0180.hex"}, [&](TunerState& s) {
             s.bitsPerSecond = 9600;
             s.boot.newVersion = variant == QLatin1String("other version") ? "01.79" : "01.80";
+            if (variant == QLatin1String("boot loader")) {
+                s.program = TunerState::BootLoader;
+                s.bitsPerSecond = 38400;
+                s.boot.mainBitsPerSecond = 19200;
+            }
         });
         QVERIFY(w);
         Globals::m_TraceMode = variant == QLatin1String("trace");
@@ -371,9 +386,9 @@ private slots:
         QCOMPARE(f.messages, messages);
         QCOMPARE(w->MCUinstalledText()->text(), installed);
         QVERIFY(w->CopyNewFilesButton()->isEnabled());
-        if (variant != QLatin1String("silent")) {
-            QCOMPARE(Globals::m_dwBaudRate, 9600.0);
-            QCOMPARE(f.sim->withState([](TunerState& s) { return s.bitsPerSecond; }), 9600);
+        if (speed != 0) {
+            QCOMPARE(Globals::m_dwBaudRate, double(speed));
+            QCOMPARE(f.sim->withState([](TunerState& s) { return s.bitsPerSecond; }), speed);
         } else {
             const QList<QByteArray> sent = f.sim->commands();
             QVERIFY(std::none_of(sent.begin(), sent.end(), [](const QByteArray& c) { return c.startsWith("BR"); }));
@@ -390,6 +405,31 @@ private slots:
             progress->CloseIt()->click();
             QTRY_COMPARE(ProgressWin::existing(), nullptr);
         }
+    }
+
+    // With no tuner answering, a Copy New Files run still ends with "Send Firmware" enabled, as
+    // every run does: the send is the way into a tuner that waits silently for a load. That send
+    // goes straight to the loader, which says once that the tuner did not enter its load mode.
+    void noTunerAnswering()
+    {
+        Platform::setTimeScale(0.1);   // every wait for the tuner runs out: nothing answers
+        Window1* w = startWindow({"wqp640fw0180.hex"}, [](TunerState& s) { s.poweredOff = true; });
+        QVERIFY(w);
+        QVERIFY(!w->SendWQP640Button()->isEnabled());
+        QVERIFY(runCopy(w));
+        QVERIFY(inOrder(logOf(w), {kUpToDate, "WQP640 is not responding."}));
+        QCOMPARE(w->MCUinstalledText()->text(), QStringLiteral("--"));
+
+        QVERIFY(runSend(w));
+
+        const QStringList log = logOf(w);
+        QVERIFY(inOrder(log, {"Loading firmware from " + folder(), "Preparing WQP640 for MCU firmware download",
+                              "WQP640 is not responding.", "Ready"}));
+        QCOMPARE(log.last(), QStringLiteral("Ready"));
+        QCOMPARE(log.filter(QStringLiteral("Firmware load failed")).size(), 0);
+        QCOMPARE(f.messages, QStringList{"WQP640 failed to enter firmware load mode"});
+        QCOMPARE(ProgressWin::existing(), nullptr);
+        QVERIFY(w->CopyNewFilesButton()->isEnabled());
     }
 
     // A fault that breaks off the send leaves no stuck window: "Close" works, the line is back at

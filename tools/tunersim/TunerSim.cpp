@@ -208,6 +208,7 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
     if (inBootLoader) {
         QByteArray out;
         int delayMs = 0;
+        int newSpeed = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_log.append({bytes, speed, true, nowMicroseconds()});
@@ -216,10 +217,18 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
             if (m_state.program != TunerState::BootLoader)
                 m_pending.clear();   // the main firmware starts with an empty line
             delayMs = std::exchange(m_state.boot.replyDelayMs, 0);   // a late answer
+            // The boot loader answers the closing frame at its own speed; the main firmware it
+            // starts listens at its speed from then on.
+            if (m_state.bitsPerSecond != tunerSpeed)
+                newSpeed = std::exchange(m_state.bitsPerSecond, tunerSpeed);
         }
         sleepMicroseconds(qint64(delayMs) * 1000);
         if (!out.isEmpty())
             reply(out, QByteArray());
+        if (newSpeed) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_state.bitsPerSecond = newSpeed;
+        }
         return;
     }
 
