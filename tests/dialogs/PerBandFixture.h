@@ -23,10 +23,11 @@ struct PerBandTuner {
     QString chosenFile;     // what file dialogs answer
 
     // A tuner running the main firmware of this version ("01.78"), its per-band settings
-    // changed by these set commands first. Pauses run at a quarter of their time.
+    // changed by these set commands first. Pauses run at their real length: the tests count the
+    // commands sent, and a shortened wait would let a busy machine cost a re-send.
     bool start(const QByteArray& version = "01.78", const QList<QByteArray>& settings = {})
     {
-        Platform::setTimeScale(0.25);
+        Platform::setTimeScale(1);
         Globals::ResetToDefaults();
         Operate::ResetToDefaults();
         messages.clear();
