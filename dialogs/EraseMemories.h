@@ -69,8 +69,6 @@ public:
 
     // The line that erases the memories of a band (0-10, or AllBands) and antenna (1-3).
     static QByteArray EraseLine(qint64 band, int antenna);
-    // True while a line is being sent.
-    bool isSending() const { return m_sending; }
 
 protected:
     EraseMemories();

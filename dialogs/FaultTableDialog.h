@@ -51,9 +51,6 @@ public:
     virtual void AddLines();
     virtual bool GetLastUsedIndex();
 
-    // True once the window has been closed.
-    bool isClosed() const { return m_closed; }
-
 protected:
     FaultTableDialog();
     void closeEvent(QCloseEvent* event) override;
