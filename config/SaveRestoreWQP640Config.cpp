@@ -120,11 +120,10 @@ void openProgressWindow(const QString& firstLine, const QString& title)
     ProgressWin* window = ProgressWin::instance();
     window->SetActivityLog(firstLine + kEol);
     setProgressValue(0);
-    const QRect main = Window1Api::instance().Bounds();
     window = ProgressWin::existing();
     if (!window)
         return;
-    window->move(main.left() + 50, main.top() + 150);
+    window->placeOverMainWindow();
     window->setWindowTitle(title);
     window->show();
 }

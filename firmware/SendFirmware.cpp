@@ -46,8 +46,7 @@ void repaintProgress()
 void openProgressWindow()
 {
     ProgressWin* progress = ProgressWin::instance();
-    const QRect main = Window1Api::instance().Bounds();
-    progress->move(main.left() + 50, main.top() + 150);
+    progress->placeOverMainWindow();
     progress->CloseIt()->setEnabled(false);
     progress->show();
 }

@@ -29,6 +29,10 @@ constexpr qint64 kReceiveBuffer = 128 * 1024;
 // serves the whole transfer.
 constexpr qint64 kReadPiece = kReceiveBuffer;
 
+// An upload whose connection the server closed before it took the last byte.
+const QString kUploadCutShort =
+    QStringLiteral("Error while sending the file: The server closed the connection before the whole file was sent.");
+
 template <class F>
 void guarded(F&& f)
 {
@@ -372,8 +376,7 @@ void FTPDataSocket::TransferAnnounced()
     if (m_ClosedUnprotected && m_Active && !m_Ended && !m_Failed) {
         m_ClosedUnprotected = false;
         if (Family() == FTPDataFamily::Upload)
-            Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole "
-                                "file was sent."));
+            Fail(kUploadCutShort);
         else
             EndOfDataWithoutTls();
         return;
@@ -469,8 +472,7 @@ void FTPDataSocket::EndOfData()
             DropSocket();
             return;
         }
-        Fail(QStringLiteral("Error while sending the file: The server closed the connection before the whole file "
-                            "was sent."));
+        Fail(kUploadCutShort);
         return;
     }
     if (family == FTPDataFamily::Upload && m_UploadSent) {

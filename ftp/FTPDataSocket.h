@@ -8,8 +8,9 @@
 // keeps whatever arrived when a transfer fails, ready for the next restart. An upload's local file
 // is opened before the data connection is asked for; its bytes flow once the server has announced
 // the transfer, one chunk of the session's SendBufferSize at a time, and the socket closes the
-// connection after the last byte, which tells the server that the file is complete. A transfer ends when the server closes the connection; the socket
-// then reads every remaining byte, flushes the file (or stores the listing) and tells its session.
+// connection after the last byte, which tells the server that the file is complete. A transfer
+// ends when the server closes the connection; the socket then reads every remaining byte, flushes
+// the file (or stores the listing) and tells its session.
 // With data protection on (after "PROT P") each connection is secured with TLS once the server has
 // announced the transfer, resuming the TLS session of the control connection.
 

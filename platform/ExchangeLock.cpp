@@ -71,11 +71,10 @@ void ExchangeLock::lock()
                 Platform::DoEvents(1);
         } catch (...) {
             if (--m_userInterfaceWaiting == 0) {
-                m_userInterfaceLevel = -1;
-                if (m_count == 0 && !m_pending.isEmpty())
-                    schedulePending();
-                else if (isFree())
-                    announceFree();
+                if (m_count == 0)
+                    released();
+                else
+                    m_userInterfaceLevel = -1;   // the thread's unlock() frees the line
             }
             throw;
         }
@@ -94,6 +93,13 @@ void ExchangeLock::unlock()
     m_owner = nullptr;
     if (m_userInterfaceWaiting > 0)
         return;   // the waiting user interface takes the line next
+    released();
+}
+
+// Nobody holds the line or waits for it any more: the queued actions run next, or the line is
+// free.
+void ExchangeLock::released()
+{
     m_userInterfaceLevel = -1;
     if (!m_pending.isEmpty())
         schedulePending();

@@ -72,6 +72,7 @@ private:
         std::function<void()> f;
     };
     bool isNestedUserInterfaceAttempt() const;
+    void released();
     void schedulePending();
     void runPending();
     void announceFree();

@@ -1,4 +1,5 @@
 #include "windows/ProgressWin.h"
+#include "link/Window1Api.h"
 #include "platform/Platform.h"
 #include "windows/WindowPlacement.h"
 
@@ -41,6 +42,12 @@ ProgressWin::ProgressWin()
 }
 
 ProgressWin::~ProgressWin() = default;
+
+void ProgressWin::placeOverMainWindow()
+{
+    const QRect main = Window1Api::instance().Bounds();
+    move(main.left() + 50, main.top() + 150);
+}
 
 void ProgressWin::CreateControls()
 {

@@ -148,6 +148,12 @@ bool ServerPair::start(const QString& folder, const ServerOptions& options, QStr
     return plain.start(options, error) && tls.start(secure, error);
 }
 
+void ServerPair::stop()
+{
+    plain.stop();
+    tls.stop();
+}
+
 bool waitForFtpOutcome(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -285,6 +291,41 @@ QByteArray randomBytes(int size, quint32 seed)
     for (char& c : bytes)
         c = char(random.bounded(256));
     return bytes;
+}
+
+ServerTest::ServerTest()
+    : m_root(m_work.filePath(QStringLiteral("root")))
+{
+}
+
+bool ServerTest::startServers(bool writable, QString* error)
+{
+    if (!m_work.isValid() || !QDir().mkpath(m_root)) {
+        *error = QStringLiteral("cannot make the work folder ") + m_root;
+        return false;
+    }
+    ServerOptions options;
+    options.root = m_root;
+    options.writable = writable;
+    return m_servers.start(m_work.filePath(QStringLiteral("pki")), options, error);
+}
+
+void ServerTest::resetState()
+{
+    Globals::ResetToDefaults();
+    Globals::m_Verbose = true;
+    m_window.lines.clear();
+    m_window.log.clear();
+}
+
+std::unique_ptr<FTPSessionClass> ServerTest::newSession(quint16 port, bool tls)
+{
+    return FtpTest::newSession(port, tls, m_servers.authority);
+}
+
+std::unique_ptr<FTPSessionClass> ServerTest::loggedOn(quint16 port, bool tls)
+{
+    return FtpTest::loggedOn(port, tls, m_servers.authority);
 }
 
 } // namespace FtpTest

@@ -1,16 +1,19 @@
 #pragma once
-// Shared by the FTP client's tests and its benchmark: a stand-in main window for the activity
-// log, a test certificate authority made at run time, and the local FTP server process.
+// Shared by the FTP client's tests: a stand-in main window for the activity log, a test
+// certificate authority made at run time, the local FTP server process and the fixture of the
+// test programs that run operations against the two local servers.
 
 #include "ftp/FTPStatusClass.h"
 #include "link/Window1Api.h"
 
 #include <QList>
+#include <QObject>
 #include <QMap>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -67,6 +70,7 @@ struct ServerPair {
     ServerProcess tls;
     // Makes the authority in folder and starts both servers with options (its root set).
     bool start(const QString& folder, const ServerOptions& options, QString* error);
+    void stop();
     quint16 port(bool secure) const { return secure ? tls.port() : plain.port(); }
 };
 
@@ -118,5 +122,31 @@ QList<QByteArray> withoutPortNumbers(const QList<QByteArray>& commands);
 // column "session" (a full session, or the operation on a logged-on session), each form with the four.
 void addModeRows(bool bothForms = false);
 QByteArray randomBytes(int size, quint32 seed);
+
+// The fixture of a test program whose operations run against the two local servers: the stand-in
+// main window, a work folder, the servers' root in it (m_root, made by startServers) and the
+// servers. The test program derives from it and calls these from its initTestCase(),
+// cleanupTestCase() and init().
+class ServerTest : public QObject {
+    Q_OBJECT
+
+protected:
+    ServerTest();
+
+    // Starts both servers on m_root, its account allowed to change the tree when writable.
+    bool startServers(bool writable, QString* error);
+    void stopServers() { m_servers.stop(); }
+    // The program's globals at their defaults with the verbose log, and an empty activity log.
+    void resetState();
+
+    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
+    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
+    quint16 portFor(bool tls) const { return m_servers.port(tls); }
+
+    StandInWindow m_window;
+    QTemporaryDir m_work;
+    QString m_root;
+    ServerPair m_servers;
+};
 
 } // namespace FtpTest

@@ -19,7 +19,7 @@
 
 using namespace FtpTest;
 
-class FtpDownloadsTest : public QObject {
+class FtpDownloadsTest : public ServerTest {
     Q_OBJECT
 
 private slots:
@@ -59,21 +59,12 @@ private slots:
     void treeListingCutShort();
 
 private:
-    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
-    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
-    quint16 portFor(bool tls) const { return m_servers.port(tls); }
-
-    FtpTest::StandInWindow m_window;
-    QTemporaryDir m_work;
-    QString m_root;
-    FtpTest::ServerPair m_servers;
     QStringList m_boxes;   // message boxes shown
 };
 
 void FtpDownloadsTest::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    m_root = m_work.filePath(QStringLiteral("root"));
     // The tree to download: nested folders, an empty folder, blanks in names, names that differ
     // only in case (files and folders), an empty file and one large enough for many chunks.
     const QString tree = m_root + QStringLiteral("/tree");
@@ -96,23 +87,14 @@ void FtpDownloadsTest::initTestCase()
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
 
     QString error;
-    FtpTest::ServerOptions options;
-    options.root = m_root;
-    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
+    QVERIFY2(startServers(false, &error), qPrintable(error));
 }
 
-void FtpDownloadsTest::cleanupTestCase()
-{
-    m_servers.plain.stop();
-    m_servers.tls.stop();
-}
+void FtpDownloadsTest::cleanupTestCase() { stopServers(); }
 
 void FtpDownloadsTest::init()
 {
-    Globals::ResetToDefaults();
-    Globals::m_Verbose = true;
-    m_window.lines.clear();
-    m_window.log.clear();
+    resetState();
     m_boxes.clear();
     Platform::Responder responder;
     responder.message = [this](const Platform::MessageRequest& request) {
@@ -123,16 +105,6 @@ void FtpDownloadsTest::init()
 }
 
 void FtpDownloadsTest::cleanup() { Platform::setResponder({}); }
-
-std::unique_ptr<FTPSessionClass> FtpDownloadsTest::newSession(quint16 port, bool tls)
-{
-    return FtpTest::newSession(port, tls, m_servers.authority);
-}
-
-std::unique_ptr<FTPSessionClass> FtpDownloadsTest::loggedOn(quint16 port, bool tls)
-{
-    return FtpTest::loggedOn(port, tls, m_servers.authority);
-}
 
 // ---- pyftpdlib -----------------------------------------------------------------------------------
 

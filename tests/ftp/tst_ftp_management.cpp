@@ -72,7 +72,7 @@ bool isFullSession(Op op) { return op == Op::DeleteList || op == Op::RenameList 
 
 Q_DECLARE_METATYPE(Op)
 
-class FtpManagementTest : public QObject {
+class FtpManagementTest : public ServerTest {
     Q_OBJECT
 
 private slots:
@@ -109,50 +109,20 @@ private slots:
     void abortReplies();
 
 private:
-    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false)
-    {
-        return FtpTest::newSession(port, tls, m_servers.authority);
-    }
-    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false)
-    {
-        return FtpTest::loggedOn(port, tls, m_servers.authority);
-    }
-    quint16 portFor(bool tls) const { return m_servers.port(tls); }
     // A fresh folder below the server's root; its server path is "/" + name.
     QString freshFolder(const QString& name);
     bool loggedOnAndWorking(FTPSessionClass& session);
-
-    FtpTest::StandInWindow m_window;
-    QTemporaryDir m_work;
-    QString m_root;
-    FtpTest::ServerPair m_servers;
 };
 
 void FtpManagementTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
-    m_root = m_work.filePath(QStringLiteral("root"));
-    QVERIFY(QDir().mkpath(m_root));
     QString error;
-    FtpTest::ServerOptions options;
-    options.root = m_root;
-    options.writable = true;
-    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
+    QVERIFY2(startServers(true, &error), qPrintable(error));
 }
 
-void FtpManagementTest::cleanupTestCase()
-{
-    m_servers.plain.stop();
-    m_servers.tls.stop();
-}
+void FtpManagementTest::cleanupTestCase() { stopServers(); }
 
-void FtpManagementTest::init()
-{
-    Globals::ResetToDefaults();
-    Globals::m_Verbose = true;
-    m_window.log.clear();
-    m_window.lines.clear();
-}
+void FtpManagementTest::init() { resetState(); }
 
 QString FtpManagementTest::freshFolder(const QString& name)
 {

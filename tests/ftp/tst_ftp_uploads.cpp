@@ -29,7 +29,7 @@ QString rowFolder(const char* prefix)
 
 } // namespace
 
-class FtpUploadsTest : public QObject {
+class FtpUploadsTest : public ServerTest {
     Q_OBJECT
 
 private slots:
@@ -60,58 +60,24 @@ private slots:
     void localWalkEntries();
 
 private:
-    std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
-    std::unique_ptr<FTPSessionClass> loggedOn(quint16 port, bool tls = false);
-    quint16 portFor(bool tls) const { return m_servers.port(tls); }
     QString onServer(const QString& path) const { return m_root + QLatin1Char('/') + path; }
     // The local tree the tree uploads send, and what of it reaches the server.
     void makeLocalTree(const QString& folder);
     QMap<QString, QByteArray> sendableTree(const QString& folder) const;
 
-    FtpTest::StandInWindow m_window;
-    QTemporaryDir m_work;
-    QString m_root;
-    FtpTest::ServerPair m_servers;
     QByteArray m_big;
 };
 
 void FtpUploadsTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
-    m_root = m_work.filePath(QStringLiteral("root"));
-    QVERIFY(QDir().mkpath(m_root));
     m_big = randomBytes(900 * 1024 + 3, 30);
-
     QString error;
-    FtpTest::ServerOptions options;
-    options.root = m_root;
-    options.writable = true;
-    QVERIFY2(m_servers.start(m_work.filePath(QStringLiteral("pki")), options, &error), qPrintable(error));
+    QVERIFY2(startServers(true, &error), qPrintable(error));
 }
 
-void FtpUploadsTest::cleanupTestCase()
-{
-    m_servers.plain.stop();
-    m_servers.tls.stop();
-}
+void FtpUploadsTest::cleanupTestCase() { stopServers(); }
 
-void FtpUploadsTest::init()
-{
-    Globals::ResetToDefaults();
-    Globals::m_Verbose = true;
-    m_window.lines.clear();
-    m_window.log.clear();
-}
-
-std::unique_ptr<FTPSessionClass> FtpUploadsTest::newSession(quint16 port, bool tls)
-{
-    return FtpTest::newSession(port, tls, m_servers.authority);
-}
-
-std::unique_ptr<FTPSessionClass> FtpUploadsTest::loggedOn(quint16 port, bool tls)
-{
-    return FtpTest::loggedOn(port, tls, m_servers.authority);
-}
+void FtpUploadsTest::init() { resetState(); }
 
 void FtpUploadsTest::makeLocalTree(const QString& folder)
 {

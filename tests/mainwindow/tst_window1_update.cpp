@@ -246,7 +246,7 @@ private slots:
             QString error;
             QVERIFY2(refusing.start(&error, QStringLiteral("e")), qPrintable(error));   // may enter, not list
         }
-                Window1* w = startWindow({"wqp640fw0139.hex"});
+        Window1* w = startWindow({"wqp640fw0139.hex"});
         QVERIFY(w);
         const qsizetype identified = logOf(w).filter(QStringLiteral("WQP640 version")).size();
 
