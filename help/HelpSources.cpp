@@ -47,10 +47,12 @@ SourceKind classifySource(const QString& source)
     if ((holds(source, QLatin1String("://")) || source.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         && !source.contains(u' '))
         return SourceKind::Address;
-    if (holds(source, kScript))
+    if (holdsScript(source))
         return SourceKind::Script;
     return SourceKind::Path;
 }
+
+bool holdsScript(const QString& text) { return holds(text, kScript); }
 
 QString scriptText(const QString& source)
 {

@@ -26,6 +26,9 @@ enum class SourceKind {
 };
 SourceKind classifySource(const QString& source);
 
+// Whether a text holds a script link ("UHScript:", any letter case).
+bool holdsScript(const QString& text);
+
 // The text of a script link: what follows the first "UHScript:" up to a second one, with
 // "%20", "%26" and "'" turned into a space, "&" and a double quote.
 QString scriptText(const QString& source);

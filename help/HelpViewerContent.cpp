@@ -61,6 +61,19 @@ HelpPageView::Kind viewKind(HelpSources::FileKind kind)
 
 QIcon iconOf(const QPixmap* picture) { return picture && !picture->isNull() ? QIcon(*picture) : QIcon(); }
 
+// Reads one of the book's XML files; false, with the message for what went wrong shown, when it
+// cannot be read.
+bool readBookFile(const QDir& folder, const QString& name, QDomDocument* document, const QString& missing,
+                  const QString& malformed)
+{
+    switch (HelpBook::loadXml(folder, name, document)) {
+    case HelpBook::Load::Ok: return true;
+    case HelpBook::Load::Missing: RavIdidGlobals::UHError(missing); return false;
+    case HelpBook::Load::Malformed: RavIdidGlobals::UHError(malformed); return false;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- set-up
@@ -122,12 +135,8 @@ void RavIdidViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const HelpSources::FileKind kind = HelpSources::classifyFile(QFileInfo(file).fileName());
     if (kind == HelpSources::FileKind::None)
         return;
-    if (addToHistory && HelpSources::joinsHistory(kind)) {
-        AddToHistory(file);
-        IsBackHistory = true;
-        PaintBack();
-        PaintHistory();
-    }
+    if (addToHistory && HelpSources::joinsHistory(kind))
+        joinHistory(file);
     QString marked;
     if (kind == HelpSources::FileKind::Page && fromSearch && UseFullTextSearch && ShowSearchHighlights)
         marked = SearchHighlight(query, *inside);
@@ -150,12 +159,8 @@ void RavIdidViewer::loadWithHistory(const QString& file)
 
 void RavIdidViewer::LoadTOC()
 {
-    switch (HelpBook::loadXml(HelpFolder, HelpBook::kContentsFile, &tocxml)) {
-    case HelpBook::Load::Ok: return;
-    case HelpBook::Load::Missing: RavIdidGlobals::UHError(kTocMissing); break;
-    case HelpBook::Load::Malformed: RavIdidGlobals::UHError(kTocFormat); break;
-    }
-    StartError = true;
+    if (!readBookFile(HelpFolder, HelpBook::kContentsFile, &tocxml, kTocMissing, kTocFormat))
+        StartError = true;
 }
 
 void RavIdidViewer::addContentsRow(QTreeWidgetItem* parent, const HelpBook::Entry& entry)
@@ -243,14 +248,7 @@ void RavIdidViewer::ListIndex()
     QTreeWidget* list = IndexList();
     list->clear();
     list->setColumnCount(1);
-    switch (HelpBook::loadXml(HelpFolder, HelpBook::kIndexFile, &indexml)) {
-    case HelpBook::Load::Ok: break;
-    case HelpBook::Load::Missing:
-        RavIdidGlobals::UHError(kIndexMissing);
-        StartError = true;
-        return;
-    case HelpBook::Load::Malformed:
-        RavIdidGlobals::UHError(kIndexFormat);
+    if (!readBookFile(HelpFolder, HelpBook::kIndexFile, &indexml, kIndexMissing, kIndexFormat)) {
         StartError = true;
         return;
     }

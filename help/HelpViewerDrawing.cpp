@@ -21,9 +21,6 @@ namespace {
 constexpr QPoint kIconAt(10, 8);            // a pane tab's icon
 constexpr QSize kToolPicture(15, 16);       // what shows of a list tool button's picture
 constexpr QPoint kToolPictureAt(1, 1);
-constexpr int kSmallestText = 9;            // the list pane's text sizes, in pixels
-constexpr int kLargestText = 16;
-constexpr int kDefaultText = 11;
 
 QColor darkBevel(const QWidget* w) { return w->palette().color(QPalette::Dark); }
 QColor lightBevel(const QWidget* w) { return w->palette().color(QPalette::Light); }

@@ -5,6 +5,7 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
 #include "help/HelpTopicRow.h"
+#include "platform/ControlLayout.h"
 #include "windows/Pictures.h"
 
 #include <QApplication>
@@ -30,7 +31,12 @@ constexpr QSize kMinimumSize(400, 200);
 constexpr QSize kMaximumSize(32000, 32000);
 
 // Edges of the window to which a control keeps its distance when the window is resized.
-enum : unsigned { L = 1, T = 2, R = 4, B = 8, LT = L | T, LB = L | B, LTB = L | T | B, LRB = L | R | B, All = L | T | R | B };
+constexpr unsigned L = Lock::Left;
+constexpr unsigned LT = Lock::LeftTop;
+constexpr unsigned LB = Lock::Left | Lock::Bottom;
+constexpr unsigned LTB = Lock::Left | Lock::Top | Lock::Bottom;
+constexpr unsigned LRB = Lock::Left | Lock::Right | Lock::Bottom;
+constexpr unsigned All = Lock::All;
 
 enum class Kind { Canvas, PagePanel, TextField, ListBox, BevelButton, Label, HtmlView };
 
@@ -95,21 +101,6 @@ QWidget* makeControl(Kind kind)
     case Kind::HtmlView: return new HelpPageView;
     }
     return nullptr;
-}
-
-// A rectangle moved and stretched by the change of the window's size, after its locks.
-QRect lockedRect(const QRect& r, unsigned locks, const QSize& delta)
-{
-    QRect out = r;
-    if ((locks & R) && (locks & L))
-        out.setWidth(r.width() + delta.width());
-    else if (locks & R)
-        out.moveLeft(r.left() + delta.width());
-    if ((locks & B) && (locks & T))
-        out.setHeight(r.height() + delta.height());
-    else if (locks & B)
-        out.moveTop(r.top() + delta.height());
-    return out;
 }
 
 } // namespace

@@ -24,8 +24,6 @@ using namespace HelpTopicRow;
 namespace {
 
 constexpr int kHistoryMenuEntries = 15;   // the newest entries the history menu lists
-constexpr int kSmallestText = 9;
-constexpr int kLargestText = 16;
 
 const QString kCreditsAddress = QStringLiteral("https://www.quorvane.com/");
 
@@ -45,6 +43,16 @@ void RavIdidViewer::AddToHistory(const QString& file)
     }
     HistoryFile.insert(HistoryNum, file);
     HistoryTitle.insert(HistoryNum, title);
+}
+
+// A file shown by a step forward (a chosen row, a link, the home button): a new history entry,
+// and the way back open.
+void RavIdidViewer::joinHistory(const QString& file)
+{
+    AddToHistory(file);
+    IsBackHistory = true;
+    PaintBack();
+    PaintHistory();
 }
 
 void RavIdidViewer::BtnBack_MouseDown()
@@ -195,7 +203,7 @@ void RavIdidViewer::HelpView_LinkClicked(const QUrl& url)
         openAddress(text);
         return;
     }
-    if (text.contains(QLatin1String("UHScript:"), Qt::CaseInsensitive)) {
+    if (HelpSources::holdsScript(text)) {
         runScript(text);
         return;
     }
@@ -219,10 +227,7 @@ void RavIdidViewer::HelpView_LinkClicked(const QUrl& url)
     if (!target.fragment().isEmpty())
         view->scrollToAnchor(target.fragment());
     if (HelpSources::joinsHistory(kind)) {
-        AddToHistory(*file);
-        IsBackHistory = true;
-        PaintBack();
-        PaintHistory();
+        joinHistory(*file);
         ListTOC(*file);
     }
 }
@@ -231,7 +236,7 @@ void RavIdidViewer::HelpView_StatusChanged(const QString& address)
 {
     if (HelpSources::isViewAddress(address) && HelpSources::systemAddress(address))
         StatusLabel()->setText(address);
-    else if (address.contains(QLatin1String("UHScript:"), Qt::CaseInsensitive))
+    else if (HelpSources::holdsScript(address))
         StatusLabel()->setText(QStringLiteral("Click to Run Script"));
     else
         StatusLabel()->clear();

@@ -184,6 +184,7 @@ private:
     void loadWithoutHistory(const QString& file);
     void loadWithHistory(const QString& file);
     void showHistoryEntry(const QString& file);
+    void joinHistory(const QString& file);
     bool openAddress(const QString& text);
     void runScript(const QString& source);
 
@@ -194,6 +195,12 @@ private:
     void paintToolButton(QPainter& p, const HelpCanvas* button, const QPixmap* picture, bool leftMember);
     void walkChapters(bool expand);
     void stepSelection(int step);
+
+    // The list pane's text sizes, in pixels: what the size buttons step between, and what a size
+    // outside them falls back to.
+    static constexpr int kSmallestText = 9;
+    static constexpr int kLargestText = 16;
+    static constexpr int kDefaultText = 11;
 
     QHash<QString, QWidget*> m_controls;
     QList<QWidget*> m_order;   // creation order

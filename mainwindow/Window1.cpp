@@ -161,7 +161,7 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
     // the program frames it later, and exposes it again.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         keepOnFirstScreen();
-        m_framed = !WindowPlacement::frameMargins(this).isNull();
+        m_framed = !WindowPlacement::ownFrame(this).isNull();
         if (m_framed)
             windowHandle()->removeEventFilter(this);
     }

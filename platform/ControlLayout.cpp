@@ -25,7 +25,7 @@ QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta)
     else if (locks & Lock::Bottom)
         top += delta.height();
 
-    return QRect(left, top, std::max(0, width), std::max(0, height));
+    return QRect(left, top, width, height);
 }
 
 void setDesignedTabOrder(QWidget* content, const QList<QPair<QWidget*, int>>& controls)
@@ -92,7 +92,8 @@ void ControlLayout::apply()
     const QSize delta(size.width() - m_designedSize.width(), size.height() - m_designedSize.height());
     // Entries are in creation order, so a parent is placed before the controls inside it.
     for (const Entry& e : m_entries) {
-        const QRect r = lockedRect(e.designed, e.locks, delta);
+        QRect r = lockedRect(e.designed, e.locks, delta);
+        r.setSize(r.size().expandedTo(QSize(0, 0)));   // squeezed to nothing at the most
         m_current.insert(e.control, r);
         e.control->setGeometry(r.translated(-originOf(e.control->parentWidget())));
     }

@@ -34,7 +34,9 @@ enum : unsigned {
 }
 
 // Where a designed rectangle goes when the content area has grown by delta (negative when it
-// has shrunk) from its designed size.
+// has shrunk) from its designed size. The size is not clamped, so that moves add up: a rectangle
+// moved by one delta and then by another lands where one move by their sum puts it (a window
+// that keeps its controls' present rectangles moves them by each change of its size).
 QRect lockedRect(const QRect& designed, unsigned locks, const QSize& delta);
 
 // Chains the keyboard focus through designed controls: within each container (the window's

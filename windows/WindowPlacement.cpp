@@ -12,7 +12,8 @@ namespace {
 
 std::optional<QMargins> g_standInFrame;
 
-// The frame of a window that is shown and framed; none otherwise.
+} // namespace
+
 QMargins ownFrame(const QWidget* window)
 {
     if (!window || !window->isVisible() || !window->windowHandle())
@@ -21,8 +22,6 @@ QMargins ownFrame(const QWidget* window)
         return *g_standInFrame;
     return window->windowHandle()->frameMargins();
 }
-
-} // namespace
 
 QRect keptOn(const QRect& outer, const QRect& available)
 {

@@ -23,6 +23,9 @@ QRect keptOn(const QRect& outer, const QRect& available);
 // lies on the screen of the owner rectangle (the primary screen when the owner is on none).
 QRect keptOnScreenOf(const QRect& window, const QRect& owner, const QMargins& frame);
 
+// The window's own frame: none until it is shown and framed.
+QMargins ownFrame(const QWidget* window);
+
 // The frame around the window: its own once it is framed, else that of another framed window of
 // the program (the active one, else the main window), else none.
 QMargins frameMargins(const QWidget* window);

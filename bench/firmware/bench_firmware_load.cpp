@@ -1,7 +1,8 @@
 // Firmware images of three sizes (a small one, a medium one and one that fills the window)
 // loaded at 38400 bit/s into the simulated tuner, which receives and answers at the line rate.
 // Prints, for each, the time of the whole load, the time of the block transfer (from the download
-// request to the closing block) and its ratio to the time the frames alone need on the wire.
+// request to the closing block) and its ratio to the time the frames alone need on the wire; then
+// each size's median ratio and its spread over the rounds.
 //
 //   bench_firmware_load [rounds]      (default: 1 round of each size)
 
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -110,9 +112,12 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("transfer s"), 11)
                .arg(QStringLiteral("wire s"), 8)
                .arg(QStringLiteral("ratio"), 7);
+    QStringList summary;
     for (const auto& size : sizes) {
+        std::vector<double> ratios;
         for (int round = 0; round < rounds; ++round) {
             const Figures f = load(size.blocks, dir.path(), out);
+            ratios.push_back(f.transferS / f.wireS);
             allOk = allOk && f.ok && f.transferS / f.wireS <= kAim;
             out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
                        .arg(QLatin1String(size.label), -16)
@@ -124,7 +129,18 @@ int main(int argc, char** argv)
                        .arg(f.ok ? QString() : QStringLiteral("  LOAD FAILED OR IMAGE DIFFERS"));
             out.flush();
         }
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        summary << QStringLiteral("%1 ratio median %2, spread %3 to %4 (%5 runs)")
+                       .arg(QLatin1String(size.label), -16)
+                       .arg(median, 0, 'f', 3)
+                       .arg(ratios.front(), 0, 'f', 3)
+                       .arg(ratios.back(), 0, 'f', 3)
+                       .arg(n);
     }
+    for (const QString& line : std::as_const(summary))
+        out << line << "\n";
     out << "transfer: from the download request to the closing block; wire: the frames alone at 38400 bit/s, "
            "10 bits a byte; aim: ratio at most "
         << kAim << " for every size\n";

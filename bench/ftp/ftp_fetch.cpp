@@ -75,7 +75,8 @@ int main(int argc, char** argv)
             authority = args.takeFirst();
     }
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: ftp_fetch [--tls --ca FILE] [--active] [--phases] HOST PORT USER PASSWORD NAME FOLDER\n");
+        std::fprintf(stderr, "usage: ftp_fetch [--tls --ca FILE] [--active] [--phases] [--repeat N] "
+                             "HOST PORT USER PASSWORD NAME FOLDER\n");
         return 2;
     }
 

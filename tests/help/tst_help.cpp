@@ -22,8 +22,6 @@ namespace {
 const QString kInvalidFile = QStringLiteral(
     "The requested file is either invalid or could not be found or there is not enough memory to open it.");
 
-
-
 // Whether a resource the page view was given holds anything: bytes or a picture.
 bool holdsData(const QVariant& resource)
 {
@@ -37,7 +35,6 @@ int rowNamed(const QTreeWidget* list, const QString& text)
             return i;
     return -1;
 }
-
 
 } // namespace
 

@@ -17,9 +17,6 @@ using namespace HelpTopicRow;
 
 namespace {
 
-
-
-
 QStringList names(const QStringList& files)
 {
     QStringList out;
