@@ -76,12 +76,6 @@ unsigned leadingHexValue(QByteArrayView field) { return unsigned(LinkText::hexVa
 
 QString fiveDigits(qint64 number) { return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')); }
 
-// "018.064": two address bytes in three decimal digits each.
-QString addressText(unsigned first, unsigned second)
-{
-    return QStringLiteral("%1.%2").arg(first, 3, 10, QLatin1Char('0')).arg(second, 3, 10, QLatin1Char('0'));
-}
-
 char charAt(qsizetype index) { return index < strLine.size() ? strLine.at(index) : '\0'; }
 
 // Up to length characters of the current line from index on (fewer near its end).
@@ -195,6 +189,11 @@ void fillBankTable(bool withNames)
 } // namespace
 
 // ===================== EEPROM access commands and memory map =====================
+
+QString AddressText(unsigned first, unsigned second)
+{
+    return QStringLiteral("%1.%2").arg(first, 3, 10, QLatin1Char('0')).arg(second, 3, 10, QLatin1Char('0'));
+}
 
 QByteArray ByteArrayToHex(std::span<const quint8> data, quint8 count)
 {
@@ -367,7 +366,7 @@ bool SaveEEPROMData()
             const QByteArray command = FormatERCommand("ERP", bank, quint8(offset), quint8(count));
             if (!readBlock(command, reply, resends)) {
                 m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
-                return fail(QStringLiteral("*Unable to read EEPROM address ") + addressText(bank, offset));
+                return fail(QStringLiteral("*Unable to read EEPROM address ") + AddressText(bank, offset));
             }
             const QByteArray line = "MEM2 " + hexByte(bank) + ' ' + hexByte(offset) + ' ' + hexByte(count) + ' '
                                     + reply.mid(9, 2 * qsizetype(count));
@@ -395,7 +394,7 @@ bool SaveEEPROMData()
         const QByteArray command = FormatERCommand("ERS", quint8(high), quint8(low), quint8(count));
         if (!readBlock(command, reply, resends)) {
             m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
-            return fail(QStringLiteral("*Unable to read EEPROM address ") + addressText(high, low));
+            return fail(QStringLiteral("*Unable to read EEPROM address ") + AddressText(high, low));
         }
         const QByteArray line = "MEM3 " + hexByte(high) + hexByte(low) + ' ' + hexByte(count) + ' '
                                 + reply.mid(9, 2 * qsizetype(count));
@@ -726,7 +725,7 @@ bool RestoreData(bool write)
             const quint8 page = s_range[std::size_t(bank)].bPage;
             const QByteArray command = FormatEWCommand("EWP", page, quint8(start), quint8(k), block);
             if (!writeBlock(command, resends, refused)) {
-                failedAddress = addressText(page, unsigned(start));
+                failedAddress = AddressText(page, unsigned(start));
                 break;
             }
             start += k;
@@ -746,7 +745,7 @@ bool RestoreData(bool write)
         const QByteArray command = FormatEWCommand("EWS", quint8(address >> 8), quint8(address & 0xFF), quint8(k),
                                                    std::span<const quint8>(image + address, std::size_t(k)));
         if (!writeBlock(command, resends, refused)) {
-            failedAddress = addressText(unsigned(address >> 8), unsigned(address & 0xFF));
+            failedAddress = AddressText(unsigned(address >> 8), unsigned(address & 0xFF));
             break;
         }
         address += k;

@@ -70,6 +70,9 @@ bool IsValidReadReply(QByteArrayView command, QByteArrayView reply);
 // The write-reply test: the tuner confirms a write with the command's first 9 characters and its
 // checksum, then ";" (any case). Anything else, "?;" above all, means the bytes were not written.
 bool IsValidWriteReply(QByteArrayView command, QByteArrayView reply);
+// An EEPROM address as the messages show it: two address bytes in three decimal digits each
+// ("018.064").
+QString AddressText(unsigned first, unsigned second);
 // Fills the bank table and returns the bytes in its ranges (992).
 qint64 GetMemoryByteCount();
 // Fills the bank table; true when bank and offset lie in a range of it.

@@ -124,13 +124,13 @@ bool clipboardHoldsText()
 
 } // namespace
 
-MacroField::MacroField(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
+MacroField::MacroField(int index, QWidget* parent) : ArrayMember(index, parent)
 {
     setMaxLength(kUnlimited);
     setValidator(new LineEndFilter(QStringLiteral(" "), this));
 }
 
-MacroCommand::MacroCommand(int index, QWidget* parent) : QLineEdit(parent), m_index(index)
+MacroCommand::MacroCommand(int index, QWidget* parent) : ArrayMember(index, parent)
 {
     setMaxLength(kUnlimited);
     setValidator(new LineEndFilter(QString(), this));

@@ -12,6 +12,8 @@
 // text fields. Line ends never reach a macro: in a label each line break becomes a blank, in a
 // command it is dropped, so a pasted command is never sent as two lines.
 
+#include "windows/ArrayMember.h"
+
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -28,25 +30,17 @@ class Builder;
 }
 
 // A label field of the editor (row 0 to 15).
-class MacroField : public QLineEdit {
+class MacroField : public ArrayMember<QLineEdit> {
     Q_OBJECT
 public:
     MacroField(int index, QWidget* parent);
-    int index() const { return m_index; }
-
-private:
-    const int m_index;
 };
 
 // A command field of the editor (row 0 to 15).
-class MacroCommand : public QLineEdit {
+class MacroCommand : public ArrayMember<QLineEdit> {
     Q_OBJECT
 public:
     MacroCommand(int index, QWidget* parent);
-    int index() const { return m_index; }
-
-private:
-    const int m_index;
 };
 
 class CommandMacroWin : public QMainWindow {

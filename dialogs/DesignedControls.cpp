@@ -118,6 +118,4 @@ void Builder::finish()
 
 QWidget* Builder::control(const QString& name, int index) const { return m_controls.value(key(name, index), nullptr); }
 
-const Row* Builder::rowOf(const QWidget* control) const { return m_rows.value(control, nullptr); }
-
 } // namespace DesignedControls

@@ -63,9 +63,6 @@ public:
     {
         return static_cast<T*>(control(name, index));
     }
-    // The row a control was made from, or nullptr.
-    const Row* rowOf(const QWidget* control) const;
-    ControlLayout* layout() const { return m_layout; }
 
 private:
     static QString key(const QString& name, int index);

@@ -55,8 +55,6 @@ constexpr int kBands = 11;          // band indices 0 (160 m) to 10 (6 m)
 constexpr int kSends = 6;           // sends of one line before the erase counts as failed
 constexpr int kLookPauseMs = 10;    // between two looks at the input
 
-const char* const kBandNames[kBands] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
-
 // True when the input holds the answer to the version query that ends the line: "RV" (in
 // either case, as every echo) and a ";" after it. The answers to the erase commands come
 // before it.
@@ -101,7 +99,8 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
 
 QString bandText(qint64 band)
 {
-    return band >= 0 && band < kBands ? QString::fromLatin1(kBandNames[band]) + QStringLiteral(" m") : QStringLiteral("all bands");
+    const QString caption = Globals::BandText(band);
+    return caption.isEmpty() ? QStringLiteral("all bands") : caption + QStringLiteral(" m");
 }
 
 } // namespace

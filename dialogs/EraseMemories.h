@@ -8,6 +8,8 @@
 // last, so the answer to "RV;" tells that the whole line has been worked through. The dialog is
 // modal and starts afresh, at "All", every time it opens.
 
+#include "windows/ArrayMember.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -22,25 +24,17 @@ class Builder;
 }
 
 // A band button of the erase dialog (0 to 10 for 160 to 6 m, 11 for "All").
-class MemoriesBandButton : public QRadioButton {
+class MemoriesBandButton : public ArrayMember<QRadioButton> {
     Q_OBJECT
 public:
-    MemoriesBandButton(int index, QWidget* parent) : QRadioButton(parent), m_index(index) {}
-    int index() const { return m_index; }
-
-private:
-    const int m_index;
+    using ArrayMember::ArrayMember;
 };
 
 // An antenna button of the erase dialog (0 to 2 for antennas 1 to 3).
-class AntennaButton : public QPushButton {
+class AntennaButton : public ArrayMember<QPushButton> {
     Q_OBJECT
 public:
-    AntennaButton(int index, QWidget* parent) : QPushButton(parent), m_index(index) {}
-    int index() const { return m_index; }
-
-private:
-    const int m_index;
+    using ArrayMember::ArrayMember;
 };
 
 class EraseMemories : public QDialog {
@@ -75,8 +69,6 @@ public:
 
     // The line that erases the memories of a band (0-10, or AllBands) and antenna (1-3).
     static QByteArray EraseLine(qint64 band, int antenna);
-    // True while a line is being sent.
-    bool isSending() const { return m_sending; }
 
 protected:
     EraseMemories();

@@ -79,8 +79,6 @@ private:
     FaultTableDialog* m_dialog;
 };
 
-QString threeDigits(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
-
 // Data byte i of a read reply, valued as the reply check values it.
 quint8 replyByte(const QByteArray& reply, int i) { return quint8(LinkText::hexValue(QByteArrayView(reply).sliced(9 + 2 * i, 2))); }
 
@@ -169,7 +167,7 @@ void FaultTableDialog::Event_Open()
         ProgressWheel1()->hide();
 }
 
-bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, int first, int second)
+bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second)
 {
     for (;;) {
         if (m_closed)
@@ -185,8 +183,8 @@ bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, c
         }
         m_retries = 0;
         SaveRestoreWQP640Config::m_ErrorText = errorText;
-        Platform::MsgBox(QStringLiteral("*Unable to read EEPROM address ") + threeDigits(first) + QLatin1Char('.')
-                         + threeDigits(second));
+        Platform::MsgBox(QStringLiteral("*Unable to read EEPROM address ")
+                         + SaveRestoreWQP640Config::AddressText(first, second));
         return false;
     }
 }

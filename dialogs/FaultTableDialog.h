@@ -51,9 +51,6 @@ public:
     virtual void AddLines();
     virtual bool GetLastUsedIndex();
 
-    // True once the window has been closed.
-    bool isClosed() const { return m_closed; }
-
 protected:
     FaultTableDialog();
     void closeEvent(QCloseEvent* event) override;
@@ -64,7 +61,7 @@ private:
     void _CreateControls0();
     // Sends an EEPROM read until its reply is good or the opening's budget is spent; on the
     // last failure leaves errorText in the configuration module and shows the address.
-    bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, int first, int second);
+    bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second);
 
     std::unique_ptr<DesignedControls::Builder> m_controls;
     QColor m_cellTextColour = Qt::black;

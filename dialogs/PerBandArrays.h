@@ -1,20 +1,11 @@
 #pragma once
 // Member classes of the control arrays of the "Edit Configuration" window and its "Auto Fine
-// Tune" tab. Each member knows its index; all members of an array hand their click to the
-// array's one handler, which reads the index from the member.
+// Tune" tab.
+
+#include "windows/ArrayMember.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
-
-template <typename Control>
-class ArrayMember : public Control {
-public:
-    ArrayMember(int index, QWidget* parent) : Control(parent), m_index(index) {}
-    int index() const { return m_index; }
-
-private:
-    const int m_index;
-};
 
 // A band of the "Antennas" tab's selector: 0 (160 m) to 10 (6 m), 11 "All".
 class AntennaBandButton : public ArrayMember<QRadioButton> {

@@ -33,8 +33,6 @@ public:
         throw std::logic_error(std::string("control ") + name + " is not of the expected kind");
     }
 
-    ControlLayout* layout() const { return m_layout; }
-    QWidget* content() const { return m_content; }
     // Adds a control that is not in the rows (an option tab on an appended page) to the layout.
     void place(QWidget* control, const QRect& designed, unsigned locks);
 

@@ -1,8 +1,6 @@
 #include "dialogs/PerBandLayout.h"
 #include "platform/ControlLayout.h"
 
-#include <cstring>
-
 namespace PerBandLayout {
 
 namespace {
@@ -63,7 +61,7 @@ const ControlRow kRows[] = {
     {"Label5",               -1, Label,        Pg,           1,   30, 140, 339,  78, kLabel5,                     2, LT,  MultiLine},
     {"OptimizeHBXButton",    -1, PushButton,   Pg,           1,   76, 256, 297,  20, "Optimize for HBX850",       3, LT,  0},
     {"SaveButton",           -1, PushButton,   nullptr,      0,  100, 326,  60,  20, "OK",                        1, RB,  Disabled},
-    {"CancelButton",         -1, PushButton,   nullptr,      0,  172, 326,  60,  20, "Cancel",                    2, RB,  Disabled | CancelKey},
+    {"CancelButton",         -1, PushButton,   nullptr,      0,  172, 326,  60,  20, "Cancel",                    2, RB,  Disabled},
     {"ApplyButton",          -1, PushButton,   nullptr,      0,  244, 326,  60,  20, "Apply",                     3, RB,  Disabled},
     {"HelpButton",           -1, PushButton,   nullptr,      0,  316, 326,  60,  20, "Help",                      4, RB,  Disabled},
     {"StatusLabel",          -1, Label,        nullptr,      0,    8, 326, 100,  20, "",                          5, LT,  0},
@@ -144,14 +142,5 @@ std::span<const ControlRow> rows(OptionTab tab) { return kOptionTabs[int(tab)].r
 QRect optionTabRect(OptionTab tab) { return kOptionTabs[int(tab)].rect; }
 
 const char* optionTabCaption(OptionTab tab) { return kOptionTabs[int(tab)].caption; }
-
-const ControlRow* find(const char* name, int index)
-{
-    for (const ControlRow& row : kRows) {
-        if (row.index == index && std::strcmp(row.name, name) == 0)
-            return &row;
-    }
-    return nullptr;
-}
 
 } // namespace PerBandLayout

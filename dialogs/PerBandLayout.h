@@ -16,8 +16,7 @@ enum class Kind { TabPanel, GroupBox, RadioButton, CheckBox, TextField, Label, C
 enum : unsigned {
     Disabled = 1,    // created disabled
     MultiLine = 2,   // a label of several lines
-    CancelKey = 4,   // the window's cancel button: Escape presses it
-    FourChars = 8,   // a text field that takes at most four characters
+    FourChars = 4,   // a text field that takes at most four characters
 };
 
 struct ControlRow {
@@ -46,9 +45,6 @@ std::span<const ControlRow> rows(OptionTab tab);
 // Where the window embeds an option tab, in its content coordinates, and the tab's caption.
 QRect optionTabRect(OptionTab tab);
 const char* optionTabCaption(OptionTab tab);
-
-// The row of a window control by name (and index for an array member), or nullptr.
-const ControlRow* find(const char* name, int index = -1);
 
 // The tab panel's designed tabs, in page order.
 inline constexpr const char* TabCaptions = "Amp Key Interupt Pwr\rAntennas\rVSWR Thresholds";

@@ -1,4 +1,5 @@
 #include "dialogs/PerBandSettings.h"
+#include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/SerialEngine.h"
@@ -12,7 +13,6 @@
 namespace PerBand {
 
 namespace {
-const char* const kBandCaptions[BandCount] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
 constexpr int kMinThreshold = 100;    // hundredths
 constexpr int kMaxThreshold = 10000;
 constexpr int kMaxPower = 1500;       // W
@@ -23,18 +23,13 @@ QString bandList(const std::array<bool, BandCount>& bands)
     QStringList names;
     for (int b = 0; b < BandCount; ++b) {
         if (bands[std::size_t(b)])
-            names << bandCaption(b);
+            names << Globals::BandText(b);
     }
     if (names.size() == BandCount)
         return QStringLiteral("all bands");
     return names.join(QStringLiteral(", ")) + QStringLiteral(" m");
 }
 } // namespace
-
-QString bandCaption(int band)
-{
-    return band >= 0 && band < BandCount ? QString::fromLatin1(kBandCaptions[band]) : QString();
-}
 
 std::optional<int> thresholdHundredths(QStringView text)
 {

@@ -26,9 +26,6 @@ constexpr int AntennaCount = 3;
 enum Threshold { Autotune = 1, Bypass = 2, AmpKey = 3 };
 constexpr int ThresholdKinds = 3;
 
-// "160" to "6": the band's caption.
-QString bandCaption(int band);
-
 // A threshold the tuner takes: a number from 1 to 100 with at most two decimals, blanks around
 // it allowed; in hundredths.
 std::optional<int> thresholdHundredths(QStringView text);

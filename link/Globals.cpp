@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <iterator>
 
 namespace Globals {
 
@@ -37,6 +38,12 @@ void SetStatusText(const QString& message, bool verboseOnly)
         window.SetStatus();
     }
     Platform::DoEvents(-1);
+}
+
+QString BandText(qint64 band)
+{
+    static const char* const kBands[] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
+    return band >= 0 && band < qint64(std::size(kBands)) ? QString::fromLatin1(kBands[band]) : QString();
 }
 
 QString Hex2(qint64 value)

@@ -52,6 +52,9 @@ void SetStatusText(const QString& message, bool verboseOnly = false);
 // (139 -> "01.39", 12345 -> "123.45"); the number is rounded to a whole number first.
 QString VersionText(double version);
 
+// The caption of a band index: "160" (0) to "6" (10); empty for any other index.
+QString BandText(qint64 band);
+
 // A byte as two upper-case hex digits ("0A", "FF"); larger values are not cut ("100").
 QString Hex2(qint64 value);
 

@@ -1,5 +1,6 @@
 #include "mainwindow/OperateDisplay.h"
 #include "link/EasyPrefs.h"
+#include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"
 
@@ -48,8 +49,6 @@ QString vswrText(double value)
 }
 
 namespace {
-
-const char* const kBands[] = {"160", "80", "60", "40", "30", "20", "17", "15", "12", "10", "6"};
 
 const char* faultText(qint64 fault)
 {
@@ -102,7 +101,7 @@ void updateControls()
         w->CBOthersAmp()->setChecked(m_currentAmpI == 1);
 
     if (m_currentBand >= 0 && m_currentBand <= 10)
-        w->LastObservedBand()->setText(QString::fromLatin1(kBands[m_currentBand]));
+        w->LastObservedBand()->setText(Globals::BandText(m_currentBand));
 
     if (is(m_currentBypass, "B"))
         w->CBOthersBypassed()->setChecked(true);
