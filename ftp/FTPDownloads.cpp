@@ -105,7 +105,7 @@ void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
 
 bool FTPSessionClass::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
 {
-    if (LogonSteps(line, code, true, changeDirectory, [this] {
+    if (LogonSteps(line, code, changeDirectory, [this] {
             NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
         }))
         return true;
@@ -128,7 +128,7 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
     if (!PassesBlankTest(line))
         return;
     const auto nextFile = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
-    if (LogonSteps(line, code, true, true, nextFile))
+    if (LogonSteps(line, code, true, nextFile))
         return;
     if (SameStep("LOOP")) {
         if (code != 200)

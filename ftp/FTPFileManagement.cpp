@@ -13,12 +13,6 @@ namespace {
 
 namespace T = FTPSessionTypeName;
 
-// A free command is shown as "PASS" when it may carry a password.
-QString shownCommand(const QString& text)
-{
-    return text.contains(QLatin1String("PASS"), Qt::CaseInsensitive) ? QStringLiteral("PASS") : text;
-}
-
 } // namespace
 
 // ---- Shared ---------------------------------------------------------------------------------------
@@ -105,8 +99,8 @@ void FTPSessionClass::SITECommand(const QString& text)
 
 void FTPSessionClass::ExecuteSITESteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE ") + m_DirectCommand, shownCommand(m_DirectCommand),
-                       code == 200, QStringLiteral("FTP SITE command complete"), true);
+    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE ") + m_DirectCommand, ReportedCommand(m_DirectCommand),
+                       IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
 }
 
 void FTPSessionClass::DirectCommand(const QString& text)
@@ -120,8 +114,8 @@ void FTPSessionClass::DirectCommand(const QString& text)
 void FTPSessionClass::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
     // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-    SingleCommandSteps(line, code, "DONE", m_DirectCommand, shownCommand(m_DirectCommand),
-                       QString::number(code).startsWith(QLatin1Char('2')), QStringLiteral("FTP Direct Command complete"),
+    SingleCommandSteps(line, code, "DONE", m_DirectCommand, ReportedCommand(m_DirectCommand),
+                       IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
                        true);
 }
 
@@ -268,7 +262,7 @@ void FTPSessionClass::SendTransferType()
 
 bool FTPSessionClass::FileLoopSteps(const QString& line, qint64 code)
 {
-    if (LogonSteps(line, code, true, true, [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); }))
+    if (LogonSteps(line, code, true, [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); }))
         return true;
     if (SameStep("LOOP")) {
         if (code != 200)

@@ -92,6 +92,12 @@ void FTPSessionClass::OpenControlConnection(const char* type, const QString& sta
     m_WaitingForTransferEnd = false;
     m_TlsHandshaking = false;
     m_TlsTimer->stop();
+    m_ReplyLines.clear();
+    if (m_Utf8Session) {
+        // UTF-8 names were this server's choice for its last connection, not a setting.
+        ServerTextEncoding = m_EncodingBeforeUtf8;
+        m_Utf8Session = false;
+    }
     // The connections of an operation still running are replaced; it is not reported as ended.
     ReplaceSockets();
     if (FTPS)
@@ -107,11 +113,19 @@ void FTPSessionClass::OpenControlConnection(const char* type, const QString& sta
 
 // ---- Log-on ---------------------------------------------------------------------------------------
 
-bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSession, bool changeDirectory,
+bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDirectory,
                                  const std::function<void()>& loggedOn)
 {
     const auto sendUser = [this] {
         NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+    };
+    const auto afterLogon = [this, changeDirectory, &loggedOn] {
+        if (changeDirectory && !GetServerDirectoryPathName().isEmpty()) {
+            NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + GetServerDirectoryPathName(),
+                        QStringLiteral("Change directory to: ") + GetServerDirectoryPathName());
+        } else {
+            loggedOn();
+        }
     };
     if (SameStep("CONNECT")) {
         if (code != 220 && code != 530) {
@@ -143,25 +157,35 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         m_DataProtection = true;
         sendUser();
     } else if (SameStep("USER")) {
-        // The log-on of a session wants to be asked for the password; a full session sends it
-        // even to a server that needs none.
-        if (code != 331 && !(fullSession && code == 230)) {
+        // 230 to "USER": the server logs this user on without a password.
+        if (code == 230) {
+            EnterFeatures();
+            return true;
+        }
+        if (code != 331) {
             ErrorEnding(line, code);
             return true;
         }
         NextFTPStep(QStringLiteral("PASS"), QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
     } else if (SameStep("PASS")) {
-        if (code != 230) {
+        // RFC 959: 202 when the server needs no password after all.
+        if (code != 230 && code != 202) {
             ErrorEnding(line, code);
             return true;
         }
-        m_LoggedOn = true;
-        if (changeDirectory && !GetServerDirectoryPathName().isEmpty()) {
-            NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + GetServerDirectoryPathName(),
-                        QStringLiteral("Change directory to: ") + GetServerDirectoryPathName());
-        } else {
-            loggedOn();
+        EnterFeatures();
+    } else if (SameStep("FEAT")) {
+        // Whatever the answer, the log-on goes on; only a listed UTF8 feature changes anything.
+        if (code == 211 && ListsFeature(m_ReplyLines, QStringLiteral("UTF8"))) {
+            NextFTPStep(QStringLiteral("OPTS"), QStringLiteral("OPTS UTF8 ON"), QStringLiteral("Switch names to UTF-8"));
+            return true;
         }
+        afterLogon();
+    } else if (SameStep("OPTS")) {
+        // RFC 2640: a server that lists UTF8 uses UTF-8 names whether or not it takes the
+        // option (some answer it 501 and still do).
+        UseUtf8ForThisSession();
+        afterLogon();
     } else if (changeDirectory && SameStep("CWD")) {
         if (code != 250) {
             ErrorEnding(line, code);
@@ -172,6 +196,34 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool fullSess
         return false;
     }
     return true;
+}
+
+void FTPSessionClass::EnterFeatures()
+{
+    m_LoggedOn = true;
+    NextFTPStep(QStringLiteral("FEAT"), QStringLiteral("FEAT"), QStringLiteral("Ask for the server's features"));
+}
+
+bool FTPSessionClass::ListsFeature(const QStringList& reply, const QString& feature)
+{
+    // RFC 2389: each feature line starts with one blank, then the feature's name and its options.
+    for (const QString& line : reply) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            continue;
+        const QString name = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (name.compare(feature, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void FTPSessionClass::UseUtf8ForThisSession()
+{
+    if (!m_Utf8Session) {
+        m_EncodingBeforeUtf8 = ServerTextEncoding;
+        m_Utf8Session = true;
+    }
+    ServerTextEncoding = QStringConverter::Utf8;
 }
 
 void FTPSessionClass::SendLogonStart()

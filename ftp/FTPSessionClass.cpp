@@ -303,6 +303,16 @@ void FTPSessionClass::DeleteLocalFile(const QString& name)
         QFile::remove(path);
 }
 
+QString FTPSessionClass::ReportedCommand(const QString& command)
+{
+    // A password, or an account's text, that a command may carry never reaches a report.
+    for (const char* secret : {"PASS", "ACCT"}) {
+        if (command.contains(QLatin1String(secret), Qt::CaseInsensitive))
+            return QLatin1String(secret);
+    }
+    return command;
+}
+
 QString FTPSessionClass::DecodeServerText(const QByteArray& bytes) const
 {
     if (ServerTextEncoding == QStringConverter::Latin1)
@@ -344,10 +354,7 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
         FTPStatusInstance->Session = this;
-        if (command.contains(QLatin1String("PASS"), Qt::CaseInsensitive))
-            FTPStatusInstance->Response_FTP(QStringLiteral("PASS"));
-        else
-            FTPStatusInstance->Response_FTP(command);
+        FTPStatusInstance->Response_FTP(ReportedCommand(command));
         if (!self)
             return false;
         if (FTPStatusInstance)
@@ -459,6 +466,9 @@ void FTPSessionClass::ParseCommandBuffer()
     const bool coded = raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1]))
         && std::isdigit(uchar(raw[2]));
     bool finalLine = true;
+    if (m_MultiLineCode.isEmpty())
+        m_ReplyLines.clear();   // a new reply starts
+    m_ReplyLines.append(line);
     if (!m_MultiLineCode.isEmpty()) {
         finalLine = raw.startsWith(m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
         if (finalLine)

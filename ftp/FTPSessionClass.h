@@ -23,7 +23,7 @@
 // - A reply line is at most MaxReplyLineBytes long: a longer one ends the operation with an error
 //   and closes the control connection. The session holds at most MaxBufferedBytes of received
 //   text; the rest waits in the socket until the lines before it have been handled.
-// - The password never reaches a report.
+// - The password, and the text of an "ACCT", never reach a report.
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -286,6 +286,10 @@ public:
     // Listed names that a tree walk left out because they cannot be local names; the data
     // connection notes them, the walk reports them once the listing is complete.
     void NoteUnusableName(const QString& name) { m_UnusableNames.append(name); }
+    // A command as reports show it: one that holds "PASS" or "ACCT" shows only that word.
+    static QString ReportedCommand(const QString& command);
+    // RFC 959's positive completion: a final reply of the 2xx kind.
+    static bool IsPositiveCompletion(qint64 code) { return code >= 200 && code <= 299; }
     // Whether the server's text encoding can hold every character of text.
     bool ServerEncodingHolds(const QString& text) const;
 
@@ -374,12 +378,18 @@ protected:
     // Opens new connections to the server and waits for its greeting in "CONNECT": the log-on
     // (ignoreCancel true: the connections outlive the operation) and every full session (false).
     void OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel);
-    // The log-on steps "CONNECT" to "PASS", shared by the log-on and the full sessions. A full
-    // session also takes 230 after "USER" (and still sends the password) and, when
-    // changeDirectory is set and ServerDirectory is not empty, enters it with "CWD" before its
-    // work. loggedOn runs once the session may work. Returns false when the step is none of these.
-    bool LogonSteps(const QString& line, qint64 code, bool fullSession, bool changeDirectory,
-                    const std::function<void()>& loggedOn);
+    // The log-on steps "CONNECT" to "OPTS", shared by the log-on and the full sessions: a 230 to
+    // "USER" logs on without a password; once logged on, "FEAT" asks for the server's features and,
+    // when it lists UTF8, "OPTS UTF8 ON" switches the session's names to UTF-8. When
+    // changeDirectory is set and ServerDirectory is not empty, "CWD" enters it before the work.
+    // loggedOn runs once the session may work. Returns false when the step is none of these.
+    bool LogonSteps(const QString& line, qint64 code, bool changeDirectory, const std::function<void()>& loggedOn);
+    // Logged on: "FEAT".
+    void EnterFeatures();
+    // Whether a "FEAT" reply (all its lines) lists the feature.
+    static bool ListsFeature(const QStringList& reply, const QString& feature);
+    // UTF-8 names until the next log-on, which goes back to the encoding set before.
+    void UseUtf8ForThisSession();
     // The end of a full session's work: "QUIT", whose reply, whatever it is, ends the session
     // with the success text (QuitEnding).
     void EnterQuit();
@@ -546,6 +556,9 @@ private:
     bool m_TlsHandshaking = false;
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
+    QStringList m_ReplyLines;   // the lines of the reply being read, its final line last
+    bool m_Utf8Session = false; // this connection's names are UTF-8 (the server listed UTF8)
+    QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QStringList m_UnusableNames;
     QString m_WalkTarget;   // the local folder a tree download started in: never left upward
     bool m_MadeFolder = false;   // "MKD" made the folder the tree upload is entering

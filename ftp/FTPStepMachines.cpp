@@ -21,7 +21,7 @@ void FTPSessionClass::ExecuteLogonSteps(const QString& line, qint64 code)
     if (!PassesDashTest(line))
         return;
     // A line for a step the log-on does not have is dropped.
-    LogonSteps(line, code, false, false, [this] { SucceedOperation(QStringLiteral("Connected to Quorvane server.")); });
+    LogonSteps(line, code, false, [this] { SucceedOperation(QStringLiteral("Connected to Quorvane server.")); });
 }
 
 void FTPSessionClass::Logoff()

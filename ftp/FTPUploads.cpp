@@ -141,7 +141,7 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
-    if (LogonSteps(line, code, true, true, [this] {
+    if (LogonSteps(line, code, true, [this] {
             NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
@@ -285,7 +285,7 @@ void FTPSessionClass::ExecutePutDirSteps(const QString& line, qint64 code)
     if (!PassesDashTest(line))
         return;
     const QString top = GetServerDirectoryPathName();
-    if (LogonSteps(line, code, true, false, [this, &top] {
+    if (LogonSteps(line, code, false, [this, &top] {
             m_MadeFolder = false;
             NextFTPStep(QStringLiteral("SERVERDIR"), QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
         }))

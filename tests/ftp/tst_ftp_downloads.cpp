@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void restartedDownload();
     void treeDownload_data() { addModeRows(true); }
     void treeDownload();
+    void treeDownloadOfUtf8Names_data() { addModeRows(true); }
+    void treeDownloadOfUtf8Names();
     void treeWalkThatLosesItsNode_data();
     void treeWalkThatLosesItsNode();
     void localWriteErrorsEndOnce_data();
@@ -85,6 +88,10 @@ void FtpDownloadsTest::initTestCase()
     };
     for (const auto& [name, bytes] : files)
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
+
+    // Names in UTF-8, which the server announces (FEAT lists UTF8).
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("/utf/\u00f6 dir")));
+    QVERIFY(writeFile(m_root + QStringLiteral("/utf/\u00f6 dir/\u00fc\u20ac.txt"), "umlaut"));
 
     QString error;
     QVERIFY2(startServers(false, &error), qPrintable(error));
@@ -261,6 +268,24 @@ void FtpDownloadsTest::treeDownload()
     }
 }
 
+void FtpDownloadsTest::treeDownloadOfUtf8Names()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/utf"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+             QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"utf", "<folder>"},
+                                                                {QStringLiteral("utf/\u00f6 dir"), "<folder>"},
+                                                                {QStringLiteral("utf/\u00f6 dir/\u00fc\u20ac.txt"), "umlaut"}}));
+}
+
 void FtpDownloadsTest::treeWalkThatLosesItsNode_data()
 {
     QTest::addColumn<QString>("top");
@@ -335,7 +360,7 @@ void FtpDownloadsTest::localWriteErrorsEndOnce()
     settle(300);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
     const QString log = m_window.lines.join(QLatin1Char('\n'));
-    QVERIFY2(!log.contains(QStringLiteral("REST ")), qPrintable(log));
+    QVERIFY2(!log.contains(QRegularExpression(QStringLiteral("REST \\d"))), qPrintable(log));
     if (operation != QLatin1String("tree")) {
         QCOMPARE(treeOf(local.path()), before);   // nothing written anywhere
         QVERIFY(!log.contains(QStringLiteral("RETR ")));
@@ -376,7 +401,7 @@ void FtpDownloadsTest::serverQueryRefused()
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QTEST(session->IsLoggedOn(), "loggedOn");
     const QList<QByteArray> expected{"PASV", status ? "STAT" : "SYST"};
-    QCOMPARE(peer.commands.mid(2), expected);
+    QCOMPARE(peer.commands.mid(3), expected);
 }
 
 void FtpDownloadsTest::fullSessionLogonAndQuit_data()
@@ -389,16 +414,16 @@ void FtpDownloadsTest::fullSessionLogonAndQuit_data()
     const QString listed = QStringLiteral("success: The file list has been transferred.");
     const QList<QByteArray> listing{"PASV", "PWD", "NLST", "QUIT"};
     QTest::newRow("plain") << QByteArray() << QByteArray("221 Bye.\r\n") << "/pub" << listed
-                           << QList<QByteArray>{"USER tester", "PASS secret", "CWD /pub", "TYPE A"} + listing;
-    QTest::newRow("USER answered 230") << QByteArray("230 Welcome.\r\n") << QByteArray("221 Bye.\r\n") << "/pub" << listed
-                                       << QList<QByteArray>{"USER tester", "PASS secret", "CWD /pub", "TYPE A"} + listing;
+                           << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "CWD /pub", "TYPE A"} + listing;
+    QTest::newRow("USER answered 230: no password") << QByteArray("230 Welcome.\r\n") << QByteArray("221 Bye.\r\n") << "/pub" << listed
+                                       << QList<QByteArray>{"USER tester", "FEAT", "CWD /pub", "TYPE A"} + listing;
     QTest::newRow("no directory, no CWD") << QByteArray() << QByteArray("221 Bye.\r\n") << "" << listed
-                                          << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+                                          << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
     QTest::newRow("QUIT answered 500") << QByteArray() << QByteArray("500 What?\r\n") << "" << listed
-                                       << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+                                       << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
     QTest::newRow("QUIT unanswered") << QByteArray() << QByteArray() << ""
                                      << "error: Error: The connection timed out. Ending session."
-                                     << QList<QByteArray>{"USER tester", "PASS secret", "TYPE A"} + listing;
+                                     << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
 }
 
 void FtpDownloadsTest::fullSessionLogonAndQuit()
@@ -527,7 +552,7 @@ void FtpDownloadsTest::treeWalkOnTheWire()
     const QByteArray open = passive ? "PASV" : "PORT";
     QList<QByteArray> expected;
     if (session)
-        expected << "USER tester" << "PASS secret" << "TYPE A";
+        expected << "USER tester" << "PASS secret" << "FEAT" << "TYPE A";
     expected << open << "CWD /pub/fw" << "PWD" << "LIST -a"                       // the top, listed
              << "TYPE I" << open << "RETR /pub/fw/b" << "TYPE I" << open << "RETR /pub/fw/a"   // its files, last first
              << open << "CWD /pub/fw/y" << "PWD" << "LIST -a" << "TYPE I" << open  // y: no file

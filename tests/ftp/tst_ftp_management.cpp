@@ -182,7 +182,7 @@ void FtpManagementTest::freeCommands_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("ending");   // a prefix of the ending
     QTest::newRow("SITE CHMOD") << Op::Site << "CHMOD 600 free.txt" << "success: FTP SITE command complete";
-    QTest::newRow("SITE HELP answers 214") << Op::Site << "HELP" << "error: Error: 214 ";
+    QTest::newRow("SITE HELP answers 214") << Op::Site << "HELP" << "success: FTP SITE command complete";
     QTest::newRow("SITE unknown") << Op::Site << "NOSUCH" << "error: Error: 5";
     QTest::newRow("direct SYST") << Op::Direct << "SYST" << "success: FTP Direct Command complete";
     QTest::newRow("direct MKD answers 257") << Op::Direct << "MKD made-directly" << "success: FTP Direct Command complete";
@@ -400,6 +400,8 @@ void FtpManagementTest::commandsOnTheWire_data()
                           << "success: FTP SITE command complete";
     QTest::newRow("SITE holding a password") << Op::Site << QStringList() << "PASSWD hunter2" << true
                                              << QList<QByteArray>{"SITE PASSWD hunter2"} << "success: FTP SITE command complete";
+    QTest::newRow("direct ACCT holding an account") << Op::Direct << QStringList() << "ACCT hunter2" << true
+                                                    << QList<QByteArray>{"ACCT hunter2"} << "success: FTP Direct Command complete";
     QTest::newRow("direct NOOP is answered locally") << Op::Direct << QStringList() << "NOOP" << true << QList<QByteArray>{}
                                                      << "success: FTP Direct Command complete";
     QTest::newRow("direct FORCENOOP sends NOOP") << Op::Direct << QStringList() << "FORCENOOP" << true
@@ -423,6 +425,8 @@ void FtpManagementTest::commandsOnTheWire()
             peer.reply("350 Ready.\r\n");
         else if (verb == "SITE")
             peer.reply("200 Done.\r\n");
+        else if (verb == "ACCT")
+            peer.reply("202 No account needed.\r\n");
         else
             return false;
         return true;
@@ -442,7 +446,7 @@ void FtpManagementTest::commandsOnTheWire()
     QTEST(withoutPortNumbers(peer.commands), "commands");
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(session->IsLoggedOn());
-    // A free command that may hold a password is logged as "PASS".
+    // A free command that may hold a password or an account is logged as "PASS" or "ACCT".
     for (const QString& line : std::as_const(m_window.log))
         QVERIFY2(!line.contains(QLatin1String("hunter2")), qPrintable(line));
 }
@@ -455,7 +459,7 @@ void FtpManagementTest::listSessionsOnTheWire_data()
     QTest::addColumn<QString>("refused");   // a name the server refuses
     QTest::addColumn<QList<QByteArray>>("commands");
     QTest::addColumn<QString>("ending");
-    const QList<QByteArray> logon{"USER tester", "PASS secret", "CWD /pub"};
+    const QList<QByteArray> logon{"USER tester", "PASS secret", "FEAT", "CWD /pub"};
     QTest::newRow("delete, passive") << Op::DeleteList << QStringList{"a.txt", "b.txt"} << true << ""
                                      << logon + QList<QByteArray>{"PASV", "TYPE I", "DELE b.txt", "PASV", "TYPE I", "DELE a.txt", "QUIT"}
                                      << "success: File has been deleted.";
@@ -588,7 +592,7 @@ void FtpManagementTest::treeDeleteOnTheWire()
     const QByteArray open = passive ? "PASV" : "PORT";
     QList<QByteArray> expected;
     if (session)
-        expected << "USER tester" << "PASS secret" << "TYPE A";
+        expected << "USER tester" << "PASS secret" << "FEAT" << "TYPE A";
     expected << open << "CWD /t" << "PWD" << "LIST -a" << "DELE /t/up" << "DELE /t/f2" << "DELE /t/f1"
              << open << "CWD /t/b" << "PWD" << "LIST -a" << "CDUP" << "RMD /t/b" << "PWD"
              << open << "CWD /t/a" << "PWD" << "LIST -a" << "DELE /t/a/x" << "CDUP" << "RMD /t/a" << "PWD"

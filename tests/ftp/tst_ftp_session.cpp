@@ -416,7 +416,7 @@ void FtpSessionTest::multiLineRepliesWithFreeText()
     };
     auto session = loggedOnPeer(peer);
     QVERIFY(session);
-    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret"}));
+    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret", "FEAT"}));
     session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
     settle(100);
@@ -480,7 +480,7 @@ void FtpSessionTest::commandWithLineBreakIsRefused()
     const QString ending = run(*session, [&] { session->ChangeDir(); });
     QVERIFY2(ending.contains(QStringLiteral("line break or a NUL")), qPrintable(ending));
     settle(100);
-    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret"}));
+    QCOMPARE(peer.commands, (QList<QByteArray>{"USER tester", "PASS secret", "FEAT"}));
     // A password with a line break is not sent either.
     auto second = newSession(peer.port());
     ScriptedPeer other;
@@ -687,34 +687,55 @@ void FtpSessionTest::logonReplies_data()
 {
     QTest::addColumn<QByteArray>("greeting");
     QTest::addColumn<QByteArray>("userReply");   // empty: "331"
+    QTest::addColumn<QByteArray>("featReply");   // empty: "502"
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("nt");
     QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<bool>("utf8");   // the session's names are UTF-8 afterwards
     const QString connected = QStringLiteral("success: Connected to Quorvane server.");
-    const QList<QByteArray> both{"USER tester", "PASS secret"};
-    QTest::newRow("greeting 220") << QByteArray("220 Ready.\r\n") << QByteArray() << connected << false << both;
-    QTest::newRow("greeting 530 goes on") << QByteArray("530 Log on first.\r\n") << QByteArray() << connected << false
-                                          << both;
-    QTest::newRow("greeting names microsoft") << QByteArray("220 microsoft FTP Service\r\n") << QByteArray()
-                                              << connected << true << both;
-    QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << QByteArray()
-                                  << "error: Error: 421 Too many users.\n" << false << QList<QByteArray>{};
-    QTest::newRow("USER answered 230") << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n")
-                                       << "error: Error: 230 No password needed.\n" << false
-                                       << QList<QByteArray>{"USER tester"};
+    const QList<QByteArray> both{"USER tester", "PASS secret", "FEAT"};
+    const QList<QByteArray> utf8{"USER tester", "PASS secret", "FEAT", "OPTS UTF8 ON"};
+    const QByteArray none;
+    QTest::newRow("greeting 220") << QByteArray("220 Ready.\r\n") << none << none << connected << false << both << false;
+    QTest::newRow("greeting 530 goes on") << QByteArray("530 Log on first.\r\n") << none << none << connected << false
+                                          << both << false;
+    QTest::newRow("greeting names microsoft") << QByteArray("220 microsoft FTP Service\r\n") << none << none
+                                              << connected << true << both << false;
+    QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << none << none
+                                  << "error: Error: 421 Too many users.\n" << false << QList<QByteArray>{} << false;
+    QTest::newRow("USER answered 230: no password") << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n")
+                                                    << none << connected << false << QList<QByteArray>{"USER tester", "FEAT"}
+                                                    << false;
+    QTest::newRow("FEAT lists UTF8") << QByteArray("220 Ready.\r\n") << none
+                                     << QByteArray("211-Features:\r\n MDTM\r\n UTF8\r\n SIZE\r\n211 End\r\n") << connected
+                                     << false << utf8 << true;
+    QTest::newRow("FEAT lists utf8 with options") << QByteArray("220 Ready.\r\n") << none
+                                                  << QByteArray("211-Features:\r\n utf8 ON\r\n211 End\r\n") << connected
+                                                  << false << utf8 << true;
+    QTest::newRow("UTF8 only in free text") << QByteArray("220 Ready.\r\n") << none
+                                            << QByteArray("211-UTF8\r\n MDTM\r\n211 UTF8\r\n") << connected << false
+                                            << both << false;
+    QTest::newRow("FEAT refused") << QByteArray("220 Ready.\r\n") << none << QByteArray("500 FEAT what?\r\n") << connected
+                                  << false << both << false;
 }
 
 void FtpSessionTest::logonReplies()
 {
     QFETCH(QByteArray, greeting);
     QFETCH(QByteArray, userReply);
+    QFETCH(QByteArray, featReply);
     ScriptedPeer peer;
     QVERIFY(peer.listening());
     peer.greeting = greeting;
-    peer.script = [&peer, &userReply](const QByteArray& command) {
-        if (userReply.isEmpty() || !command.startsWith("USER"))
+    peer.script = [&](const QByteArray& command) {
+        if (!userReply.isEmpty() && command.startsWith("USER"))
+            peer.reply(userReply);
+        else if (!featReply.isEmpty() && command == "FEAT")
+            peer.reply(featReply);
+        else if (command.startsWith("OPTS UTF8"))
+            peer.reply("501 Unsupported command.\r\n");   // and the server still uses UTF-8
+        else
             return false;
-        peer.reply(userReply);
         return true;
     };
     auto session = newSession(peer.port());
@@ -723,6 +744,17 @@ void FtpSessionTest::logonReplies()
     settle(100);
     QTEST(peer.commands, "commands");
     QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QFETCH(bool, utf8);
+    QCOMPARE(session->ServerTextEncoding, utf8 ? QStringConverter::Utf8 : QStringConverter::Latin1);
+    if (!utf8)
+        return;
+    // The names of this session go out in UTF-8; the next log-on asks again.
+    session->SetServerDirectoryPathName(QStringLiteral("/\u00f6 dir"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    QCOMPARE(peer.commands.last(), QByteArray("CWD /\xc3\xb6 dir"));
+    featReply = "211 No features.\r\n";
+    QCOMPARE(run(*session, [&] { session->Logon(); }), QStringLiteral("success: Connected to Quorvane server."));
+    QCOMPARE(session->ServerTextEncoding, QStringConverter::Latin1);
 }
 
 void FtpSessionTest::logoffWhateverTheReply_data()
@@ -907,22 +939,23 @@ void FtpSessionTest::successStopsTheTimer()
 void FtpSessionTest::namesTheServerEncodingCannotHold_data()
 {
     QTest::addColumn<bool>("utf8");
-    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("command");   // "CWD", "RETR" or "STOR"
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("sent");   // the command as the server gets it; empty: nothing sent
 
     const QString greek = QStringLiteral("\u03a9\u03a9.hex");
-    QTest::newRow("Latin-1, directory") << false << false << greek << QByteArray();
-    QTest::newRow("Latin-1, file") << false << true << greek << QByteArray();
-    QTest::newRow("Latin-1, its own letters") << false << true << QStringLiteral("caf\u00e9.hex")
+    QTest::newRow("Latin-1, directory") << false << "CWD" << greek << QByteArray();
+    QTest::newRow("Latin-1, file") << false << "RETR" << greek << QByteArray();
+    QTest::newRow("Latin-1, upload") << false << "STOR" << QStringLiteral("keep\u20AC.bin") << QByteArray();
+    QTest::newRow("Latin-1, its own letters") << false << "RETR" << QStringLiteral("caf\u00e9.hex")
                                               << QByteArray("RETR caf\xe9.hex");
-    QTest::newRow("UTF-8 holds it") << true << false << greek << QByteArray("CWD \xce\xa9\xce\xa9.hex");
+    QTest::newRow("UTF-8 holds it") << true << "CWD" << greek << QByteArray("CWD \xce\xa9\xce\xa9.hex");
 }
 
 void FtpSessionTest::namesTheServerEncodingCannotHold()
 {
     QFETCH(bool, utf8);
-    QFETCH(bool, download);
+    QFETCH(QString, command);
     QFETCH(QString, name);
     QFETCH(QByteArray, sent);
     ScriptedPeer peer;
@@ -938,22 +971,30 @@ void FtpSessionTest::namesTheServerEncodingCannotHold()
         session->SetServerEncoding(QStringConverter::Utf8);
     QTemporaryDir local;
     session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    if (command == QLatin1String("STOR"))
+        QVERIFY(writeFile(local.filePath(name), "local"));
+    const QMap<QString, QByteArray> before = treeOf(local.path());
     peer.commands.clear();
     QString ending;
-    if (download) {
+    if (command == QLatin1String("RETR")) {
         session->AddFileName(name);
         ending = run(*session, [&] { session->GetSingleFile(); });
+    } else if (command == QLatin1String("STOR")) {
+        session->AddFileName(name);
+        ending = run(*session, [&] { session->PutSingleFile(); });
     } else {
         session->SetServerDirectoryPathName(name);
         ending = run(*session, [&] { session->ChangeDir(); });
     }
     settle(100);
     if (sent.isEmpty()) {
-        // Refused before anything went out: no other file or directory is taken in its place.
+        // Refused before the server was asked for any transfer: no other file or directory is
+        // taken in its place.
         QCOMPARE(ending, QStringLiteral("error: Error: A command was not sent because the server's text encoding "
                                         "cannot hold all of its characters."));
-        QCOMPARE(peer.commands, QList<QByteArray>());
-        QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY2(peer.commands.isEmpty() || peer.commands == QList<QByteArray>{"TYPE I"},
+                 qPrintable(peer.commands.join(", ")));
+        QCOMPARE(treeOf(local.path()), before);
         QVERIFY(session->IsLoggedOn());
     } else {
         QVERIFY2(ending.startsWith(QStringLiteral("success: ")), qPrintable(ending));

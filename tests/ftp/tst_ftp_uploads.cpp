@@ -148,9 +148,6 @@ void FtpUploadsTest::localFileThatCannotBeSent_data()
     QTest::newRow("a folder") << false << "keep.bin" << "folder" << "error: Cannot Find File: keep.bin";
     QTest::newRow("a pipe") << false << "keep.bin" << "pipe" << "error: Cannot open file: keep.bin";
     QTest::newRow("missing, restarted") << true << "keep.bin" << "" << "error: Cannot Find File: keep.bin";
-    QTest::newRow("a name the server cannot read") << false << QStringLiteral("keep\u20AC.bin") << "file"
-                                                   << "error: Error: A command was not sent because the server's text "
-                                                      "encoding cannot hold all of its characters.";
 }
 
 void FtpUploadsTest::localFileThatCannotBeSent()
@@ -454,7 +451,7 @@ void FtpUploadsTest::treeUploadOnTheWire()
     QList<QByteArray> expected;
     const QByteArray open = passive ? "PASV" : "PORT";
     if (session)
-        expected << "USER tester" << "PASS secret" << "CWD /up" << "MKD /up" << "CWD /up";
+        expected << "USER tester" << "PASS secret" << "FEAT" << "CWD /up" << "MKD /up" << "CWD /up";
     expected << "TYPE I" << open << "CWD img" << "MKD img" << "CWD img" << open << "STOR a.png" << open << "CDUP" << open
              << "STOR index.html";
     if (session)
