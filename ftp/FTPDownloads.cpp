@@ -182,9 +182,21 @@ void FTPSessionClass::StartWalk()
     m_WalkTarget = walkTarget(GetLocalDirectoryPathName());
 }
 
+bool FTPSessionClass::SetTreeDownloadTop(const char* type)
+{
+    QString refusal;
+    const QString top = TreeTop(GetServerDirectoryPathName(), QStringLiteral("download"), &refusal);
+    if (!refusal.isEmpty()) {
+        RefuseOperation(type, refusal);
+        return false;
+    }
+    SetServerDirectoryPathName(top);
+    return true;
+}
+
 void FTPSessionClass::GetDir()
 {
-    if (!SocketsActive())
+    if (!SetTreeDownloadTop(FTPSessionTypeName::GetDirImmediate) || !SocketsActive())
         return;
     StartWalk();
     StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, QStringLiteral("Start"), QStringLiteral("NOOP"),
@@ -193,6 +205,8 @@ void FTPSessionClass::GetDir()
 
 void FTPSessionClass::StartGetDir()
 {
+    if (!SetTreeDownloadTop(FTPSessionTypeName::GetDir))
+        return;
     StartWalk();
     OpenControlConnection(FTPSessionTypeName::GetDir, QStringLiteral("Start Get Directory Sequence"), false);
 }

@@ -465,6 +465,9 @@ protected:
     // The tree walk of both tree downloads, from the first data connection on; session: the full
     // session's form (message boxes for a lost node, "QUIT" at the end).
     bool TreeWalkSteps(const QString& line, qint64 code, bool session);
+    // Puts the top directory of a tree download (ServerDirectory) in its plain form (TreeTop);
+    // refuses the operation, before anything is sent, when it cannot be one.
+    bool SetTreeDownloadTop(const char* type);
     // A new walk: the top directory (ServerDirectory) is the only node of DirList.
     void StartWalk();
     // Makes the local folder of a server directory inside LocalDirectory and enters it; false
@@ -512,9 +515,12 @@ protected:
     // "RNFR" with the last name of Files, then "TO" and "DONE"; onRenamed runs after the 250.
     void SendRenameFrom();
     bool RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed);
-    // Tree delete: the directory a delete may start from (empty when it is refused), the walk's
-    // start, its steps from the first "CWD" on, and its ending when the server's paths stray.
-    QString TreeDeleteRefusal() const;
+    // The top directory of a tree walk (verb: "delete", "download") in its plain absolute form:
+    // no empty name and no "." (a trailing "/", "//", "/./"). Empty, with the refusal's text, for
+    // an empty or relative path, the root, and a path holding "..".
+    static QString TreeTop(const QString& path, const QString& verb, QString* refusal);
+    // Tree delete: the walk's start, its steps from the first "CWD" on, and its ending when the
+    // server's paths stray.
     void StartDeleteWalk();
     void EnterWalkDirectory(const QString& path);
     bool TreeDeleteSteps(const QString& line, qint64 code, bool session);

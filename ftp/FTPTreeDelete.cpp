@@ -2,7 +2,7 @@
 // the walk over the remote directories that both share.
 //
 // The walk deletes only what lies inside the directory it was given:
-// - only an absolute directory other than the root is taken, before anything is sent;
+// - only an absolute directory other than the root is taken, before anything is sent (TreeTop);
 // - it enters every directory itself and goes on only when the server's "PWD" names exactly the
 //   path the walk expects (letter case counts); any other answer stops it with an error;
 // - paths are built from that directory and names as listed; a listed name that could reach
@@ -22,20 +22,41 @@ QString quoted(const QString& path) { return QLatin1Char('"') + FTPSessionClass:
 
 } // namespace
 
-// ---- Starters ----------------------------------------------------------------------------------------
-
-QString FTPSessionClass::TreeDeleteRefusal() const
+QString FTPSessionClass::TreeTop(const QString& path, const QString& verb, QString* refusal)
 {
-    const QString path = GetServerDirectoryPathName();
-    if (path.isEmpty())
-        return QStringLiteral("Error: No directory was named to delete.");
-    if (!path.startsWith(QLatin1Char('/')))
-        return QStringLiteral("Error: The directory to delete must be named by its absolute path, not ") + quoted(path)
-            + QLatin1Char('.');
-    if (path.count(QLatin1Char('/')) == path.size())
-        return QStringLiteral("Error: The root directory is never deleted.");
-    return QString();
+    refusal->clear();
+    if (path.isEmpty()) {
+        *refusal = QStringLiteral("Error: No directory was named to ") + verb + QLatin1Char('.');
+        return QString();
+    }
+    if (!path.startsWith(QLatin1Char('/'))) {
+        *refusal = QStringLiteral("Error: The directory to ") + verb + QStringLiteral(" must be named by its absolute path, not ")
+            + quoted(path) + QLatin1Char('.');
+        return QString();
+    }
+    // A trailing "/", a "//" or a "/./" names the same directory; the walk compares the server's
+    // paths with its own, so it starts from the plain form.
+    QStringList names;
+    for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            *refusal = QStringLiteral("Error: The directory to ") + verb + QStringLiteral(" must be named without \"..\", not ")
+                + quoted(path) + QLatin1Char('.');
+            return QString();
+        }
+        names.append(name);
+    }
+    if (names.isEmpty()) {
+        *refusal = verb == QLatin1String("delete") ? QStringLiteral("Error: The root directory is never deleted.")
+                                                   : QStringLiteral("Error: The root directory is never ") + verb
+                + QStringLiteral("ed as a tree.");
+        return QString();
+    }
+    return QLatin1Char('/') + names.join(QLatin1Char('/'));
 }
+
+// ---- Starters ----------------------------------------------------------------------------------------
 
 void FTPSessionClass::StartDeleteWalk()
 {
@@ -49,8 +70,8 @@ void FTPSessionClass::StartDeleteWalk()
 
 void FTPSessionClass::DeleteDir()
 {
-    DeleteDirectory = GetServerDirectoryPathName();
-    const QString refusal = TreeDeleteRefusal();
+    QString refusal;
+    DeleteDirectory = TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
     if (!refusal.isEmpty()) {
         RefuseOperation(T::DeleteDirImmediate, refusal);
         return;
@@ -63,8 +84,8 @@ void FTPSessionClass::DeleteDir()
 
 void FTPSessionClass::StartDeleteDir()
 {
-    DeleteDirectory = GetServerDirectoryPathName();
-    const QString refusal = TreeDeleteRefusal();
+    QString refusal;
+    DeleteDirectory = TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
     if (!refusal.isEmpty()) {
         RefuseOperation(T::DeleteDir, refusal);
         return;

@@ -43,8 +43,8 @@ private slots:
     void treeDownload();
     void treeDownloadOfUtf8Names_data() { addModeRows(true); }
     void treeDownloadOfUtf8Names();
-    void treeWalkThatLosesItsNode_data();
-    void treeWalkThatLosesItsNode();
+    void treeTopAsTyped_data();
+    void treeTopAsTyped();
     void localWriteErrorsEndOnce_data();
     void localWriteErrorsEndOnce();
 
@@ -58,6 +58,10 @@ private slots:
     void treeWalkOnTheWire_data();
     void treeWalkOnTheWire();
     void hostileNamesInATreeListing();
+    void treeTopRefused_data();
+    void treeTopRefused();
+    void treeWalkThatLosesItsNode_data();
+    void treeWalkThatLosesItsNode();
     void treeListingCutShort_data();
     void treeListingCutShort();
 
@@ -286,17 +290,17 @@ void FtpDownloadsTest::treeDownloadOfUtf8Names()
                                                                 {QStringLiteral("utf/\u00f6 dir/\u00fc\u20ac.txt"), "umlaut"}}));
 }
 
-void FtpDownloadsTest::treeWalkThatLosesItsNode_data()
+void FtpDownloadsTest::treeTopAsTyped_data()
 {
     QTest::addColumn<QString>("top");
     QTest::addColumn<bool>("session");
-    QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("trailing slash, session") << "/tree/" << true << QStringList{"NEXTPORT oops /tree"};
-    QTest::newRow("trailing slash, logged on") << "/tree/" << false << QStringList{};
-    QTest::newRow("root, logged on") << "/" << false << QStringList{};
+    QTest::newRow("trailing slash, session") << "/tree/" << true;
+    QTest::newRow("trailing slash, logged on") << "/tree/" << false;
+    QTest::newRow("double slashes, logged on") << "//tree" << false;
+    QTest::newRow("dots and slashes, session") << "/./tree//./" << true;
 }
 
-void FtpDownloadsTest::treeWalkThatLosesItsNode()
+void FtpDownloadsTest::treeTopAsTyped()
 {
     QFETCH(QString, top);
     QFETCH(bool, session);
@@ -305,6 +309,76 @@ void FtpDownloadsTest::treeWalkThatLosesItsNode()
     QVERIFY(ftp);
     ftp->SetServerDirectoryPathName(top);
     ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+             QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(treeOf(local.filePath(QStringLiteral("tree"))), treeOf(m_root + QStringLiteral("/tree")));
+    QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"tree"});
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void FtpDownloadsTest::treeTopRefused_data()
+{
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("ending");
+    for (const bool session : {false, true}) {
+        const QByteArray form = session ? "session, " : "logged on, ";
+        QTest::newRow(form + "none") << "" << session << "error: Error: No directory was named to download.";
+        QTest::newRow(form + "relative") << "pub/fw" << session
+                                         << "error: Error: The directory to download must be named by its absolute path, not \"pub/fw\".";
+        QTest::newRow(form + "root") << "/" << session << "error: Error: The root directory is never downloaded as a tree.";
+        QTest::newRow(form + "root with dots") << "//./" << session
+                                               << "error: Error: The root directory is never downloaded as a tree.";
+        QTest::newRow(form + "dot-dot") << "/pub/../etc" << session
+                                        << "error: Error: The directory to download must be named without \"..\", not \"/pub/../etc\".";
+    }
+}
+
+void FtpDownloadsTest::treeTopRefused()
+{
+    QFETCH(QString, top);
+    QFETCH(bool, session);
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
+    QVERIFY(ftp);
+    QTemporaryDir local;
+    ftp->SetServerDirectoryPathName(top);
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    peer.commands.clear();
+    QTEST(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }), "ending");
+    settle(200);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    QCOMPARE(peer.commands, QList<QByteArray>());
+    QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(ftp->IsLoggedOn(), !session);
+}
+
+void FtpDownloadsTest::treeWalkThatLosesItsNode_data()
+{
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("session") << true << QStringList{"NEXTPORT oops /pub/fw/"};
+    QTest::newRow("logged on") << false << QStringList{};
+}
+
+void FtpDownloadsTest::treeWalkThatLosesItsNode()
+{
+    QFETCH(bool, session);
+    // The server names the top with a trailing "/" (and so a directory the walk did not build).
+    PeerTree tree;
+    tree.listings = {{"/pub/fw", fileLine("a")}};
+    tree.files = {{"/pub/fw/a", "file a"}};
+    tree.strayAfter = "CWD /pub/fw";
+    tree.reported = "/pub/fw/";
+    ScriptedPeer peer;
+    tree.install(peer);
+    QVERIFY(peer.listening());
+    QTemporaryDir local;
+    auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
+    QVERIFY(ftp);
+    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     // The walk ends with one error instead of climbing or looping.
     const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The server reported the directory")), qPrintable(ending));
@@ -312,6 +386,8 @@ void FtpDownloadsTest::treeWalkThatLosesItsNode()
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
     QTEST(m_boxes, "boxes");
     QCOMPARE(ftp->OperationRunning(), false);
+    for (const QByteArray& command : std::as_const(peer.commands))
+        QVERIFY2(!command.startsWith("RETR"), command.constData());
 }
 
 void FtpDownloadsTest::localWriteErrorsEndOnce_data()

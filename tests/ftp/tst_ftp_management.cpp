@@ -291,10 +291,11 @@ void FtpManagementTest::treeDelete_data()
     QTest::addColumn<bool>("session");
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("passive");
-    QTest::newRow("logged on, plain, passive") << false << false << true;
-    QTest::newRow("logged on, TLS, active") << false << true << false;
-    QTest::newRow("session, plain, active") << true << false << false;
-    QTest::newRow("session, TLS, passive") << true << true << true;
+    QTest::addColumn<QString>("top");   // as typed: the walk starts from its plain form
+    QTest::newRow("logged on, plain, passive") << false << false << true << "/trees/victim";
+    QTest::newRow("logged on, TLS, active, trailing slash") << false << true << false << "/trees/victim/";
+    QTest::newRow("session, plain, active, double slashes") << true << false << false << "//trees//victim";
+    QTest::newRow("session, TLS, passive, dot") << true << true << true << "/trees/./victim/.";
 }
 
 void FtpManagementTest::treeDelete()
@@ -321,7 +322,8 @@ void FtpManagementTest::treeDelete()
     auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
     QVERIFY(ftp);
     ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/trees/victim"));
+    QFETCH(QString, top);
+    ftp->SetServerDirectoryPathName(top);
     QCOMPARE(run(*ftp, [&] { session ? ftp->StartDeleteDir() : ftp->DeleteDir(); }),
              QStringLiteral("success: The directory has been deleted."));
 
@@ -533,6 +535,11 @@ void FtpManagementTest::refusedBeforeAnythingIsSent_data()
                                            << "error: Error: The directory to delete must be named by its absolute path, not \"pub/old\".";
         QTest::newRow(kind + ", root") << op << QStringList() << "/" << "error: Error: The root directory is never deleted.";
         QTest::newRow(kind + ", root twice") << op << QStringList() << "//" << "error: Error: The root directory is never deleted.";
+        QTest::newRow(kind + ", root with a dot") << op << QStringList() << "/./" << "error: Error: The root directory is never deleted.";
+        QTest::newRow(kind + ", dot-dot") << op << QStringList() << "/pub/../etc"
+                                          << "error: Error: The directory to delete must be named without \"..\", not \"/pub/../etc\".";
+        QTest::newRow(kind + ", trailing dot-dot") << op << QStringList() << "/pub/old/.."
+                                                   << "error: Error: The directory to delete must be named without \"..\", not \"/pub/old/..\".";
     }
 }
 
