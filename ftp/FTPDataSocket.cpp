@@ -134,12 +134,14 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    // A tree delete removes a link like a file and never enters it: whatever it points to lies
-    // outside the tree or is deleted by its own entry.
-    const bool linksAsFiles = Family() == FTPDataFamily::TreeDeleteListing;
+    // A walk never enters a link, which may lead up the tree or round in a circle: a tree delete
+    // removes it like a file (whatever it points to lies outside the tree or is deleted by its
+    // own entry); a tree download fetches it as a file when the server delivers it as one.
+    const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
     for (const QString& line : lines) {
         FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
-        if (linksAsFiles && record.IsLink()) {
+        const bool link = record.IsLink();
+        if (link) {
             record.Name = record.LinkName();
             record.IsDir = false;
         }
@@ -151,11 +153,18 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
         if (record.IsDir && (record.Name == QLatin1String(".") || record.Name == QLatin1String("..")))
             continue;
         // A walk builds paths and local names from what the server lists: a name that could
-        // reach outside the directory in hand is left out.
+        // reach outside the directory in hand is left out, and so is one whose bytes are no
+        // text in the server's encoding (sent back, it would name another entry).
         if (!FTPSessionClass::IsPlainFileName(record.Name)) {
             Session->NoteUnusableName(record.Name);
             continue;
         }
+        if (Session->ServerTextEncoding != QStringConverter::Latin1 && record.Name.contains(QChar::ReplacementCharacter)) {
+            Session->NoteUnusableName(record.Name, true);
+            continue;
+        }
+        if (link && !treeDelete)
+            Session->NoteWalkLink(Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name);
         if (record.IsDir) {
             const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
             const QString parent = Session->DirList[index].GetName();

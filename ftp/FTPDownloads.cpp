@@ -179,6 +179,8 @@ void FTPSessionClass::StartWalk()
     DirList.append(FTPDirectoryClass(GetServerDirectoryPathName(), QString()));
     CurrentDirectoryIndex = 0;
     m_UnusableNames.clear();
+    m_WalkLinks.clear();
+    m_SkippedEntries = 0;
     m_WalkTarget = walkTarget(GetLocalDirectoryPathName());
 }
 
@@ -233,7 +235,7 @@ void FTPSessionClass::ExecuteGetDirSteps(const QString& line, qint64 code)
     if (TreeWalkSteps(line, code, true))
         return;
     if (SameStep("QUIT"))
-        QuitEnding(QStringLiteral("Directory Transfer Complete."));
+        QuitEnding(TreeDownloadEnding());
     else
         StrayStepEnding();
 }
@@ -275,12 +277,46 @@ qint64 FTPSessionClass::WalkNode(const char* step, bool session)
 
 void FTPSessionClass::ReportUnusableNames()
 {
-    const QStringList names = std::exchange(m_UnusableNames, QStringList());
-    for (const QString& name : names) {
-        if (!FTPStatusInstance)
-            return;
-        FTPStatusInstance->Status_FTP(QStringLiteral("Skipped \"") + ShownName(name)
-                                      + QStringLiteral("\": the name cannot be a local file or folder name."));
+    const auto names = std::exchange(m_UnusableNames, {});
+    for (const auto& [name, undecodable] : names) {
+        ReportSkipped(name, undecodable ? QStringLiteral("the name is no text in the server's encoding")
+                                        : QStringLiteral("the name cannot be a local file or folder name"));
+    }
+}
+
+void FTPSessionClass::ReportSkipped(const QString& shown, const QString& reason)
+{
+    ++m_SkippedEntries;
+    if (FTPStatusInstance)
+        FTPStatusInstance->Notice_FTP(QStringLiteral("Skipped \"") + ShownName(shown) + QStringLiteral("\": ") + reason
+                                      + QLatin1Char('.'));
+}
+
+bool FTPSessionClass::SkipUndeliveredLink(qint64 code)
+{
+    if (code < 400 || code > 599 || !DataSocket)
+        return false;
+    const QString path = CurrentWorkingDirectory + QLatin1Char('/') + DataSocket->GetFileName();
+    if (!m_WalkLinks.remove(path))
+        return false;
+    // The transfer never started or was refused: its data connection and target go.
+    DataSocket->Close();
+    ReportSkipped(path, QStringLiteral("a link that the server does not deliver as a file"));
+    const bool filesLeft = CurrentDirectoryIndex >= 0 && CurrentDirectoryIndex < DirList.size()
+        && DirList[CurrentDirectoryIndex].GetFileCount() >= 0;
+    if (filesLeft && !PassiveMode)
+        NextDataPort();
+    NextInDirectory(filesLeft);
+    return true;
+}
+
+void FTPSessionClass::NextInDirectory(bool filesLeft)
+{
+    if (filesLeft) {
+        NextFTPStep(QStringLiteral("NEXTTYPE"), QStringLiteral("TYPE ") + FTPTransferType,
+                    QStringLiteral("Handle File Loop Change transfer type."));
+    } else {
+        NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
     }
 }
 
@@ -358,15 +394,15 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         if (!TransferEndReached())
             return true;   // the end of the data connection comes back here
         ReportUnusableNames();
-        NextFTPStep(QStringLiteral("NEXTTYPE"), QStringLiteral("TYPE ") + FTPTransferType,
-                    QStringLiteral("Handle File Loop Change transfer type."));
+        NextInDirectory(true);
     } else if (SameStep("NEXTTYPE")) {
         if (code != 200)
             ErrorEnding(line, code);
         else
             OpenDataConnection(QStringLiteral("NEXT"));
     } else if (SameStep("GETFILE")) {
-        TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
+        if (!SkipUndeliveredLink(code))
+            TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep("FILEEND")) {
         if (!DownloadCompleted(line, code))
             return true;
@@ -417,7 +453,7 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         } else if (session) {
             EnterQuit();
         } else {
-            SucceedOperation(QStringLiteral("Directory Transfer Complete."));
+            SucceedOperation(TreeDownloadEnding());
         }
     } else if (SameStep("PARENTPWD")) {
         if (code != 257) {

@@ -31,6 +31,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -283,9 +284,16 @@ public:
     static bool IsPlainFileName(const QString& name);
     // A name as reports show it: control characters become "?".
     static QString ShownName(const QString& name);
-    // Listed names that a tree walk left out because they cannot be local names; the data
-    // connection notes them, the walk reports them once the listing is complete.
-    void NoteUnusableName(const QString& name) { m_UnusableNames.append(name); }
+    // Listed names that a tree walk left out: they cannot be local names, or the server's bytes
+    // are no text in its encoding. The data connection notes them; the tree download skips and
+    // reports them once the listing is complete, the tree delete stops at the first.
+    void NoteUnusableName(const QString& name, bool undecodable = false)
+    {
+        m_UnusableNames.append({name, undecodable});
+    }
+    // A symbolic link that a tree download fetches as a file (by its full server path): when the
+    // server does not deliver it as one, it is skipped.
+    void NoteWalkLink(const QString& path) { m_WalkLinks.insert(path); }
     // A command as reports show it: one that holds "PASS" or "ACCT" shows only that word.
     static QString ReportedCommand(const QString& command);
     // RFC 959's positive completion: a final reply of the 2xx kind.
@@ -303,6 +311,9 @@ public:
     double CalcSessionTime() const;
     void CancelFTPSession(const QString& text);
     bool SuccessfulMessage(const QString& text) const;
+    // The success ending of a tree download that left entries out ("Directory Transfer Complete.
+    // Skipped 2 entries.").
+    static bool IsSkippingEnding(const QString& text);
 
     // Whether the last log-on succeeded and its control connection still stands.
     bool IsLoggedOn() const
@@ -477,6 +488,15 @@ protected:
     // first shows a message box starting with step + " oops ").
     qint64 WalkNode(const char* step, bool session);
     void ReportUnusableNames();
+    // Counts an entry a tree download leaves out and reports it whatever the log level.
+    void ReportSkipped(const QString& shown, const QString& reason);
+    // At "GETFILE": a link that the server refused to deliver as a file is skipped and the walk
+    // goes on with the next file or directory; false when the file is no link.
+    bool SkipUndeliveredLink(qint64 code);
+    // After a file of the directory in hand: the next one, or its subdirectories.
+    void NextInDirectory(bool filesLeft);
+    // "Directory Transfer Complete.", with the count of skipped entries when there were any.
+    QString TreeDownloadEnding() const;
 
     // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
     // data connection is asked for; false when it ended the operation.
@@ -565,7 +585,9 @@ private:
     QStringList m_ReplyLines;   // the lines of the reply being read, its final line last
     bool m_Utf8Session = false; // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
-    QStringList m_UnusableNames;
+    QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
+    QSet<QString> m_WalkLinks;   // tree download: links listed in the directories still to be fetched
+    qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
     QString m_WalkTarget;   // the local folder a tree download started in: never left upward
     bool m_MadeFolder = false;   // "MKD" made the folder the tree upload is entering
     QString m_WalkExpected; // tree delete: the path the server's next "PWD" reply must name

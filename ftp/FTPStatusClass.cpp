@@ -1,5 +1,7 @@
 #include "ftp/FTPStatusClass.h"
 
+#include "ftp/FTPSessionClass.h"
+
 #include "link/Globals.h"
 #include "link/Window1Api.h"
 
@@ -38,6 +40,8 @@ void FTPStatusClass::Successful_FTP(const QString& text)
         Log(text, false);
     else if (sameNoCase(text, "Logoff Complete."))
         Log(QStringLiteral("Ready"), false);
+    else if (FTPSessionClass::IsSkippingEnding(text))
+        Log(text, false);   // the user learns that the tree arrived incomplete
     else
         Log(text, true);
 }
@@ -67,4 +71,9 @@ QString FTPStatusClass::FormatBytes(qint64 bytes)
 void FTPStatusClass::Status_FTP(const QString& text)
 {
     Log(text, !IsConnectingMessage(text));
+}
+
+void FTPStatusClass::Notice_FTP(const QString& text)
+{
+    Log(text, false);
 }

@@ -21,6 +21,8 @@ public:
     virtual QString FormatBytes(qint64 bytes);
     // The status text of a step.
     void Status_FTP(const QString& text) override;
+    // Logged whatever the log level.
+    void Notice_FTP(const QString& text) override;
     virtual void Constructor(FTPSessionClass* session) { Session = session; }
 
     // True for the log-on's "Connecting to <host>. Please be patient, this takes a few seconds."

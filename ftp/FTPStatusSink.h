@@ -28,6 +28,8 @@ public:
     virtual void Response_FTP(const QString& text) { Q_UNUSED(text); }
     // The status text of a step.
     virtual void Status_FTP(const QString& text) { Q_UNUSED(text); }
+    // What the user must see whatever the log level: an entry a tree download left out.
+    virtual void Notice_FTP(const QString& text) { Q_UNUSED(text); }
 
     FTPSessionClass* Session = nullptr;   // the reporting session; not owned
 };

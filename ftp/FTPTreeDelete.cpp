@@ -202,7 +202,7 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
             return true;   // the end of the listing's data connection comes back here
         if (!m_UnusableNames.isEmpty()) {
             EndFTPSession(QStringLiteral("Error: The listing of ") + quoted(CurrentWorkingDirectory)
-                          + QStringLiteral(" names ") + quoted(m_UnusableNames.first())
+                          + QStringLiteral(" names ") + quoted(m_UnusableNames.first().first)
                           + QStringLiteral(", which is no plain name inside it; nothing more is deleted."));
             return true;
         }

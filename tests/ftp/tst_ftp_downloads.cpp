@@ -41,6 +41,8 @@ private slots:
     void restartedDownload();
     void treeDownload_data() { addModeRows(true); }
     void treeDownload();
+    void treeDownloadWithLinks_data() { addModeRows(true); }
+    void treeDownloadWithLinks();
     void treeDownloadOfUtf8Names_data() { addModeRows(true); }
     void treeDownloadOfUtf8Names();
     void treeTopAsTyped_data();
@@ -92,6 +94,14 @@ void FtpDownloadsTest::initTestCase()
     };
     for (const auto& [name, bytes] : files)
         QVERIFY(writeFile(tree + QLatin1Char('/') + QLatin1String(name), bytes));
+
+    // Links: up the tree, round in a circle, to nowhere, to a file; a folder after them.
+    const QString links = m_root + QStringLiteral("/links");
+    QVERIFY(QDir().mkpath(links + QStringLiteral("/sub")));
+    QVERIFY(writeFile(links + QStringLiteral("/file.txt"), "the file"));
+    QVERIFY(writeFile(links + QStringLiteral("/sub/inner.txt"), "inside"));
+    for (const auto& [target, name] : {std::pair{"..", "up"}, {".", "self"}, {"nowhere", "gone"}, {"file.txt", "to file"}})
+        QVERIFY(QFile::link(QLatin1String(target), links + QLatin1Char('/') + QLatin1String(name)));
 
     // Names in UTF-8, which the server announces (FEAT lists UTF8).
     QVERIFY(QDir().mkpath(m_root + QStringLiteral("/utf/\u00f6 dir")));
@@ -270,6 +280,38 @@ void FtpDownloadsTest::treeDownload()
         QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
         QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/\"")));
     }
+}
+
+void FtpDownloadsTest::treeDownloadWithLinks()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    Globals::m_Verbose = false;   // what the user sees at the normal level
+    QTemporaryDir local;
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/links"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    // A link is never entered: one to a file arrives as a file, the others are skipped and the
+    // rest of the tree still arrives.
+    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+             QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"links", "<folder>"},
+                                                                {"links/file.txt", "the file"},
+                                                                {"links/to file", "the file"},
+                                                                {"links/sub", "<folder>"},
+                                                                {"links/sub/inner.txt", "inside"}}));
+    for (const char* name : {"up", "self", "gone"}) {
+        const QString report = QStringLiteral("Skipped \"/links/%1\": a link that the server does not deliver as a file.")
+                                   .arg(QLatin1String(name));
+        QVERIFY2(m_window.log.contains(report), qPrintable(m_window.log.join('\n')));
+    }
+    QVERIFY(m_window.log.contains(QStringLiteral("Directory Transfer Complete. Skipped 3 entries.")));
+    QVERIFY(m_boxes.isEmpty());
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
 }
 
 void FtpDownloadsTest::treeDownloadOfUtf8Names()
@@ -662,36 +704,45 @@ void FtpDownloadsTest::hostileNamesInATreeListing()
     tree.listings = {{"/pub/fw", folderLine(".") + folderLine("..") + fileLine("good.txt") + fileLine("..")
                                      + fileLine("a/b") + fileLine("bell\x07.txt") + fileLine("tab\there")
                                      + folderLine("../../escape") + folderLine("sub/..")
-                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 etc -> /etc\r\n"},
+                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 etc -> /etc\r\n"
+                                     + "lrwxrwxrwx 1 owner group 2 Mar 03 09:15 up -> ..\r\n"
+                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 fw.hex -> good.txt\r\n"
+                                     + fileLine("bad\xff.txt")},
                      {"/pub/fw/../../escape", fileLine("x")},
                      {"/pub/fw/sub/..", fileLine("y")}};
-    for (const char* name : {"good.txt", "..", "a/b", "bell\x07.txt", "tab\there"})
+    for (const char* name : {"good.txt", "..", "a/b", "bell\x07.txt", "tab\there", "fw.hex"})
         tree.files.insert("/pub/fw/" + QByteArray(name), "content of " + QByteArray(name));
     ScriptedPeer peer;
     tree.install(peer);
     QVERIFY(peer.listening());
     auto ftp = loggedOn(peer.port());
     QVERIFY(ftp);
+    ftp->SetServerEncoding(QStringConverter::Utf8);   // "bad\xff.txt" is no UTF-8
     QTemporaryDir parent;
     const QString target = parent.filePath(QStringLiteral("target"));
     QVERIFY(QDir().mkpath(target));
     ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
     ftp->SetLocalDirectoryPathName(target + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { ftp->GetDir(); }), QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(run(*ftp, [&] { ftp->GetDir(); }), QStringLiteral("success: Directory Transfer Complete. Skipped 9 entries."));
 
     QCOMPARE(treeOf(parent.path()), (QMap<QString, QByteArray>{{"target", "<folder>"},
                                                                  {"target/fw", "<folder>"},
-                                                                 {"target/fw/good.txt", "content of good.txt"}}));
+                                                                 {"target/fw/good.txt", "content of good.txt"},
+                                                                 {"target/fw/fw.hex", "content of fw.hex"}}));
     QList<QByteArray> fetched;
     for (const QByteArray& command : std::as_const(peer.commands)) {
         if (command.startsWith("RETR ") || command.startsWith("CWD "))
             fetched << command;
     }
-    QCOMPARE(fetched, (QList<QByteArray>{"CWD /pub/fw", "RETR /pub/fw/good.txt"}));
-    // Each name left out is reported, with its control characters made visible.
+    // Links are fetched as files, never entered; the server has no file "up" or "etc".
+    QCOMPARE(fetched, (QList<QByteArray>{"CWD /pub/fw", "RETR /pub/fw/fw.hex", "RETR /pub/fw/up", "RETR /pub/fw/etc",
+                                         "RETR /pub/fw/good.txt"}));
+    // Each entry left out is reported, with its control characters made visible.
     const QString log = m_window.lines.join(QLatin1Char('\n'));
-    for (const char* shown : {"\"..\"", "\"a/b\"", "\"bell?.txt\"", "\"tab?here\"", "\"../../escape\"", "\"sub/..\""})
+    for (const char* shown : {"\"..\"", "\"a/b\"", "\"bell?.txt\"", "\"tab?here\"", "\"../../escape\"", "\"sub/..\"",
+                              "\"/pub/fw/up\"", "\"/pub/fw/etc\""})
         QVERIFY2(log.contains(QStringLiteral("Skipped ") + QLatin1String(shown)), shown);
+    QVERIFY(log.contains(QStringLiteral("Skipped \"bad\uFFFD.txt\": the name is no text in the server's encoding.")));
 }
 
 void FtpDownloadsTest::treeListingCutShort_data()
