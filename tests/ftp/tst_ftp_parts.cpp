@@ -224,12 +224,16 @@ void FtpPartsTest::parseDirectoryList()
                             "lrwxrwxrwx 1 o g 9 Mar 3 09:15 etc -> /etc"};
     data.ParseDirectoryList(lines.join(lineEnd) + lineEnd);
 
-    QCOMPARE(session.DirList.size(), 3);
+    // A link is a file under its own name, never a directory to enter.
+    QCOMPARE(session.DirList.size(), 2);
     FTPDirectoryClass& top = session.DirList[0];
-    QCOMPARE(top.GetFileCount(), qint64(0));
+    QCOMPARE(top.GetFileCount(), qint64(2));
+    QCOMPARE(top.GetNextFileName(), QStringLiteral("etc"));
+    top.DeleteFile(QStringLiteral("etc"));
+    QCOMPARE(top.GetNextFileName(), QStringLiteral("latest"));
+    top.DeleteFile(QStringLiteral("latest"));
     QCOMPARE(top.GetNextFileName(), QStringLiteral("notes.rtf"));
-    QCOMPARE(top.GetSubDirectoryCount(), qint64(1));
-    QCOMPARE(top.GetNextSubDirectoryName(), QStringLiteral("/pub/fw/latest -> releases"));
+    QCOMPARE(top.GetSubDirectoryCount(), qint64(0));
     QCOMPARE(top.GetNextSubDirectoryName(), QStringLiteral("/pub/fw/releases"));
     QCOMPARE(session.DirList[1].GetName(), QStringLiteral("/pub/fw/releases"));
     QCOMPARE(session.DirList[1].GetParentDirectoryName(), QStringLiteral("/pub/fw"));
