@@ -458,6 +458,12 @@ protected:
     // Steps shared by several machines. Each returns false when the current step is none of its.
     // "NEXT" to "LISTEND" of a listing; onListed runs once the listing is complete.
     bool ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed);
+    // The size of a "213" reply to "SIZE", and the byte count a "150" reply names: -1 for none.
+    static qint64 SizeReplyValue(const QString& line);
+    static qint64 AnnouncedByteCount(const QString& line);
+    // A restarted download goes on only while the local file is no longer than the server's
+    // file (m_RemoteSize, when known); otherwise it ends with an error and the file stays as it is.
+    bool RestartFitsServerFile();
     // The step that waits for a transfer: 150 or 125 let the data flow, 226 enters endStep through
     // the local reply, anything else ends the operation.
     void TransferStep(const QString& line, qint64 code, const QString& endStep, const QString& endStatus);
@@ -467,8 +473,8 @@ protected:
     // The start shared by the full listing and tree sessions: the log-on, then "TYPE A", then the
     // first data connection.
     bool LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory);
-    // "TYPE" to "FILEEND" of one file download ("REST" too when restarting); onFileDone runs once
-    // the file is complete under its name.
+    // "TYPE" to "FILEEND" of one file download ("SIZE" and "REST" too when restarting);
+    // onFileDone runs once the file is complete under its name.
     bool FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone);
     // The status and system queries: a data connection, then the query and its reply.
     void ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
@@ -586,6 +592,7 @@ private:
     bool m_Utf8Session = false; // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
+    qint64 m_RemoteSize = -1;   // restarted download: the server's size of the file, -1 while unknown
     QSet<QString> m_WalkLinks;   // tree download: links listed in the directories still to be fetched
     qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
     QString m_WalkTarget;   // the local folder a tree download started in: never left upward

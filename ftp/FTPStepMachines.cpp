@@ -6,6 +6,8 @@
 
 #include "ftp/FTPDataSocket.h"
 
+#include <QRegularExpression>
+
 // ---- Log-on and log-off --------------------------------------------------------------------------
 
 void FTPSessionClass::Logon()
@@ -219,10 +221,21 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
         const QString name = GetNextFileName();
         if (!DataSocket || !DataSocket->PutFileName(name))
             return true;
+        m_RemoteSize = -1;
+        // A restart first asks for the server's size: a local file longer than that is no
+        // beginning of the server's file, and appending to it could only give a wrong file.
         if (FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0)
-            NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
+            NextFTPStep(QStringLiteral("SIZE"), QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
             NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+    } else if (SameStep("SIZE")) {
+        // A server without "SIZE" (or that refuses it in this transfer type) may still name the
+        // size in its "150" reply.
+        if (code == 213)
+            m_RemoteSize = SizeReplyValue(line);
+        if (!RestartFitsServerFile())
+            return true;
+        NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
     } else if (SameStep("REST")) {
         if (code != 350) {
             ErrorEnding(line, code);
@@ -231,6 +244,12 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
         const QString name = DataSocket ? DataSocket->GetFileName() : QString();
         NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep("RETR")) {
+        if ((code == 150 || code == 125) && m_RemoteSize < 0
+            && FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0) {
+            m_RemoteSize = AnnouncedByteCount(line);
+            if (!RestartFitsServerFile())
+                return true;
+        }
         TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep("FILEEND")) {
         if (DownloadCompleted(line, code))
@@ -266,4 +285,38 @@ bool FTPSessionClass::DownloadCompleted(const QString& line, qint64 code)
         return false;
     }
     return true;
+}
+
+qint64 FTPSessionClass::SizeReplyValue(const QString& line)
+{
+    // "213 <digits>", and nothing else.
+    const QStringList fields = line.split(QLatin1Char(' '));
+    if (fields.size() != 2 || fields.at(1).isEmpty())
+        return -1;
+    for (const QChar c : fields.at(1)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    }
+    bool ok = false;
+    const qint64 size = fields.at(1).toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+qint64 FTPSessionClass::AnnouncedByteCount(const QString& line)
+{
+    // "150 Opening BINARY mode data connection for fw.hex (1234 bytes)."
+    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes?\\)"));
+    const QRegularExpressionMatch match = count.match(line);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+bool FTPSessionClass::RestartFitsServerFile()
+{
+    if (m_RemoteSize < 0 || RestartByteCount <= m_RemoteSize)
+        return true;
+    const QString name = DataSocket ? DataSocket->GetFileName() : QString();
+    EndFTPSession(QStringLiteral("Error: The local file ") + ShownName(name) + QStringLiteral(" (")
+                  + QString::number(RestartByteCount) + QStringLiteral(" bytes) is longer than the server's file (")
+                  + QString::number(m_RemoteSize) + QStringLiteral(" bytes); it was left as it is."));
+    return false;
 }

@@ -39,6 +39,7 @@ private slots:
     void multiFileSessionStopsAtAMissingFile();
     void restartedDownload_data() { addModeRows(); }
     void restartedDownload();
+    void restartWithALongerLocalFile();
     void treeDownload_data() { addModeRows(true); }
     void treeDownload();
     void treeDownloadWithLinks_data() { addModeRows(true); }
@@ -222,7 +223,7 @@ void FtpDownloadsTest::restartedDownload()
     QFETCH(bool, tls);
     QFETCH(bool, passive);
     const QByteArray whole = fileBytes(m_root + QStringLiteral("/tree/big.bin"));
-    for (const int have : {300001, 0}) {
+    for (const int have : {300001, 0, int(whole.size())}) {
         QTemporaryDir local;
         const QString target = local.filePath(QStringLiteral("big.bin"));
         QVERIFY(writeFile(target, whole.left(have)));
@@ -240,6 +241,33 @@ void FtpDownloadsTest::restartedDownload()
         QVERIFY(fileBytes(target) == whole);
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     }
+}
+
+void FtpDownloadsTest::restartWithALongerLocalFile()
+{
+    // The local file is the server's file and more: appending would leave a file that is not the
+    // server's, so the restart ends with an error and the file stays as it is.
+    const QByteArray whole = fileBytes(m_root + QStringLiteral("/tree/big.bin"));
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("big.bin"));
+    const QByteArray longer = whole + "tail";
+    QVERIFY(writeFile(target, longer));
+    auto session = loggedOn(portFor(false));
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/tree"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("big.bin"));
+    QCOMPARE(run(*session, [&] { session->RestartGetSingleFile(); }),
+             QStringLiteral("error: Error: The local file big.bin (%1 bytes) is longer than the server's file (%2 bytes); "
+                            "it was left as it is.")
+                 .arg(longer.size())
+                 .arg(whole.size()));
+    QVERIFY(fileBytes(target) == longer);
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+    // Refused before any transfer: the session goes on.
+    QVERIFY(!m_window.log.contains(QStringLiteral("RETR big.bin")));
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
 }
 
 void FtpDownloadsTest::treeDownload()
@@ -578,34 +606,58 @@ void FtpDownloadsTest::fullSessionLogonAndQuit()
 
 void FtpDownloadsTest::restartReplies_data()
 {
+    QTest::addColumn<QByteArray>("sizeReply");   // empty: "SIZE" not offered
     QTest::addColumn<QByteArray>("restReply");
     QTest::addColumn<QByteArray>("retrReply");   // the reply that opens the transfer
+    QTest::addColumn<QByteArray>("payload");     // what the data connection carries
     QTest::addColumn<bool>("cutShort");          // the server aborts after a part
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QByteArray>("local");       // the local file afterwards
-    QTest::newRow("150") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("150 Here it comes.\r\n") << false
-                         << "success: File Transfer Complete." << QByteArray("0123456789");
-    QTest::newRow("125") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("125 Already open.\r\n") << false
-                         << "success: File Transfer Complete." << QByteArray("0123456789");
-    QTest::newRow("REST refused") << QByteArray("502 REST not implemented.\r\n") << QByteArray() << false
+    const QByteArray none;
+    const QByteArray resting("350 Restarting at 4.\r\n");
+    const QByteArray opening("150 Here it comes.\r\n");
+    const QString complete = QStringLiteral("success: File Transfer Complete.");
+    const QString longer = QStringLiteral("error: Error: The local file fw.hex (4 bytes) is longer than the server's file "
+                                          "(%1 bytes); it was left as it is.");
+    QTest::newRow("150") << none << resting << opening << QByteArray("456789") << false << complete << QByteArray("0123456789");
+    QTest::newRow("125") << none << resting << QByteArray("125 Already open.\r\n") << QByteArray("456789") << false
+                         << complete << QByteArray("0123456789");
+    QTest::newRow("REST refused") << none << QByteArray("502 REST not implemented.\r\n") << none << none << false
                                   << "error: Error: 502 REST not implemented.\n" << QByteArray("0123");
-    QTest::newRow("transfer aborted") << QByteArray("350 Restarting at 4.\r\n") << QByteArray("150 Here it comes.\r\n")
-                                      << true << "error: Error: 426 Transfer aborted.\n" << QByteArray("012345");
+    QTest::newRow("transfer aborted") << none << resting << opening << QByteArray("45") << true
+                                      << "error: Error: 426 Transfer aborted.\n" << QByteArray("012345");
+    QTest::newRow("SIZE larger") << QByteArray("213 10\r\n") << resting << opening << QByteArray("456789") << false
+                                 << complete << QByteArray("0123456789");
+    QTest::newRow("SIZE equal: nothing to add") << QByteArray("213 4\r\n") << resting << opening << none << false << complete
+                                                << QByteArray("0123");
+    QTest::newRow("SIZE smaller than the local file") << QByteArray("213 3\r\n") << resting << opening << none << false
+                                                      << longer.arg(3) << QByteArray("0123");
+    QTest::newRow("SIZE unreadable, 150 names fewer bytes") << QByteArray("213 3 bytes\r\n") << resting
+                                                            << QByteArray("150 Opening BINARY mode data connection for fw.hex "
+                                                                          "(3 bytes).\r\n")
+                                                            << none << false << longer.arg(3) << QByteArray("0123");
+    QTest::newRow("150 names the whole size") << none << resting
+                                              << QByteArray("150 Opening BINARY mode data connection for fw.hex (10 bytes).\r\n")
+                                              << QByteArray("456789") << false << complete << QByteArray("0123456789");
 }
 
 void FtpDownloadsTest::restartReplies()
 {
+    QFETCH(QByteArray, sizeReply);
     QFETCH(QByteArray, restReply);
     QFETCH(QByteArray, retrReply);
+    QFETCH(QByteArray, payload);
     QFETCH(bool, cutShort);
     ScriptedPeer peer;
     peer.script = [&](const QByteArray& command) {
-        if (command.startsWith("REST ")) {
+        if (command.startsWith("SIZE ") && !sizeReply.isEmpty()) {
+            peer.reply(sizeReply);
+        } else if (command.startsWith("REST ")) {
             peer.reply(restReply);
         } else if (command.startsWith("RETR ")) {
             peer.reply(retrReply);
-            peer.withData([&peer, cutShort](QTcpSocket* data) {
-                data->write(cutShort ? "45" : "456789");
+            peer.withData([&peer, cutShort, payload](QTcpSocket* data) {
+                data->write(payload);
                 data->disconnectFromHost();
                 QTimer::singleShot(200, &peer, [&peer, cutShort] {
                     peer.reply(cutShort ? "426 Transfer aborted.\r\n" : "226 Done.\r\n");
@@ -625,9 +677,12 @@ void FtpDownloadsTest::restartReplies()
     session->AddFileName(QStringLiteral("fw.hex"));
     QTEST(run(*session, [&] { session->RestartGetSingleFile(); }), "ending");
     QTEST(fileBytes(local.filePath(QStringLiteral("fw.hex"))), "local");
-    QVERIFY(peer.commands.contains("REST 4"));
+    QVERIFY(peer.commands.contains("SIZE fw.hex"));
+    // The size is known before "REST": a local file that is too long is refused before it.
+    QCOMPARE(peer.commands.contains("REST 4"), sizeReply != "213 3\r\n");
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"fw.hex"});
 }
 
 void FtpDownloadsTest::treeWalkOnTheWire_data()
