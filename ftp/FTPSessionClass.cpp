@@ -180,7 +180,7 @@ void FTPSessionClass::Construct()
                       + QRandomGenerator::global()->generateDouble() * double(DataPortEnd - DataPortStart));
     CommandPort = 21;
     Timeout = 20000;
-    SendBufferSize = 2048;
+    SendBufferSize = DefaultSendBufferSize;
     ServerTextEncoding = QStringConverter::Latin1;
     PassiveMode = true;
     FTPTransferType = QStringLiteral("I");

@@ -156,12 +156,17 @@ public:
     static QString DefaultAnonymousPassword();
     static void SetDefaultAnonymousPassword(const QString& password);
 
+    // Uploads go out in pieces of this many bytes, one piece per turn of the event loop: large
+    // enough that the turns and, over TLS, the records cost little beside the bytes themselves,
+    // small enough that an upload holds little of its file in memory.
+    static constexpr qint64 DefaultSendBufferSize = 64 * 1024;
+
     // ---- Public properties -----------------------------------------------------------------
     QString ServerAddress;                 // host name or address of the server
     QString ServerUserID;                  // sent as "USER " + it
     QString ServerPassword;                // sent as "PASS " + it; never reported
     QByteArray Buffer;                     // received on the control connection, not yet taken
-    qint64 SendBufferSize = 2048;          // chunk size of uploads
+    qint64 SendBufferSize = DefaultSendBufferSize;   // chunk size of uploads
     qint64 BytesReceived = 0;              // declared for a received-byte count; unused
     qint64 CurrentDirectoryIndex = 0;      // node of DirList being listed or walked
     qint64 CurrentFileIndex = 0;           // entry of LocalWalk a tree upload handles
