@@ -256,7 +256,7 @@ bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
     return OpenTarget(item.absoluteFilePath(), failure);
 }
 
-void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
+void FTPDataSocket::BeginTransfer(bool secure, const std::optional<QSslConfiguration>& tls, const QString& verifyName)
 {
     ReleaseHeldConnection();
     DropSocket();
@@ -320,7 +320,8 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
     m_Socket = socket;
     socket->setReadBufferSize(kReceiveBuffer);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
-        ssl->setSslConfiguration(m_Tls);
+        if (m_Tls)
+            ssl->setSslConfiguration(*m_Tls);
         ssl->setPeerVerifyName(m_VerifyName);
         connect(ssl, &QSslSocket::encrypted, this, [this, ssl] {
             if (ssl != m_Socket)

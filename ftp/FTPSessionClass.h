@@ -42,6 +42,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ftp/FTPDirectoryClass.h"
 #include "ftp/FTPParsedDirListLineClass.h"
@@ -112,17 +113,35 @@ void FTPGuarded(const char* where, F&& f)
     }
 }
 
-// The control connection.
-class FTPCommandSocket : public QSslSocket {
+// The control connection. Only that of a session with explicit TLS is a QSslSocket: making one
+// loads the TLS backend with its libraries and certificate store, which a plain session never uses.
+// While its signals are blocked, nothing of the socket reaches the session.
+class FTPCommandSocket : public QObject {
     Q_OBJECT
 public:
-    explicit FTPCommandSocket(FTPSessionClass* session);
+    FTPCommandSocket(FTPSessionClass* session, bool secure);
     FTPSessionClass* Session = nullptr;   // the owning session (back reference)
     int LastErrorCode() const { return m_LastErrorCode; }
+
+    // The socket's own operations, as the session uses them.
+    QAbstractSocket::SocketState state() const { return m_Socket->state(); }
+    qint64 write(const QByteArray& bytes) { return m_Socket->write(bytes); }
+    QByteArray read(qint64 size) { return m_Socket->read(size); }
+    qint64 bytesAvailable() const { return m_Socket->bytesAvailable(); }
+    QHostAddress localAddress() const { return m_Socket->localAddress(); }
+    QHostAddress peerAddress() const { return m_Socket->peerAddress(); }
+    void connectToHost(const QString& host, quint16 port) { m_Socket->connectToHost(host, port); }
+    void abort() { m_Socket->abort(); }
+    // TLS, on a secure socket only.
+    void setSslConfiguration(const QSslConfiguration& configuration);
+    void startClientEncryption();
+    QByteArray SessionTicket() const;   // of the TLS session, for the data connections to resume
 
 private:
     void DataAvailable();
     void Error(QAbstractSocket::SocketError error);
+    QTcpSocket* m_Socket = nullptr;
+    QSslSocket* m_Ssl = nullptr;   // m_Socket when secure
     int m_LastErrorCode = 0;
 };
 
@@ -524,7 +543,8 @@ private:
     void Construct();
     void ReplaceSockets();
     QSslConfiguration TlsConfiguration() const;
-    QSslConfiguration DataTlsConfiguration() const;
+    // Only while the data connections are protected; none otherwise.
+    std::optional<QSslConfiguration> DataTlsConfiguration() const;
     void StartControlTls();
     void ControlEncrypted();
     void AbandonConnection();
