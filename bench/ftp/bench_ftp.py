@@ -223,6 +223,12 @@ def measure_warm(port, tls, cert, downloads):
     return ours, theirs
 
 
+def startup_peaks(command):
+    """Peak resident memory of command run alone, once per round (ftp_fetch without arguments
+    stops after its start-up with its usage line)."""
+    return [run_process(command)[1] for _ in range(args.rounds)]
+
+
 def report(title, ours, theirs, our_peaks=None, their_peaks=None):
     print(title)
     print("  " + describe("client", ours, args.megabytes))
@@ -272,6 +278,10 @@ def main():
 
         print("%d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
               % (args.megabytes, args.rounds))
+        print("start-up alone, no transfer (the libraries each side loads): peak resident memory client %s, curl %s"
+              % (describe_peaks(startup_peaks([FETCH])),
+                 describe_peaks(startup_peaks([CURL, "-s", "-o", os.devnull, "file://" + os.devnull]))),
+              flush=True)
         for name, _, port in servers:
             for tls in (False, True):
                 mode = "TLS" if tls else "plain"
