@@ -24,7 +24,9 @@ namespace {
 // decrypting it. Pieces of a few hundred KiB and more are served by fresh memory from the system
 // each time (the allocator hands such blocks back at once), and faulting those pages in cost
 // several times the decryption itself; pieces this size reuse the same heap memory throughout.
-constexpr qint64 kReceiveBuffer = 128 * 1024;
+// A larger one makes a download no faster, only bigger: a TLS connection keeps this much several
+// times over (received, handed to the decryption, decrypted).
+constexpr qint64 kReceiveBuffer = 64 * 1024;
 // A download is taken from the connection in pieces of at most this size, into one buffer that
 // serves the whole transfer.
 constexpr qint64 kReadPiece = kReceiveBuffer;
@@ -265,7 +267,7 @@ bool FTPDataSocket::SetFileFolderItem(const QFileInfo& item)
     return OpenTarget(item.absoluteFilePath(), failure);
 }
 
-void FTPDataSocket::BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName)
+void FTPDataSocket::BeginTransfer(bool secure, const std::optional<QSslConfiguration>& tls, const QString& verifyName)
 {
     ReleaseHeldConnection();
     DropSocket();
@@ -329,7 +331,8 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
     m_Socket = socket;
     socket->setReadBufferSize(kReceiveBuffer);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
-        ssl->setSslConfiguration(m_Tls);
+        if (m_Tls)
+            ssl->setSslConfiguration(*m_Tls);
         ssl->setPeerVerifyName(m_VerifyName);
         connect(ssl, &QSslSocket::encrypted, this, [this, ssl] {
             if (ssl != m_Socket)

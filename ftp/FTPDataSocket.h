@@ -25,6 +25,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <optional>
 
 class FTPSessionClass;
 class QFile;
@@ -76,7 +77,8 @@ public:
     virtual bool SetFileFolderItem(const QFileInfo& item);
 
     // A new data connection for a new transfer: drops the previous one and clears FileData.
-    void BeginTransfer(bool secure, const QSslConfiguration& tls, const QString& verifyName);
+    // tls: the configuration of a protected connection (given when secure).
+    void BeginTransfer(bool secure, const std::optional<QSslConfiguration>& tls, const QString& verifyName);
     // Passive mode: connect to the server.
     void ConnectTo(const QHostAddress& address, quint16 port);
     // Active mode: listen on the local address and port for one connection from peer.
@@ -140,7 +142,7 @@ private:
     bool m_Announced = false;
     bool m_TlsStarted = false;
     bool m_ClosedUnprotected = false;   // closed (before TLS, or before an upload began) while no transfer was announced
-    QSslConfiguration m_Tls;
+    std::optional<QSslConfiguration> m_Tls;   // none for a plain session: even an empty one loads the TLS backend
     QString m_VerifyName;
     std::unique_ptr<QFile> m_Source;   // the local file of an upload
     bool m_Uploading = false;          // the upload's bytes are flowing

@@ -94,20 +94,31 @@ QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::Socke
 
 // ---- Control socket and timer ------------------------------------------------------------------
 
-FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
-    : QSslSocket(session)
+FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session, bool secure)
+    : QObject(session)
     , Session(session)
 {
+    if (secure)
+        m_Ssl = new QSslSocket(this);
+    m_Socket = m_Ssl ? m_Ssl : new QTcpSocket(this);
     // What the session has not taken yet stays in the network, not in memory.
-    setReadBufferSize(FTPSessionClass::MaxBufferedBytes);
-    connect(this, &QSslSocket::readyRead, this, &FTPCommandSocket::DataAvailable);
-    connect(this, &QAbstractSocket::errorOccurred, this, &FTPCommandSocket::Error);
-    connect(this, &QSslSocket::encrypted, this, [this] {
-        if (Session)
+    m_Socket->setReadBufferSize(FTPSessionClass::MaxBufferedBytes);
+    connect(m_Socket, &QTcpSocket::readyRead, this, [this] {
+        if (!signalsBlocked())
+            DataAvailable();
+    });
+    connect(m_Socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (!signalsBlocked())
+            Error(error);
+    });
+    if (!m_Ssl)
+        return;
+    connect(m_Ssl, &QSslSocket::encrypted, this, [this] {
+        if (Session && !signalsBlocked())
             guarded([this] { Session->ControlEncrypted(); });
     });
-    connect(this, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        if (!Session || errors.isEmpty())
+    connect(m_Ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        if (!Session || errors.isEmpty() || signalsBlocked())
             return;
         guarded([this, &errors] {
             QStringList texts;
@@ -116,6 +127,23 @@ FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session)
             Session->m_TlsErrorText = texts.join(QStringLiteral("; "));
         });
     });
+}
+
+void FTPCommandSocket::setSslConfiguration(const QSslConfiguration& configuration)
+{
+    if (m_Ssl)
+        m_Ssl->setSslConfiguration(configuration);
+}
+
+void FTPCommandSocket::startClientEncryption()
+{
+    if (m_Ssl)
+        m_Ssl->startClientEncryption();
+}
+
+QByteArray FTPCommandSocket::SessionTicket() const
+{
+    return m_Ssl ? m_Ssl->sslConfiguration().sessionTicket() : QByteArray();
 }
 
 void FTPCommandSocket::DataAvailable()
@@ -128,7 +156,7 @@ void FTPCommandSocket::Error(QAbstractSocket::SocketError error)
 {
     m_LastErrorCode = FTPSocketErrorCode(error);
     if (Session)
-        guarded([this, error] { Session->CommandSocketError(FTPSocketErrorText(*this, error)); });
+        guarded([this, error] { Session->CommandSocketError(FTPSocketErrorText(*m_Socket, error)); });
 }
 
 FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session)
@@ -181,7 +209,7 @@ void FTPSessionClass::Construct()
                       + QRandomGenerator::global()->generateDouble() * double(DataPortEnd - DataPortStart));
     CommandPort = 21;
     Timeout = 20000;
-    SendBufferSize = 2048;
+    SendBufferSize = DefaultSendBufferSize;
     ServerTextEncoding = QStringConverter::Latin1;
     PassiveMode = true;
     FTPTransferType = QStringLiteral("I");
@@ -746,11 +774,13 @@ QSslConfiguration FTPSessionClass::TlsConfiguration() const
     return config;
 }
 
-QSslConfiguration FTPSessionClass::DataTlsConfiguration() const
+std::optional<QSslConfiguration> FTPSessionClass::DataTlsConfiguration() const
 {
+    if (!m_DataProtection)
+        return std::nullopt;
     QSslConfiguration config = TlsConfiguration();
     if (CommandSocket)
-        config.setSessionTicket(CommandSocket->sslConfiguration().sessionTicket());
+        config.setSessionTicket(CommandSocket->SessionTicket());
     return config;
 }
 
@@ -810,5 +840,5 @@ void FTPSessionClass::ReplaceSockets()
 {
     DropSockets();
     DataSocket = new FTPDataSocket(this);
-    CommandSocket = new FTPCommandSocket(this);
+    CommandSocket = new FTPCommandSocket(this, FTPS);
 }

@@ -43,6 +43,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ftp/FTPDirectoryClass.h"
 #include "ftp/FTPParsedDirListLineClass.h"
@@ -113,17 +114,35 @@ void FTPGuarded(const char* where, F&& f)
     }
 }
 
-// The control connection.
-class FTPCommandSocket : public QSslSocket {
+// The control connection. Only that of a session with explicit TLS is a QSslSocket: making one
+// loads the TLS backend with its libraries and certificate store, which a plain session never uses.
+// While its signals are blocked, nothing of the socket reaches the session.
+class FTPCommandSocket : public QObject {
     Q_OBJECT
 public:
-    explicit FTPCommandSocket(FTPSessionClass* session);
+    FTPCommandSocket(FTPSessionClass* session, bool secure);
     FTPSessionClass* Session = nullptr;   // the owning session (back reference)
     int LastErrorCode() const { return m_LastErrorCode; }
+
+    // The socket's own operations, as the session uses them.
+    QAbstractSocket::SocketState state() const { return m_Socket->state(); }
+    qint64 write(const QByteArray& bytes) { return m_Socket->write(bytes); }
+    QByteArray read(qint64 size) { return m_Socket->read(size); }
+    qint64 bytesAvailable() const { return m_Socket->bytesAvailable(); }
+    QHostAddress localAddress() const { return m_Socket->localAddress(); }
+    QHostAddress peerAddress() const { return m_Socket->peerAddress(); }
+    void connectToHost(const QString& host, quint16 port) { m_Socket->connectToHost(host, port); }
+    void abort() { m_Socket->abort(); }
+    // TLS, on a secure socket only.
+    void setSslConfiguration(const QSslConfiguration& configuration);
+    void startClientEncryption();
+    QByteArray SessionTicket() const;   // of the TLS session, for the data connections to resume
 
 private:
     void DataAvailable();
     void Error(QAbstractSocket::SocketError error);
+    QTcpSocket* m_Socket = nullptr;
+    QSslSocket* m_Ssl = nullptr;   // m_Socket when secure
     int m_LastErrorCode = 0;
 };
 
@@ -157,12 +176,17 @@ public:
     static QString DefaultAnonymousPassword();
     static void SetDefaultAnonymousPassword(const QString& password);
 
+    // Uploads go out in pieces of this many bytes, one piece per turn of the event loop: large
+    // enough that the turns and, over TLS, the records cost little beside the bytes themselves,
+    // small enough that an upload holds little of its file in memory.
+    static constexpr qint64 DefaultSendBufferSize = 64 * 1024;
+
     // ---- Public properties -----------------------------------------------------------------
     QString ServerAddress;                 // host name or address of the server
     QString ServerUserID;                  // sent as "USER " + it
     QString ServerPassword;                // sent as "PASS " + it; never reported
     QByteArray Buffer;                     // received on the control connection, not yet taken
-    qint64 SendBufferSize = 2048;          // chunk size of uploads
+    qint64 SendBufferSize = DefaultSendBufferSize;   // chunk size of uploads
     qint64 BytesReceived = 0;              // declared for a received-byte count; unused
     qint64 CurrentDirectoryIndex = 0;      // node of DirList being listed or walked
     qint64 CurrentFileIndex = 0;           // entry of LocalWalk a tree upload handles
@@ -561,7 +585,8 @@ private:
     void Construct();
     void ReplaceSockets();
     QSslConfiguration TlsConfiguration() const;
-    QSslConfiguration DataTlsConfiguration() const;
+    // Only while the data connections are protected; none otherwise.
+    std::optional<QSslConfiguration> DataTlsConfiguration() const;
     void StartControlTls();
     void ControlEncrypted();
     void AbandonConnection();

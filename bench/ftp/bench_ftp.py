@@ -1,21 +1,28 @@
 #!/usr/bin/python3
-"""Download throughput of the program's FTP client next to curl's.
+"""Transfer throughput and peak memory of the program's FTP client next to curl's.
 
-Both are timed the same way, two ways over: one whole process per download (start, log-on,
-passive download of the file to disk, log-off, exit), and warm: one process that logs on once and
+Downloads are timed two ways over: one whole process per download (start, log-on, passive
+download of the file to disk, log-off, exit), and warm: one process that logs on once and
 downloads the file several times on that connection, each download timed alone (curl's own
-per-transfer time, ftp_fetch --repeat). Same server, alternating order, several rounds; the first
-warm download of each side is not counted.
+per-transfer time, ftp_fetch --repeat). Uploads are timed as whole processes (ftp_fetch --upload
+against curl -T), each stored file compared with the local one. Same server, alternating order,
+several rounds; the first warm download of each side is not counted.
+Every whole process is also measured for its peak resident memory (its maximum resident set size
+as GNU time reports it, the same figure for both sides).
 The server is Debian's vsftpd (installed when missing), started here on 127.0.0.1 with its own
-configuration: anonymous, read-only, plain and explicit TLS with a throw-away certificate made
-by openssl. With --python the benchmark's own Python server (bench_server.py) is measured too.
+configuration: anonymous, downloads from its root and uploads into one writable folder, plain
+and explicit TLS with a throw-away certificate made by openssl. With --python the benchmark's own
+Python server (bench_server.py) is measured too (downloads only).
 
-    python3 bench/ftp/bench_ftp.py [--build DIR] [--megabytes N] [--rounds N] [--python]
+    python3 bench/ftp/bench_ftp.py [--build DIR] [--mode download|upload|all] [--megabytes N]
+                                   [--rounds N] [--python] [--no-warm]
 
-Prints, per server and mode, the median time and throughput of each side, the spread (fastest
-and slowest round) and the ratio of the medians (above 1: the client is faster than curl).
+Prints, per server, direction and mode, the median time and throughput of each side, the spread
+(fastest and slowest round), the ratio of the medians (above 1: the client is faster than curl),
+and the median and spread of each side's peak resident memory.
 """
 import argparse
+import filecmp
 import os
 import shutil
 import socket
@@ -32,12 +39,16 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder holding bin/ftp_fetch")
 parser.add_argument("--megabytes", type=int, default=100)
 parser.add_argument("--rounds", type=int, default=7)
-parser.add_argument("--python", action="store_true", help="also measure against bench_server.py")
+parser.add_argument("--python", action="store_true", help="also measure downloads against bench_server.py")
+parser.add_argument("--mode", choices=("download", "upload", "all"), default="all")
+parser.add_argument("--no-warm", action="store_true", help="leave out the warm downloads")
 args = parser.parse_args()
 
 FETCH = os.path.join(args.build, "bin", "ftp_fetch")
 CURL = shutil.which("curl") or "/usr/bin/curl"
+TIME = "/usr/bin/time"
 NAME = "bench.bin"
+INCOMING = "incoming"   # the server's folder that takes uploads
 USER, PASSWORD = "anonymous", "bench@example.com"
 
 
@@ -93,7 +104,8 @@ def start_vsftpd(work, root, cert, key):
     lines = [
         "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % port, "background=NO",
         "anonymous_enable=YES", "anon_root=" + root, "local_enable=NO",
-        "write_enable=NO", "secure_chroot_dir=" + empty, "seccomp_sandbox=NO", "pasv_enable=YES",
+        "write_enable=YES", "anon_upload_enable=YES", "anon_mkdir_write_enable=NO", "anon_other_write_enable=NO",
+        "anon_umask=022", "secure_chroot_dir=" + empty, "seccomp_sandbox=NO", "pasv_enable=YES",
         "connect_from_port_20=NO", "xferlog_enable=NO", "dirmessage_enable=NO", "max_clients=0",
         "ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=NO", "force_anon_data_ssl=NO",
         "rsa_cert_file=" + cert, "rsa_private_key_file=" + key, "ssl_ciphers=HIGH", "require_ssl_reuse=YES",
@@ -117,35 +129,73 @@ def start_python_server(root, cert, key):
     return process, int(line.split()[1])
 
 
-def timed(command, target, size):
+def run_process(command):
+    """Runs command as a whole process: (seconds, peak resident memory in KiB, exit code, stderr).
+
+    The peak comes from GNU time, which starts the command from its own small process: a child
+    started straight from this script would inherit the script's high-water mark, since the
+    kernel keeps the peak of the image that exec replaces."""
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+        start = time.perf_counter()
+        code = subprocess.run([TIME, "-q", "-f", "%M", "-o", peak.name] + command,
+                              stdout=subprocess.DEVNULL, stderr=errors).returncode
+        seconds = time.perf_counter() - start
+        errors.seek(0)
+        text = peak.read().split()
+        return seconds, int(text[-1]) if text else 0, code, errors.read().decode(errors="replace").strip()
+
+
+def timed(command, target, size, source=None):
+    """One transfer; target is where the file must arrive (compared with source for uploads)."""
     if os.path.exists(target):
         os.remove(target)
-    start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    seconds = time.perf_counter() - start
-    if result.returncode != 0 or not os.path.exists(target) or os.path.getsize(target) != size:
-        raise RuntimeError("%s failed: %s" % (os.path.basename(command[0]), result.stderr.strip()))
+    seconds, peak, code, errors = run_process(command)
+    if code != 0 or not os.path.exists(target) or os.path.getsize(target) != size:
+        raise RuntimeError("%s failed: %s" % (os.path.basename(command[0]), errors))
+    if source and not filecmp.cmp(source, target, shallow=False):
+        raise RuntimeError("%s stored a file that differs from the one sent" % os.path.basename(command[0]))
     os.remove(target)
-    return seconds
+    return seconds, peak
+
+
+def alternate(ours_cmd, curl_cmd, target, size, source=None):
+    """Rounds of both commands in alternating order: (our times, curl's, our peaks, curl's)."""
+    timed(ours_cmd, target, size, source)   # one unmeasured round each: both start with warm caches
+    timed(curl_cmd, target, size, source)
+    runs = {id(ours_cmd): ([], []), id(curl_cmd): ([], [])}
+    for round_ in range(args.rounds):
+        order = [ours_cmd, curl_cmd]
+        if round_ % 2:
+            order.reverse()   # neither side always goes first
+        for command in order:
+            seconds, peak = timed(command, target, size, source)
+            runs[id(command)][0].append(seconds)
+            runs[id(command)][1].append(peak)
+    (ours, our_peaks), (theirs, their_peaks) = runs[id(ours_cmd)], runs[id(curl_cmd)]
+    return ours, theirs, our_peaks, their_peaks
+
+
+def tls_options(tls, cert, for_curl):
+    if not tls:
+        return []
+    return ["--ssl-reqd", "--cacert", cert] if for_curl else ["--tls", "--ca", cert]
 
 
 def measure(port, tls, cert, downloads, size):
-    ours_cmd = [FETCH] + (["--tls", "--ca", cert] if tls else []) + \
+    ours_cmd = [FETCH] + tls_options(tls, cert, False) + \
         ["127.0.0.1", str(port), USER, PASSWORD, NAME, downloads]
-    curl_cmd = [CURL, "-s", "-S", "-o", os.path.join(downloads, NAME)] + \
-        (["--ssl-reqd", "--cacert", cert] if tls else []) + \
+    curl_cmd = [CURL, "-s", "-S", "-o", os.path.join(downloads, NAME)] + tls_options(tls, cert, True) + \
         ["-u", USER + ":" + PASSWORD, "ftp://127.0.0.1:%d/%s" % (port, NAME)]
-    target = os.path.join(downloads, NAME)
-    ours, theirs = [], []
-    timed(ours_cmd, target, size)   # one unmeasured round each: both start with warm caches
-    timed(curl_cmd, target, size)
-    for round_ in range(args.rounds):
-        pair = [(ours, ours_cmd), (theirs, curl_cmd)]
-        if round_ % 2:
-            pair.reverse()   # neither side always goes first
-        for times, command in pair:
-            times.append(timed(command, target, size))
-    return ours, theirs
+    return alternate(ours_cmd, curl_cmd, os.path.join(downloads, NAME), size)
+
+
+def measure_upload(port, tls, cert, root, size):
+    source = os.path.join(root, NAME)
+    ours_cmd = [FETCH, "--upload", "--cwd", "/" + INCOMING] + tls_options(tls, cert, False) + \
+        ["127.0.0.1", str(port), USER, PASSWORD, NAME, root]
+    curl_cmd = [CURL, "-s", "-S", "-T", source] + tls_options(tls, cert, True) + \
+        ["-u", USER + ":" + PASSWORD, "ftp://127.0.0.1:%d/%s/%s" % (port, INCOMING, NAME)]
+    return alternate(ours_cmd, curl_cmd, os.path.join(root, INCOMING, NAME), size, source)
 
 
 def warm_times(command):
@@ -173,12 +223,20 @@ def measure_warm(port, tls, cert, downloads):
     return ours, theirs
 
 
-def report(title, ours, theirs):
+def startup_peaks(command):
+    """Peak resident memory of command run alone, once per round (ftp_fetch without arguments
+    stops after its start-up with its usage line)."""
+    return [run_process(command)[1] for _ in range(args.rounds)]
+
+
+def report(title, ours, theirs, our_peaks=None, their_peaks=None):
     print(title)
     print("  " + describe("client", ours, args.megabytes))
     print("  " + describe("curl", theirs, args.megabytes))
-    print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)),
-          flush=True)
+    print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)))
+    if our_peaks:
+        print("  peak resident memory: client %s, curl %s" % (describe_peaks(our_peaks), describe_peaks(their_peaks)))
+    sys.stdout.flush()
 
 
 def describe(label, times, megabytes):
@@ -186,8 +244,13 @@ def describe(label, times, megabytes):
     return "%-7s %7.3f s %8.1f MB/s   spread %.3f-%.3f s" % (label, median, megabytes / median, min(times), max(times))
 
 
+def describe_peaks(peaks):
+    mib = [kib / 1024 for kib in peaks]
+    return "%.1f MiB (%.1f-%.1f)" % (statistics.median(mib), min(mib), max(mib))
+
+
 def main():
-    ensure_packages(["vsftpd", "curl", "openssl"])
+    ensure_packages(["vsftpd", "curl", "openssl", "time"])
     if not os.path.exists(FETCH):
         sys.exit("%s is missing: build the project first" % FETCH)
     size = args.megabytes * 1024 * 1024
@@ -204,21 +267,36 @@ def main():
             for _ in range(args.megabytes):
                 f.write(os.urandom(1024 * 1024))
         os.chmod(os.path.join(root, NAME), 0o644)
+        incoming = os.path.join(root, INCOMING)
+        os.makedirs(incoming)
+        os.chmod(incoming, 0o777)   # the server's anonymous user writes uploads into it
         cert, key = make_certificate(work)
 
         servers.append(("vsftpd",) + start_vsftpd(work, root, cert, key))
         if args.python:
             servers.append(("python",) + start_python_server(root, cert, key))
 
-        print("Download of %d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
+        print("%d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
               % (args.megabytes, args.rounds))
+        print("start-up alone, no transfer (the libraries each side loads): peak resident memory client %s, curl %s"
+              % (describe_peaks(startup_peaks([FETCH])),
+                 describe_peaks(startup_peaks([CURL, "-s", "-o", os.devnull, "file://" + os.devnull]))),
+              flush=True)
         for name, _, port in servers:
             for tls in (False, True):
                 mode = "TLS" if tls else "plain"
-                ours, theirs = measure(port, tls, cert, downloads, size)
-                report("%s, %s, a whole process per download:" % (name, mode), ours, theirs)
-                ours, theirs = measure_warm(port, tls, cert, downloads)
-                report("%s, %s, warm (downloads on one logged-on connection):" % (name, mode), ours, theirs)
+                if args.mode in ("download", "all"):
+                    ours, theirs, our_peaks, their_peaks = measure(port, tls, cert, downloads, size)
+                    report("%s, %s, download, a whole process each:" % (name, mode), ours, theirs,
+                           our_peaks, their_peaks)
+                    if not args.no_warm:
+                        ours, theirs = measure_warm(port, tls, cert, downloads)
+                        report("%s, %s, download, warm (downloads on one logged-on connection):" % (name, mode),
+                               ours, theirs)
+                if args.mode in ("upload", "all") and name == "vsftpd":
+                    ours, theirs, our_peaks, their_peaks = measure_upload(port, tls, cert, root, size)
+                    report("%s, %s, upload, a whole process each:" % (name, mode), ours, theirs,
+                           our_peaks, their_peaks)
     finally:
         for _, process, _ in servers:
             process.terminate()

@@ -1,12 +1,15 @@
-// Fetches one file with the program's FTP client, as a process of its own, so that the download
-// benchmark (bench_ftp.py) times it exactly as it times curl: log-on, passive download, log-off.
+// Fetches one file with the program's FTP client, or sends one, as a process of its own, so that
+// the benchmark (bench_ftp.py) times it exactly as it times curl: log-on, passive transfer, log-off.
 //
-//   ftp_fetch [--tls --ca FILE] [--active] [--phases] [--repeat N] HOST PORT USER PASSWORD NAME FOLDER
+//   ftp_fetch [--upload] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] [--repeat N]
+//             HOST PORT USER PASSWORD NAME FOLDER
 //
-// Exit code 0 when the file is in FOLDER; otherwise the ending is printed on standard error.
+// Exit code 0 when the file is in FOLDER (with --upload: when FOLDER/NAME has been stored on the
+// server under NAME); otherwise the ending is printed on standard error. --cwd changes to the
+// server's folder DIR before the transfers.
 // --phases prints the time of each phase on standard error. --repeat N downloads the file N times
-// on the one logged-on session and prints the seconds of each download on standard output (the
-// warm figures, beside curl's for several transfers on one connection).
+// on the one logged-on session (uploads it N times) and prints the seconds of each transfer on
+// standard output (the warm figures, beside curl's for several transfers on one connection).
 
 #include "ftp/FTPSessionClass.h"
 
@@ -59,8 +62,10 @@ int main(int argc, char** argv)
     bool tls = false;
     bool active = false;
     bool phases = false;
+    bool upload = false;
     int repeat = 1;
     QString authority;
+    QString serverFolder;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--tls"))
@@ -69,14 +74,18 @@ int main(int argc, char** argv)
             active = true;
         else if (option == QLatin1String("--phases"))
             phases = true;
+        else if (option == QLatin1String("--upload"))
+            upload = true;
+        else if (option == QLatin1String("--cwd") && !args.isEmpty())
+            serverFolder = args.takeFirst();
         else if (option == QLatin1String("--repeat") && !args.isEmpty())
             repeat = std::max(1, args.takeFirst().toInt());
         else if (option == QLatin1String("--ca") && !args.isEmpty())
             authority = args.takeFirst();
     }
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: ftp_fetch [--tls --ca FILE] [--active] [--phases] [--repeat N] "
-                             "HOST PORT USER PASSWORD NAME FOLDER\n");
+        std::fprintf(stderr, "usage: ftp_fetch [--upload] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] "
+                             "[--repeat N] HOST PORT USER PASSWORD NAME FOLDER\n");
         return 2;
     }
 
@@ -101,17 +110,22 @@ int main(int argc, char** argv)
     if (!run(outcome, [&] { session.Logon(); }))
         return 1;
     phase("log-on");
+    if (!serverFolder.isEmpty()) {
+        session.SetServerDirectoryPathName(serverFolder);
+        if (!run(outcome, [&] { session.ChangeDir(); }))
+            return 1;
+    }
     session.SetLocalDirectoryPathName(args[5] + QLatin1Char('/'));
     for (int round = 0; round < repeat; ++round) {
         session.AddFileName(args[4]);
-        QElapsedTimer download;
-        download.start();
-        if (!run(outcome, [&] { session.GetSingleFile(); }))
+        QElapsedTimer transfer;
+        transfer.start();
+        if (!run(outcome, [&] { upload ? session.PutSingleFile() : session.GetSingleFile(); }))
             return 1;
         if (repeat > 1)
-            std::printf("%.6f\n", double(download.nsecsElapsed()) / 1e9);
+            std::printf("%.6f\n", double(transfer.nsecsElapsed()) / 1e9);
     }
-    phase("download");
+    phase(upload ? "upload" : "download");
     run(outcome, [&] { session.Logoff(); });
     phase("log-off");
     return 0;

@@ -10,7 +10,9 @@
 #include "link/Globals.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +29,14 @@ QString rowFolder(const char* prefix)
     return QLatin1String(prefix) + QString::number(++counter);
 }
 
+// Keeps every transfer figure as well as the endings.
+class ProgressSink : public RecordingSink {
+public:
+    using RecordingSink::RecordingSink;
+    void Progress_FTP(qint64 bytes) override { figures << bytes; }
+    QList<qint64> figures;
+};
+
 } // namespace
 
 class FtpUploadsTest : public ServerTest {
@@ -40,6 +50,8 @@ private slots:
     // pyftpdlib
     void singleUpload_data() { addModeRows(); }
     void singleUpload();
+    void uploadInPieces_data();
+    void uploadInPieces();
     void localFileThatCannotBeSent_data();
     void localFileThatCannotBeSent();
     void restartedUpload_data() { addModeRows(); }
@@ -55,6 +67,7 @@ private slots:
     void sizeReplies();
     void storeReplies_data();
     void storeReplies();
+    void uploadWaitsForTheServer();
     void treeUploadOnTheWire_data();
     void treeUploadOnTheWire();
     void localWalkEntries();
@@ -136,6 +149,56 @@ void FtpUploadsTest::singleUpload()
     settle(50);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(session->IsLoggedOn());
+}
+
+void FtpUploadsTest::uploadInPieces_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<qint64>("piece");   // SendBufferSize; 0: as a new session has it
+    QTest::addColumn<int>("size");
+    const int usual = int(FTPSessionClass::DefaultSendBufferSize);
+    for (const bool tls : {false, true}) {
+        const char* mode = tls ? "TLS" : "plain";
+        QTest::addRow("%s, usual pieces and a part", mode) << tls << qint64(0) << 5 * usual + 17;
+        QTest::addRow("%s, exactly eight pieces", mode) << tls << qint64(4096) << 8 * 4096;
+        QTest::addRow("%s, a byte short of one piece", mode) << tls << qint64(4096) << 4095;
+        QTest::addRow("%s, a byte over one piece", mode) << tls << qint64(4096) << 4097;
+        QTest::addRow("%s, pieces of one byte", mode) << tls << qint64(1) << 300;
+    }
+}
+
+void FtpUploadsTest::uploadInPieces()
+{
+    QFETCH(bool, tls);
+    QFETCH(qint64, piece);
+    QFETCH(int, size);
+    QTemporaryDir local;
+    const QByteArray content = randomBytes(size, quint32(size));
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), content));
+    const QString folder = rowFolder("pieces");
+    QVERIFY(QDir().mkpath(onServer(folder)));
+
+    auto session = loggedOn(portFor(tls), tls);
+    QVERIFY(session);
+    auto* sink = new ProgressSink(session.get());
+    session->FTPStatusInstance.reset(sink);
+    if (piece > 0)
+        session->SendBufferSize = piece;
+    const qint64 step = session->SendBufferSize;
+    session->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("fw.bin"));
+    QCOMPARE(run(*session, [&] { session->PutSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QVERIFY(fileBytes(onServer(folder + QStringLiteral("/fw.bin"))) == content);
+    // The file went out a piece at a time, every byte counted once.
+    QVERIFY(!sink->figures.isEmpty());
+    qint64 before = 0;
+    for (const qint64 figure : sink->figures) {
+        QVERIFY2(figure >= before && figure - before <= step, qPrintable(QString::number(figure)));
+        before = figure;
+    }
+    QCOMPARE(before, qint64(size));
 }
 
 void FtpUploadsTest::localFileThatCannotBeSent_data()
@@ -401,6 +464,63 @@ void FtpUploadsTest::storeReplies()
     QCOMPARE(sinkOf(*session).endings.size(), 1);   // one outcome, whatever the data connection does next
     if (reply.isEmpty())
         QVERIFY(peer.uploads.value(0) == content);
+}
+
+void FtpUploadsTest::uploadWaitsForTheServer()
+{
+    // The server takes nothing for a while: the client reads no more of its file than the
+    // connection holds, and sends the rest, byte for byte, once the server reads again.
+    QTemporaryDir local;
+    const QByteArray content = randomBytes(32 * 1024 * 1024 + 5, 32);
+    QVERIFY(writeFile(local.filePath(QStringLiteral("fw.bin")), content));
+    ScriptedPeer peer;
+    QPointer<QTcpSocket> held;
+    QByteArray received;
+    peer.script = [&](const QByteArray& command) {
+        if (!command.startsWith("STOR "))
+            return false;
+        peer.reply("150 Ok to send data.\r\n");
+        peer.withData([&held](QTcpSocket* socket) {
+            socket->setReadBufferSize(64 * 1024);   // once full, nothing more is taken from the network
+            held = socket;
+        });
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    auto* sink = new ProgressSink(session.get());
+    session->FTPStatusInstance.reset(sink);
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("fw.bin"));
+
+    // Once the figure has stood still for a few looks, the server starts reading.
+    qint64 stalledAt = -1;
+    qint64 last = -1;
+    int still = 0;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 figure = sink->figures.value(sink->figures.size() - 1, 0);
+        still = (figure > 0 && figure == last) ? still + 1 : 0;
+        last = figure;
+        if (still < 3 || !held)
+            return;
+        watch.stop();
+        stalledAt = figure;
+        QTcpSocket* socket = held;
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket, &received] { received += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, [socket, &received, &peer] {
+            received += socket->readAll();
+            peer.reply("226 Transfer complete.\r\n");
+        });
+        socket->setReadBufferSize(0);
+        received += socket->readAll();
+    });
+    watch.start();
+    QCOMPARE(run(*session, [&] { session->PutSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QVERIFY2(stalledAt > 0 && stalledAt < content.size() / 2, qPrintable(QString::number(stalledAt)));
+    QVERIFY(received == content);
 }
 
 void FtpUploadsTest::treeUploadOnTheWire_data()
