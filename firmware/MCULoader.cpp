@@ -53,6 +53,7 @@ constexpr std::uint32_t ImageLow = 0x800;
 constexpr std::uint32_t ImageHigh = 0x1FD80;
 constexpr qint64 ImageSize = ImageHigh - ImageLow;   // 0x1F580
 constexpr std::uint32_t BlockLength = 132;
+constexpr double BootLoaderSpeed = 38400;   // bit/s, the boot loader's only line speed
 
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 void verboseLog(const QString& text) { Globals::SetStatusText(text, true); }
@@ -524,6 +525,9 @@ bool EnterDownloadMode()
     }
     traceLine(QStringLiteral("Timer Elapsed 2000 ms"));
 
+    // The boot loader listens at 38400 bit/s only, whatever speed the port was left at (by a
+    // main firmware that ran at another speed, or by an identification that found nothing).
+    RadioState::SetPortSpeed(BootLoaderSpeed);
     for (int probe = 0; probe < 30 && port.isOpen(); ++probe) {
         window.Write(QByteArrayLiteral("."));
         Platform::SleepCurrentThread(50);
