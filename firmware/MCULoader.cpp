@@ -97,8 +97,12 @@ QString firmwareFilePath(const QString& name) { return QDir(Globals::m_FolderPat
 bool openPass(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxFileSize)
+    if (!info.isFile())
         return false;
+    if (TooLarge(info.size())) {
+        log(TooLargeReason(info.fileName(), info.size()));
+        return false;
+    }
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return false;
@@ -128,6 +132,15 @@ bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(
 } // namespace
 
 // ---- Image reader ----------------------------------------------------------------------------
+
+bool TooLarge(qint64 size) { return size > MaxFileSize; }
+
+QString TooLargeReason(const QString& name, qint64 size)
+{
+    return quoted(name) + QStringLiteral(" is %1 bytes, larger than a firmware file can be (%2 bytes at most)")
+                              .arg(size)
+                              .arg(MaxFileSize);
+}
 
 int ReadChar()
 {
