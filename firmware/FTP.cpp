@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -43,6 +44,8 @@ public:
     bool Done = false;      // the operation waited for succeeded
     bool Failed = false;    // it failed
     bool Closed = false;    // the session has been replaced: silent from now on
+    bool Quiet = false;     // a question the server may not answer: its failure is not logged
+    QString LastReply;      // the last reply line of the operation
 
     void Successful_FTP(const QString& text) override
     {
@@ -56,12 +59,15 @@ public:
         if (Closed)
             return;
         Failed = true;
-        FTPStatusClass::Error_FTP(text);
+        if (!Quiet)
+            FTPStatusClass::Error_FTP(text);
     }
     void Response_FTP(const QString& text) override
     {
-        if (!Closed)
-            FTPStatusClass::Response_FTP(text);
+        if (Closed)
+            return;
+        LastReply = text;
+        FTPStatusClass::Response_FTP(text);
     }
     void Status_FTP(const QString& text) override
     {
@@ -93,6 +99,7 @@ void clearFlags(RunStatus* status)
     if (status) {
         status->Done = false;
         status->Failed = false;
+        status->LastReply.clear();
     }
 }
 
@@ -140,6 +147,32 @@ void deleteSessionsAtExit()
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The size the server gives for a file in image mode ("SIZE", answered "213 <bytes>"), or -1
+// when it gives none (a server without the command, or a refusal).
+qint64 serverFileSize(const QString& name)
+{
+    RunStatus* status = statusOf(&currentSession());
+    if (!status)
+        return -1;
+    status->Quiet = true;
+    const auto loud = qScopeGuard([status] { status->Quiet = false; });
+    // Sizes are given for image transfers only (some servers refuse SIZE in ASCII mode).
+    const QString type = QStringLiteral("TYPE ") + currentSession().FTPTransferType;
+    if (!runOperation([&](FTPSessionClass& s) { s.DirectCommand(type); }))
+        return -1;
+    if (!runOperation([&](FTPSessionClass& s) { s.DirectCommand(QStringLiteral("SIZE ") + name); }))
+        return -1;
+    const QString reply = status->LastReply.trimmed();
+    if (!reply.startsWith(QLatin1String("213 ")))
+        return -1;
+    bool ok = false;
+    const qint64 size = reply.mid(4).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+// Set when the file chosen last can never pass its check, however often it is fetched.
+bool s_cannotPass = false;
 
 // Where the fetched firmware file is checked: the staging folder while there is one, else the
 // firmware folder itself.
@@ -251,6 +284,13 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
 
     ++count;
     strFileName = best;
+    // A file larger than the loader takes is refused before it is fetched, when the server says
+    // how large it is.
+    if (const qint64 size = serverFileSize(best); MCULoader::TooLarge(size)) {
+        log(MCULoader::TooLargeReason(best, size));
+        s_cannotPass = true;
+        return false;
+    }
     FTPSessionClass& session = currentSession();
     if (!s_staging) {
         auto staging = std::make_unique<QTemporaryDir>(QDir(Globals::m_FolderPath).filePath(QStringLiteral(".incoming-XXXXXX")));
@@ -273,6 +313,7 @@ bool FTPHexVerify()
     const QString name = strFileName;
     const QString path = checkedPath(name);
     const QString target = QDir(Globals::m_FolderPath).filePath(name);
+    s_cannotPass = MCULoader::TooLarge(QFileInfo(path).size());   // the check says why
     if (MCULoader::VerifyImage(path)) {
         Globals::SetStatusText(quoted(name) + QStringLiteral(" verification succeeded"), true);
         if (path == target)
@@ -294,6 +335,7 @@ bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64
 {
     const auto removeStaging = qScopeGuard([] { s_staging.reset(); });
     bool arrived = false;
+    s_cannotPass = false;
     for (int failed = 0;;) {
         if (!FTPGetNewVersion(names, prefix, QStringLiteral(".hex"), count))
             break;
@@ -301,7 +343,7 @@ bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64
             arrived = true;
             break;
         }
-        if (++failed == kTries) {
+        if (++failed == kTries || s_cannotPass) {
             log(QStringLiteral("Unable to copy file ") + quoted(strFileName));
             break;
         }

@@ -53,6 +53,7 @@ constexpr std::uint32_t ImageLow = 0x800;
 constexpr std::uint32_t ImageHigh = 0x1FD80;
 constexpr qint64 ImageSize = ImageHigh - ImageLow;   // 0x1F580
 constexpr std::uint32_t BlockLength = 132;
+constexpr double BootLoaderSpeed = 38400;   // bit/s, the boot loader's only line speed
 
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 void verboseLog(const QString& text) { Globals::SetStatusText(text, true); }
@@ -96,8 +97,12 @@ QString firmwareFilePath(const QString& name) { return QDir(Globals::m_FolderPat
 bool openPass(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxFileSize)
+    if (!info.isFile())
         return false;
+    if (TooLarge(info.size())) {
+        log(TooLargeReason(info.fileName(), info.size()));
+        return false;
+    }
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return false;
@@ -127,6 +132,15 @@ bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(
 } // namespace
 
 // ---- Image reader ----------------------------------------------------------------------------
+
+bool TooLarge(qint64 size) { return size > MaxFileSize; }
+
+QString TooLargeReason(const QString& name, qint64 size)
+{
+    return quoted(name) + QStringLiteral(" is %1 bytes, larger than a firmware file can be (%2 bytes at most)")
+                              .arg(size)
+                              .arg(MaxFileSize);
+}
 
 int ReadChar()
 {
@@ -524,6 +538,9 @@ bool EnterDownloadMode()
     }
     traceLine(QStringLiteral("Timer Elapsed 2000 ms"));
 
+    // The boot loader listens at 38400 bit/s only, whatever speed the port was left at (by a
+    // main firmware that ran at another speed, or by an identification that found nothing).
+    RadioState::SetPortSpeed(BootLoaderSpeed);
     for (int probe = 0; probe < 30 && port.isOpen(); ++probe) {
         window.Write(QByteArrayLiteral("."));
         Platform::SleepCurrentThread(50);

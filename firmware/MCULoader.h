@@ -39,6 +39,9 @@ extern qint64 m_pbEnd;     // index of the image's last byte (0x1F57F once built
 
 // Files larger than this are refused before they are read (a full image in hex is about 0.4 MB).
 constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+// Whether a file of this size is refused, and the log line that says why.
+bool TooLarge(qint64 size);
+QString TooLargeReason(const QString& name, qint64 size);
 
 // Verification pass over the file at the full path: true when every record reads cleanly up to
 // and including the end record. Stores nothing into the image.

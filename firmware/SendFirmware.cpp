@@ -51,8 +51,9 @@ void openProgressWindow()
     progress->show();
 }
 
-// In trace mode the window stays open with its trace lines until the user closes it.
-void finishProgressWindow()
+// In trace mode the window stays open with its trace lines until the user closes it; its bar
+// shows how far the load got (full only after a complete load).
+void finishProgressWindow(bool loaded)
 {
     ProgressWin* progress = ProgressWin::existing();
     if (!progress)
@@ -63,13 +64,14 @@ void finishProgressWindow()
     }
     progress->CloseIt()->setEnabled(true);
     progressLine(QStringLiteral("Click \"Close\" to close this window"));
-    progress->ProgressBar1()->setMaximum(100);
-    progress->ProgressBar1()->setValue(100);
+    if (loaded)
+        progress->ProgressBar1()->setValue(progress->ProgressBar1()->maximum());
     progress->repaint();
 }
 
-// The load itself, from the folder check to the line speed asked for again.
-void loadNewestFile(Window1Api& window)
+// The load itself, from the folder check to the line speed asked for again. True after a
+// complete load.
+bool loadNewestFile(Window1Api& window)
 {
     const double savedSpeed = Globals::m_dwBaudRate;
     window.Checklocalfiles();
@@ -80,7 +82,7 @@ void loadNewestFile(Window1Api& window)
         Globals::SetStatusText(kFilesMissing);
         Globals::SetStatusText(kCopyNewFiles);
         Platform::MsgBox(kFilesMissing + QStringLiteral("\n\n") + kCopyNewFiles);
-        return;
+        return false;
     }
 
     window.ScrollStatusToEnd();
@@ -109,6 +111,14 @@ void loadNewestFile(Window1Api& window)
     if (!loaded && !MCULoader::m_fFailureReported)
         Globals::SetStatusText(QStringLiteral("Firmware load failed"));
     RadioState::SetBaudRate(savedSpeed);
+    return loaded;
+}
+
+// The header's line speed: a number, or words when no speed was found.
+QString speedText(double bitsPerSecond)
+{
+    const qint64 bps = qint64(bitsPerSecond);
+    return bps == 0 ? QStringLiteral("unknown (tuner not identified).") : QString::number(bps) + QStringLiteral(" bit/s.");
 }
 
 } // namespace
@@ -127,24 +137,23 @@ void SendAll()
     progressLine(QStringLiteral("Quorvane WQP640 Utility for ") + Platform::systemName() + QStringLiteral(" Version ")
                  + App::ShortVersion());
     window.GetOSVersion();
-    const qint64 bps = qint64(Globals::m_dwBaudRate);
     progressLine(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". ")
-                 + QStringLiteral(" RS232 speed ") + (bps == 0 ? QString() : QString::number(bps))
-                 + QStringLiteral(" bit/s."));
+                 + QStringLiteral(" RS232 speed ") + speedText(Globals::m_dwBaudRate));
     repaintProgress();
 
+    bool loaded = false;
     {
         // The whole send is one exchange: nothing else reaches the tuner between the checks, the
         // speed switches and the load.
         ExchangeGuard line;
         if (!Globals::FirmwareStatusIs("Main") || window.CheckWQP640Versions())
-            loadNewestFile(window);
+            loaded = loadNewestFile(window);
     }
 
     Globals::SetStatusText(QStringLiteral("Elapsed time: ") + QString::number(QDateTime::currentSecsSinceEpoch() - start)
                                + QStringLiteral(" seconds"),
                            true);
-    finishProgressWindow();
+    finishProgressWindow(loaded);
     window.CheckWQP640Versions();
     Globals::SetStatusText(QStringLiteral("Ready"));
 }

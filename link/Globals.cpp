@@ -11,6 +11,7 @@ namespace Globals {
 
 QString m_FirmwareStatus;
 double m_dwBaudRate = 0;
+double m_dwLastAnsweredBaudRate = 0;
 double m_dwMcuVersion = 0;
 QString m_strMcuVersion;
 qint64 m_SerialNumber = 0;
@@ -76,6 +77,7 @@ void ResetToDefaults()
 {
     m_FirmwareStatus.clear();
     m_dwBaudRate = 0;
+    m_dwLastAnsweredBaudRate = 0;
     m_dwMcuVersion = 0;
     m_strMcuVersion.clear();
     m_SerialNumber = 0;

@@ -12,6 +12,9 @@ namespace Globals {
 // Link state
 extern QString m_FirmwareStatus;     // "Unknown", "Main" or "BootLoader" (compare without case)
 extern double m_dwBaudRate;          // 38400, 19200, 9600, 4800; 0 while unknown
+// The speed at which the tuner last answered (identified or switched to); 0 before the first.
+// Kept when an identification finds nothing: the line goes back to it.
+extern double m_dwLastAnsweredBaudRate;
 extern double m_dwMcuVersion;        // major*100 + minor; 9999 unreadable; 0 none
 extern QString m_strMcuVersion;      // "01.39", "N/A", "--"
 extern qint64 m_SerialNumber;

@@ -38,6 +38,16 @@ const LineSpeed* lineSpeed(double bitsPerSecond)
 
 SerialPort& port() { return Window1Api::instance().Serial1(); }
 
+constexpr double kDesignedSpeed = 38400;   // bit/s: the port's speed before any tuner answered
+
+// Puts the port at a speed of the table (what is buffered at the old speed is dropped).
+void switchPort(SerialPort& serial, const LineSpeed& speed)
+{
+    serial.Flush();
+    serial.setBaud(speed.code);
+    serial.Reset();
+}
+
 // Every 5 ms (sleeping, not running events) takes input with `read` and yields, until
 // `enough` holds for what was collected or more than `tickLimit` ticks have passed. A closed
 // port (the line gone) brings nothing more: the wait ends at once.
@@ -72,10 +82,12 @@ void TestBaudRate(bool& found, double bitsPerSecond)
 {
     ExchangeGuard line;
     SerialPort& serial = port();
-    serial.Flush();
-    if (const LineSpeed* speed = lineSpeed(bitsPerSecond))
-        serial.setBaud(speed->code);
-    serial.Reset();
+    if (const LineSpeed* speed = lineSpeed(bitsPerSecond)) {
+        switchPort(serial, *speed);
+    } else {
+        serial.Flush();
+        serial.Reset();
+    }
     Window1Api::instance().Write(QByteArrayLiteral(";;"));
 
     // The speed passes when the first input to come back holds a ";".
@@ -84,6 +96,7 @@ void TestBaudRate(bool& found, double bitsPerSecond)
     serial.Flush();
     if (collected.contains(';')) {
         Globals::m_dwBaudRate = bitsPerSecond;
+        Globals::m_dwLastAnsweredBaudRate = bitsPerSecond;
         found = true;
     }
 }
@@ -105,8 +118,20 @@ double SenseBaudRate(qint64 passCount)
         --passCount;
         Platform::YieldToNextThread();
         if (passCount <= 0)
-            return Globals::m_dwBaudRate;
+            break;
     }
+    // Nothing answered (a tuner switched off, a cable pulled): the port goes back to the speed
+    // the tuner last answered at rather than staying at the last one tried, so that a tuner
+    // that comes back is reached by the next command without another identification.
+    SetPortSpeed(Globals::m_dwLastAnsweredBaudRate > 0 ? Globals::m_dwLastAnsweredBaudRate : kDesignedSpeed);
+    return Globals::m_dwBaudRate;
+}
+
+void SetPortSpeed(double bitsPerSecond)
+{
+    ExchangeGuard line;
+    if (const LineSpeed* speed = lineSpeed(bitsPerSecond))
+        switchPort(port(), *speed);
 }
 
 bool SenseStatus(qint64 passCount)
@@ -196,8 +221,10 @@ bool ReadFirmWareVersions()
 bool Refresh(qint64 retryCount)
 {
     // One identification is one long exchange: nobody else uses the line while the speed is
-    // being sensed.
+    // being sensed. Its waits keep the user's input out, but the windows are still drawn and
+    // the program can still be ended.
     ExchangeGuard line;
+    const Platform::BusyWaits busy;
     const auto attempt = [] {
         if (SenseStatus(1) && Globals::FirmwareStatusIs("Main"))
             return ReadFirmWareVersions();
@@ -227,11 +254,9 @@ void SetBaudRate(double bitsPerSecond)
     Globals::SetStatusText(QStringLiteral("Setting Baud Rate to ") + QString::number(qint64(bitsPerSecond)), true);
     Window1Api::instance().Write(QByteArray(speed->command));
     Platform::SleepCurrentThread(50);
-    SerialPort& serial = port();
-    serial.Flush();
-    serial.setBaud(speed->code);
-    serial.Reset();
+    switchPort(port(), *speed);
     Globals::m_dwBaudRate = bitsPerSecond;
+    Globals::m_dwLastAnsweredBaudRate = bitsPerSecond;
 }
 
 } // namespace RadioState

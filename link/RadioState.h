@@ -19,6 +19,10 @@ void setStatus(const QString& status);
 // Switches tuner and port to another speed (38400, 19200, 9600, 4800) while the main
 // firmware answers; otherwise does nothing.
 void SetBaudRate(double bitsPerSecond);
+// Puts the port alone at one of the four speeds, telling the tuner nothing (for a program on
+// the tuner's side whose speed is fixed, such as the boot loader's 38400); other speeds are
+// ignored.
+void SetPortSpeed(double bitsPerSecond);
 
 bool SenseStatus(qint64 passCount);
 double SenseBaudRate(qint64 passCount);

@@ -468,6 +468,8 @@ void Window1::AddMenuHandlers()
     if (quit && quitConnected != quit) {
         QObject::connect(quit, &QAction::triggered, qApp, [] { Window1::QuitApplication(); });
         quitConnected = quit;
+        // The same Quit while a long exchange keeps the menus out of reach.
+        Platform::setQuitKeyHandler([] { Window1::QuitApplication(); });
     }
 }
 

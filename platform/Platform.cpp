@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +31,93 @@ std::atomic<double> g_timeScale{1.0};
 bool g_quitting = false;
 bool g_quitEndsEventLoops = false;
 int g_processEventsDepth = 0;   // processEvents calls of ours under way (no event loop of their own)
+int g_busyWaits = 0;            // BusyWaits alive
+qint64 g_lastBusyPassUs = 0;    // when a busy yield last ran the events
+std::function<void()> g_quitKeyHandler;
+
+// A busy yield runs the events at most this often (real time: painting does not speed up with
+// the tests' time scale), so that a tight wait loop does not spend its time in the event loop.
+constexpr qint64 kBusyPassUs = 10000;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Installed on the application while a busy wait runs events: the user's input stays out, but
+// the Quit key still ends the program.
+class BusyInputFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!isUserInput(type))
+            return QObject::eventFilter(watched, event);
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
+            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit) && !g_quitting) {
+            if (g_quitKeyHandler)
+                g_quitKeyHandler();
+            else
+                Platform::quitApplication();
+        }
+        return true;
+    }
+};
+
+// Runs `run` (which runs events) with the user's input kept out.
+template <typename Run>
+void withInputKeptOut(Run run)
+{
+    static BusyInputFilter filter;
+    static int depth = 0;   // a handler run here may wait busily too
+    QCoreApplication* app = QCoreApplication::instance();
+    if (depth++ == 0)
+        app->installEventFilter(&filter);
+    struct Remove {
+        QCoreApplication* app;
+        ~Remove()
+        {
+            if (--depth == 0)
+                app->removeEventFilter(&filter);
+        }
+    } remove{app};
+    run();
+}
+
+bool busyOnUserInterfaceThread()
+{
+    return g_busyWaits > 0 && QCoreApplication::instance() && !CoopThread::current()
+        && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 // Runs what is pending once, counted as one level of event processing.
 void processPendingEvents()
@@ -161,17 +250,37 @@ void SleepCurrentThread(int ms)
         throwIfQuitting();
         return;
     }
-    waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), false);
+    const qint64 deadline = Microseconds() + scaledMicroseconds(ms);
+    if (busyOnUserInterfaceThread()) {
+        withInputKeptOut([&] {
+            processPendingEvents();
+            waitOnUserInterfaceThread(deadline, true);
+        });
+        g_lastBusyPassUs = Microseconds();
+        return;
+    }
+    waitOnUserInterfaceThread(deadline, false);
 }
 
 void YieldToNextThread()
 {
     throwIfQuitting();
-    if (CoopThread::current())
+    if (CoopThread::current()) {
         CoopThread::suspendCurrentFor(0);
-    else
+    } else {
         CoopThread::runDueThreads();
+        if (busyOnUserInterfaceThread() && Microseconds() - g_lastBusyPassUs >= kBusyPassUs) {
+            withInputKeptOut([] { processPendingEvents(); });
+            g_lastBusyPassUs = Microseconds();
+        }
+    }
     throwIfQuitting();
 }
+
+BusyWaits::BusyWaits() { ++g_busyWaits; }
+
+BusyWaits::~BusyWaits() { --g_busyWaits; }
+
+void setQuitKeyHandler(std::function<void()> handler) { g_quitKeyHandler = std::move(handler); }
 
 } // namespace Platform

@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace Platform {
 
 // Lets pending events run. ms < 0: runs what is pending once and returns without waiting.
@@ -25,6 +27,22 @@ void SleepCurrentThread(int ms);
 
 // Lets other threads run once, without a pause.
 void YieldToNextThread();
+
+// A long exchange whose waits hold up the user interface (the link identification). While one
+// lives, the sleeps and yields of the user-interface thread still run the pending events (a
+// yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
+// window's close request is delivered as usual, and the Quit key (QKeySequence::Quit) calls the
+// quit-key handler; every other key, click or wheel turn is dropped. Nests.
+class BusyWaits {
+public:
+    BusyWaits();
+    ~BusyWaits();
+    BusyWaits(const BusyWaits&) = delete;
+    BusyWaits& operator=(const BusyWaits&) = delete;
+};
+// What the Quit key does during busy waits: quitApplication() unless a handler is set (the main
+// window's Quit, which closes its windows first).
+void setQuitKeyHandler(std::function<void()> handler);
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,

@@ -3,6 +3,7 @@
 
 #include "UpdateTestSupport.h"
 
+#include "firmware/MCULoader.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
 
@@ -174,6 +175,44 @@ private slots:
             QCOMPARE(file.readAll(), files.value(fetched));
             QVERIFY(m_window->log.contains(QLatin1Char('"') + fetched + QStringLiteral("\" verification succeeded")));
         }
+    }
+
+    void anOversizedFileIsRefusedOnce_data()
+    {
+        QTest::addColumn<QString>("permissions");   // the anonymous user's on the server
+        QTest::addColumn<int>("fetches");           // how often the file is fetched and checked
+        QTest::newRow("server gives the size") << QString() << 0;
+        // Without the right to list, the server answers "SIZE" with a refusal.
+        QTest::newRow("server gives no size") << QStringLiteral("er") << 1;
+    }
+
+    // A file larger than the loader takes can never pass its check: it is refused once, with
+    // the reason, and before it is fetched when the server says how large it is.
+    void anOversizedFileIsRefusedOnce()
+    {
+        QFETCH(QString, permissions);
+        QFETCH(int, fetches);
+        update::Server server;
+        QString error;
+        QVERIFY2(server.start(&error, permissions), qPrintable(error));
+        const auto restore = qScopeGuard([this] { m_server.pointProgramHere(); });
+        const QString name = QStringLiteral("wqp640fw0150.hex");
+        QByteArray big = update::firmwareFile(QStringLiteral("good"));
+        big.append(QByteArray(MCULoader::MaxFileSize + 1 - big.size(), '\n'));
+        server.offer({{name, big}});
+        m_window->digits = QStringLiteral("0139");
+        QVERIFY(logOnAndEnterFirmwareFolder());
+        FTP::Session->SetLocalDirectoryPathName(Globals::m_FolderPath);
+
+        qint64 count = 0;
+        QVERIFY(!FTP::FTPGetNewHexVersion({name}, QStringLiteral("wqp640fw"), count));
+
+        const QString reason = MCULoader::TooLargeReason(name, big.size());
+        QVERIFY(reason.contains(QString::number(big.size())));
+        QCOMPARE(m_window->log.count(reason), 1);
+        QCOMPARE(m_window->log.filter(QStringLiteral("verification failed")).size(), fetches);
+        QCOMPARE(update::folderEntries(m_folder->path()), QStringList());
+        FTP::FTPLogoff();
     }
 
     // Each call returns once its own operation has ended; failures come back as results.

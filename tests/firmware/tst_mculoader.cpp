@@ -136,11 +136,16 @@ private slots:
         QTest::addColumn<int>("blocks");   // image blocks above the first row
         QTest::addColumn<bool>("inBootLoader");
         QTest::addColumn<bool>("probesAnswered");
-        QTest::newRow("from the main firmware") << 1002 << false << true;
-        QTest::newRow("tuner already in its boot loader") << 1002 << true << true;
+        QTest::addColumn<int>("portSpeed");   // the speed the port was left at, bit/s
+        QTest::newRow("from the main firmware") << 1002 << false << true << 38400;
+        QTest::newRow("tuner already in its boot loader") << 1002 << true << true << 38400;
         // The status says boot loader: the download request goes out without a probe's answer.
-        QTest::newRow("boot loader that answers no probe") << 6 << true << false;
-        QTest::newRow("first row only: the closing block alone") << 0 << false << true;
+        QTest::newRow("boot loader that answers no probe") << 6 << true << false << 38400;
+        QTest::newRow("first row only: the closing block alone") << 0 << false << true << 38400;
+        // An identification that found nothing (the boot loader does not answer it) left the
+        // port at another speed: the probes still go out at the boot loader's 38400 bit/s.
+        QTest::newRow("boot loader, port left at 4800") << 6 << true << true << 4800;
+        QTest::newRow("boot loader, port left at 19200, status unknown") << 6 << true << true << 19200;
     }
 
     void loadsAnImage()
@@ -148,11 +153,15 @@ private slots:
         QFETCH(int, blocks);
         QFETCH(bool, inBootLoader);
         QFETCH(bool, probesAnswered);
+        QFETCH(int, portSpeed);
         MessageRecorder recorder;
         const Bytes firmware = makeFirmware(blocks, 7);
         useFirmware(firmware);
         if (inBootLoader)
             putTunerInBootLoader();
+        m_window->port.setBaud(SerialPort::codeForBitsPerSecond(portSpeed));
+        if (portSpeed == 19200)
+            Globals::m_FirmwareStatus = QStringLiteral("Unknown");
         m_sim->withState([&](TunerState& s) { s.boot.probesUnanswered = !probesAnswered; });
 
         QVERIFY(MCULoader::Load());

@@ -21,6 +21,8 @@ private slots:
     void serialNumber_data();
     void serialNumber();
     void setBaudRateThenSenseAgain();
+    void tunerSilentThenBack_data();
+    void tunerSilentThenBack();
 };
 
 void TestLinkIdentification::sensing_data()
@@ -66,7 +68,7 @@ void TestLinkIdentification::noTuner()
     QCOMPARE(Globals::m_dwMcuVersion, 0.0);
     QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("--"));
     QCOMPARE(Globals::m_SerialNumber, qint64(777));   // not queried without a tuner
-    QCOMPARE(f.port().bitsPerSecond(), 4800);         // the last speed tried
+    QCOMPARE(f.port().bitsPerSecond(), 38400);        // no speed ever answered: the designed one
 
     // A pass count below 1 counts as 1: the sensing ends after one pass.
     QCOMPARE(RadioState::SenseBaudRate(0), 0.0);
@@ -181,6 +183,48 @@ void TestLinkIdentification::setBaudRateThenSenseAgain()
     QVERIFY(RadioState::Refresh(0));
     QCOMPARE(Globals::m_dwBaudRate, 9600.0);
     QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
+}
+
+void TestLinkIdentification::tunerSilentThenBack_data()
+{
+    QTest::addColumn<int>("tunerSpeed");
+    QTest::addColumn<int>("switchedTo");   // a speed switch after the identification; 0: none
+    QTest::addColumn<bool>("identified");  // the tuner answered before it went silent
+    QTest::newRow("identified at 9600") << 9600 << 0 << true;
+    QTest::newRow("identified at 38400") << 38400 << 0 << true;
+    QTest::newRow("switched to 19200") << 38400 << 19200 << true;
+    QTest::newRow("never answered") << 38400 << 0 << false;
+}
+
+// A tuner that stops answering and comes back: the failed identification leaves the port at the
+// speed the tuner last answered at (not at the last one it tried), so that the next command
+// reaches the tuner at once, without another identification.
+void TestLinkIdentification::tunerSilentThenBack()
+{
+    QFETCH(int, tunerSpeed);
+    QFETCH(int, switchedTo);
+    QFETCH(bool, identified);
+    QVERIFY(f.start(tunerSpeed, 38400));
+    Platform::setTimeScale(0.2);
+    if (identified) {
+        QVERIFY(RadioState::Refresh(0));
+        if (switchedTo) {
+            RadioState::SetBaudRate(switchedTo);
+            QVERIFY(waitUntil([&] { return f.sim->snapshot().bitsPerSecond == switchedTo; }));
+        }
+    }
+    const int speed = switchedTo ? switchedTo : tunerSpeed;
+
+    f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+    QVERIFY(!RadioState::Refresh(1));
+    QCOMPARE(Globals::m_dwBaudRate, 0.0);
+    QCOMPARE(f.port().bitsPerSecond(), speed);
+
+    f.sim->withState([](TunerState& s) { s.poweredOff = false; });
+    f.sim->clearLog();
+    QCOMPARE(SaveRestoreWQP640Config::SendCommandGetResponse(QByteArrayLiteral("RV;")), QByteArray("RV01.78;"));
+    for (const TunerSim::LogEntry& e : f.sim->log())
+        QCOMPARE(e.bitsPerSecond, speed);
 }
 
 QTEST_GUILESS_MAIN(TestLinkIdentification)
