@@ -115,13 +115,12 @@ void ExchangeLock::whenFree(QObject* context, const QString& key, std::function<
         action();
         return;
     }
+    // A repeated request takes the place of the latest one: the older request leaves the queue,
+    // so actions asked for in between run before it, as they were asked for before it.
     if (!key.isEmpty()) {
-        for (Pending& p : m_pending) {
-            if (p.key == key && p.hasContext == (context != nullptr) && p.context == context) {
-                p.action = std::move(action);
-                return;
-            }
-        }
+        m_pending.removeIf([&](const Pending& p) {
+            return p.key == key && p.hasContext == (context != nullptr) && p.context == context;
+        });
     }
     m_pending.append({context, context != nullptr, key, std::move(action)});
     schedulePending();

@@ -30,9 +30,10 @@ public:
 
     // Runs `action` at once when the caller may start an exchange here (mayStartHere()).
     // Otherwise queues it; queued actions run in order from the event loop as soon as the line
-    // is free. A later request with the same context and the same non-empty key replaces a
-    // queued one in its place, so the action that runs is the last one asked for; requests with
-    // an empty key never replace each other. A queued action is dropped when its context is
+    // is free, in the order they were asked for. A later request with the same context and the
+    // same non-empty key replaces a queued one and takes the later place, so the action that runs
+    // is the last one asked for, after everything asked for before it; requests with an empty
+    // key never replace each other. A queued action is dropped when its context is
     // destroyed first (a null context never drops it), and all are dropped when the program
     // quits. Errors escaping a queued action get the unhandled-error report.
     void whenFree(QObject* context, const QString& key, std::function<void()> action);

@@ -195,6 +195,47 @@ private slots:
                                     QStringLiteral("line 2")}));
     }
 
+    // Requests made while an exchange holds the line, as "context:key" ("a:" has no key), and
+    // the order their actions run in afterwards: the order of the requests, a repeated request
+    // counting at its latest place.
+    void queuedActionsRunInTheOrderTheyWereAskedFor_data()
+    {
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("ran");
+        const auto list = [](const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+        QTest::newRow("distinct keys") << list("a:mode a:antenna a:power") << list("a:mode a:antenna a:power");
+        QTest::newRow("a repeat goes after what came between")
+            << list("a:power a:mode a:power") << list("a:mode a:power");
+        QTest::newRow("repeats in a row count once") << list("a:power a:power a:mode") << list("a:power a:mode");
+        QTest::newRow("two keys repeated in turn")
+            << list("a:power a:mode a:power a:mode") << list("a:power a:mode");
+        QTest::newRow("the same key of another context keeps its place")
+            << list("a:power b:power a:mode a:power") << list("b:power a:mode a:power");
+        QTest::newRow("no key never replaces") << list("a: a:power a:") << list("a: a:power a:");
+    }
+
+    void queuedActionsRunInTheOrderTheyWereAskedFor()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, ran);
+        QObject a;
+        QObject b;
+        QStringList done;
+        QTimer::singleShot(0, [&] {   // clicks handled inside the exchange's wait
+            for (const QString& request : requests) {
+                const QString context = request.section(QLatin1Char(':'), 0, 0);
+                ExchangeLock::line().whenFree(context == QLatin1String("a") ? &a : &b, request.section(QLatin1Char(':'), 1),
+                                              [&done, request] { done << request; });
+            }
+        });
+        {
+            ExchangeGuard exchange;
+            Platform::DoEvents(30);
+        }
+        QTRY_VERIFY(ExchangeLock::line().isFree());
+        QCOMPARE(done, ran);
+    }
+
     // A handler that takes the line itself inside another exchange's wait is refused, loudly,
     // whoever holds the line: the user interface, or the thread the user interface waits for.
     void aNestedExchangeIsRefused()
