@@ -3,6 +3,7 @@
 
 #include "HelpFixture.h"
 #include "StandInWindow.h"
+#include "help/HelpSources.h"
 #include "help/HelpTopicRow.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
@@ -465,6 +466,7 @@ private slots:
         QTest::newRow("a local file outside is refused") << "file:///etc/hostname" << "WQP640Utility.htm" << "" << 1;
         QTest::newRow("script link runs nothing") << "UHScript:run%20it" << "WQP640Utility.htm" << "" << 1;
         QTest::newRow("missing page") << "gone.htm" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("page over the size limit") << "big.htm" << "WQP640Utility.htm" << "" << 1;
     }
     void clickedLinks()
     {
@@ -472,9 +474,17 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, opened);
         QFETCH(int, history);
+        const bool big = href == "big.htm";
+        if (big)
+            m_book.write(href, QByteArray(HelpSources::kLargestTextFile + 1, ' '));
         RavIdidViewer* w = open();
         UrlCatcher urls;
+        MessageLog log;
         emit w->HelpView()->anchorClicked(QUrl(href));
+        QCOMPARE(log.explanations(),
+                 big ? QStringList{"The requested file is either invalid or could not be found or there is not enough "
+                                   "memory to open it."}
+                     : QStringList{});
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown);
         QCOMPARE(urls.opened.isEmpty() ? QString() : urls.opened.constFirst().toString(), opened);
         QCOMPARE(w->HistoryFile.size() - 1, history);
