@@ -10,8 +10,9 @@ namespace HelpText {
 namespace {
 
 // The character references the search decodes, in the order they are replaced: the numeric
-// form first, then the named form. The ampersand comes last, so that "&amp;lt;" reads "&lt;". Names of accented letters are matched exactly, so that
-// capital and small letters stay apart; the others in any letter case.
+// form first, then the named form. The ampersand comes last, so that "&amp;lt;" reads "&lt;".
+// Names of accented letters, and of the markup characters and the no-break space, are matched
+// exactly, so that capital and small letters stay apart; the others in any letter case.
 struct Reference {
     const char* numeric;   // nullptr: only the named form is decoded
     const char* named;
