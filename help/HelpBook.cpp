@@ -123,7 +123,7 @@ bool pageHolds(const QDir& helpFolder, const QString& source, const QString& que
     if (page.status != HelpSources::Resolved::Found)
         return false;
     QFile file(page.file);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!HelpSources::withinSizeLimit(page.file) || !file.open(QIODevice::ReadOnly))
         return false;
     return HelpText::holds(HelpText::StripHTML(QString::fromUtf8(file.readAll())), query);
 }

@@ -52,7 +52,8 @@ QDomElement pageBySource(const QDomDocument& contents, const QString& key);
 std::optional<QStringList> namesToPage(const QDomElement& page);
 
 // Whether the page file that a path source names holds the query in its readable text.
-// Anchors, addresses, script links, refused paths and missing or unreadable files hold nothing.
+// Anchors, addresses, script links, refused paths, missing or unreadable files and files over
+// the size limit hold nothing.
 bool pageHolds(const QDir& helpFolder, const QString& source, const QString& query);
 
 // The pages the search finds for the query: every page whose "name", "key" or "desc" holds

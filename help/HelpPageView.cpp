@@ -2,13 +2,18 @@
 #include "help/HelpSources.h"
 
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    guardPictures();
+    connect(document(), &QTextDocument::documentLayoutChanged, this, &HelpPageView::guardPictures);
 }
 
 bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html, const QString& fragment)
@@ -39,21 +44,121 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
     return true;
 }
 
-QVariant HelpPageView::loadResource(int, const QUrl& name)
+namespace {
+
+constexpr int kMarkSize = 16;   // pixels, each side of the broken-picture mark
+
+// The bytes a "data:" address holds in itself.
+std::optional<QByteArray> dataBytes(const QUrl& url)
 {
-    // Refused or unreadable resources are answered with no bytes rather than with nothing: for
-    // nothing at all the document would go and read a local file itself.
-    const QVariant none = QVariant(QByteArray());
+    const QByteArray text = url.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    if (text.left(comma).toLower().endsWith(";base64"))
+        return QByteArray::fromBase64(payload);
+    return payload;
+}
+
+// Draws the pictures of a page through the document's own picture drawer, but only from what
+// the view's loadResource gave. The document keeps one answer per name for every kind of
+// resource, so a name first read as a style sheet may hold bytes that are no picture: for those
+// the drawer would load the name itself. Such an answer is replaced by its picture, or by the
+// broken picture, before the drawer sees it.
+class PictureGuard : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    PictureGuard(QTextObjectInterface* drawer, QObject* parent) : QObject(parent), m_drawer(drawer) {}
+
+    QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override
+    {
+        guard(document, format);
+        return m_drawer->intrinsicSize(document, position, format);
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
+                    const QTextFormat& format) override
+    {
+        guard(document, format);
+        m_drawer->drawObject(painter, rect, document, position, format);
+    }
+
+private:
+    static void guard(QTextDocument* document, const QTextFormat& format)
+    {
+        const QUrl name(format.toImageFormat().name());
+        const QVariant answer = document->resource(QTextDocument::ImageResource, name);
+        if (answer.userType() == QMetaType::QImage || answer.userType() == QMetaType::QPixmap)
+            return;
+        QImage picture;
+        if (answer.userType() != QMetaType::QByteArray || !picture.loadFromData(answer.toByteArray()))
+            picture = HelpPageView::brokenPicture();
+        document->addResource(QTextDocument::ImageResource, document->baseUrl().resolved(name), picture);
+    }
+
+    QTextObjectInterface* m_drawer;
+};
+
+} // namespace
+
+void HelpPageView::guardPictures()
+{
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QTextObjectInterface* drawer = layout->handlerForObject(QTextFormat::ImageObject);
+    if (drawer && !dynamic_cast<PictureGuard*>(drawer))
+        layout->registerHandler(QTextFormat::ImageObject, new PictureGuard(drawer, layout));
+}
+
+QImage HelpPageView::brokenPicture()
+{
+    static const QImage mark = [] {
+        QImage image(kMarkSize, kMarkSize, QImage::Format_ARGB32);
+        image.fill(QColor(0xF0, 0xF0, 0xF0));
+        QPainter painter(&image);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(0, 0, kMarkSize - 1, kMarkSize - 1);
+        painter.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2));
+        painter.drawLine(4, 4, kMarkSize - 5, kMarkSize - 5);
+        painter.drawLine(4, kMarkSize - 5, kMarkSize - 5, 4);
+        return image;
+    }();
+    return mark;
+}
+
+std::optional<QByteArray> HelpPageView::resourceBytes(const QUrl& name) const
+{
     if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
-        return QVariant();   // held in the page itself: the document decodes it
+        return dataBytes(name);
     const QUrl url = QUrl::fromLocalFile(m_current).resolved(name);
     if (!url.isLocalFile())
-        return none;
+        return std::nullopt;
     const std::optional<QString> file = HelpSources::insideFolder(m_folder, url.toLocalFile());
     if (!file)
-        return none;
+        return std::nullopt;
     QFile f(*file);
     if (!f.open(QIODevice::ReadOnly))
-        return none;
+        return std::nullopt;
     return f.readAll();
 }
+
+QVariant HelpPageView::loadResource(int type, const QUrl& name)
+{
+    // Every answer here is a value: for no value at all the document would go and read the
+    // name itself, from wherever it points or from the folder the program was started in. The
+    // document keeps one answer per name, whatever kind of resource it was asked for, so a
+    // refused name is the broken picture for every kind (as a style sheet it is no text).
+    const std::optional<QByteArray> bytes = resourceBytes(name);
+    if (!bytes)
+        return brokenPicture();
+    if (type != QTextDocument::ImageResource)
+        return *bytes;
+    // A picture is decoded here, because for bytes that are no picture the document would
+    // also load the name itself.
+    QImage picture;
+    if (!picture.loadFromData(*bytes))
+        return brokenPicture();
+    return picture;
+}
+
+#include "HelpPageView.moc"

@@ -5,7 +5,10 @@
 // (QTextBrowser::anchorClicked), which decides where it leads.
 
 #include <QDir>
+#include <QImage>
 #include <QTextBrowser>
+
+#include <optional>
 
 class HelpPageView : public QTextBrowser {
     Q_OBJECT
@@ -24,14 +27,24 @@ public:
     // The file shown now (empty before the first).
     QString currentFile() const { return m_current; }
 
-    // A resource a page names (picture, style sheet), read only from inside the help folder.
+    // A resource a page names (picture, style sheet), read only from inside the help folder,
+    // relative names against the page's own folder. A picture that is refused, missing or no
+    // picture at all shows as a broken-picture mark.
     QVariant loadResource(int type, const QUrl& name) override;
+
+    // What a page shows for a picture it may not or cannot show: a framed square with a cross.
+    static QImage brokenPicture();
 
 signals:
     // The view could not show a file: the file's error code and text.
     void viewError(qint64 code, const QString& text);
 
 private:
+    // Puts the document's picture drawer behind a guard that hands it only pictures.
+    void guardPictures();
+    // The bytes of a resource the page may use; nothing when it is refused or unreadable.
+    std::optional<QByteArray> resourceBytes(const QUrl& name) const;
+
     QDir m_folder;
     QString m_current;
 };

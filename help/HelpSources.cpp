@@ -72,30 +72,34 @@ Resolved resolve(const QDir& helpFolder, const QString& source)
 {
     if (source.isEmpty())
         return {};
-    QString path = source;
+    const qsizetype hash = source.indexOf(u'#');
+    QString path = source.left(hash);
+    const QString fragment = hash < 0 ? QString() : source.mid(hash + 1);
     path.replace(QLatin1String("%20"), QLatin1String(" "));
     path.replace(QLatin1String("%26"), QLatin1String("&"));
     if (path.contains(u'\\') || path.contains(QChar(0)))
-        return {Resolved::Refused, {}};
+        return {Resolved::Refused, {}, {}};
     const QStringList fields = path.split(u'/');
     for (const QString& field : fields)
         if (field.isEmpty() || field == QLatin1String(".."))
-            return {Resolved::Refused, {}};
+            return {Resolved::Refused, {}, {}};
 
     // Folder by folder, so that a missing folder on the way can be told from a missing file.
     QDir at(helpFolder.absolutePath());
     for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
         if (!at.cd(fields[i]))
-            return {Resolved::Broken, {}};
+            return {Resolved::Broken, {}, {}};
     }
     const QString candidate = at.filePath(fields.constLast());
     if (!QFileInfo::exists(candidate))
         return {};
     const std::optional<QString> inside = insideFolder(helpFolder, candidate);
     if (!inside)
-        return {Resolved::Refused, {}};
-    return {Resolved::Found, *inside};
+        return {Resolved::Refused, {}, {}};
+    return {Resolved::Found, *inside, fragment};
 }
+
+bool withinSizeLimit(const QString& file) { return QFileInfo(file).size() <= kLargestTextFile; }
 
 std::optional<QString> insideFolder(const QDir& helpFolder, const QString& path)
 {

@@ -42,11 +42,19 @@ struct Resolved {
         Refused,     // the path could lead outside the help folder or is malformed
     } status = Missing;
     QString file;
+    QString fragment;   // the anchor after "#" in the source, to scroll the page to
 };
-// A path source ("%20" for a space, "%26" for "&") below the help folder. Empty fields, "..",
-// absolute paths, backslashes and NUL are refused, and so is any path whose canonical form
-// lies outside the canonical help folder.
+// A path source ("%20" for a space, "%26" for "&") below the help folder, optionally followed
+// by "#" and an anchor of the page ("page.htm#section"). Empty fields, "..", absolute paths,
+// backslashes and NUL are refused, and so is any path whose canonical form lies outside the
+// canonical help folder.
 Resolved resolve(const QDir& helpFolder, const QString& source);
+
+// The largest page or text file the help window shows and the search reads, in bytes. Help
+// pages are tens of kilobytes; a file far beyond that would hold the window for seconds.
+inline constexpr qint64 kLargestTextFile = 1024 * 1024;
+// Whether a page or text file is small enough to be shown and searched.
+bool withinSizeLimit(const QString& file);
 
 // The canonical path of an existing file, when it lies inside the help folder.
 std::optional<QString> insideFolder(const QDir& helpFolder, const QString& path);

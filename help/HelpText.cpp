@@ -10,8 +10,9 @@ namespace HelpText {
 namespace {
 
 // The character references the search decodes, in the order they are replaced: the numeric
-// form first, then the named form. Names of accented letters are matched exactly, so that
-// capital and small letters stay apart; the others in any letter case.
+// form first, then the named form. The ampersand comes last, so that "&amp;lt;" reads "&lt;".
+// Names of accented letters, and of the markup characters and the no-break space, are matched
+// exactly, so that capital and small letters stay apart; the others in any letter case.
 struct Reference {
     const char* numeric;   // nullptr: only the named form is decoded
     const char* named;
@@ -59,7 +60,9 @@ constexpr Reference kReferences[] = {
     {"&#223;",  "&szlig;",  true,  0x00DF}, {"&#161;",  "&iexcl;",  true,  0x00A1},
     {"&#191;",  "&iquest;", true,  0x00BF}, {"&#339;",  "&oelig;",  false, 0x0153},
     {"&#338;",  "&OElig;",  false, 0x0152}, {"&#230;",  "&aelig;",  false, 0x00E6},
-    {"&#198;",  "&AElig;",  false, 0x00C6}, {nullptr,   "&amp;",    true,  0x0026},
+    {"&#198;",  "&AElig;",  false, 0x00C6}, {"&#60;",   "&lt;",     false, 0x003C},
+    {"&#62;",   "&gt;",     false, 0x003E}, {"&#160;",  "&nbsp;",   false, 0x00A0},
+    {nullptr,   "&amp;",    true,  0x0026},
 };
 // clang-format on
 
@@ -103,12 +106,6 @@ struct Unit {
 // U+FFFC (which no query holds) for names we do not know.
 QString namedCharacter(QStringView name)
 {
-    if (name == u"lt")
-        return QStringLiteral("<");
-    if (name == u"gt")
-        return QStringLiteral(">");
-    if (name == u"nbsp")
-        return QStringLiteral(" ");
     const QString full = QLatin1Char('&') + name.toString() + QLatin1Char(';');
     for (const Reference& r : kReferences)
         if (full.compare(QLatin1String(r.named), r.anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
@@ -175,6 +172,23 @@ QString markRun(const QString& run, const QRegularExpression& pattern, const QSt
     }
     out += QStringView(run).mid(copied);
     return out;
+}
+
+// The query as a pattern that matches it literally, except that each run of white space in it
+// matches any run of white space, as the search compares them.
+QString spacedPattern(const QString& query)
+{
+    QString pattern;
+    qsizetype i = 0;
+    while (i < query.size()) {
+        qsizetype j = i;
+        const bool space = query[i].isSpace();
+        while (j < query.size() && query[j].isSpace() == space)
+            ++j;
+        pattern += space ? QStringLiteral("\\s+") : ConvertSafeText(query.mid(i, j - i));
+        i = j;
+    }
+    return pattern;
 }
 
 // Elements whose text is not shown as page text, or not as markup.
@@ -257,7 +271,7 @@ QString markQuery(const QString& html, const QString& query)
 {
     if (query.isEmpty())
         return html;
-    const QRegularExpression pattern(ConvertSafeText(query),
+    const QRegularExpression pattern(spacedPattern(query),
                                      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QString mark = QStringLiteral("<span style=\"font-weight: bold;background: #FFFF66;\">")
                          + query.toUpper().toHtmlEscaped() + QStringLiteral("</span>");
@@ -297,6 +311,27 @@ QString markQuery(const QString& html, const QString& query)
     return out;
 }
 
-bool holds(const QString& text, const QString& query) { return text.contains(query, Qt::CaseInsensitive); }
+QString collapseSpaces(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!inSpace)
+                out += QLatin1Char(' ');
+            inSpace = true;
+        } else {
+            out += c;
+            inSpace = false;
+        }
+    }
+    return out;
+}
+
+bool holds(const QString& text, const QString& query)
+{
+    return collapseSpaces(text).contains(collapseSpaces(query), Qt::CaseInsensitive);
+}
 
 } // namespace HelpText

@@ -87,9 +87,8 @@ void RavIdidViewer::CustomizeHelp()
         return;
     }
     if (!HelpFolder.exists()) {
-        RavIdidGlobals::UHError(QStringLiteral("The \"") + HelpFolder.dirName()
-                                + QStringLiteral("\" folder is missing! This folder must remain in the same directory "
-                                                 "as the application."));
+        RavIdidGlobals::UHError(QStringLiteral("The \"%1\" folder is missing! The help is read from this folder: %2")
+                                    .arg(HelpFolder.dirName(), QDir::toNativeSeparators(HelpFolder.absolutePath())));
         StartError = true;
         return;
     }
@@ -135,6 +134,11 @@ void RavIdidViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const HelpSources::FileKind kind = HelpSources::classifyFile(QFileInfo(file).fileName());
     if (kind == HelpSources::FileKind::None)
         return;
+    const bool readsText = kind == HelpSources::FileKind::Page || kind == HelpSources::FileKind::Text;
+    if (readsText && !HelpSources::withinSizeLimit(*inside)) {
+        RavIdidGlobals::UHError(kInvalidFile);
+        return;
+    }
     if (addToHistory && HelpSources::joinsHistory(kind))
         joinHistory(file);
     QString marked;
@@ -305,6 +309,8 @@ void RavIdidViewer::GetSelectedTopic(qint64 row, qint64 list)
     if (list != 0)
         ListTOC(target.file);
     LoadHelpFile(target.file, true, list == 2, query);
+    if (!target.fragment.isEmpty() && HelpView()->currentFile() == target.file)
+        HelpView()->scrollToAnchor(target.fragment);
 }
 
 // ---- search
@@ -392,6 +398,8 @@ void RavIdidViewer::OpenSearch(const QString& query)
     AddToHistory(target.file);
     ListTOC(target.file);
     LoadHelpFile(target.file, false, true, query);
+    if (!target.fragment.isEmpty() && HelpView()->currentFile() == target.file)
+        HelpView()->scrollToAnchor(target.fragment);
 }
 
 QString RavIdidViewer::SearchHighlight(const QString& query, const QString& file) const

@@ -224,6 +224,8 @@ void RavIdidViewer::HelpView_LinkClicked(const QUrl& url)
     if (kind == HelpSources::FileKind::None)
         return;
     LoadHelpFile(*file, false, false, QString());
+    if (view->currentFile() != *file)
+        return;   // refused
     if (!target.fragment().isEmpty())
         view->scrollToAnchor(target.fragment());
     if (HelpSources::joinsHistory(kind)) {

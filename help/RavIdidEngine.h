@@ -31,7 +31,7 @@ public:
     QString FontName = QStringLiteral("Arial");
     QString AltFont = QStringLiteral("Helvetica");
     qint64 FontSize = 11;
-    QString HomePage = QStringLiteral("WQP640Utility.html");
+    QString HomePage = QStringLiteral("WQP640Utility.htm");   // the welcome page the contents list
     QString HelpTitle = QStringLiteral("WQP640 Utility Help");
     QDir HelpFolder;
     bool AutoSet = false;

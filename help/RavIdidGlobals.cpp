@@ -26,12 +26,12 @@ void showProblem(const QString& headline, const QString& explanation)
 
 void UHError(const QString& explanation)
 {
-    showProblem(QStringLiteral("The Help System encounted a problem."), explanation);
+    showProblem(QStringLiteral("The Help System encountered a problem."), explanation);
 }
 
 void UHViewerError(qint64 code, const QString& text)
 {
-    showProblem(QStringLiteral("The Help System's HTML Viewer encounted a problem."),
+    showProblem(QStringLiteral("The Help System's HTML Viewer encountered a problem."),
                 QStringLiteral("HTMLViewer.Error (") + QString::number(code) + QStringLiteral("): ") + text);
 }
 

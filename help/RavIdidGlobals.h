@@ -16,9 +16,9 @@ extern qint64 UHelpTop;
 extern qint64 UHelpWidth;
 extern qint64 UHelpHeight;
 
-// "The Help System encounted a problem." with the explanation; waits for the user.
+// "The Help System encountered a problem." with the explanation; waits for the user.
 void UHError(const QString& explanation);
-// "The Help System's HTML Viewer encounted a problem." with "HTMLViewer.Error (code): text".
+// "The Help System's HTML Viewer encountered a problem." with "HTMLViewer.Error (code): text".
 void UHViewerError(qint64 code, const QString& text);
 bool UHViewerStatus(bool flag);
 void UHClosed();

@@ -38,7 +38,7 @@ public:
 
     // A help window on a page of this book, opened the way the Help menu opens one; nullptr
     // when its set-up failed.
-    RavIdidViewer* open(const QString& name = QStringLiteral("WQP640Utility.html")) const
+    RavIdidViewer* open(const QString& name = QStringLiteral("WQP640Utility.htm")) const
     {
         RavIdidGlobals::RavIdid->HelpFolder = book();
         RavIdidGlobals::RavIdid->Run(page(name));

@@ -4,6 +4,7 @@
 #include "HelpFixture.h"
 #include "StandInWindow.h"
 #include "help/HelpBook.h"
+#include "help/HelpPageView.h"
 #include "help/HelpSources.h"
 #include "help/HelpText.h"
 #include "help/HelpTopicRow.h"
@@ -12,6 +13,8 @@
 #include "help/RavIdidViewer.h"
 #include "link/Globals.h"
 
+#include <QBuffer>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -21,12 +24,6 @@ namespace {
 
 const QString kInvalidFile = QStringLiteral(
     "The requested file is either invalid or could not be found or there is not enough memory to open it.");
-
-// Whether a resource the page view was given holds anything: bytes or a picture.
-bool holdsData(const QVariant& resource)
-{
-    return !resource.toByteArray().isEmpty() || !resource.value<QImage>().isNull();
-}
 
 int rowNamed(const QTreeWidget* list, const QString& text)
 {
@@ -46,7 +43,7 @@ class TestHelp : public QObject {
     RavIdidEngine* engine() const { return RavIdidGlobals::RavIdid; }
 
     // A help window on a page of the fixture book (nullptr when its set-up failed).
-    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.html")) { return m_book.open(page); }
+    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.htm")) { return m_book.open(page); }
 
 private slots:
     void initTestCase()
@@ -124,8 +121,7 @@ private slots:
             "compatible with RavIdid's Index format.");
         QTest::newRow("help folder missing")
             << "no folder"
-            << QStringList{"The \"book\" folder is missing! This folder must remain in the same directory as the "
-                           "application."};
+            << QStringList{"The \"book\" folder is missing! The help is read from this folder: <book>"};
         QTest::newRow("contents missing") << "remove uhtoc.xml" << QStringList{tocMissing};
         QTest::newRow("contents malformed") << "break uhtoc.xml" << QStringList{tocFormat};
         QTest::newRow("contents unreadable") << "folder uhtoc.xml" << QStringList{tocMissing};
@@ -155,13 +151,14 @@ private slots:
         if (change == "empty index")
             f.write("uhindex.xml", "<helpindex/>");
 
+        messages.replaceInStrings(QStringLiteral("<book>"), QDir::toNativeSeparators(book.absolutePath()));
         MessageLog log;
         RavIdidGlobals::UHelpLeft = 10;
         engine()->HelpFolder = book;
-        engine()->Run(f.page("WQP640Utility.html"));
+        engine()->Run(f.page("WQP640Utility.htm"));
         QCOMPARE(log.explanations(), messages);
         for (const Platform::MessageRequest& r : log.shown)
-            QCOMPARE(r.message, QStringLiteral("The Help System encounted a problem."));
+            QCOMPARE(r.message, QStringLiteral("The Help System encountered a problem."));
         RavIdidViewer* window = RavIdidViewer::current();
         QCOMPARE(window != nullptr, messages.isEmpty());
         if (window)
@@ -176,7 +173,7 @@ private slots:
         QTreeWidget* list = w->HelpList();
         QCOMPARE(shownRows(list), (QStringList{"Welcome", "Using", "Links"}));
         QCOMPARE(cell(rowAt(list, 0), Location), QStringLiteral("helpbook/page[1]"));
-        QCOMPARE(cell(rowAt(list, 0), Source), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(cell(rowAt(list, 0), Source), QStringLiteral("WQP640Utility.htm"));
         QCOMPARE(cell(rowAt(list, 1), Location), QStringLiteral("helpbook/chapter[1]"));
         QCOMPARE(cell(rowAt(list, 2), Location), QStringLiteral("helpbook/chapter[2]"));
         QCOMPARE(cell(rowAt(list, 2), Kind), QStringLiteral("chapter"));
@@ -207,7 +204,7 @@ private slots:
                                            << "Deep Page";
         QTest::newRow("a name with a slash")
             << "notes.txt" << QStringList{"Welcome", "Using", "Basics", "Deep", "A/B Notes", "Links"} << "A/B Notes";
-        QTest::newRow("top level") << "WQP640Utility.html" << QStringList{"Welcome", "Using", "Links"} << "Welcome";
+        QTest::newRow("top level") << "WQP640Utility.htm" << QStringList{"Welcome", "Using", "Links"} << "Welcome";
         QTest::newRow("a file outside the help folder")
             << "../secret.htm" << QStringList{"Welcome", "Using", "Links"} << "";
     }
@@ -243,20 +240,20 @@ private slots:
         QTest::addColumn<QString>("opened");    // address handed to the system
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("history");       // entries afterwards
-        QTest::newRow("chapter") << 0 << "Links" << "WQP640Utility.html" << "" << "" << 1;
-        QTest::newRow("anchor") << 0 << "Anchor" << "WQP640Utility.html" << "" << "" << 1;
-        QTest::newRow("address") << 0 << "Web" << "WQP640Utility.html" << "https://example.org/help" << "" << 1;
-        QTest::newRow("script runs nothing") << 0 << "Script" << "WQP640Utility.html" << "" << "" << 1;
-        QTest::newRow("climbing out") << 0 << "Climb" << "WQP640Utility.html" << "" << kInvalidFile << 1;
-        QTest::newRow("absolute") << 0 << "Rooted" << "WQP640Utility.html" << "" << kInvalidFile << 1;
-        QTest::newRow("backslash") << 0 << "Backslash" << "WQP640Utility.html" << "" << kInvalidFile << 1;
-        QTest::newRow("missing file") << 0 << "Missing" << "WQP640Utility.html" << "" << "" << 1;
-        QTest::newRow("missing folder") << 0 << "No Folder" << "WQP640Utility.html" << "" << kInvalidFile << 1;
+        QTest::newRow("chapter") << 0 << "Links" << "WQP640Utility.htm" << "" << "" << 1;
+        QTest::newRow("anchor") << 0 << "Anchor" << "WQP640Utility.htm" << "" << "" << 1;
+        QTest::newRow("address") << 0 << "Web" << "WQP640Utility.htm" << "https://example.org/help" << "" << 1;
+        QTest::newRow("script runs nothing") << 0 << "Script" << "WQP640Utility.htm" << "" << "" << 1;
+        QTest::newRow("climbing out") << 0 << "Climb" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
+        QTest::newRow("absolute") << 0 << "Rooted" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
+        QTest::newRow("backslash") << 0 << "Backslash" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
+        QTest::newRow("missing file") << 0 << "Missing" << "WQP640Utility.htm" << "" << "" << 1;
+        QTest::newRow("missing folder") << 0 << "No Folder" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
         QTest::newRow("escaped space") << 0 << "Spaced" << "deep page.htm" << "" << "" << 2;
         QTest::newRow("picture, no history") << 0 << "Picture" << "pic.png" << "" << "" << 1;
         QTest::newRow("index topic") << 1 << "Deep" << "deep page.htm" << "" << "" << 2;
-        QTest::newRow("index topic outside") << 1 << "Outside" << "WQP640Utility.html" << "" << kInvalidFile << 1;
-        QTest::newRow("index topic without name") << 1 << "" << "WQP640Utility.html" << "" << "" << 1;
+        QTest::newRow("index topic outside") << 1 << "Outside" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
+        QTest::newRow("index topic without name") << 1 << "" << "WQP640Utility.htm" << "" << "" << 1;
     }
     void chosenRowsAreRouted()
     {
@@ -287,6 +284,48 @@ private slots:
             QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Deep Page"));
     }
 
+    // An index topic may name a section of a page, "page.htm#section": the page opens there,
+    // and its row in the contents is selected.
+    void indexTopicsOpenTheirSection_data()
+    {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("a section") << "Section" << true;
+        QTest::newRow("a section of a page with a space in its name") << "Spaced section" << true;
+        QTest::newRow("a section named by an id") << "By id" << true;
+        QTest::newRow("the top of the page") << "Top" << false;
+        QTest::newRow("a section the page does not have") << "No such section" << false;
+    }
+    void indexTopicsOpenTheirSection()
+    {
+        QFETCH(QString, topic);
+        QFETCH(bool, scrolled);
+        HelpFixture f;
+        QByteArray page = "<html><body><h1>Long page</h1>";
+        for (int i = 0; i < 300; ++i)
+            page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+        page += "<p><a name=\"section\">The section</a></p><h2 id=\"byid\">By id</h2></body></html>";
+        f.write("long page.htm", page);
+        f.write("uhtoc.xml", "<helpbook><page name=\"Welcome\" source=\"WQP640Utility.htm\"/>"
+                             "<chapter name=\"More\"><page name=\"Long\" source=\"long page.htm\"/></chapter>"
+                             "</helpbook>");
+        f.write("uhindex.xml", "<helpindex>"
+                               "<topic name=\"Section\" source=\"long page.htm#section\"/>"
+                               "<topic name=\"Spaced section\" source=\"long%20page.htm#section\"/>"
+                               "<topic name=\"By id\" source=\"long page.htm#byid\"/>"
+                               "<topic name=\"Top\" source=\"long page.htm\"/>"
+                               "<topic name=\"No such section\" source=\"long page.htm#nowhere\"/>"
+                               "</helpindex>");
+        RavIdidViewer* w = f.open();
+        QVERIFY(w);
+        w->TabSelected(1);
+        selectRow(w->IndexList(), rowNamed(w->IndexList(), topic));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("long page.htm"));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Long"));
+        QCOMPARE(w->HelpView()->verticalScrollBar()->value() > 0, scrolled);
+        QCOMPARE(w->HistoryFile.size(), 3);
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("query");
@@ -298,6 +337,12 @@ private slots:
         QTest::newRow("name and text give one row") << "a/b" << QStringList{"A/B Notes"};
         QTest::newRow("one row per contents entry") << "relays" << QStringList{"Deep Page", "Spaced"};
         QTest::newRow("a decoded reference") << "a & b" << QStringList{"Basics"};
+        QTest::newRow("words on two lines of the page") << "main firmware" << QStringList{"Basics"};
+        QTest::newRow("a run of spaces in the query") << "the main   firmware" << QStringList{"Basics"};
+        QTest::newRow("no-break spaces and a greater-than sign") << "File > Quit" << QStringList{"Basics"};
+        QTest::newRow("a single greater-than sign") << ">" << QStringList{"Basics"};
+        QTest::newRow("less-than and greater-than") << "<ok>" << QStringList{"Basics"};
+        QTest::newRow("words apart stay apart") << "mainfirmware" << QStringList{};
         QTest::newRow("attributes are not text") << "hidden words" << QStringList{};
         QTest::newRow("nothing outside the folder") << "classified" << QStringList{};
     }
@@ -332,6 +377,41 @@ private slots:
         selectRow(w->SearchList(), -1);
         selectRow(w->SearchList(), 0);
         QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("keeps a tuning memory for")));
+    }
+
+    // A page or text file over the size limit is refused with the missing-file message and the
+    // search passes it by; one at the limit is shown and searched.
+    void oversizedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("page at the limit") << "basics.htm" << HelpSources::kLargestTextFile << true;
+        QTest::newRow("page over the limit") << "basics.htm" << HelpSources::kLargestTextFile + 1 << false;
+        QTest::newRow("text file at the limit") << "notes.txt" << HelpSources::kLargestTextFile << true;
+        QTest::newRow("text file over the limit") << "notes.txt" << HelpSources::kLargestTextFile + 1 << false;
+    }
+    void oversizedFilesAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(bool, shown);
+        HelpFixture f;
+        QByteArray text = "<html><body><p>needle in the hay</p>";
+        text += QByteArray(size - text.size() - 14, ' ') + "</body></html>";
+        QCOMPARE(text.size(), size);
+        f.write(file, text);
+
+        RavIdidViewer* w = f.open();
+        MessageLog log;
+        w->LoadHelpFile(f.page(file), true, false, QString());
+        QCOMPARE(fileName(w->HelpView()->currentFile()), shown ? file : QStringLiteral("WQP640Utility.htm"));
+        QCOMPARE(log.explanations(), shown ? QStringList{} : QStringList{kInvalidFile});
+        QCOMPARE(w->HistoryFile.size(), shown ? 3 : 2);
+
+        w->SearchField()->setText(QStringLiteral("needle"));
+        w->StartSearch();
+        QCOMPARE(w->SearchList()->topLevelItemCount(), shown ? 1 : 0);
     }
 
     void blankAndCreditsQueries()
@@ -374,7 +454,7 @@ private slots:
 
         engine()->Run(RavIdidEngine::Query{QStringLiteral("nowhere at all")});
         w = RavIdidViewer::current();
-        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.htm"));
         QCOMPARE(w->StatusLabel()->text(), QStringLiteral("Sorry, No Matches Were Found."));
     }
 
@@ -383,17 +463,90 @@ private slots:
     {
         RavIdidViewer* w = open();
         w->LoadHelpFile(m_book.outside("secret.htm"), true, false, QString());
-        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.html"));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.htm"));
         QCOMPARE(w->HistoryFile.size(), 2);
         // Asked the way the page's layout asks for a picture or a style sheet: through the
         // document, which reads any local file itself when the view hands it nothing.
         QTextDocument* page = w->HelpView()->document();
         for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
-            for (int kind : {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource)}) {
-                QVERIFY2(!holdsData(page->resource(kind, QUrl(QLatin1String(outside)))), outside);
-            }
+            const QUrl name{QLatin1String(outside)};
+            QVERIFY2(page->resource(QTextDocument::StyleSheetResource, name).toByteArray().isEmpty(), outside);
+            QCOMPARE(page->resource(QTextDocument::ImageResource, name).value<QImage>(), HelpPageView::brokenPicture());
         }
-        QVERIFY(holdsData(page->resource(QTextDocument::ImageResource, QUrl("pic.png"))));
+        const QImage inside = page->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
+        QCOMPARE(inside.size(), QSize(2, 2));
+    }
+
+    // What a page shows for each picture it names: only pictures of the page's own folder, however
+    // the name is written; a picture refused is a broken-picture mark, also where a file of that
+    // name lies outside the folder or in the folder the program was started in.
+    void picturesComeOnlyFromThePagesFolder_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("beside the page") << "green.png" << true;
+        QTest::newRow("beside the page, as an address") << "<book>/green.png" << true;
+        QTest::newRow("in the data itself") << "<data>" << true;
+        QTest::newRow("only in the start-up folder") << "outside.png" << false;
+        QTest::newRow("absolute path outside") << "<root>/outside.png" << false;
+        QTest::newRow("file address outside") << "file://<root>/outside.png" << false;
+        QTest::newRow("climbing out") << "../outside.png" << false;
+        QTest::newRow("inside but no picture") << "broken.png" << false;
+        QTest::newRow("inside but no picture, outside one by that name") << "fake.png" << false;
+        QTest::newRow("inside but no picture, read as a style sheet first") << "<sheet>fake.png" << false;
+        QTest::newRow("outside, read as a style sheet first") << "<sheet>outside.png" << false;
+    }
+    void picturesComeOnlyFromThePagesFolder()
+    {
+        QFETCH(QString, src);
+        QFETCH(bool, shown);
+        const QColor green(0, 200, 0);
+        const QColor red(230, 0, 0);
+        auto picture = [](const QColor& colour) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(colour);
+            return image;
+        };
+        HelpFixture f;
+        // The same names outside the help folder, and in the folder the program started in.
+        QTemporaryDir startedIn;
+        for (const QString& folder : {f.outside(QString()), startedIn.path()})
+            for (const char* name : {"outside.png", "fake.png"})
+                QVERIFY(picture(red).save(QDir(folder).filePath(QLatin1String(name))));
+        QVERIFY(picture(green).save(f.page("green.png")));
+        f.write("broken.png", "no picture");
+        f.write("fake.png", "no picture");
+        QByteArray data;
+        QBuffer buffer(&data);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture(green).save(&buffer, "PNG"));
+        src.replace("<book>", QUrl::fromLocalFile(f.book().absolutePath()).toString());
+        src.replace("<root>", QDir(f.outside(QString())).absolutePath());
+        src.replace("<data>", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(data.toBase64()));
+        QByteArray head;
+        if (src.startsWith("<sheet>")) {
+            src.remove("<sheet>");
+            head = "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + src.toUtf8() + "\">";
+        }
+        f.write("pictures.htm", "<html><head>" + head + "</head><body><p><img src=\"" + src.toUtf8()
+                                    + "\"></p></body></html>");
+
+        const QString wasIn = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(startedIn.path()));
+        RavIdidViewer* w = f.open("pictures.htm");
+        QVERIFY(w);
+        const QImage view = w->HelpView()->viewport()->grab().toImage();
+        QDir::setCurrent(wasIn);
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("pictures.htm"));
+        bool sawGreen = false;
+        bool sawRed = false;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor c = view.pixelColor(x, y);
+                sawGreen = sawGreen || c == green;
+                sawRed = sawRed || c == red;
+            }
+        QVERIFY(!sawRed);
+        QCOMPARE(sawGreen, shown);
     }
 
     // The program's own help folder keeps the rules the help window relies on.
@@ -412,27 +565,41 @@ private slots:
             QVERIFY2(!page.attribute("name").isEmpty(), qPrintable(page.attribute("source")));
             sources.append(page.attribute("source"));
         }
+        const qsizetype contentsPages = sources.size();
         for (const HelpBook::Entry& topic : HelpBook::indexRows(index))
             sources.append(topic.source);
-        for (const QString& source : std::as_const(sources)) {
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString& source = sources[i];
             const HelpSources::Resolved r = HelpSources::resolve(help, source);
             QVERIFY2(r.status == HelpSources::Resolved::Found, qPrintable(source));
-            // Listed exactly as the file's key, so that showing it selects its row.
-            QVERIFY2(HelpSources::pageKey(help, r.file) == source, qPrintable(source));
+            // Listed exactly as the file's key, so that showing it selects its row; an index
+            // topic may add "#" and an anchor that its page holds.
+            const bool anchored = !r.fragment.isEmpty();
+            QVERIFY2(!anchored || i >= contentsPages, qPrintable(source));
+            const QString key = anchored ? source.chopped(r.fragment.size() + 1) : source;
+            QVERIFY2(HelpSources::pageKey(help, r.file) == key, qPrintable(source));
+            if (anchored) {
+                QFile page(r.file);
+                QVERIFY(page.open(QIODevice::ReadOnly));
+                const QString html = QString::fromUtf8(page.readAll());
+                QVERIFY2(html.contains(QStringLiteral("name=\"%1\"").arg(r.fragment)), qPrintable(source));
+            }
         }
 
-        // The home page is the menu's page under its second name.
+        // The pages the program opens: the menu's, the per-band dialog's and the home page, which
+        // is the contents' own welcome page so that Home selects it.
         const QStringList pages = help.entryList({"*.htm", "*.html"}, QDir::Files);
-        for (const char* needed : {"WQP640Utility.htm", "WQP640Utility.html", "EditConfiguration.htm"})
-            QVERIFY2(pages.contains(QLatin1String(needed)), needed);
+        for (const QString& needed : {QStringLiteral("WQP640Utility.htm"), QStringLiteral("EditConfiguration.htm"),
+                                      engine()->HomePage})
+            QVERIFY2(pages.contains(needed), qPrintable(needed));
+        QVERIFY(sources.contains(engine()->HomePage));
         static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));
         for (const QString& name : pages) {
             QFile file(help.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(file.readAll());
             QVERIFY2(html.contains(QStringLiteral("<body"), Qt::CaseInsensitive), qPrintable(name));
-            QVERIFY2(sources.contains(name) || name == QLatin1String("WQP640Utility.html"),
-                     qPrintable(name + " is not in the contents"));
+            QVERIFY2(sources.contains(name), qPrintable(name + " is not in the contents"));
             for (auto it = link.globalMatch(html); it.hasNext();) {
                 const QString target = it.next().captured(1);
                 if (target.startsWith('#') || HelpSources::systemAddress(target))
@@ -457,7 +624,7 @@ private slots:
         MessageLog log;
         RavIdidGlobals::UHViewerError(-1, QStringLiteral("abc"));
         QCOMPARE(log.shown.size(), 1);
-        QCOMPARE(log.shown[0].message, QStringLiteral("The Help System's HTML Viewer encounted a problem."));
+        QCOMPARE(log.shown[0].message, QStringLiteral("The Help System's HTML Viewer encountered a problem."));
         QCOMPARE(log.shown[0].explanation, QStringLiteral("HTMLViewer.Error (-1): abc"));
         QVERIFY(RavIdidGlobals::UHViewerStatus(true));
         QVERIFY(!RavIdidGlobals::UHViewerStatus(false));

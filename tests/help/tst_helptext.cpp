@@ -40,13 +40,38 @@ private slots:
             << QStringLiteral("<body>&minus;&mdash;&#8212;&#039;&#39;&apos;")
             << QStringLiteral(" -\u2013\u2013'&#39;'");
         QTest::newRow("amp is last and decodes once") << "<body>&amp;lt; &AMP;quot;" << " &lt; &quot;";
-        QTest::newRow("others stay") << "<body>&nbsp;&lt;&#x41;&#0034;" << " &nbsp;&lt;&#x41;&#0034;";
+        QTest::newRow("markup characters and no-break spaces")
+            << "<body>File&nbsp;&gt;&nbsp;Quit &lt;ok&gt; &#60;&#62;&#160;"
+            << QStringLiteral(" File\u00A0>\u00A0Quit <ok> <>\u00A0");
+        QTest::newRow("an escaped reference decodes once") << "<body>&amp;gt; &amp;nbsp;" << " &gt; &nbsp;";
+        QTest::newRow("others stay") << "<body>&#x41;&#0034;&LT;" << " &#x41;&#0034;&LT;";
     }
     void stripHTML()
     {
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(HelpText::StripHTML(html), text);
+    }
+
+    void holds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("any case") << "Main Firmware" << "main firmware" << true;
+        QTest::newRow("a line break and indent between the words") << "the main\n   firmware" << "main firmware" << true;
+        QTest::newRow("a carriage return and tab") << "main\r\n\tfirmware" << "main firmware" << true;
+        QTest::newRow("a run of spaces in the query") << "main firmware" << "main  firmware" << true;
+        QTest::newRow("a no-break space") << QStringLiteral("File\u00A0>\u00A0Quit") << "File > Quit" << true;
+        QTest::newRow("words apart stay apart") << "mainfirmware" << "main firmware" << false;
+        QTest::newRow("a space is still needed") << "main firmware" << "mainfirmware" << false;
+    }
+    void holds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        QCOMPARE(HelpText::holds(text, query), found);
     }
 
     void markQuery_data()
@@ -79,6 +104,12 @@ private slots:
             << "<body>$1 \\n</body>" << "$1 \\n" << "<body>" + mark("$1 \\N") + "</body>";
         QTest::newRow("a line break reads as a space")
             << "<body>two\nwords</body>" << "two words" << "<body>" + mark("TWO WORDS") + "</body>";
+        QTest::newRow("words across a line break and indent")
+            << "<body>the main\n   firmware</body>" << "main firmware" << "<body>the " + mark("MAIN FIRMWARE") + "</body>";
+        QTest::newRow("a run of spaces in the query")
+            << "<body>main firmware</body>" << "main  firmware" << "<body>" + mark("MAIN  FIRMWARE") + "</body>";
+        QTest::newRow("references for markup and no-break spaces")
+            << "<body>File&nbsp;&gt;&nbsp;Quit</body>" << "File > Quit" << "<body>" + mark("FILE &gt; QUIT") + "</body>";
         QTest::newRow("a greater-than sign in the text does not hide a match")
             << "<body>tune -> ok</body>" << "tune" << "<body>" + mark("TUNE") + " -> ok</body>";
         QTest::newRow("a page without body is marked from its start")

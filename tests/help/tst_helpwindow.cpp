@@ -3,6 +3,7 @@
 
 #include "HelpFixture.h"
 #include "StandInWindow.h"
+#include "help/HelpSources.h"
 #include "help/HelpTopicRow.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
@@ -38,7 +39,7 @@ class TestHelpWindow : public QObject {
     StandInWindow m_main;
     HelpFixture m_book;
 
-    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.html")) { return m_book.open(page); }
+    RavIdidViewer* open(const QString& page = QStringLiteral("WQP640Utility.htm")) { return m_book.open(page); }
 
     void shoot(QWidget* w, const char* name)
     {
@@ -258,7 +259,7 @@ private slots:
     void history()
     {
         RavIdidViewer* w = open();
-        const QString A = m_book.page("WQP640Utility.html");
+        const QString A = m_book.page("WQP640Utility.htm");
         const QString B = m_book.page("basics.htm");
         const QString C = m_book.page("notes.txt");
         struct Step {
@@ -270,16 +271,16 @@ private slots:
             const char* shown;
         };
         const Step steps[] = {
-            {"open A", {"WQP640Utility.html", "end"}, 0, false, false, "WQP640Utility.html"},
-            {"back does nothing yet", {"WQP640Utility.html", "end"}, 0, false, false, "WQP640Utility.html"},
-            {"choose B", {"basics.htm", "WQP640Utility.html", "end"}, 0, true, false, "basics.htm"},
-            {"back", {"basics.htm", "WQP640Utility.html", "end"}, 1, false, true, "WQP640Utility.html"},
-            {"choose C", {"basics.htm", "notes.txt", "WQP640Utility.html", "end"}, 1, true, true, "notes.txt"},
-            {"forward", {"basics.htm", "notes.txt", "WQP640Utility.html", "end"}, 0, true, false, "basics.htm"},
-            {"back", {"basics.htm", "notes.txt", "WQP640Utility.html", "end"}, 1, true, true, "notes.txt"},
-            {"back", {"basics.htm", "notes.txt", "WQP640Utility.html", "end"}, 2, false, true, "WQP640Utility.html"},
-            {"home", {"basics.htm", "notes.txt", "WQP640Utility.html", "WQP640Utility.html", "end"}, 2, true, true,
-             "WQP640Utility.html"},
+            {"open A", {"WQP640Utility.htm", "end"}, 0, false, false, "WQP640Utility.htm"},
+            {"back does nothing yet", {"WQP640Utility.htm", "end"}, 0, false, false, "WQP640Utility.htm"},
+            {"choose B", {"basics.htm", "WQP640Utility.htm", "end"}, 0, true, false, "basics.htm"},
+            {"back", {"basics.htm", "WQP640Utility.htm", "end"}, 1, false, true, "WQP640Utility.htm"},
+            {"choose C", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 1, true, true, "notes.txt"},
+            {"forward", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 0, true, false, "basics.htm"},
+            {"back", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 1, true, true, "notes.txt"},
+            {"back", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 2, false, true, "WQP640Utility.htm"},
+            {"home", {"basics.htm", "notes.txt", "WQP640Utility.htm", "WQP640Utility.htm", "end"}, 2, true, true,
+             "WQP640Utility.htm"},
         };
         for (const Step& s : steps) {
             const QString action = QLatin1String(s.action);
@@ -301,6 +302,18 @@ private slots:
         }
         QCOMPARE(w->HistoryTitle.mid(0, 3), (QStringList{"Basics", "A/B Notes", "Welcome"}));
         Q_UNUSED(A);
+    }
+
+    // Home opens the welcome page the contents list, and selects it there.
+    void homeOpensTheListedWelcomePage()
+    {
+        RavIdidViewer* w = open("basics.htm");
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Basics"));
+        QTest::mousePress(w->BtnHome(), Qt::LeftButton);
+        QCOMPARE(w->HomePage, m_book.page("WQP640Utility.htm"));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.htm"));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Welcome"));
+        QCOMPARE(w->HistoryTitle.constFirst(), QStringLiteral("Welcome"));
     }
 
     void historyMenu()
@@ -444,15 +457,16 @@ private slots:
         QTest::newRow("page in a folder, with an anchor") << "sub/deep%20page.htm#end" << "deep page.htm" << "" << 2;
         QTest::newRow("text") << "notes.txt" << "notes.txt" << "" << 2;
         QTest::newRow("picture: shown, no history") << "pic.png" << "pic.png" << "" << 1;
-        QTest::newRow("anchor on the page") << "#bottom" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("web address") << "https://example.org/x" << "WQP640Utility.html" << "https://example.org/x" << 1;
-        QTest::newRow("mail") << "mailto:owner@example.org" << "WQP640Utility.html" << "mailto:owner@example.org" << 1;
-        QTest::newRow("ftp is refused") << "ftp://example.org/pub" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("script scheme is refused") << "javascript:alert(1)" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("climbing out is refused") << "../secret.htm" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("a local file outside is refused") << "file:///etc/hostname" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("script link runs nothing") << "UHScript:run%20it" << "WQP640Utility.html" << "" << 1;
-        QTest::newRow("missing page") << "gone.htm" << "WQP640Utility.html" << "" << 1;
+        QTest::newRow("anchor on the page") << "#bottom" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("web address") << "https://example.org/x" << "WQP640Utility.htm" << "https://example.org/x" << 1;
+        QTest::newRow("mail") << "mailto:owner@example.org" << "WQP640Utility.htm" << "mailto:owner@example.org" << 1;
+        QTest::newRow("ftp is refused") << "ftp://example.org/pub" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("script scheme is refused") << "javascript:alert(1)" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("climbing out is refused") << "../secret.htm" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("a local file outside is refused") << "file:///etc/hostname" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("script link runs nothing") << "UHScript:run%20it" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("missing page") << "gone.htm" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("page over the size limit") << "big.htm" << "WQP640Utility.htm" << "" << 1;
     }
     void clickedLinks()
     {
@@ -460,9 +474,17 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, opened);
         QFETCH(int, history);
+        const bool big = href == "big.htm";
+        if (big)
+            m_book.write(href, QByteArray(HelpSources::kLargestTextFile + 1, ' '));
         RavIdidViewer* w = open();
         UrlCatcher urls;
+        MessageLog log;
         emit w->HelpView()->anchorClicked(QUrl(href));
+        QCOMPARE(log.explanations(),
+                 big ? QStringList{"The requested file is either invalid or could not be found or there is not enough "
+                                   "memory to open it."}
+                     : QStringList{});
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown);
         QCOMPARE(urls.opened.isEmpty() ? QString() : urls.opened.constFirst().toString(), opened);
         QCOMPARE(w->HistoryFile.size() - 1, history);
