@@ -101,6 +101,12 @@ Resolved resolve(const QDir& helpFolder, const QString& source)
 
 bool withinSizeLimit(const QString& file) { return QFileInfo(file).size() <= kLargestTextFile; }
 
+bool tooLargeToShow(const QString& file)
+{
+    const FileKind kind = classifyFile(QFileInfo(file).fileName());
+    return (kind == FileKind::Text || kind == FileKind::Page) && !withinSizeLimit(file);
+}
+
 std::optional<QString> insideFolder(const QDir& helpFolder, const QString& path)
 {
     const QString folder = canonicalFolder(helpFolder);

@@ -53,8 +53,10 @@ Resolved resolve(const QDir& helpFolder, const QString& source);
 // The largest page or text file the help window shows and the search reads, in bytes. Help
 // pages are tens of kilobytes; a file far beyond that would hold the window for seconds.
 inline constexpr qint64 kLargestTextFile = 1024 * 1024;
-// Whether a page or text file is small enough to be shown and searched.
+// Whether a file is small enough to be read whole by the search.
 bool withinSizeLimit(const QString& file);
+// Whether a file is a page or text file too large to be shown (pictures have no limit).
+bool tooLargeToShow(const QString& file);
 
 // The canonical path of an existing file, when it lies inside the help folder.
 std::optional<QString> insideFolder(const QDir& helpFolder, const QString& path);

@@ -134,8 +134,7 @@ void RavIdidViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const HelpSources::FileKind kind = HelpSources::classifyFile(QFileInfo(file).fileName());
     if (kind == HelpSources::FileKind::None)
         return;
-    const bool readsText = kind == HelpSources::FileKind::Page || kind == HelpSources::FileKind::Text;
-    if (readsText && !HelpSources::withinSizeLimit(*inside)) {
+    if (HelpSources::tooLargeToShow(*inside)) {
         RavIdidGlobals::UHError(kInvalidFile);
         return;
     }

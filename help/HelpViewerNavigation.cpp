@@ -33,7 +33,8 @@ const QString kCreditsAddress = QStringLiteral("https://www.quorvane.com/");
 
 void RavIdidViewer::AddToHistory(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo::exists(file) || !HelpSources::insideFolder(HelpFolder, file))
+    if (file.isEmpty() || !QFileInfo::exists(file) || !HelpSources::insideFolder(HelpFolder, file)
+        || HelpSources::tooLargeToShow(file))
         return;
     QString title = QFileInfo(file).fileName();
     if (const std::optional<QString> key = HelpSources::pageKey(HelpFolder, file)) {

@@ -108,6 +108,8 @@ public:
     QRect windowRect(const QWidget* control) const;
 
     // ---- page loading and contents
+    // Shows a file of the help folder; a page or text file over the size limit is refused with
+    // the invalid-file message.
     void LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& query);
     void LoadTOC();
     void ListTOC(const QString& file);
@@ -135,6 +137,7 @@ public:
     static bool FontCheck(const QString& name);
 
     // ---- history and buttons
+    // Inserts a file the window can show at the current history position.
     void AddToHistory(const QString& file);
     void ShowUHistoryMenu();
     void BtnBack_MouseDown();

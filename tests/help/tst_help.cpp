@@ -412,6 +412,8 @@ private slots:
         w->SearchField()->setText(QStringLiteral("needle"));
         w->StartSearch();
         QCOMPARE(w->SearchList()->topLevelItemCount(), shown ? 1 : 0);
+        w = f.open(file);   // a window opened on it keeps no history of it
+        QCOMPARE(w->HistoryFile.size(), shown ? 2 : 1);
     }
 
     void blankAndCreditsQueries()
