@@ -414,11 +414,27 @@ private slots:
         }
         for (const HelpBook::Entry& topic : HelpBook::indexRows(index))
             sources.append(topic.source);
+        // A page's anchors: <a name="..."> and id="...".
+        const auto anchorsOf = [&help](const QString& page) {
+            static const QRegularExpression anchor(QStringLiteral("(?:name|id)=\"([^\"]+)\""));
+            QFile file(help.filePath(page));
+            QStringList names;
+            if (file.open(QIODevice::ReadOnly)) {
+                const QString html = QString::fromUtf8(file.readAll());
+                for (auto it = anchor.globalMatch(html); it.hasNext();)
+                    names << it.next().captured(1);
+            }
+            return names;
+        };
         for (const QString& source : std::as_const(sources)) {
-            const HelpSources::Resolved r = HelpSources::resolve(help, source);
+            // An index entry may open a section of its page: "page.htm#section".
+            const QString page = source.section(u'#', 0, 0);
+            const QString section = source.section(u'#', 1);
+            const HelpSources::Resolved r = HelpSources::resolve(help, page);
             QVERIFY2(r.status == HelpSources::Resolved::Found, qPrintable(source));
             // Listed exactly as the file's key, so that showing it selects its row.
-            QVERIFY2(HelpSources::pageKey(help, r.file) == source, qPrintable(source));
+            QVERIFY2(HelpSources::pageKey(help, r.file) == page, qPrintable(source));
+            QVERIFY2(section.isEmpty() || anchorsOf(page).contains(section), qPrintable(source));
         }
 
         // The home page is the menu's page under its second name.
@@ -435,10 +451,13 @@ private slots:
                      qPrintable(name + " is not in the contents"));
             for (auto it = link.globalMatch(html); it.hasNext();) {
                 const QString target = it.next().captured(1);
-                if (target.startsWith('#') || HelpSources::systemAddress(target))
+                if (HelpSources::systemAddress(target))
                     continue;
-                const QString path = QUrl(target).path();
+                const QUrl url(target);
+                const QString path = url.path().isEmpty() ? name : url.path();
                 QVERIFY2(HelpSources::resolve(help, path).status == HelpSources::Resolved::Found,
+                         qPrintable(name + ": " + target));
+                QVERIFY2(!url.hasFragment() || anchorsOf(path).contains(url.fragment()),
                          qPrintable(name + ": " + target));
             }
             // The search matches the page's text as it is written, line ends included: a message
