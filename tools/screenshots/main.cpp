@@ -156,6 +156,13 @@ void shootMainTabs(Window1* w)
     for (int i = 0; i < int(std::size(kTabPictures)); ++i) {
         w->SelectTab(i);
         settle(i == 2 ? kOperateMs : kSettleMs);
+        if (i == 4) {
+            // A few exchanges in the tester's area: version, band and frequency, VSWR.
+            for (int macro : {0, 4, 5}) {
+                w->CommandMacroButton(macro)->click();
+                settle();
+            }
+        }
         save(w, QString::fromLatin1(kTabPictures[i]));
     }
     w->SelectTab(3);
