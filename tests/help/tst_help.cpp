@@ -570,6 +570,18 @@ private slots:
         const qsizetype contentsPages = sources.size();
         for (const HelpBook::Entry& topic : HelpBook::indexRows(index))
             sources.append(topic.source);
+        // A page's anchors: <a name="..."> and id="...".
+        const auto anchorsOf = [&help](const QString& page) {
+            static const QRegularExpression anchor(QStringLiteral("(?:name|id)=\"([^\"]+)\""));
+            QFile file(help.filePath(page));
+            QStringList names;
+            if (file.open(QIODevice::ReadOnly)) {
+                const QString html = QString::fromUtf8(file.readAll());
+                for (auto it = anchor.globalMatch(html); it.hasNext();)
+                    names << it.next().captured(1);
+            }
+            return names;
+        };
         for (qsizetype i = 0; i < sources.size(); ++i) {
             const QString& source = sources[i];
             const HelpSources::Resolved r = HelpSources::resolve(help, source);
@@ -581,10 +593,7 @@ private slots:
             const QString key = anchored ? source.chopped(r.fragment.size() + 1) : source;
             QVERIFY2(HelpSources::pageKey(help, r.file) == key, qPrintable(source));
             if (anchored) {
-                QFile page(r.file);
-                QVERIFY(page.open(QIODevice::ReadOnly));
-                const QString html = QString::fromUtf8(page.readAll());
-                QVERIFY2(html.contains(QStringLiteral("name=\"%1\"").arg(r.fragment)), qPrintable(source));
+                QVERIFY2(anchorsOf(key).contains(r.fragment), qPrintable(source));
             }
         }
 
@@ -604,10 +613,13 @@ private slots:
             QVERIFY2(sources.contains(name), qPrintable(name + " is not in the contents"));
             for (auto it = link.globalMatch(html); it.hasNext();) {
                 const QString target = it.next().captured(1);
-                if (target.startsWith('#') || HelpSources::systemAddress(target))
+                if (HelpSources::systemAddress(target))
                     continue;
-                const QString path = QUrl(target).path();
+                const QUrl url(target);
+                const QString path = url.path().isEmpty() ? name : url.path();
                 QVERIFY2(HelpSources::resolve(help, path).status == HelpSources::Resolved::Found,
+                         qPrintable(name + ": " + target));
+                QVERIFY2(!url.hasFragment() || anchorsOf(path).contains(url.fragment()),
                          qPrintable(name + ": " + target));
             }
             // The search matches the page's text as it is written, line ends included: a message
