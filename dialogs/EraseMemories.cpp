@@ -99,8 +99,8 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
 
 QString bandText(qint64 band)
 {
-    const QString caption = Globals::BandText(band);
-    return caption.isEmpty() ? QStringLiteral("all bands") : caption + QStringLiteral(" m");
+    const QString name = Globals::BandName(band);
+    return name.isEmpty() ? QStringLiteral("all bands") : name;
 }
 
 } // namespace

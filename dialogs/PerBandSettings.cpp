@@ -27,7 +27,7 @@ QString bandList(const std::array<bool, BandCount>& bands)
     }
     if (names.size() == BandCount)
         return QStringLiteral("all bands");
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" m");
+    return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
 } // namespace
 

@@ -209,7 +209,7 @@ void TestEraseMemories::sendRule()
     });
 
     QCOMPARE(tuner.count("EM"), sends);
-    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40 m, antenna 2.");
+    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40\u00A0m, antenna 2.");
     QCOMPARE(m_messages, erased ? QStringList() : QStringList{failure});
     QCOMPARE(tuner.window->log.contains(failure), !erased);
     // Only a tuner that never answered is looked for again (the serial number is read then).

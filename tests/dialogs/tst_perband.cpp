@@ -200,7 +200,7 @@ private slots:
             "threshold (all bands); amplifier key interrupt threshold (all bands); auto fine tune (all bands); power "
             "limit; memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC "
             "power applied; sleep when idle; XCVR key");
-        const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6 m");
+        const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6\u00A0m");
         QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001", "AP00", "AKIP"}
                                       << QList<QByteArray>{"AE002", "ST00A", "AE011", "MTA"} << everything;
         QTest::newRow("silent from 30 m on")
@@ -420,10 +420,10 @@ private slots:
         QTest::addColumn<QString>("unwritten");
         QTest::newRow("preferred antenna unanswered")
             << QByteArray("AP") << int(Fault::Silence) << QByteArray() << QList<QByteArray>{"AE0321", "AKIP 1200", "SL0"}
-            << QStringLiteral("enabled antennas (20 m); preferred antenna (40 m); autotune threshold (40 m)");
+            << QStringLiteral("enabled antennas (20\u00A0m); preferred antenna (40\u00A0m); autotune threshold (40\u00A0m)");
         QTest::newRow("threshold refused") << QByteArray("ST") << int(Fault::Replace) << QByteArray("ST03A 2.00;")
                                            << QList<QByteArray>{"AE0321", "AP032", "AKIP 1200", "SL0"}
-                                           << QStringLiteral("enabled antennas (20 m); autotune threshold (40 m)");
+                                           << QStringLiteral("enabled antennas (20\u00A0m); autotune threshold (40\u00A0m)");
     }
 
     void failedWrites()
@@ -629,7 +629,7 @@ private slots:
             dialog->ApplyButton()->click();
             QVERIFY(waitUntil([&] { return gone(dialog); }));
             QCOMPARE(m_tuner.window->log.last(),
-                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80 m)"));
+                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80\u00A0m)"));
         } else {
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));
