@@ -391,6 +391,29 @@ private slots:
         }
     }
 
+    // "Apply" pressed while a field still holds what the user typed writes the value it stands
+    // for, and the field shows that value.
+    void applyTakesTheBoundedValueOfAFieldBeingTyped()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        type(dialog->MaxPowerText(), QStringLiteral("2000"));
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(4)->click();
+        type(dialog->Autotune(), QStringLiteral("0.5"));
+        QCOMPARE(dialog->Autotune()->text(), QStringLiteral("0.5"));
+        dialog->ApplyButton()->click();
+        QCOMPARE(dialog->MaxPowerText()->text(), QStringLiteral("1500"));
+        QCOMPARE(dialog->Autotune()->text().trimmed(), QStringLiteral("1.00"));   // as the tuner reads it back
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 1500;"));
+        QCOMPARE(m_tuner.ask("ST04A"), QByteArray("ST04A 1.00;"));
+    }
+
     // A value typed with a decimal comma, under a German locale too, and one pasted, reach the
     // tuner as the number meant; a pasted power limit with a decimal point is refused whole.
     void decimalCommaReachesTheTuner_data()
