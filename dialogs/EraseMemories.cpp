@@ -73,13 +73,18 @@ struct SendResult {
 // to its version query. A tuner that keeps answering erase commands is still at work and is
 // not interrupted: the wait gives up only after maxPolls + 1 looks, 10 ms apart, in a row that
 // found no new input, or when the erase's whole allowance of looks (`looksLeft`) is used up,
-// or when `stop` becomes true.
-SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop)
+// or when `stop` becomes true. With `wake` the line goes out after the link's wake-up handshake,
+// for a tuner that sleeps when idle.
+SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop, bool wake)
 {
     ExchangeGuard guard;
-    SerialPort& port = Window1Api::instance().Serial1();
+    Window1Api& window = Window1Api::instance();
+    SerialPort& port = window.Serial1();
     port.ReadAll();
-    port.Write(line);
+    if (wake)
+        window.Write(line);
+    else
+        port.Write(line);
     Platform::DoEvents(kLookPauseMs);
     qsizetype seen = 0;
     for (qint64 quietLooks = 0;;) {
@@ -99,8 +104,8 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
 
 QString bandText(qint64 band)
 {
-    const QString caption = Globals::BandText(band);
-    return caption.isEmpty() ? QStringLiteral("all bands") : caption + QStringLiteral(" m");
+    const QString name = Globals::BandName(band);
+    return name.isEmpty() ? QStringLiteral("all bands") : name;
 }
 
 } // namespace
@@ -251,8 +256,11 @@ bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPoll
 {
     ExchangeGuard line;   // nobody else's bytes between the sends and the look for the tuner
     qint64 looksLeft = kSends * (std::max<qint64>(maxPolls, 0) + 1);
+    // The tuner may have gone to sleep since the last exchange, or during a wait without reply.
+    bool wake = true;
     for (int send = 1; send <= kSends; ++send) {
-        const SendResult result = sendLine(command, maxPolls, looksLeft, m_closed);
+        const SendResult result = sendLine(command, maxPolls, looksLeft, m_closed, wake);
+        wake = result.reply.isEmpty();
         if (result.answered)
             return true;
         if (m_closed)

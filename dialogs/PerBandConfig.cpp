@@ -1,5 +1,6 @@
 #include "dialogs/PerBandConfig.h"
 #include "dialogs/PerBandArrays.h"
+#include "dialogs/PerBandFields.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
@@ -11,12 +12,12 @@
 #include "platform/TabPanel.h"
 #include "windows/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 using namespace PerBand;
 using namespace PerBandLayout;
@@ -117,13 +118,13 @@ void PerBandConfig::bindEvents()
         ::AntPreferred* button = AntPreferred(i);
         connect(button, &QRadioButton::clicked, this, [this, button] { AntPreferred_Action(button); });
     }
-    // The fields take only what the tuner takes: a threshold is a number up to 100 with at most
-    // two decimals (blanks around it, as the tuner sends it), a power limit up to four digits.
-    static const QRegularExpression threshold(QStringLiteral("^ *[0-9]{0,3}(\\.[0-9]{0,2})? *$"));
-    static const QRegularExpression power(QStringLiteral("^[0-9]{0,4}$"));
+    // The fields take only what the tuner takes, and say so when they refuse a key or a paste.
+    const auto refused = [this](QLineEdit*, const QString& why) { fieldRefused(why); };
     for (QLineEdit* field : {AmpKeyInterrupt(), Autotune(), Bypass()})
-        field->setValidator(new QRegularExpressionValidator(threshold, field));
-    MaxPowerText()->setValidator(new QRegularExpressionValidator(power, MaxPowerText()));
+        field->setValidator(new NumberFieldValidator(NumberFieldValidator::Threshold, field, refused));
+    MaxPowerText()->setValidator(new NumberFieldValidator(NumberFieldValidator::Power, MaxPowerText(), refused));
+    for (QLineEdit* field : {MaxPowerText(), AmpKeyInterrupt(), Autotune(), Bypass()})
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { commitField(field); });
     connect(AmpKeyInterrupt(), &QLineEdit::textChanged, this, [this] { AmpKeyInterrupt_TextChange(); });
     connect(Autotune(), &QLineEdit::textChanged, this, [this] { Autotune_TextChange(); });
     connect(Bypass(), &QLineEdit::textChanged, this, [this] { Bypass_TextChange(); });
@@ -133,6 +134,21 @@ void PerBandConfig::bindEvents()
     connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
     connect(ApplyButton(), &QPushButton::clicked, this, [this] { ApplyButton_Action(); });
     connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpButton_Action(); });
+}
+
+// A key or a paste a field does not take: a beep, and the reason in the status text until the
+// next edit is taken or the field is left.
+void PerBandConfig::fieldRefused(const QString& why)
+{
+    QApplication::beep();
+    StatusLabel()->setText(why);
+    m_refusalShown = true;
+}
+
+void PerBandConfig::clearRefusal()
+{
+    if (std::exchange(m_refusalShown, false))
+        StatusLabel()->setText(QString());
 }
 
 // ---- Accessors --------------------------------------------------------------------------------
@@ -298,6 +314,7 @@ void PerBandConfig::setBusy(bool busy, const QString& status)
 // OK and Apply: the window shows it is busy at once; the writing starts when the line is free.
 void PerBandConfig::startApplying(const QString& status, bool closeWhenDone)
 {
+    commitFields();
     setBusy(true, status);
     ExchangeLock::line().whenFree(this, QStringLiteral("apply"), [this, closeWhenDone] { applyAndThen(closeWhenDone); });
 }

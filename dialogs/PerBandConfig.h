@@ -117,6 +117,12 @@ private:
     void reportUnread();
     // The rule of the three threshold fields.
     void thresholdChanged(QLineEdit* field, int kind);
+    // A field the user edited takes the value it stands for when it is left; before a write, all
+    // of them do.
+    void commitField(QLineEdit* field);
+    void commitFields();
+    void fieldRefused(const QString& why);
+    void clearRefusal();
     // The bottom row while the window reads or writes: everything but the close box disabled.
     void setBusy(bool busy, const QString& status);
     // OK and Apply: write, then close (OK, when everything was written) or stay open.
@@ -128,6 +134,7 @@ private:
     PerBandControls m_controls;
     bool m_updatingControls = false;   // the display's writes are not edits
     bool m_closed = false;             // closed by the user; work inside it ends
+    bool m_refusalShown = false;       // the status text says why a field refused a key
     int m_working = 0;                 // reading or writing runs inside the window
 
     static QPointer<PerBandConfig> s_instance;

@@ -3,6 +3,7 @@
 
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandConfig.h"
+#include "dialogs/PerBandFields.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "link/Window1Api.h"
 
@@ -15,13 +16,7 @@ using namespace PerBand;
 
 namespace {
 
-constexpr double kThresholdHigh = 100;   // above it a threshold field reads "99.99"
-constexpr double kThresholdLow = 1;      // below it "1.00"
-const QString kThresholdHighText = QStringLiteral("99.99");
-const QString kThresholdLowText = QStringLiteral("1.00");
-constexpr double kPowerHigh = 1500;      // W; above it the power field reads "1500"
-const QString kPowerHighText = QStringLiteral("1500");
-const QString kPowerEmptyText = QStringLiteral("30");
+const QString kPowerOptimizedText = QStringLiteral("1500");   // W, what the amplifier wants
 
 // The bands an edit applies to: the selected band, or every band for "All".
 std::pair<int, int> bandsOf(int selected)
@@ -191,22 +186,14 @@ void PerBandConfig::AmpKeyInterrupt_TextChange() { thresholdChanged(AmpKeyInterr
 void PerBandConfig::Autotune_TextChange() { thresholdChanged(Autotune(), PerBand::Autotune); }
 void PerBandConfig::Bypass_TextChange() { thresholdChanged(Bypass(), PerBand::Bypass); }
 
-// Held to 1 to 100 while the user types; a replacement text runs the rule again. "Apply" follows
-// this threshold alone.
+// Held to 1 to 100: the value stored is the text's replacement when it is out of bounds, while
+// the field keeps what the user typed until it is left. "Apply" follows this threshold alone.
 void PerBandConfig::thresholdChanged(QLineEdit* field, int kind)
 {
     if (m_updatingControls)
         return;
-    const QString text = field->text();
-    const double value = numericValue(text);
-    if (value > kThresholdHigh) {
-        field->setText(kThresholdHighText);
-        return;
-    }
-    if (value < kThresholdLow) {
-        field->setText(kThresholdLowText);
-        return;
-    }
+    clearRefusal();
+    const QString text = PerBandFields::thresholdValue(field->text());
     const auto [from, to] = bandsOf(m_currentThresholdBand);
     bool differs = false;
     for (int band = from; band < to; ++band) {
@@ -221,17 +208,35 @@ void PerBandConfig::MaxPowerText_TextChange()
 {
     if (m_updatingControls)
         return;
-    m_currentAKIP = MaxPowerText()->text();
+    // At most 1500 W and never empty: the value stored is the replacement of such a text, while
+    // the field keeps what the user typed until it is left.
+    clearRefusal();
+    m_currentAKIP = PerBandFields::powerValue(MaxPowerText()->text());
     m_unread.akip = false;
     ApplyButton()->setEnabled(!sameText(m_currentAKIP, m_origAKIP));
-    if (numericValue(m_currentAKIP) > kPowerHigh)
-        MaxPowerText()->setText(kPowerHighText);
-    else if (m_currentAKIP.isEmpty())
-        MaxPowerText()->setText(kPowerEmptyText);
+}
+
+// A field the user edited shows the value it stands for once it is left (or the window writes).
+void PerBandConfig::commitField(QLineEdit* field)
+{
+    clearRefusal();
+    if (!field->isModified())
+        return;
+    const QString value =
+        field == MaxPowerText() ? PerBandFields::powerValue(field->text()) : PerBandFields::thresholdValue(field->text());
+    if (value != field->text())
+        field->setText(value);
+    field->setModified(false);
+}
+
+void PerBandConfig::commitFields()
+{
+    for (QLineEdit* field : {MaxPowerText(), AmpKeyInterrupt(), Autotune(), Bypass()})
+        commitField(field);
 }
 
 void PerBandConfig::OptimizeHBXButton_Action()
 {
-    MaxPowerText()->setText(kPowerHighText);
+    MaxPowerText()->setText(kPowerOptimizedText);
     ApplyButton()->setEnabled(isDirty());
 }

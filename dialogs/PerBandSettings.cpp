@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace PerBand {
 
 namespace {
@@ -27,7 +29,7 @@ QString bandList(const std::array<bool, BandCount>& bands)
     }
     if (names.size() == BandCount)
         return QStringLiteral("all bands");
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" m");
+    return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
 } // namespace
 
@@ -179,15 +181,23 @@ const std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kin
 // some commands included, so the reply is complete once it holds an answer for each; a tuner
 // that leaves some unanswered has said all it will once nothing more comes between two looks.
 // Closing the window ends the wait at once.
+//
+// A tuner that sleeps when idle hears nothing until it is woken: the first command of a reading
+// or a writing, and a command after a send that got no reply (the tuner may have gone to sleep
+// during that wait), go out after the link's wake-up handshake.
 QByteArray PerBandSettings::exchange(const QByteArray& command)
 {
     ExchangeGuard line;
-    SerialPort& port = mainWindow().Serial1();
+    Window1Api& window = mainWindow();
+    SerialPort& port = window.Serial1();
     port.ReadAll();
-    port.Write(command);
+    if (std::exchange(m_wakeFirst, false))
+        window.Write(command);
+    else
+        port.Write(command);
     const qsizetype answers = command.count(';');
     qsizetype seen = -1;
-    return SerialEngine::WaitForReply(
+    QByteArray reply = SerialEngine::WaitForReply(
         port, kLookMs, kLooks, kLookMs,
         [&](const QByteArray& buffered) {
             const bool quiet = buffered.size() == seen;
@@ -195,6 +205,8 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
             return buffered.endsWith(';') && (buffered.count(';') >= answers || quiet);
         },
         [this] { return abandoned(); });
+    m_wakeFirst = reply.isEmpty();
+    return reply;
 }
 
 bool PerBandSettings::run(const Operation& op)
@@ -414,6 +426,7 @@ bool PerBandSettings::isDirty() const { return !m_startup && pendingChanges().an
 void PerBandSettings::readFromTuner()
 {
     const Window1Api& w = mainWindow();
+    m_wakeFirst = true;   // the tuner may have slept since the last exchange
     // Everything this opening asks for counts as unread until its query succeeds.
     m_unread = ValueMask();
     for (int band = 0; band < BandCount; ++band) {
@@ -517,6 +530,7 @@ void PerBandSettings::takeBaselines()
 void PerBandSettings::writeChanges()
 {
     const Window1Api& w = mainWindow();
+    m_wakeFirst = true;   // the tuner may have slept since the last exchange
     const ValueMask pending = pendingChanges();
     bool ok = true;
     for (quint8 band = 0; band < BandCount; ++band) {

@@ -153,4 +153,6 @@ private:
     struct Operation;
     QByteArray exchange(const QByteArray& command);
     bool run(const Operation& op);
+
+    bool m_wakeFirst = true;   // the next command goes out after the wake-up handshake
 };

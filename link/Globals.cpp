@@ -47,6 +47,14 @@ QString BandText(qint64 band)
     return band >= 0 && band < qint64(std::size(kBands)) ? QString::fromLatin1(kBands[band]) : QString();
 }
 
+QString WithBandUnit(const QString& captions) { return captions + QChar(0x00A0) + QLatin1Char('m'); }
+
+QString BandName(qint64 band)
+{
+    const QString caption = BandText(band);
+    return caption.isEmpty() ? QString() : WithBandUnit(caption);
+}
+
 QString Hex2(qint64 value)
 {
     const QString digits = QString::number(value, 16).toUpper();

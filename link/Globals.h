@@ -57,6 +57,10 @@ QString VersionText(double version);
 
 // The caption of a band index: "160" (0) to "6" (10); empty for any other index.
 QString BandText(qint64 band);
+// A band as a message names it, "160 m", or a list of captions with its unit, "160, 80 m": the
+// unit is joined by a non-breaking space, so a wrapped message never splits the number from it.
+QString BandName(qint64 band);
+QString WithBandUnit(const QString& captions);
 
 // A byte as two upper-case hex digits ("0A", "FF"); larger values are not cut ("100").
 QString Hex2(qint64 value);

@@ -9,8 +9,10 @@
 namespace LaterWindows {
 
 namespace {
+// Shown, restored when the user minimised it, and in front.
 void bringUp(QWidget* window)
 {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -328,12 +328,43 @@ bool Window1::TFInductance_KeyDown(const QString& key) { return commitKey(this, 
 
 // ---- Power --------------------------------------------------------------------------------------
 
+namespace {
+
+// The user's changes that the poll pass sends, with the flag that says one waits, in the
+// pass's order.
+struct PollChange {
+    bool* waiting;
+    bool (*send)();
+};
+const PollChange kPollChanges[] = {
+    {&Operate::m_ModeChanged, Operate::queryMode},           {&Operate::m_AntennaChanged, Operate::queryAntenna},
+    {&Operate::m_SideChanged, Operate::querySide},           {&Operate::m_AttenuatorChanged, Operate::queryAttenuator},
+    {&Operate::m_AmpIChanged, Operate::queryAmpInterupt},    {&Operate::m_BypassChanged, Operate::queryBypass},
+    {&Operate::m_CapacitorChanged, Operate::queryCapacitor}, {&Operate::m_InductorChanged, Operate::queryInductor},
+    {&Operate::m_MemorizeChanged, Operate::memorize},        {&Operate::m_SetTuneChanged, Operate::setTune},
+};
+
+} // namespace
+
 // Bound to the user's click only: the display writing the box sends nothing. The wanted state
 // is stored at once; the query goes out when the line is free and sends the state wanted then,
-// so of clicks made while an exchange waits the last one wins.
+// so of clicks made while an exchange waits the last one wins. Changes the user made before
+// this click and the poll pass has not sent yet go out first, so that the tuner gets them in
+// the order they were made.
 void Window1::cbPower_Action()
 {
     Operate::m_currentPowerStatus = cbPower()->isChecked() ? 1 : 0;
     Operate::m_PowerStatusChanged = true;
-    ExchangeLock::line().whenFree(this, QStringLiteral("cbPower"), [] { Operate::queryPowerStatus(); });
+    QList<const PollChange*> earlier;
+    for (const PollChange& change : kPollChanges) {
+        if (*change.waiting)
+            earlier << &change;
+    }
+    ExchangeLock::line().whenFree(this, QStringLiteral("cbPower"), [earlier] {
+        for (const PollChange* change : earlier) {
+            if (*change->waiting && !change->send())
+                return;   // the tuner does not answer: the poll pass tries again
+        }
+        Operate::queryPowerStatus();
+    });
 }

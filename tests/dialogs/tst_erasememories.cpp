@@ -107,13 +107,15 @@ void TestEraseMemories::erasesTheChosenMemories_data()
     QTest::addColumn<int>("bandButton");    // -1: the band the dialog opens with
     QTest::addColumn<int>("antennaButton");
     QTest::addColumn<QList<int>>("bands");  // the bands whose memories of that antenna go
+    QTest::addColumn<bool>("asleep");       // the tuner sleeps when idle, and has been idle
     QList<int> every;
     for (int band = 0; band < SimMemories::Bands; ++band)
         every << band;
-    QTest::newRow("40 m, antenna 2") << 3 << 1 << QList<int>{3};
-    QTest::newRow("6 m, antenna 1") << 10 << 0 << QList<int>{10};
-    QTest::newRow("all bands as opened, antenna 3") << -1 << 2 << every;
-    QTest::newRow("all bands chosen, antenna 1") << kAll << 0 << every;
+    QTest::newRow("40 m, antenna 2") << 3 << 1 << QList<int>{3} << false;
+    QTest::newRow("6 m, antenna 1") << 10 << 0 << QList<int>{10} << false;
+    QTest::newRow("all bands as opened, antenna 3") << -1 << 2 << every << false;
+    QTest::newRow("all bands chosen, antenna 1") << kAll << 0 << every << false;
+    QTest::newRow("40 m, antenna 2, tuner asleep") << 3 << 1 << QList<int>{3} << true;
 }
 
 // With the tuner taking its time for every erase, one line goes out and exactly the chosen
@@ -123,10 +125,15 @@ void TestEraseMemories::erasesTheChosenMemories()
     QFETCH(int, bandButton);
     QFETCH(int, antennaButton);
     QFETCH(QList<int>, bands);
+    QFETCH(bool, asleep);
     Platform::setTimeScale(1);   // real waits against a tuner working at its own pace
     SimulatedTuner tuner;
     QVERIFY(tuner.start(storeEveryMemory));
     tuner.sim.setPacing(true);
+    if (asleep) {
+        tuner.sim.withState([](TunerState& s) { s.idleSleepMs = 200; });
+        QTest::qWait(300);
+    }
 
     runDialog([&](EraseMemories* dialog) {
         QCOMPARE(dialog->m_currentMemoriesBand, qint64(kAll));
@@ -155,6 +162,7 @@ void TestEraseMemories::erasesTheChosenMemories()
     }
     QCOMPARE(remaining(tuner.sim.snapshot().eeprom), expected);
     QVERIFY(m_messages.isEmpty());
+    QCOMPARE(tuner.sim.snapshot().wakeUps, asleep ? 1 : 0);
 
     runDialog([](EraseMemories* dialog) {
         QCOMPARE(dialog->m_currentMemoriesBand, qint64(kAll));
@@ -209,7 +217,7 @@ void TestEraseMemories::sendRule()
     });
 
     QCOMPARE(tuner.count("EM"), sends);
-    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40 m, antenna 2.");
+    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40\u00A0m, antenna 2.");
     QCOMPARE(m_messages, erased ? QStringList() : QStringList{failure});
     QCOMPARE(tuner.window->log.contains(failure), !erased);
     // Only a tuner that never answered is looked for again (the serial number is read then).

@@ -13,9 +13,12 @@
 #include "WaitUntil.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -200,7 +203,7 @@ private slots:
             "threshold (all bands); amplifier key interrupt threshold (all bands); auto fine tune (all bands); power "
             "limit; memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC "
             "power applied; sleep when idle; XCVR key");
-        const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6 m");
+        const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6\u00A0m");
         QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001", "AP00", "AKIP"}
                                       << QList<QByteArray>{"AE002", "ST00A", "AE011", "MTA"} << everything;
         QTest::newRow("silent from 30 m on")
@@ -310,32 +313,42 @@ private slots:
         QVERIFY(!dialog->isDirty());
     }
 
-    // The keystroke rules of the threshold and power fields: bounds while typing, and nothing but
-    // the value's own characters gets in.
+    // The keystroke rules of the threshold and power fields. The field keeps what the user types;
+    // the value stored is held to the field's bounds, and the field shows it once it is left. A
+    // decimal comma is a threshold's point; a character the field refuses is refused aloud, and
+    // the typing run ends there rather than join the digits around it.
     void editingRules_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("band");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("keys");      // over the whole text; "\b" is Backspace
+        QTest::addColumn<QString>("typed");     // the field while the user types
+        QTest::addColumn<QString>("value");     // stored, and shown once the field is left
         QTest::addColumn<bool>("apply");
+        QTest::addColumn<QString>("refusal");   // the status text after the keys
+        const QString none;
         // 20 m (index 5) reads autotune 2.00; the power limit reads 1000.
-        QTest::newRow("150 turns into 99.99") << "Autotune" << 5 << "150" << "99.99" << true;
-        QTest::newRow("100 stays") << "Autotune" << 5 << "100" << "100" << true;
-        QTest::newRow("1 stays") << "Autotune" << 5 << "1" << "1" << true;
-        QTest::newRow("a first 0 turns into 1.00") << "Autotune" << 5 << "05" << "1.00" << true;
-        QTest::newRow("deleting leaves 1.00") << "Autotune" << 5 << "" << "1.00" << true;
-        QTest::newRow("the baseline typed back") << "Autotune" << 5 << "2.00" << "2.00" << false;
-        QTest::newRow("semicolon refused") << "Bypass" << 5 << "2;5" << "25" << true;
-        QTest::newRow("letters refused") << "AmpKeyInterrupt" << 5 << "x7y" << "7" << true;
-        QTest::newRow("third decimal refused") << "Bypass" << 5 << "1.234" << "1.23" << true;
-        QTest::newRow("All: every band") << "Bypass" << 11 << "2.5" << "2.5" << true;
-        QTest::newRow("power 2000 turns into 1500") << "MaxPowerText" << 0 << "2000" << "1500" << true;
-        QTest::newRow("power 1200") << "MaxPowerText" << 0 << "1200" << "1200" << true;
-        QTest::newRow("power deleted turns into 30") << "MaxPowerText" << 0 << "" << "30" << true;
-        QTest::newRow("power letters and blanks refused") << "MaxPowerText" << 0 << "1 2a;3" << "123" << true;
-        QTest::newRow("power fifth digit refused") << "MaxPowerText" << 0 << "12345" << "1234" << true;
-        QTest::newRow("power baseline typed back") << "MaxPowerText" << 0 << "1000" << "1000" << false;
+        QTest::newRow("150 held at 99.99") << "Autotune" << 5 << "150" << "150" << "99.99" << true << none;
+        QTest::newRow("100 stays") << "Autotune" << 5 << "100" << "100" << "100" << true << none;
+        QTest::newRow("1 stays") << "Autotune" << 5 << "1" << "1" << "1" << true << none;
+        QTest::newRow("below 1 held at 1.00") << "Autotune" << 5 << "0.5" << "0.5" << "1.00" << true << none;
+        QTest::newRow("deleted: 1.00") << "Autotune" << 5 << "\b" << "" << "1.00" << true << none;
+        QTest::newRow("deleted, then 1.5") << "Autotune" << 5 << "\b1.5" << "1.5" << "1.5" << true << none;
+        QTest::newRow("the baseline typed back") << "Autotune" << 5 << "2.00" << "2.00" << "2.00" << false << none;
+        QTest::newRow("decimal comma") << "Bypass" << 5 << "1,7" << "1.7" << "1.7" << true << none;
+        QTest::newRow("semicolon ends the run") << "Bypass" << 5 << "2;5" << "2" << "2" << true << "Digits and . only";
+        QTest::newRow("a letter ends the run") << "AmpKeyInterrupt" << 5 << "7x8" << "7" << "7" << true << "Digits and . only";
+        QTest::newRow("third decimal refused") << "Bypass" << 5 << "1.234" << "1.23" << "1.23" << true << "Two decimals at most";
+        QTest::newRow("All: every band") << "Bypass" << 11 << "2.5" << "2.5" << "2.5" << true << none;
+        QTest::newRow("power 2000 held at 1500") << "MaxPowerText" << 0 << "2000" << "2000" << "1500" << true << none;
+        QTest::newRow("power 1200") << "MaxPowerText" << 0 << "1200" << "1200" << "1200" << true << none;
+        QTest::newRow("power deleted: 30") << "MaxPowerText" << 0 << "\b" << "" << "30" << true << none;
+        QTest::newRow("power deleted, then 1000") << "MaxPowerText" << 0 << "\b1000" << "1000" << "1000" << false << none;
+        QTest::newRow("power decimal point") << "MaxPowerText" << 0 << "1.5" << "1" << "1" << true << "Whole watts only";
+        QTest::newRow("power decimal comma") << "MaxPowerText" << 0 << "1,5" << "1" << "1" << true << "Whole watts only";
+        QTest::newRow("power letters and blanks") << "MaxPowerText" << 0 << "1 2a;3" << "1" << "1" << true << "Digits only";
+        QTest::newRow("power fifth digit refused") << "MaxPowerText" << 0 << "12345" << "1234" << "1234" << true << none;
+        QTest::newRow("power baseline typed back") << "MaxPowerText" << 0 << "1000" << "1000" << "1000" << false << none;
     }
 
     void editingRules()
@@ -343,11 +356,15 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, band);
         QFETCH(QString, keys);
-        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, value);
         QFETCH(bool, apply);
+        QFETCH(QString, refusal);
         QVERIFY(m_tuner.start());
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
         auto* edit = dialog->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         const bool power = field == QLatin1String("MaxPowerText");
@@ -357,15 +374,124 @@ private slots:
 
         const int kind = field == QLatin1String("Autotune") ? 1 : field == QLatin1String("Bypass") ? 2 : 3;
         const auto before = dialog->thresholds(kind);
+        const auto stored = [&] { return power ? dialog->m_currentAKIP : dialog->thresholds(kind)[std::size_t(band % 11)]; };
         type(edit, keys);
-        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(stored(), value);
         QCOMPARE(dialog->ApplyButton()->isEnabled(), apply);
-        if (power) {
-            QCOMPARE(dialog->m_currentAKIP, shown);
-            return;
+        QCOMPARE(dialog->StatusLabel()->text(), refusal);
+
+        QTest::keyClick(edit, Qt::Key_Tab);   // the field is left
+        QCOMPARE(edit->text(), value);
+        QCOMPARE(stored(), value);
+        QCOMPARE(dialog->StatusLabel()->text(), QString());
+        if (!power) {
+            for (int b = 0; b < 11; ++b)
+                QCOMPARE(dialog->thresholds(kind)[b], b == band || band == 11 ? value : before[b]);
         }
-        for (int b = 0; b < 11; ++b)
-            QCOMPARE(dialog->thresholds(kind)[b], b == band || band == 11 ? shown : before[b]);
+    }
+
+    // "Apply" pressed while a field still holds what the user typed writes the value it stands
+    // for, and the field shows that value.
+    void applyTakesTheBoundedValueOfAFieldBeingTyped()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        type(dialog->MaxPowerText(), QStringLiteral("2000"));
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(4)->click();
+        type(dialog->Autotune(), QStringLiteral("0.5"));
+        QCOMPARE(dialog->Autotune()->text(), QStringLiteral("0.5"));
+        dialog->ApplyButton()->click();
+        QCOMPARE(dialog->MaxPowerText()->text(), QStringLiteral("1500"));
+        QCOMPARE(dialog->Autotune()->text().trimmed(), QStringLiteral("1.00"));   // as the tuner reads it back
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 1500;"));
+        QCOMPARE(m_tuner.ask("ST04A"), QByteArray("ST04A 1.00;"));
+    }
+
+    // A value typed with a decimal comma, under a German locale too, and one pasted, reach the
+    // tuner as the number meant; a pasted power limit with a decimal point is refused whole.
+    void decimalCommaReachesTheTuner_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("typed") << false << false;
+        QTest::newRow("typed, German locale") << true << false;
+        QTest::newRow("pasted") << false << true;
+        QTest::newRow("pasted, German locale") << true << true;
+    }
+
+    void decimalCommaReachesTheTuner()
+    {
+        QFETCH(bool, german);
+        QFETCH(bool, paste);
+        const QLocale before;
+        if (german)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        const auto enter = [&](QLineEdit* field, const QString& text) {
+            field->setFocus();
+            field->selectAll();
+            if (!paste) {
+                QTest::keyClicks(field, text);
+                return;
+            }
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keySequence(field, QKeySequence::Paste);
+        };
+        dialog->TabPanel1()->setCurrentIndex(0);
+        enter(dialog->MaxPowerText(), QStringLiteral("120,5"));
+        QCOMPARE(dialog->MaxPowerText()->text(), paste ? QStringLiteral("1000") : QStringLiteral("120"));
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Whole watts only"));
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(3)->click();
+        enter(dialog->Bypass(), QStringLiteral("1,7"));
+        QCOMPARE(dialog->Bypass()->text(), QStringLiteral("1.7"));
+
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(m_tuner.ask("ST03B"), QByteArray("ST03B 1.70;"));
+        QCOMPARE(m_tuner.ask("AKIP"), paste ? QByteArray("AKIP 1000;") : QByteArray("AKIP 120;"));
+    }
+
+    // A tuner that sleeps when idle is woken before the window's first exchange, and again before
+    // an Apply made after a pause: every value is read and written with its first send.
+    void sleepingTunerIsWokenFirst()
+    {
+        QVERIFY(m_tuner.start());
+        const auto wakeUps = [&] { return m_tuner.sim->withState([](TunerState& s) { return s.wakeUps; }); };
+        m_tuner.sim->withState([](TunerState& s) { s.idleSleepMs = 200; });
+        QTest::qWait(300);
+
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(m_tuner.messages.isEmpty());
+        QVERIFY(!dialog->m_unread.any());
+        QCOMPARE(m_tuner.received("AE001"), 1);
+        QCOMPARE(wakeUps(), 1);
+
+        QTest::qWait(300);
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntennaBandButton(0)->click();
+        dialog->AntPreferred(2)->click();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(m_tuner.received("AP002"), 1);
+        QCOMPARE(m_tuner.ask("AP00"), QByteArray("AP002;"));
+        QCOMPARE(wakeUps(), 2);
     }
 
     // "Apply" writes exactly the changed values, in band order and then the tuner-wide ones,
@@ -420,10 +546,10 @@ private slots:
         QTest::addColumn<QString>("unwritten");
         QTest::newRow("preferred antenna unanswered")
             << QByteArray("AP") << int(Fault::Silence) << QByteArray() << QList<QByteArray>{"AE0321", "AKIP 1200", "SL0"}
-            << QStringLiteral("enabled antennas (20 m); preferred antenna (40 m); autotune threshold (40 m)");
+            << QStringLiteral("enabled antennas (20\u00A0m); preferred antenna (40\u00A0m); autotune threshold (40\u00A0m)");
         QTest::newRow("threshold refused") << QByteArray("ST") << int(Fault::Replace) << QByteArray("ST03A 2.00;")
                                            << QList<QByteArray>{"AE0321", "AP032", "AKIP 1200", "SL0"}
-                                           << QStringLiteral("enabled antennas (20 m); autotune threshold (40 m)");
+                                           << QStringLiteral("enabled antennas (20\u00A0m); autotune threshold (40\u00A0m)");
     }
 
     void failedWrites()
@@ -629,7 +755,7 @@ private slots:
             dialog->ApplyButton()->click();
             QVERIFY(waitUntil([&] { return gone(dialog); }));
             QCOMPARE(m_tuner.window->log.last(),
-                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80 m)"));
+                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80\u00A0m)"));
         } else {
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));

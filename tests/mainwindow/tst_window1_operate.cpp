@@ -6,6 +6,8 @@
 #include "platform/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/CoopThread.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -80,6 +82,8 @@ private slots:
     void typedRelayValue();
     void userChangesReachTheTuner();
     void powerBoxActsOnClickOnly();
+    void clicksWhileTheLineIsHeldKeepTheirOrder_data();
+    void clicksWhileTheLineIsHeldKeepTheirOrder();
     void tabChangeStopsPollingAtOnce();
     void noPollingWithoutMainFirmware();
     void renderLiveOperatePage();
@@ -459,6 +463,46 @@ void TestWindow1Operate::powerBoxActsOnClickOnly()
     QTest::mouseClick(w->cbPower(), Qt::LeftButton, {}, QPoint(6, 8));
     QCOMPARE(power(), 1);
     QVERIFY(f.sim->commands().contains("PS1"));
+}
+
+// Clicks made while another exchange holds the line (a long Apply of Edit Configuration, say)
+// reach the tuner in the order they were made.
+void TestWindow1Operate::clicksWhileTheLineIsHeldKeepTheirOrder_data()
+{
+    QTest::addColumn<bool>("powerFirst");
+    QTest::newRow("mode, then power") << false;
+    QTest::newRow("power, then mode") << true;
+}
+
+void TestWindow1Operate::clicksWhileTheLineIsHeldKeepTheirOrder()
+{
+    QFETCH(bool, powerFirst);
+    Window1* w = startOperating();
+    QVERIFY(w);
+    QVERIFY(w->cbPower()->isChecked());
+    QVERIFY(waitUntil([&] { return ExchangeLock::line().isFree(); }));
+    f.sim->clearLog();
+    QTimer::singleShot(0, w, [&] {   // the user's clicks, handled inside the exchange's wait
+        const auto power = [&] { QTest::mouseClick(w->cbPower(), Qt::LeftButton, {}, QPoint(6, 8)); };
+        const auto mode = [&] { QTest::mouseClick(w->RBModeMan(), Qt::LeftButton, {}, QPoint(6, 8)); };
+        if (powerFirst) {
+            power();
+            mode();
+        } else {
+            mode();
+            power();
+        }
+    });
+    {
+        ExchangeGuard line;
+        Platform::DoEvents(1500);
+    }
+    QVERIFY(waitUntil([&] {
+        const QList<QByteArray> c = f.sim->commands();
+        return c.contains("MDM") && c.contains("PS0");
+    }));
+    const QList<QByteArray> c = f.sim->commands();
+    QCOMPARE(c.indexOf("PS0") < c.indexOf("MDM"), powerFirst);
 }
 
 // Any tab change stops the timer and kills the pass where it stands; the "Operate" page starts

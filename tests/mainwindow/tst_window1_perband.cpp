@@ -7,6 +7,7 @@
 #include "platform/ExchangeLock.h"
 #include "platform/TabPanel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,19 @@ private slots:
         QCOMPARE(PerBandConfig::existing(), dialog.data());
         QVERIFY(f.sim->log().isEmpty());
         QVERIFY(dialog->isDirty());
+
+        // A minimised window comes back, restored and in front, at the next press; it has no
+        // minimise button of its own to get there.
+        QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(dialog->windowFlags() & Qt::CustomizeWindowHint);
+        dialog->showMinimized();
+        QTRY_VERIFY(dialog->isMinimized());
+        w->activateWindow();
+        w->PerBandConfigButton()->click();
+        QVERIFY(!dialog->isMinimized());
+        QVERIFY(dialog->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QVERIFY(f.sim->log().isEmpty());
 
         // Apply while the main window polls the tuner: every write goes out once and is confirmed
         // by its own read-back, and the polling goes on seeing the tuner as it is.

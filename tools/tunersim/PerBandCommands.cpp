@@ -155,6 +155,15 @@ std::optional<QByteArray> flagCommand(TunerState& state, const QByteArray& echo,
 
 } // namespace
 
+bool simSleepsWhenIdle(TunerState& state)
+{
+    for (const Option& o : kOptions) {
+        if (qstrcmp(o.mnemonic, "SL") == 0)
+            return versionNumber(state.version) >= o.fromVersion && flagAt(state, o.offset, o.factory) == 1;
+    }
+    return false;
+}
+
 std::optional<QByteArray> simPerBandCommand(TunerSim&, TunerState& state, const QByteArray& command)
 {
     if (state.program != TunerState::MainFirmware)

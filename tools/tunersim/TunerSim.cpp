@@ -87,6 +87,7 @@ bool TunerSim::start()
     ::fcntl(m_masterFd, F_SETFL, ::fcntl(m_masterFd, F_GETFL) | O_NONBLOCK);
     if (::pipe(m_wakePipe) != 0)
         return false;
+    m_lastInputAt = nowMicroseconds();   // idle since it was switched on
     m_running = true;
     m_thread = std::thread([this] { run(); });
     return true;
@@ -203,6 +204,25 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
         m_log.append({bytes, speed, false, nowMicroseconds()});
         m_pending.clear();
         return;
+    }
+
+    if (!inBootLoader) {
+        // A sleeping tuner hears nothing until its oscillator runs again.
+        const qint64 now = nowMicroseconds();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bool lost = now < m_wakingUntil;
+        if (m_state.idleSleepMs > 0 && now - m_lastInputAt > qint64(m_state.idleSleepMs) * 1000
+            && simSleepsWhenIdle(m_state)) {
+            m_wakingUntil = now + qint64(m_state.wakeMs) * 1000;
+            ++m_state.wakeUps;
+            lost = true;
+        }
+        m_lastInputAt = now;
+        if (lost) {
+            m_log.append({bytes, speed, false, now});
+            m_pending.clear();
+            return;
+        }
     }
 
     if (inBootLoader) {

@@ -105,6 +105,8 @@ private:
     QList<LogEntry> m_log;
     QList<CommandHandler> m_handlers;
     QByteArray m_pending;     // received bytes of a command not yet ended by ";"
+    qint64 m_lastInputAt = 0;   // microseconds; the idle sleep counts from here
+    qint64 m_wakingUntil = 0;   // input before this is lost: the tuner is still waking
     int m_masterFd = -1;
     int m_slaveFd = -1;
     int m_wakePipe[2] = {-1, -1};
@@ -121,6 +123,8 @@ QByteArray simMnemonic(const QByteArray& command);
 std::optional<QByteArray> simCoreCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simLiveCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simEepromCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
+// True when the firmware offers idle sleep and its "sleep when idle" option is on.
+bool simSleepsWhenIdle(TunerState& state);
 std::optional<QByteArray> simPerBandCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 std::optional<QByteArray> simFactoryCommand(TunerSim& sim, TunerState& state, const QByteArray& command);
 QByteArray simBootLoaderBytes(TunerSim& sim, TunerState& state, QByteArray& input);

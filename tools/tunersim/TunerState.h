@@ -19,6 +19,13 @@ struct TunerState {
     int factoryResets = 0;        // how many times "EEINIT" ran
     int workMs = 0;               // set by a command that keeps the tuner busy before it answers
                                   // (taken only with pacing on)
+    // Idle sleep: with "sleep when idle" on (the SL option), the tuner stops its oscillator once
+    // no input came for idleSleepMs (0: it never sleeps). The input that comes then wakes it and
+    // is lost, and so is input within wakeMs after it: only a command sent after the wake-up
+    // (the link's ";" handshake, say) is heard.
+    int idleSleepMs = 0;
+    int wakeMs = 20;
+    int wakeUps = 0;              // how many times input woke the sleeping tuner
 
     LiveState live;
     EepromState eeprom;

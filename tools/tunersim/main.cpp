@@ -1,7 +1,7 @@
 // tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
-//            [--pacing] [--fault-log]
+//            [--pacing] [--fault-log] [--idle-sleep ms]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
 
@@ -26,7 +26,10 @@ int main(int argc, char** argv)
     QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"), QStringLiteral("12345"));
     QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
     QCommandLineOption faultLog(QStringLiteral("fault-log"), QStringLiteral("Start with some records in the fault log."));
-    parser.addOptions({speed, boot, version, serial, pacing, faultLog});
+    QCommandLineOption idleSleep(QStringLiteral("idle-sleep"),
+                                 QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
+                                 QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({speed, boot, version, serial, pacing, faultLog, idleSleep});
     parser.process(app);
 
     TunerSim sim;
@@ -35,6 +38,7 @@ int main(int argc, char** argv)
         s.program = parser.isSet(boot) ? TunerState::BootLoader : TunerState::MainFirmware;
         s.version = parser.value(version).toLatin1().left(5);
         s.serialNumber = parser.value(serial).toInt();
+        s.idleSleepMs = parser.value(idleSleep).toInt();
         if (parser.isSet(faultLog))
             simWriteSampleFaultLog(s.eeprom);
     });
