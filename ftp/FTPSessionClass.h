@@ -507,6 +507,11 @@ protected:
     // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
     // data connection is asked for; false when it ended the operation.
     bool OpenNextUpload();
+    // Queued upload names are plain file names (IsPlainFileName): the refusal's text for one that
+    // is not, empty otherwise. RefuseUploadNames refuses the operation, before anything is sent or
+    // connected, when one of names is not; true then.
+    static QString UploadNameRefusal(const QString& name);
+    bool RefuseUploadNames(const char* type, const QStringList& names);
     // The same for a local file of the tree walk.
     bool OpenUpload(const QString& name, const QString& path);
     // "STOR": 150 or 125 let the bytes flow; 226 or 250 run onStored once the whole file has gone.
