@@ -174,6 +174,8 @@ public:
     qint64 Timeout = 20000;                // inactivity limit in milliseconds
     bool UseNameList = false;              // listings send "NLST" instead of "LIST"
     QString ChmodMask;                     // mode argument of a mode change
+    // Text of commands, replies and listings: as set here, or UTF-8 for a connection whose server
+    // lists UTF8 among its features (until the next log-on).
     QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
     bool ShowInvisible = false;            // listings append " -a"
     qint64 CommandPort = 21;               // server port of the control connection
