@@ -162,6 +162,8 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
 
 namespace {
 
+const char kSkippingEnding[] = "Directory Transfer Complete. Skipped ";
+
 // The folder a walk starts in, as the absolute path that the walk's own folder paths begin with.
 QString walkTarget(const QString& localDirectory)
 {
@@ -172,6 +174,19 @@ QString walkTarget(const QString& localDirectory)
 }
 
 } // namespace
+
+QString FTPSessionClass::TreeDownloadEnding() const
+{
+    if (m_SkippedEntries == 0)
+        return QStringLiteral("Directory Transfer Complete.");
+    return QLatin1String(kSkippingEnding) + QString::number(m_SkippedEntries)
+        + (m_SkippedEntries == 1 ? QStringLiteral(" entry.") : QStringLiteral(" entries."));
+}
+
+bool FTPSessionClass::IsSkippingEnding(const QString& text)
+{
+    return text.startsWith(QLatin1String(kSkippingEnding), Qt::CaseInsensitive);
+}
 
 void FTPSessionClass::StartWalk()
 {

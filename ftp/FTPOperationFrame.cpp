@@ -168,8 +168,7 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
         }
         NextFTPStep(QStringLiteral("PASS"), QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
     } else if (SameStep("PASS")) {
-        // RFC 959: 202 when the server needs no password after all.
-        if (code != 230 && code != 202) {
+        if (code != 230) {
             ErrorEnding(line, code);
             return true;
         }

@@ -36,7 +36,6 @@ QString& defaultAnonymousPassword()
 }
 
 const char kLocalReply[] = "200 NOOP command successful.";
-const char kSkippingEnding[] = "Directory Transfer Complete. Skipped ";
 const char kTimedOut[] = "Error: The connection timed out. Ending session.";
 
 const char* const kSuccessTexts[] = {
@@ -610,19 +609,6 @@ void FTPSessionClass::TimedOut()
 }
 
 // ---- Endings -------------------------------------------------------------------------------------
-
-QString FTPSessionClass::TreeDownloadEnding() const
-{
-    if (m_SkippedEntries == 0)
-        return QStringLiteral("Directory Transfer Complete.");
-    return QLatin1String(kSkippingEnding) + QString::number(m_SkippedEntries)
-        + (m_SkippedEntries == 1 ? QStringLiteral(" entry.") : QStringLiteral(" entries."));
-}
-
-bool FTPSessionClass::IsSkippingEnding(const QString& text)
-{
-    return text.startsWith(QLatin1String(kSkippingEnding), Qt::CaseInsensitive);
-}
 
 bool FTPSessionClass::SuccessfulMessage(const QString& text) const
 {

@@ -198,6 +198,8 @@ public:
     qint64 Timeout = 20000;                // inactivity limit in milliseconds
     bool UseNameList = false;              // listings send "NLST" instead of "LIST"
     QString ChmodMask;                     // mode argument of a mode change
+    // Text of commands, replies and listings: as set here, or UTF-8 for a connection whose server
+    // lists UTF8 among its features (until the next log-on).
     QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
     bool ShowInvisible = false;            // listings append " -a"
     qint64 CommandPort = 21;               // server port of the control connection
@@ -531,6 +533,11 @@ protected:
     // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
     // data connection is asked for; false when it ended the operation.
     bool OpenNextUpload();
+    // Queued upload names are plain file names (IsPlainFileName): the refusal's text for one that
+    // is not, empty otherwise. RefuseUploadNames refuses the operation, before anything is sent or
+    // connected, when one of names is not; true then.
+    static QString UploadNameRefusal(const QString& name);
+    bool RefuseUploadNames(const char* type, const QStringList& names);
     // The same for a local file of the tree walk.
     bool OpenUpload(const QString& name, const QString& path);
     // "STOR": 150 or 125 let the bytes flow; 226 or 250 run onStored once the whole file has gone.

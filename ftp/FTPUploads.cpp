@@ -25,9 +25,36 @@ bool FTPSessionClass::OpenUpload(const QString& name, const QString& path)
     return DataSocket->OpenUploadSource(path, name);
 }
 
+QString FTPSessionClass::UploadNameRefusal(const QString& name)
+{
+    // A queued name is a file of the local folder: with a path in it, it would read a file
+    // elsewhere and name another place on the server.
+    if (IsPlainFileName(name))
+        return QString();
+    return QStringLiteral("Error: A queued upload name must be a plain file name, not \"") + ShownName(name)
+        + QStringLiteral("\".");
+}
+
+bool FTPSessionClass::RefuseUploadNames(const char* type, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString refusal = UploadNameRefusal(name);
+        if (!refusal.isEmpty()) {
+            RefuseOperation(type, refusal);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FTPSessionClass::OpenNextUpload()
 {
     const QString name = GetNextFileName();
+    const QString refusal = UploadNameRefusal(name);
+    if (!refusal.isEmpty()) {
+        EndFTPSession(refusal);
+        return false;
+    }
     return OpenUpload(name, GetLocalDirectoryPathName() + name);
 }
 
@@ -54,12 +81,16 @@ bool FTPSessionClass::StoreStep(const QString& line, qint64 code, const std::fun
 
 void FTPSessionClass::PutSingleFile()
 {
+    if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::PutSingleFile, {Files.last()}))
+        return;
     StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
                            QStringLiteral("Send Put Single File Command"));
 }
 
 void FTPSessionClass::RestartPutSingleFile()
 {
+    if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::RestartPutSingleFile, {Files.last()}))
+        return;
     StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
                            QStringLiteral("Send Restart Put Single File Command"));
 }
@@ -134,6 +165,8 @@ void FTPSessionClass::ExecuteRestartPutSingleFileSteps(const QString& line, qint
 
 void FTPSessionClass::StartPutFile()
 {
+    if (RefuseUploadNames(FTPSessionTypeName::PutFile, Files))
+        return;
     OpenControlConnection(FTPSessionTypeName::PutFile, QStringLiteral("Start Put File Sequence"), false);
 }
 

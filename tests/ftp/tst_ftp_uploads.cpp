@@ -70,6 +70,8 @@ private slots:
     void uploadWaitsForTheServer();
     void treeUploadOnTheWire_data();
     void treeUploadOnTheWire();
+    void queuedNamesArePlainNames_data();
+    void queuedNamesArePlainNames();
     void localWalkEntries();
 
 private:
@@ -588,6 +590,65 @@ void FtpUploadsTest::treeUploadOnTheWire()
                                                                        "CDUP", open, "STOR index.html"}));
         QCOMPARE(peer.uploads, (QList<QByteArray>{"png", "html"}));
     }
+}
+
+void FtpUploadsTest::queuedNamesArePlainNames_data()
+{
+    QTest::addColumn<QString>("operation");   // "single", "restart" or "session"
+    QTest::addColumn<QStringList>("names");   // queued in this order
+    QTest::addColumn<QString>("ending");
+    const QString refusal = QStringLiteral("error: Error: A queued upload name must be a plain file name, not \"%1\".");
+    QTest::newRow("single, up and out") << "single" << QStringList{"../secret.txt"} << refusal.arg("../secret.txt");
+    QTest::newRow("single, into a folder") << "single" << QStringList{"sub/inner.txt"} << refusal.arg("sub/inner.txt");
+    QTest::newRow("restart, absolute") << "restart" << QStringList{"/etc/passwd"} << refusal.arg("/etc/passwd");
+    QTest::newRow("single, dot-dot") << "single" << QStringList{".."} << refusal.arg("..");
+    QTest::newRow("session, one bad name among good ones") << "session" << QStringList{"good.txt", "../secret.txt", "good.txt"}
+                                                         << refusal.arg("../secret.txt");
+    QTest::newRow("session, backslash") << "session" << QStringList{"..\\secret.txt"} << refusal.arg("..\\secret.txt");
+}
+
+void FtpUploadsTest::queuedNamesArePlainNames()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, names);
+    const bool session = operation == QLatin1String("session");
+    QTemporaryDir outer;
+    const QString folder = outer.filePath(QStringLiteral("local"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QVERIFY(writeFile(outer.filePath(QStringLiteral("secret.txt")), "outside the folder"));
+    QVERIFY(writeFile(folder + QStringLiteral("/sub/inner.txt"), "in a subfolder"));
+    QVERIFY(writeFile(folder + QStringLiteral("/good.txt"), "good"));
+    ScriptedPeer peer;
+    peer.script = [&peer](const QByteArray& command) {
+        if (!command.startsWith("STOR "))
+            return false;
+        peer.receive();
+        return true;
+    };
+    QVERIFY(peer.listening());
+    auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
+    QVERIFY(ftp);
+    ftp->SetLocalDirectoryPathName(folder + QLatin1Char('/'));
+    for (const QString& name : names)
+        ftp->AddFileName(name);
+    peer.commands.clear();
+    QTEST(run(*ftp, [&] {
+              if (session)
+                  ftp->StartPutFile();
+              else if (operation == QLatin1String("restart"))
+                  ftp->RestartPutSingleFile();
+              else
+                  ftp->PutSingleFile();
+          }),
+          "ending");
+    settle(200);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    // Refused before anything was sent; not even the good names of a session went.
+    QCOMPARE(peer.commands, QList<QByteArray>());
+    QVERIFY(peer.uploads.isEmpty());
+    QCOMPARE(ftp->IsLoggedOn(), !session);
+    if (session)
+        QVERIFY(!peer.control);
 }
 
 void FtpUploadsTest::localWalkEntries()
