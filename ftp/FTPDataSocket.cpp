@@ -24,9 +24,10 @@ namespace {
 // decrypting it. Pieces of a few hundred KiB and more are served by fresh memory from the system
 // each time (the allocator hands such blocks back at once), and faulting those pages in cost
 // several times the decryption itself; pieces this size reuse the same heap memory throughout.
-// A larger one makes a download no faster, only bigger: a TLS connection keeps this much several
-// times over (received, handed to the decryption, decrypted).
-constexpr qint64 kReceiveBuffer = 64 * 1024;
+constexpr qint64 kReceiveBuffer = 128 * 1024;
+// A protected connection keeps its limit several times over (received, handed to the decryption,
+// decrypted); beyond this size that buys no speed, only memory.
+constexpr qint64 kSecureReceiveBuffer = 64 * 1024;
 // A download is taken from the connection in pieces of at most this size, into one buffer that
 // serves the whole transfer.
 constexpr qint64 kReadPiece = kReceiveBuffer;
@@ -329,7 +330,7 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
 {
     DropSocket();
     m_Socket = socket;
-    socket->setReadBufferSize(kReceiveBuffer);
+    socket->setReadBufferSize(m_Secure ? kSecureReceiveBuffer : kReceiveBuffer);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
         if (m_Tls)
             ssl->setSslConfiguration(*m_Tls);
