@@ -34,6 +34,7 @@ int g_processEventsDepth = 0;   // processEvents calls of ours under way (no eve
 int g_busyWaits = 0;            // BusyWaits alive
 qint64 g_lastBusyPassUs = 0;    // when a busy yield last ran the events
 std::function<void()> g_quitKeyHandler;
+QKeySequence g_quitKey(Qt::CTRL | Qt::Key_Q);
 
 // A busy yield runs the events at most this often (real time: painting does not speed up with
 // the tests' time scale), so that a tight wait loop does not spend its time in the event loop.
@@ -73,6 +74,11 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+bool isQuitKey(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Quit) || QKeySequence(key->keyCombination()) == g_quitKey;
+}
+
 // Installed on the application while a busy wait runs events: the user's input stays out, but
 // the Quit key still ends the program.
 class BusyInputFilter : public QObject {
@@ -82,8 +88,8 @@ protected:
         const QEvent::Type type = event->type();
         if (!isUserInput(type))
             return QObject::eventFilter(watched, event);
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
-            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit) && !g_quitting) {
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isQuitKey(static_cast<QKeyEvent*>(event))
+            && !g_quitting) {
             if (g_quitKeyHandler)
                 g_quitKeyHandler();
             else
@@ -281,6 +287,11 @@ BusyWaits::BusyWaits() { ++g_busyWaits; }
 
 BusyWaits::~BusyWaits() { --g_busyWaits; }
 
-void setQuitKeyHandler(std::function<void()> handler) { g_quitKeyHandler = std::move(handler); }
+void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler)
+{
+    if (!key.isEmpty())
+        g_quitKey = key;
+    g_quitKeyHandler = std::move(handler);
+}
 
 } // namespace Platform

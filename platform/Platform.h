@@ -5,6 +5,7 @@
 // (or, for sleeps, the cooperative threads) running. A cooperative thread (CoopThread) never runs
 // the event loop itself; its waits suspend it and hand control back to the user-interface thread.
 
+#include <QKeySequence>
 #include <QtGlobal>
 
 #include <functional>
@@ -31,8 +32,9 @@ void YieldToNextThread();
 // A long exchange whose waits hold up the user interface (the link identification). While one
 // lives, the sleeps and yields of the user-interface thread still run the pending events (a
 // yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
-// window's close request is delivered as usual, and the Quit key (QKeySequence::Quit) calls the
-// quit-key handler; every other key, click or wheel turn is dropped. Nests.
+// window's close request is delivered as usual, and the Quit key (the platform's standard Quit,
+// and Ctrl+Q or the key given below) calls the quit-key handler; every other key, click or wheel
+// turn is dropped. Nests.
 class BusyWaits {
 public:
     BusyWaits();
@@ -40,9 +42,9 @@ public:
     BusyWaits(const BusyWaits&) = delete;
     BusyWaits& operator=(const BusyWaits&) = delete;
 };
-// What the Quit key does during busy waits: quitApplication() unless a handler is set (the main
-// window's Quit, which closes its windows first).
-void setQuitKeyHandler(std::function<void()> handler);
+// The program's Quit key and what it does during busy waits: quitApplication() unless a handler
+// is set (the main window's Quit, which closes its windows first).
+void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler);
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,
