@@ -400,6 +400,7 @@ private slots:
         QTest::newRow("repaint, sleep") << "repaint" << false;
         QTest::newRow("repaint, yields") << "repaint" << true;
         QTest::newRow("click and key, sleep") << "input" << false;
+        QTest::newRow("click in a window with its own loop, sleep") << "modal" << false;
         QTest::newRow("Quit key, sleep") << "quit" << false;
         QTest::newRow("Quit key, yields") << "quit" << true;
     }
@@ -427,6 +428,18 @@ private slots:
             QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
                                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
             QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        } else if (during == QLatin1String("modal")) {
+            // A handler run by the wait opens a window with an event loop of its own (a message
+            // box), which the user clicks.
+            QTimer::singleShot(10, &widget, [&widget] {
+                QEventLoop own;
+                QTimer::singleShot(0, &own, [&] {
+                    QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                    QTimer::singleShot(20, &own, &QEventLoop::quit);
+                });
+                own.exec();
+            });
         } else {
             QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
         }
@@ -453,7 +466,7 @@ private slots:
         QCOMPARE(quitting, during == QLatin1String("quit"));
         if (during == QLatin1String("repaint"))
             QVERIFY(paintsDuring > 0);
-        QCOMPARE(widget.presses, 0);
+        QCOMPARE(widget.presses, during == QLatin1String("modal") ? 1 : 0);
         QCOMPARE(widget.keys, 0);
     }
 
