@@ -5,8 +5,8 @@
 //   close-during-power-query  a click on Power, then, while its query waits, a close of the
 //                             main window
 //   quit-key-on-request       Ctrl+Q to the start-up notice (or whatever window is active) as
-//                             soon as the line "quit" arrives on standard input, whatever the
-//                             program is doing then
+//                             soon as the line "quit" arrives on standard input, a close of the
+//                             main window for the line "close", whatever the program is doing then
 
 #include "app/Program.h"
 #include "mainwindow/Window1.h"
@@ -63,6 +63,15 @@ void quitKeyOnRequest()
     // lets its pending events run.
     std::thread([] {
         for (std::string line; std::getline(std::cin, line);) {
+            if (line == "close") {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        if (Window1* w = mainWindow())
+                            w->close();
+                    },
+                    Qt::QueuedConnection);
+            }
             if (line != "quit")
                 continue;
             QMetaObject::invokeMethod(

@@ -29,6 +29,7 @@ private slots:
     void titleFollowsAnIdentificationAtAnotherSpeed();
     void endingTheProgramWhileItWaits_data();
     void endingTheProgramWhileItWaits();
+    void quitWhileTheStartupIdentifiesASilentTuner_data();
     void quitWhileTheStartupIdentifiesASilentTuner();
 
 private:
@@ -211,11 +212,19 @@ void TestWindow1Line::endingTheProgramWhileItWaits()
     }
 }
 
+void TestWindow1Line::quitWhileTheStartupIdentifiesASilentTuner_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("Ctrl+Q") << QByteArray("quit");
+    QTest::newRow("main window closed") << QByteArray("close");
+}
+
 // With a saved port and a tuner that does not answer, the start-up's identification takes many
-// seconds; Ctrl+Q pressed meanwhile ends the program there, with no more probes and without
-// the start-up's end (its preferences stay as they were).
+// seconds; Ctrl+Q pressed meanwhile, or a close of the main window, ends the program there, with
+// no more probes and without the start-up's end (its preferences stay as they were).
 void TestWindow1Line::quitWhileTheStartupIdentifiesASilentTuner()
 {
+    QFETCH(QByteArray, request);
     QVERIFY(f.startTuner([](TunerState& s) { s.poweredOff = true; }));
     const QList<QPair<QString, QString>> prefs = {{"PortName", "ttySIM0"}, {"Tab", "0"}};
     f.writePrefs(prefs);
@@ -232,7 +241,7 @@ void TestWindow1Line::quitWhileTheStartupIdentifiesASilentTuner()
     // The identification is under way once its probes reach the (silent) tuner.
     QVERIFY(waitUntil([&] { return f.sim->log().size() >= 3; }, 20000));
     const qsizetype probesBefore = f.sim->log().size();
-    program.write("quit\n");
+    program.write(request + '\n');
     // Far less than the rest of the identification (about 36 more probes) would take.
     if (!program.waitForFinished(8000)) {
         program.kill();
