@@ -469,7 +469,7 @@ void Window1::AddMenuHandlers()
         QObject::connect(quit, &QAction::triggered, qApp, [] { Window1::QuitApplication(); });
         quitConnected = quit;
         // The same Quit while a long exchange keeps the menus out of reach.
-        Platform::setQuitKeyHandler([] { Window1::QuitApplication(); });
+        Platform::setQuitKeyHandler(quit->shortcut(), [] { Window1::QuitApplication(); });
     }
 }
 

@@ -31,9 +31,11 @@ std::atomic<double> g_timeScale{1.0};
 bool g_quitting = false;
 bool g_quitEndsEventLoops = false;
 int g_processEventsDepth = 0;   // processEvents calls of ours under way (no event loop of their own)
-int g_busyWaits = 0;            // BusyWaits alive
+int g_busyWaits = 0;            // BusyWaits alive on the user-interface thread
+int g_passLevel = -1;           // event-loop level of the innermost busy pass under way
 qint64 g_lastBusyPassUs = 0;    // when a busy yield last ran the events
 std::function<void()> g_quitKeyHandler;
+QKeySequence g_quitKey(Qt::CTRL | Qt::Key_Q);
 
 // A busy yield runs the events at most this often (real time: painting does not speed up with
 // the tests' time scale), so that a tight wait loop does not spend its time in the event loop.
@@ -73,6 +75,11 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+bool isQuitKey(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Quit) || QKeySequence(key->keyCombination()) == g_quitKey;
+}
+
 // Installed on the application while a busy wait runs events: the user's input stays out, but
 // the Quit key still ends the program.
 class BusyInputFilter : public QObject {
@@ -80,10 +87,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (!isUserInput(type))
+        // A window that a handler run by the pass opens with an event loop of its own (a message
+        // box) takes its input as usual.
+        if (!isUserInput(type) || Platform::eventLoopLevel() > g_passLevel + 1)
             return QObject::eventFilter(watched, event);
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
-            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit) && !g_quitting) {
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isQuitKey(static_cast<QKeyEvent*>(event))
+            && !g_quitting) {
             if (g_quitKeyHandler)
                 g_quitKeyHandler();
             else
@@ -104,12 +113,15 @@ void withInputKeptOut(Run run)
         app->installEventFilter(&filter);
     struct Remove {
         QCoreApplication* app;
+        int outerLevel;
         ~Remove()
         {
+            g_passLevel = outerLevel;
             if (--depth == 0)
                 app->removeEventFilter(&filter);
         }
-    } remove{app};
+    } remove{app, g_passLevel};
+    g_passLevel = Platform::eventLoopLevel();
     run();
 }
 
@@ -277,10 +289,25 @@ void YieldToNextThread()
     throwIfQuitting();
 }
 
-BusyWaits::BusyWaits() { ++g_busyWaits; }
+// A cooperative thread's waits suspend it and never hold up the user interface: only the
+// user-interface thread's busy waits count.
+BusyWaits::BusyWaits() : m_counted(!CoopThread::current())
+{
+    if (m_counted)
+        ++g_busyWaits;
+}
 
-BusyWaits::~BusyWaits() { --g_busyWaits; }
+BusyWaits::~BusyWaits()
+{
+    if (m_counted)
+        --g_busyWaits;
+}
 
-void setQuitKeyHandler(std::function<void()> handler) { g_quitKeyHandler = std::move(handler); }
+void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler)
+{
+    if (!key.isEmpty())
+        g_quitKey = key;
+    g_quitKeyHandler = std::move(handler);
+}
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 // (or, for sleeps, the cooperative threads) running. A cooperative thread (CoopThread) never runs
 // the event loop itself; its waits suspend it and hand control back to the user-interface thread.
 
+#include <QKeySequence>
 #include <QtGlobal>
 
 #include <functional>
@@ -21,8 +22,8 @@ void DoEvents(int ms = -1);
 // inside it. Code at a deeper level runs inside the wait of code at a shallower one.
 int eventLoopLevel();
 
-// Pauses the caller for ms milliseconds. On the user-interface thread no events run, but the
-// cooperative threads do. Inside a cooperative thread it suspends the thread.
+// Pauses the caller for ms milliseconds. On the user-interface thread no events run (unless a
+// BusyWaits lives, below), but the cooperative threads do. Inside a cooperative thread it suspends the thread.
 void SleepCurrentThread(int ms);
 
 // Lets other threads run once, without a pause.
@@ -31,18 +32,23 @@ void YieldToNextThread();
 // A long exchange whose waits hold up the user interface (the link identification). While one
 // lives, the sleeps and yields of the user-interface thread still run the pending events (a
 // yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
-// window's close request is delivered as usual, and the Quit key (QKeySequence::Quit) calls the
-// quit-key handler; every other key, click or wheel turn is dropped. Nests.
+// window's close request is delivered as usual, and the Quit key (the platform's standard Quit,
+// and Ctrl+Q or the key given below) calls the quit-key handler; every other key, click or wheel
+// turn is dropped (a window that a handler opens meanwhile with an event loop of its own, a
+// message box, takes its input as usual). Nests. Inside a cooperative thread it changes nothing.
 class BusyWaits {
 public:
     BusyWaits();
     ~BusyWaits();
     BusyWaits(const BusyWaits&) = delete;
     BusyWaits& operator=(const BusyWaits&) = delete;
+
+private:
+    bool m_counted;
 };
-// What the Quit key does during busy waits: quitApplication() unless a handler is set (the main
-// window's Quit, which closes its windows first).
-void setQuitKeyHandler(std::function<void()> handler);
+// The program's Quit key and what it does during busy waits: quitApplication() unless a handler
+// is set (the main window's Quit, which closes its windows first).
+void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler);
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,

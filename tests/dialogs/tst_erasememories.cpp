@@ -5,6 +5,8 @@
 #include "Shots.h"
 #include "TuningMemories.h"
 #include "dialogs/EraseMemories.h"
+#include "link/Globals.h"
+#include "link/RadioState.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
@@ -80,6 +82,7 @@ private slots:
     void erasesTheChosenMemories();
     void sendRule_data();
     void sendRule();
+    void eraseAfterATunerOutage();
 };
 
 void TestEraseMemories::eraseLine_data()
@@ -222,6 +225,36 @@ void TestEraseMemories::sendRule()
     QCOMPARE(tuner.window->log.contains(failure), !erased);
     // Only a tuner that never answered is looked for again (the serial number is read then).
     QCOMPARE(tuner.count("SN") > 0, !erased);
+}
+
+// A tuner at 9600 bit/s that was switched off during an erase: the failed erase looks for it in
+// vain. Switched on again, it gets the next erase at once, at its own speed.
+void TestEraseMemories::eraseAfterATunerOutage()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start([](TunerState& s) {
+        storeEveryMemory(s);
+        s.bitsPerSecond = 9600;
+    }));
+    QVERIFY(RadioState::Refresh(0));
+    const auto eraseFortyMetres = [](EraseMemories* dialog) {
+        dialog->MemoriesBandButton(3)->click();
+        dialog->AntennaButton(1)->click();
+    };
+
+    tuner.sim.withState([](TunerState& s) { s.poweredOff = true; });
+    runDialog(eraseFortyMetres);
+    QCOMPARE(m_messages.size(), 1);
+
+    tuner.sim.withState([](TunerState& s) { s.poweredOff = false; });
+    tuner.sim.clearLog();
+    m_messages.clear();
+    runDialog(eraseFortyMetres);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(tuner.count("EM"), 1);
+    for (const TunerSim::LogEntry& e : tuner.sim.log())
+        QCOMPARE(e.bitsPerSecond, 9600);
 }
 
 QTEST_MAIN(TestEraseMemories)

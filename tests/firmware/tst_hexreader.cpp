@@ -187,7 +187,8 @@ private slots:
     }
 
     // Only plain names are looked up in the firmware folder, and a file far larger than any
-    // image is refused without being read (reading it would log the missing end record).
+    // image is refused without being read (reading it would log the missing end record): the
+    // log says why, and nothing else.
     void refusesOtherFoldersAndHugeFiles()
     {
         MessageRecorder recorder;
@@ -207,7 +208,7 @@ private slots:
         huge.close();
         m_window->log.clear();
         QVERIFY(!MCULoader::Verify(huge.fileName()));
-        QVERIFY(m_window->log.isEmpty());
+        QCOMPARE(m_window->log, QStringList{MCULoader::TooLargeReason(QStringLiteral("huge.hex"), MCULoader::MaxFileSize + 1)});
         QVERIFY(recorder.messages.isEmpty());
     }
 

@@ -4,17 +4,26 @@
 //   quit-during-startup       Ctrl+Q (the Quit item) while the start-up notice is shown
 //   close-during-power-query  a click on Power, then, while its query waits, a close of the
 //                             main window
+//   quit-key-on-request       Ctrl+Q to the start-up notice (or whatever window is active) as
+//                             soon as the line "quit" arrives on standard input, a close of the
+//                             main window for the line "close", whatever the program is doing then
 
 #include "app/Program.h"
 #include "mainwindow/Window1.h"
 #include "platform/SerialPort.h"
 
+#include "windows/initWin.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -48,6 +57,37 @@ void closeDuringPowerQuery()
     poll->start();
 }
 
+void quitKeyOnRequest()
+{
+    // The key is posted as a window system posts it: it reaches the program whenever the program
+    // lets its pending events run.
+    std::thread([] {
+        for (std::string line; std::getline(std::cin, line);) {
+            if (line == "close") {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        if (Window1* w = mainWindow())
+                            w->close();
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (line != "quit")
+                continue;
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    QWidget* target = initWin::existing();
+                    if (!target)
+                        target = QApplication::activeWindow();
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+                    QCoreApplication::sendEvent(target ? static_cast<QObject*>(target) : qApp, &key);
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,5 +100,7 @@ int main(int argc, char** argv)
             quitDuringStartup();
         else if (script == "close-during-power-query")
             closeDuringPowerQuery();
+        else if (script == "quit-key-on-request")
+            quitKeyOnRequest();
     });
 }

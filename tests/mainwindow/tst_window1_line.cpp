@@ -29,6 +29,8 @@ private slots:
     void titleFollowsAnIdentificationAtAnotherSpeed();
     void endingTheProgramWhileItWaits_data();
     void endingTheProgramWhileItWaits();
+    void quitWhileTheStartupIdentifiesASilentTuner_data();
+    void quitWhileTheStartupIdentifiesASilentTuner();
 
 private:
     MainWindowFixture f;
@@ -208,6 +210,48 @@ void TestWindow1Line::endingTheProgramWhileItWaits()
         QVERIFY(f.sim->log().isEmpty());
         QCOMPARE(MainWindowFixture::readPrefs(), prefs);
     }
+}
+
+void TestWindow1Line::quitWhileTheStartupIdentifiesASilentTuner_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("Ctrl+Q") << QByteArray("quit");
+    QTest::newRow("main window closed") << QByteArray("close");
+}
+
+// With a saved port and a tuner that does not answer, the start-up's identification takes many
+// seconds; Ctrl+Q pressed meanwhile, or a close of the main window, ends the program there, with
+// no more probes and without the start-up's end (its preferences stay as they were).
+void TestWindow1Line::quitWhileTheStartupIdentifiesASilentTuner()
+{
+    QFETCH(QByteArray, request);
+    QVERIFY(f.startTuner([](TunerState& s) { s.poweredOff = true; }));
+    const QList<QPair<QString, QString>> prefs = {{"PortName", "ttySIM0"}, {"Tab", "0"}};
+    f.writePrefs(prefs);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WQP_CHILD_PORT"), f.sim->slavePath());
+    env.insert(QStringLiteral("WQP_CHILD_SCRIPT"), QStringLiteral("quit-key-on-request"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/wqp_line_child"), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+    // The identification is under way once its probes reach the (silent) tuner.
+    QVERIFY(waitUntil([&] { return f.sim->log().size() >= 3; }, 20000));
+    const qsizetype probesBefore = f.sim->log().size();
+    program.write(request + '\n');
+    // Far less than the rest of the identification (about 36 more probes) would take.
+    if (!program.waitForFinished(8000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program still runs");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(f.sim->log().size() <= probesBefore + 2, qPrintable(QString::number(f.sim->log().size() - probesBefore)));
+    QCOMPARE(MainWindowFixture::readPrefs(), prefs);
 }
 
 QTEST_MAIN(TestWindow1Line)

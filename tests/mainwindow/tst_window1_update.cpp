@@ -6,6 +6,7 @@
 #include "UpdateTestSupport.h"
 
 #include "firmware/MCULoader.h"
+#include "platform/ExchangeLock.h"
 #include "windows/ProgressWin.h"
 
 #include <QLabel>
@@ -64,6 +65,26 @@ bool inOrder(const QStringList& log, const QStringList& wanted)
     }
     return true;
 }
+
+// Calls `painted` whenever the widget is painted.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 } // namespace
 
@@ -405,6 +426,102 @@ private slots:
             progress->CloseIt()->click();
             QTRY_COMPARE(ProgressWin::existing(), nullptr);
         }
+    }
+
+    void loadBrokenOffMidSend_data()
+    {
+        QTest::addColumn<bool>("trace");
+        QTest::newRow("trace mode") << true;
+        QTest::newRow("trace mode off") << false;
+    }
+
+    // The boot loader stops answering at the second block. The failure names that block, the
+    // trace window's bar stays where the load got, and the main window is drawn while the tuner
+    // is identified again afterwards. Once the boot loader answers again, the next send loads
+    // the firmware: its probes go out at the boot loader's speed.
+    void loadBrokenOffMidSend()
+    {
+        QFETCH(bool, trace);
+        Window1* w = startWindow({"wqp640fw0180.hex"}, [](TunerState& s) {
+            s.bitsPerSecond = 9600;
+            s.boot.newVersion = "01.80";
+            BootLoaderState::Fault hang;
+            hang.kind = BootLoaderState::Fault::Hang;
+            hang.frame = 1;   // the second block, at 0x880 + 128 = 2304 (the image has two)
+            s.boot.faults.append(hang);
+        });
+        QVERIFY(w);
+        Globals::m_TraceMode = trace;
+
+        // Once the load has failed and the run identifies the tuner again, the main window is
+        // asked to repaint; the paint must come while that identification still runs.
+        const QString failed = QStringLiteral("Firmware Block write failed at address: 2304");
+        const auto identifying = [&] {
+            return ExchangeLock::line().isHeld() && Globals::FirmwareStatusIs("Unknown") && logOf(w).contains(failed)
+                && !logOf(w).contains(QStringLiteral("WQP640 is not responding."));
+        };
+        bool asked = false;
+        int paintsDuring = 0;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            ProgressWin* progress = ProgressWin::existing();
+            const bool progressGone = trace || !progress || !progress->isVisible();
+            if (!asked && progressGone && identifying()) {
+                asked = true;
+                w->update();
+            }
+        });
+        PaintCounter painted(w, [&] {
+            if (asked && identifying())
+                ++paintsDuring;
+        });
+        watch.start();
+        QVERIFY(runSend(w));
+        watch.stop();
+
+        const QStringList log = logOf(w);
+        QCOMPARE(log.count(failed), 1);
+        QVERIFY(asked);
+        QVERIFY(paintsDuring > 0);
+        if (trace) {
+            ProgressWin* progress = ProgressWin::existing();
+            QVERIFY(progress);
+            QCOMPARE(progress->ProgressBar1()->value(), 2304);   // the first block went through
+            QVERIFY(progress->ProgressBar1()->value() < progress->ProgressBar1()->maximum());
+            progress->CloseIt()->click();
+            QTRY_COMPARE(ProgressWin::existing(), nullptr);
+        }
+
+        // The boot loader starts again and waits for a load.
+        f.sim->withState([](TunerState& s) {
+            s.boot.hung = false;
+            s.boot.downloading = false;
+            s.boot.frame.clear();
+        });
+        f.messages.clear();
+        Globals::m_TraceMode = false;
+        QVERIFY(runSend(w));
+        QVERIFY(logOf(w).contains(QStringLiteral("Firmware load is complete")));
+        QCOMPARE(f.messages, QStringList());
+        QCOMPARE(w->MCUinstalledText()->text(), QStringLiteral("01.80"));
+    }
+
+    // Without a tuner identified, the progress window's header says so in words.
+    void headerWithoutATuner()
+    {
+        Platform::setTimeScale(0.1);
+        Window1* w = startWindow({"wqp640fw0180.hex"}, [](TunerState& s) { s.poweredOff = true; });
+        QVERIFY(w);
+        Globals::m_TraceMode = true;
+        w->SendAllTimer_Action();   // the button is off without a tuner; the run is what counts
+        ProgressWin* progress = ProgressWin::existing();
+        QVERIFY(progress);
+        const QStringList lines = progress->ActivityLog()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(1), QStringLiteral("WQP640 version --.  RS232 speed unknown (tuner not identified)."));
+        QVERIFY(progress->ProgressBar1()->value() <= 0);   // nothing was loaded
+        progress->CloseIt()->click();
+        QTRY_COMPARE(ProgressWin::existing(), nullptr);
     }
 
     // With no tuner answering, a Copy New Files run still ends with "Send Firmware" enabled, as

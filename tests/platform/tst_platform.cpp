@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QtTest>
 
 #include <memory>
@@ -428,6 +432,83 @@ private slots:
         }
         QVERIFY(!port.isLost());
         QCOMPARE(lost.size(), 1);
+    }
+
+    void busyWaitsDrawButKeepInputOut_data()
+    {
+        QTest::addColumn<QString>("during");   // what happens while the wait runs
+        QTest::addColumn<bool>("yields");      // a loop of yields rather than one sleep
+        QTest::newRow("repaint, sleep") << "repaint" << false;
+        QTest::newRow("repaint, yields") << "repaint" << true;
+        QTest::newRow("click and key, sleep") << "input" << false;
+        QTest::newRow("click in a window with its own loop, sleep") << "modal" << false;
+        QTest::newRow("Quit key, sleep") << "quit" << false;
+        QTest::newRow("Quit key, yields") << "quit" << true;
+    }
+
+    // A busy wait (one that holds up the user interface) still draws the windows and ends on the
+    // Quit key, but the user's clicks and other keys stay out: they reach nothing, then or later.
+    void busyWaitsDrawButKeepInputOut()
+    {
+        QFETCH(QString, during);
+        QFETCH(bool, yields);
+        struct Counted : QWidget {
+            int paints = 0, presses = 0, keys = 0;
+            void paintEvent(QPaintEvent*) override { ++paints; }
+            void mousePressEvent(QMouseEvent*) override { ++presses; }
+            void keyPressEvent(QKeyEvent*) override { ++keys; }
+        } widget;
+        widget.resize(100, 60);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTest::qWait(20);
+        const int paintsBefore = widget.paints;
+        if (during == QLatin1String("repaint")) {
+            widget.update();
+        } else if (during == QLatin1String("input")) {
+            QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        } else if (during == QLatin1String("modal")) {
+            // A handler run by the wait opens a window with an event loop of its own (a message
+            // box), which the user clicks.
+            QTimer::singleShot(10, &widget, [&widget] {
+                QEventLoop own;
+                QTimer::singleShot(0, &own, [&] {
+                    QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                    QTimer::singleShot(20, &own, &QEventLoop::quit);
+                });
+                own.exec();
+            });
+        } else {
+            QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+        }
+
+        bool quitting = false;
+        try {
+            const Platform::BusyWaits busy;
+            if (yields) {
+                for (QElapsedTimer t; !t.isValid() || t.elapsed() < 100;) {
+                    if (!t.isValid())
+                        t.start();
+                    Platform::YieldToNextThread();
+                }
+            } else {
+                Platform::SleepCurrentThread(100);
+            }
+        } catch (const Platform::ApplicationQuitting&) {
+            quitting = true;
+        }
+        const int paintsDuring = widget.paints - paintsBefore;
+        Platform::resetQuitForTests();
+        Platform::DoEvents(20);   // what was kept out does not arrive later either
+
+        QCOMPARE(quitting, during == QLatin1String("quit"));
+        if (during == QLatin1String("repaint"))
+            QVERIFY(paintsDuring > 0);
+        QCOMPARE(widget.presses, during == QLatin1String("modal") ? 1 : 0);
+        QCOMPARE(widget.keys, 0);
     }
 
     // Quitting ends every wait at once, also one under way: the waiting code unwinds and

@@ -1,9 +1,10 @@
 // tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
-//            [--pacing] [--fault-log] [--idle-sleep ms]
+//            [--pacing] [--fault-log] [--idle-sleep ms] [--off]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
+// SIGUSR1 switches the tuner off and on (a switched-off tuner answers nothing).
 
 #include "FaultLog.h"
 #include "TunerSim.h"
@@ -12,6 +13,9 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include <QTimer>
+
+#include <atomic>
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -29,7 +33,8 @@ int main(int argc, char** argv)
     QCommandLineOption idleSleep(QStringLiteral("idle-sleep"),
                                  QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
                                  QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({speed, boot, version, serial, pacing, faultLog, idleSleep});
+    QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
+    parser.addOptions({speed, boot, version, serial, pacing, faultLog, idleSleep, off});
     parser.process(app);
 
     TunerSim sim;
@@ -41,6 +46,7 @@ int main(int argc, char** argv)
         s.idleSleepMs = parser.value(idleSleep).toInt();
         if (parser.isSet(faultLog))
             simWriteSampleFaultLog(s.eeprom);
+        s.poweredOff = parser.isSet(off);
     });
     sim.setPacing(parser.isSet(pacing));
     if (!sim.start()) {
@@ -48,6 +54,17 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream(stdout) << sim.slavePath() << Qt::endl;
+    // The power switch: the signal only flags the turn, the event loop flips the state.
+    static std::atomic<bool> switchPower{false};
+    std::signal(SIGUSR1, [](int) { switchPower = true; });
+    QTimer power;
+    QObject::connect(&power, &QTimer::timeout, [&sim] {
+        if (switchPower.exchange(false)) {
+            const bool nowOff = sim.withState([](TunerState& s) { return s.poweredOff = !s.poweredOff; });
+            QTextStream(stdout) << (nowOff ? "switched off" : "switched on") << Qt::endl;
+        }
+    });
+    power.start(50);
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     return app.exec();
