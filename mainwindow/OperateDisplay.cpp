@@ -4,6 +4,7 @@
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,32 @@ quint16 frequencyValue(const QString& text)
 
 bool is(const QString& text, const char* value) { return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0; }
 
+// The display writes a control only when what it shows changes: an unchanged reading costs no
+// redraw, and a write that changes nothing raises no handler either way.
+void show(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void show(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void tick(QAbstractButton* box, bool on)
+{
+    if (box->isChecked() != on)
+        box->setChecked(on);
+}
+
+void enable(QWidget* control, bool on)
+{
+    if (control->isEnabled() != on)
+        control->setEnabled(on);
+}
+
 } // namespace
 
 void updateControls()
@@ -77,68 +104,65 @@ void updateControls()
     m_updatingControls = true;
 
     if (is(m_currentMode, "A"))
-        w->RBModeAuto()->setChecked(true);
+        tick(w->RBModeAuto(), true);
     else if (is(m_currentMode, "B"))
-        w->RBModeBypass()->setChecked(true);
+        tick(w->RBModeBypass(), true);
     else if (is(m_currentMode, "M"))
-        w->RBModeMan()->setChecked(true);
+        tick(w->RBModeMan(), true);
 
     if (m_currentAntenna == 1)
-        w->RBAntenna1()->setChecked(true);
+        tick(w->RBAntenna1(), true);
     else if (m_currentAntenna == 2)
-        w->RBAntenna2()->setChecked(true);
+        tick(w->RBAntenna2(), true);
     else if (m_currentAntenna == 3)
-        w->RBAntenna3()->setChecked(true);
+        tick(w->RBAntenna3(), true);
 
     if (is(m_currentSide, "A"))
-        w->CBOthersSide()->setChecked(true);
+        tick(w->CBOthersSide(), true);
     else if (is(m_currentSide, "T"))
-        w->CBOthersSide()->setChecked(false);
+        tick(w->CBOthersSide(), false);
 
     if (m_currentAttenuator == 1 || m_currentAttenuator == 0)
-        w->CBOthersAtt()->setChecked(m_currentAttenuator == 1);
+        tick(w->CBOthersAtt(), m_currentAttenuator == 1);
     if (m_currentAmpI == 1 || m_currentAmpI == 0)
-        w->CBOthersAmp()->setChecked(m_currentAmpI == 1);
+        tick(w->CBOthersAmp(), m_currentAmpI == 1);
 
     if (m_currentBand >= 0 && m_currentBand <= 10)
-        w->LastObservedBand()->setText(Globals::BandText(m_currentBand));
+        show(w->LastObservedBand(), Globals::BandText(m_currentBand));
 
     if (is(m_currentBypass, "B"))
-        w->CBOthersBypassed()->setChecked(true);
+        tick(w->CBOthersBypassed(), true);
     else if (is(m_currentBypass, "N"))
-        w->CBOthersBypassed()->setChecked(false);
+        tick(w->CBOthersBypassed(), false);
 
-    w->FaultLabel()->setText(QString::fromLatin1(faultText(m_currentFault)));
-    w->LastObservedTuneState()->setText(m_currentTuneState);
+    show(w->FaultLabel(), QString::fromLatin1(faultText(m_currentFault)));
+    show(w->LastObservedTuneState(), m_currentTuneState);
 
     for (int bit = 0; bit < 8; ++bit)
-        w->CBCapacitor(7 - bit)->setChecked(m_currentCapacitor & (1u << bit));
+        tick(w->CBCapacitor(7 - bit), m_currentCapacitor & (1u << bit));
     if (!w->m_fEditCapacitorHasFocus)
-        w->TFCapacitance()->setText(relayTotalText(m_currentCapacitor, s_rgwCapacitors));
+        show(w->TFCapacitance(), relayTotalText(m_currentCapacitor, s_rgwCapacitors));
     for (int bit = 0; bit < 8; ++bit)
-        w->CBInductor(7 - bit)->setChecked(m_currentInductor & (1u << bit));
+        tick(w->CBInductor(7 - bit), m_currentInductor & (1u << bit));
     if (!w->m_fEditInductorHasFocus)
-        w->TFInductance()->setText(relayTotalText(m_currentInductor, s_rgwInductors));
+        show(w->TFInductance(), relayTotalText(m_currentInductor, s_rgwInductors));
 
     const quint16 frequency = frequencyValue(m_currentFrequency);
-    if (frequency > 1000) {
-        w->LastObservedFreq()->setText(QString::number(frequency));
-        w->PBMemorize()->setEnabled(true);
-    } else {
-        w->LastObservedFreq()->setText(QString());
-        w->PBMemorize()->setEnabled(false);
-    }
+    show(w->LastObservedFreq(), frequency > 1000 ? QString::number(frequency) : QString());
+    enable(w->PBMemorize(), frequency > 1000);
 
-    w->LastObservedVFWD()->setText(QString::number(m_currentVfwd));
-    w->LastObservedVRFL()->setText(QString::number(m_currentVrfl));
-    w->LastObservedVSWR()->setText(m_currentVswr == 0 ? QString() : vswrText(m_currentVswr));
-    w->LastObservedBypassVSWR()->setText(m_currentVswrBypass == 0 ? QString() : vswrText(m_currentVswrBypass));
+    show(w->LastObservedVFWD(), QString::number(m_currentVfwd));
+    show(w->LastObservedVRFL(), QString::number(m_currentVrfl));
+    show(w->LastObservedVSWR(), m_currentVswr == 0 ? QString() : vswrText(m_currentVswr));
+    show(w->LastObservedBypassVSWR(), m_currentVswrBypass == 0 ? QString() : vswrText(m_currentVswrBypass));
 
     // The box shows the tuner's state; only a click of the user sends one (see cbPower_Action).
-    w->cbPower()->setCheckState(m_currentPowerStatus != 0 ? Qt::Checked : Qt::Unchecked);
+    const Qt::CheckState power = m_currentPowerStatus != 0 ? Qt::Checked : Qt::Unchecked;
+    if (w->cbPower()->checkState() != power)
+        w->cbPower()->setCheckState(power);
 
+    // Each control that changed redraws itself; the rest of the window stays as it is drawn.
     m_updatingControls = false;
-    w->update();
 }
 
 } // namespace Operate

@@ -8,8 +8,8 @@
 namespace Operate {
 
 // Writes the last known state into the "Operate" page's controls, with m_updatingControls true
-// while it writes, then has the main window repaint. Runs on the user-interface thread while no
-// poll pass runs; sends nothing to the tuner.
+// while it writes. A control is written only when what it shows changes, so it alone redraws.
+// Runs on the user-interface thread while no poll pass runs; sends nothing to the tuner.
 void updateControls();
 
 // The decimal total of the relays set in a pattern (bit n stands for table[n]).

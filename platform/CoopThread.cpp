@@ -21,6 +21,37 @@ struct CoopThread::Fiber {
 
 namespace {
 
+constexpr std::size_t kStackBytes = 512 * 1024;
+
+// The thread's stack, kept from one run to the next: a poll thread runs once a second, and a
+// fresh stack would cost the system calls and page faults of mapping it every time.
+class ReusedStack {
+public:
+    ctx::stack_context allocate()
+    {
+        if (spare().sp) {
+            const ctx::stack_context stack = spare();
+            spare() = {};
+            return stack;
+        }
+        return ctx::protected_fixedsize_stack(kStackBytes).allocate();
+    }
+    void deallocate(ctx::stack_context& stack) noexcept
+    {
+        if (!spare().sp)
+            spare() = stack;
+        else
+            ctx::protected_fixedsize_stack(kStackBytes).deallocate(stack);
+    }
+
+private:
+    static ctx::stack_context& spare()
+    {
+        static ctx::stack_context stack;
+        return stack;
+    }
+};
+
 CoopThread* s_current = nullptr;
 QList<CoopThread*> s_alive;
 
@@ -80,7 +111,7 @@ void CoopThread::Run()
     m_fiber = std::make_unique<Fiber>();
     Fiber* f = m_fiber.get();
     f->dueAt = Platform::Microseconds();
-    f->self = ctx::fiber(std::allocator_arg, ctx::protected_fixedsize_stack(512 * 1024),
+    f->self = ctx::fiber(std::allocator_arg, ReusedStack(),
         [this, f](ctx::fiber&& caller) {
             f->caller = std::move(caller);
             f->entered = true;

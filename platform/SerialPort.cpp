@@ -1,5 +1,6 @@
 #include "platform/SerialPort.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -59,18 +60,35 @@ int SerialPort::codeForBitsPerSecond(int bitsPerSecond)
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
-    ExchangeLock::line().onFree(this, [this] {
+    // The port listens again the next time events run with the line free: a poll pass goes from
+    // one exchange to the next without the port listening in between.
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    if (events) {
+        connect(events, &QAbstractEventDispatcher::aboutToBlock, this, &SerialPort::listenAgain);
+        connect(events, &QAbstractEventDispatcher::awake, this, &SerialPort::listenAgain);
+    }
+    ExchangeLock::line().onFree(this, [this, idleHook = events != nullptr] {
         if (m_lost)
             m_mayReopen = true;   // the exchange that lost the line is over
-        if (!m_notifier || m_notifier->isEnabled())
-            return;
-        m_notifier->setEnabled(true);
-        if (!m_buffer.isEmpty())   // read ahead by the exchange but left for others
-            QTimer::singleShot(0, this, [this] {
-                if (!m_buffer.isEmpty())
-                    emit DataAvailable();
-            });
+        m_listenWhenIdle = true;
+        if (!idleHook)
+            listenAgain();
     });
+}
+
+void SerialPort::listenAgain()
+{
+    if (!m_listenWhenIdle || !ExchangeLock::line().isFree())
+        return;
+    m_listenWhenIdle = false;
+    if (!m_notifier || m_notifier->isEnabled())
+        return;
+    m_notifier->setEnabled(true);
+    if (!m_buffer.isEmpty())   // read ahead by the exchange but left for others
+        QTimer::singleShot(0, this, [this] {
+            if (!m_buffer.isEmpty())
+                emit DataAvailable();
+        });
 }
 
 SerialPort::~SerialPort() { Close(); }
@@ -210,6 +228,10 @@ bool SerialPort::Write(const QByteArray& data)
         if (rts)
             setRTS(*rts);
     }
+    // The exchange that writes reads its reply itself: no event for its bytes until the line
+    // is free again.
+    if (m_notifier && m_notifier->isEnabled() && ExchangeLock::line().isHeld())
+        m_notifier->setEnabled(false);
     qsizetype done = 0;
     qint64 lastProgress = Platform::Microseconds();
     while (done < data.size()) {

@@ -4,8 +4,8 @@
 // Reads return what the operating system holds at that moment, also inside waits that run no
 // events. Incoming data raises DataAvailable on the user-interface thread; the bytes stay
 // buffered until somebody reads them. While an exchange holds the line (ExchangeLock) the
-// exchange reads the port itself: the event waits until the line is free again, so the
-// event loop is not woken for every byte of a reply.
+// exchange reads the port itself: the event waits until events run again with the line free,
+// so the event loop is not woken by the bytes of a reply.
 //
 // The port is opened for this program alone: a port that another program (or another copy of
 // this one) holds does not open. A write or a speed setting that the system refuses means the
@@ -80,6 +80,7 @@ private:
     void drain();   // moves what the system holds into m_buffer
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
+    void listenAgain();   // the line is free: data events again
     void loseLine(const QString& reason);
 
     QString m_path;
@@ -91,4 +92,5 @@ private:
     std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
     bool m_lost = false;         // closed because the line failed
     bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
+    bool m_listenWhenIdle = false;   // the line came free since the port last listened again
 };

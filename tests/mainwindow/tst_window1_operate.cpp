@@ -76,6 +76,7 @@ private slots:
 
     void display_data();
     void display();
+    void displayRedrawsOnlyWhatChanged();
     void relayArrows_data();
     void relayArrows();
     void typedRelayValue_data();
@@ -265,6 +266,58 @@ void TestWindow1Operate::display()
     QCOMPARE(w->LastObservedVFWD()->text(), QStringLiteral("812"));
     QCOMPARE(w->LastObservedVRFL()->text(), QStringLiteral("40"));
     QCOMPARE(w->LastObservedTuneState()->text(), QStringLiteral("TUNED"));
+}
+
+namespace {
+
+// Counts the paint events of every widget under a window.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window)
+    {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    QHash<QObject*, int> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted[watched];
+        return false;
+    }
+};
+
+} // namespace
+
+// A display update with nothing new redraws nothing; a new reading redraws its own label and
+// none of the page's other controls.
+void TestWindow1Operate::displayRedrawsOnlyWhatChanged()
+{
+    Window1* w = Window1::instance();
+    w->SelectTab(2);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    baselineState();
+    Operate::updateControls();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);   // the first update's redraw
+
+    PaintCounter counter(w);
+    Operate::updateControls();
+    QTest::qWait(50);
+    QVERIFY2(counter.painted.isEmpty(), qPrintable(counter.painted.keys().value(0) ? counter.painted.keys().value(0)->objectName() : QString()));
+
+    Operate::m_currentVfwd = 813;
+    Operate::updateControls();
+    QTRY_VERIFY(counter.painted.contains(w->LastObservedVFWD()));
+    const QList<QWidget*> others = {w->LastObservedFreq(), w->LastObservedVRFL(), w->LastObservedVSWR(),
+        w->LastObservedBypassVSWR(), w->LastObservedBand(), w->LastObservedTuneState(), w->FaultLabel(),
+        w->cbPower(), w->TFCapacitance(), w->TFInductance(), w->CBCapacitor(0), w->CBInductor(7),
+        w->RBModeMan(), w->RBAntenna2(), w->CBOthersSide(), w->PBMemorize()};
+    for (QWidget* other : others)
+        QVERIFY2(!counter.painted.contains(other), qPrintable(other->objectName()));
 }
 
 void TestWindow1Operate::relayArrows_data()
