@@ -121,11 +121,11 @@ void FaultTableDialog::Layout()
 
 void FaultTableDialog::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
     m_controls->finish();
 }
 
-void FaultTableDialog::_CreateControls0()
+void FaultTableDialog::CreateControls0()
 {
     m_controls->create(kControls);
     QTreeWidget* list = Listbox1();

@@ -745,7 +745,7 @@ void Window1::ResetButton_Action()
 
 // ---- Menu handlers ----------------------------------------------------------------------------------
 
-bool Window1::_HelpAboutWQP640Util_Action()
+bool Window1::HelpAboutWQP640Util_Action()
 {
     AboutWindow* about = AboutWindow::instance();
     about->show();
@@ -753,9 +753,9 @@ bool Window1::_HelpAboutWQP640Util_Action()
     return false;
 }
 
-bool Window1::_HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
+bool Window1::HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
 
-bool Window1::_HelpWQP640UtilHelp_Action()
+bool Window1::HelpWQP640UtilHelp_Action()
 {
     LaterWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
     return false;
@@ -770,19 +770,19 @@ void toggleOption(QAction* item, bool& option)
 }
 } // namespace
 
-bool Window1::_ViewVerboseLogging_Action()
+bool Window1::ViewVerboseLogging_Action()
 {
     toggleOption(ViewVerboseLogging(), Globals::m_Verbose);
     return false;
 }
 
-bool Window1::_ViewTrace_Action()
+bool Window1::ViewTrace_Action()
 {
     toggleOption(ViewTrace(), Globals::m_TraceMode);
     return false;
 }
 
-bool Window1::_BrowserHelp_Action()
+bool Window1::BrowserHelp_Action()
 {
     if (!Globals::appHelpFolder)
         throw std::logic_error("The help folder is not set");
@@ -791,19 +791,19 @@ bool Window1::_BrowserHelp_Action()
     return false;
 }
 
-bool Window1::_WindowMinimize_Action()
+bool Window1::WindowMinimize_Action()
 {
     showMinimized();
     return false;
 }
 
-bool Window1::_WindowZoom_Action()
+bool Window1::WindowZoom_Action()
 {
     showMaximized();
     return false;
 }
 
-bool Window1::_WindowSetToDefaultPosition_Action()
+bool Window1::WindowSetToDefaultPosition_Action()
 {
     QScreen* screen = QGuiApplication::screens().value(0);
     if (!screen)
