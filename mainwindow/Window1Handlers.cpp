@@ -363,11 +363,8 @@ void Window1::CheckFolderPath()
         return;
     }
 
-    MyYesWindow* question = MyYesWindow::instance();
-    question->LabelText()->setText(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"));
-    question->LabelText2()->setText(typed);
-    question->ShowModal();
-    if (!m_MyYesWindowResponse || typed.isEmpty()) {
+    const bool create = MyYesWindow::Ask(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"), typed);
+    if (!create || typed.isEmpty()) {
         FolderPath()->setText(Globals::m_FolderPath);
         return;
     }
