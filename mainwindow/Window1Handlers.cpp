@@ -7,7 +7,7 @@
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
-#include "mainwindow/LaterWindows.h"
+#include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
@@ -656,7 +656,7 @@ void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessC
 
 void Window1::setCommandMacroCaption(int index, const QString& caption) { CommandMacroButton(index)->setText(caption); }
 
-void Window1::EditMacrosButton_Action() { LaterWindows::showMacroEditor(); }
+void Window1::EditMacrosButton_Action() { SecondaryWindows::showMacroEditor(); }
 
 void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 
@@ -691,7 +691,7 @@ void Window1::Serial1_LineLost(const QString& reason)
 void Window1::PerBandConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::showPerBandConfig();
+    SecondaryWindows::showPerBandConfig();
     TabPanel1()->setEnabled(true);
 }
 
@@ -722,14 +722,14 @@ void Window1::RestoreConfigButton_Action()
 void Window1::DisplayFaultTableButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::showFaultTable();
+    SecondaryWindows::showFaultTable();
     TabPanel1()->setEnabled(true);
 }
 
 void Window1::EraseMemoriesButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::runEraseMemories();
+    SecondaryWindows::runEraseMemories();
     TabPanel1()->setEnabled(true);
 }
 
@@ -754,7 +754,7 @@ bool Window1::HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
 
 bool Window1::HelpWQP640UtilHelp_Action()
 {
-    LaterWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
+    SecondaryWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
     return false;
 }
 
