@@ -271,7 +271,7 @@ bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPoll
         if (looksLeft <= 0)
             break;
     }
-    RadioState::Refresh(1);
+    RadioState::Refresh(RadioState::kRetriesAfterSilence);
     return false;
 }
 

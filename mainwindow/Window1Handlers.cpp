@@ -49,6 +49,9 @@ namespace {
 
 constexpr int kFirmwarePage = 1;
 constexpr int kTesterPage = 4;
+// Identification attempts after the first that fails, 500 ms apart.
+constexpr qint64 kTestCommunicationsRetries = 1;   // the user is waiting for the answer box
+constexpr qint64 kVersionCheckRetries = 2;
 
 // Line speed without leading zeros; nothing for 0.
 QString speedText()
@@ -262,7 +265,7 @@ void Window1::ShowIdentification(bool identified)
 
 void Window1::TestCommunicationsButton_Action()
 {
-    const bool identified = RadioState::Refresh(1);
+    const bool identified = RadioState::Refresh(kTestCommunicationsRetries);
     if (Globals::FirmwareStatusIs("Main")) {
         MyMsgBox(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". \nRS-232 speed ")
                  + speedText() + QStringLiteral(" bps."));
@@ -281,7 +284,7 @@ void Window1::TestCommunicationsButton_Action()
 
 bool Window1::CheckWQP640Versions()
 {
-    const bool identified = RadioState::Refresh(2);
+    const bool identified = RadioState::Refresh(kVersionCheckRetries);
     if (Globals::FirmwareStatusIs("Main"))
         Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
                                + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
