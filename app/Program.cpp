@@ -10,7 +10,7 @@
 
 int runProgram(int& argc, char** argv, const std::function<void()>& started)
 {
-    FileTypes1::_Initialize();
+    FileTypes1::Initialize();
     App app(argc, argv);
     Window1::installFactory();
     App::setOpenHandler(RavIdidGlobals::OpenHandler);

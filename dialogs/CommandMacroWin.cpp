@@ -181,14 +181,14 @@ void CommandMacroWin::Layout()
 
 void CommandMacroWin::CreateControls()
 {
-    _CreateControls0();
-    _CreateControls1();
+    CreateControls0();
+    CreateControls1();
     m_controls->finish();
 }
 
-void CommandMacroWin::_CreateControls0() { createRows(0); }
+void CommandMacroWin::CreateControls0() { createRows(0); }
 
-void CommandMacroWin::_CreateControls1() { createRows(1); }
+void CommandMacroWin::CreateControls1() { createRows(1); }
 
 void CommandMacroWin::createRows(int step)
 {

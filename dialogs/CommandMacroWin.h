@@ -100,8 +100,8 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    void _CreateControls0();
-    void _CreateControls1();
+    void CreateControls0();
+    void CreateControls1();
     void createRows(int step);
     QAction* menuItem(const QString& name) const;
     QMenu* menuByName(const QString& name) const;

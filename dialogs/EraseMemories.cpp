@@ -151,11 +151,11 @@ void EraseMemories::Layout()
 
 void EraseMemories::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
     m_controls->finish();
 }
 
-void EraseMemories::_CreateControls0()
+void EraseMemories::CreateControls0()
 {
     m_controls->create(kControls, [](const Row& row, QWidget* parent) -> QWidget* {
         const QLatin1String name(row.name);
@@ -271,7 +271,7 @@ bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPoll
         if (looksLeft <= 0)
             break;
     }
-    RadioState::Refresh(1);
+    RadioState::Refresh(RadioState::kRetriesAfterSilence);
     return false;
 }
 

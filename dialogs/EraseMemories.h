@@ -77,7 +77,7 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    void _CreateControls0();
+    void CreateControls0();
     // Sends the erase line of a band and antenna and reports a tuner that never answered.
     void erase(qint64 band, int antenna);
     void setButtonsEnabled(bool enabled);

@@ -51,6 +51,7 @@ const QColor kSelectedFill(66, 82, 255);
 // The fault log's place in the tuner's EEPROM.
 constexpr quint8 kIndexBank = 0;
 constexpr quint8 kIndexOffset = 2;
+constexpr quint8 kIndexBytes = 1;   // the index of the last record written
 constexpr quint8 kBlockBytes = 64;
 constexpr int kMaxResends = 5;
 
@@ -121,11 +122,11 @@ void FaultTableDialog::Layout()
 
 void FaultTableDialog::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
     m_controls->finish();
 }
 
-void FaultTableDialog::_CreateControls0()
+void FaultTableDialog::CreateControls0()
 {
     m_controls->create(kControls);
     QTreeWidget* list = Listbox1();
@@ -191,7 +192,7 @@ bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, c
 
 bool FaultTableDialog::GetLastUsedIndex()
 {
-    const QByteArray command = SaveRestoreWQP640Config::FormatERCommand("ERP", kIndexBank, kIndexOffset, 1);
+    const QByteArray command = SaveRestoreWQP640Config::FormatERCommand("ERP", kIndexBank, kIndexOffset, kIndexBytes);
     QByteArray reply;
     if (!readBlock(command, reply, QStringLiteral("Error reading fault table index EEPROM Data."), kIndexBank, kIndexOffset))
         return false;

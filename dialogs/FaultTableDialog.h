@@ -58,7 +58,7 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    void _CreateControls0();
+    void CreateControls0();
     // Sends an EEPROM read until its reply is good or the opening's budget is spent; on the
     // last failure leaves errorText in the configuration module and shows the address.
     bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second);

@@ -107,6 +107,7 @@ constexpr int kSends = 6;          // sends of one command before giving up
 constexpr qint64 kLooks = 501;     // a send looks this often for its reply ...
 constexpr int kLookMs = 10;        // ... this far apart, the first time after the command
 constexpr quint8 kUnknownValue = 0xFF;   // the baseline of a value that could not be read
+constexpr int kHighestFlag = 1;          // an on/off setting is the digit 0 or 1
 
 QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
 QByteArray digit(int value) { return QByteArray::number(value); }
@@ -223,7 +224,7 @@ bool PerBandSettings::run(const Operation& op)
             return true;
     }
     if (reply.isEmpty())
-        RadioState::Refresh(1);
+        RadioState::Refresh(RadioState::kRetriesAfterSilence);
     return false;
 }
 
@@ -234,7 +235,7 @@ bool PerBandSettings::QueryAntennaEnable(quint8 band, quint8 antenna)
     const QByteArray echo = "AE" + twoDigits(band) + digit(antenna);
     const int index = band * 4 + antenna;
     return run({";;;" + echo + ';', echo, [&](const QByteArray& v) {
-        const auto flag = digitValue(v, 1);
+        const auto flag = digitValue(v, kHighestFlag);
         if (flag) {
             m_rgbPendingAntennaEnable[std::size_t(index)] = *flag;
             m_unread.enable[std::size_t(index)] = false;
@@ -273,7 +274,7 @@ bool PerBandSettings::QueryAutoFineTune(quint8 band)
 {
     const QByteArray echo = "AFT" + twoDigits(band);
     return run({echo + ';', echo, [&](const QByteArray& v) {
-        const auto flag = digitValue(v, 1);
+        const auto flag = digitValue(v, kHighestFlag);
         if (flag) {
             m_currentAutoFineTuneBand[band] = *flag;
             m_unread.autoFineTune[band] = false;
@@ -299,7 +300,7 @@ namespace {
 auto optionQuery(quint8& current, bool& unread)
 {
     return [&current, &unread](const QByteArray& v) {
-        const auto flag = digitValue(v, 1);
+        const auto flag = digitValue(v, kHighestFlag);
         if (flag) {
             current = *flag;
             unread = false;
@@ -325,12 +326,13 @@ auto readsBack(int expected, int high)
         return got && *got == expected;
     };
 }
+auto readsBackFlag(int expected) { return readsBack(expected, kHighestFlag); }
 } // namespace
 
 bool PerBandSettings::WriteAntennaEnable(quint8 band, quint8 antenna, quint8 value)
 {
     const QByteArray echo = "AE" + twoDigits(band) + digit(antenna);
-    return run({echo + digit(value) + ';' + echo + ';', echo, readsBack(value, 1)});
+    return run({echo + digit(value) + ';' + echo + ';', echo, readsBackFlag(value)});
 }
 
 bool PerBandSettings::WritePreferred(quint8 band, quint8 preferred)
@@ -342,7 +344,7 @@ bool PerBandSettings::WritePreferred(quint8 band, quint8 preferred)
 bool PerBandSettings::WriteAutoFineTune(quint8 band, quint8 value)
 {
     const QByteArray echo = "AFT" + twoDigits(band);
-    return run({echo + digit(value) + ';' + echo + ';', echo, readsBack(value, 1)});
+    return run({echo + digit(value) + ';' + echo + ';', echo, readsBackFlag(value)});
 }
 
 bool PerBandSettings::WriteVSWRThresholds(quint8 band, quint8 kind)
@@ -378,13 +380,13 @@ QByteArray optionWrite(const char* mnemonic, quint8 value)
 }
 } // namespace
 
-bool PerBandSettings::WriteMTA() { return run({optionWrite("MTA", m_currentMTA), "MTA", readsBack(m_currentMTA, 1)}); }
-bool PerBandSettings::WriteMTM() { return run({optionWrite("MTM", m_currentMTM), "MTM", readsBack(m_currentMTM, 1)}); }
-bool PerBandSettings::WriteSL() { return run({optionWrite("SL", m_currentSL), "SL", readsBack(m_currentSL, 1)}); }
-bool PerBandSettings::WritePSI() { return run({optionWrite("PSI", m_currentPSI), "PSI", readsBack(m_currentPSI, 1)}); }
+bool PerBandSettings::WriteMTA() { return run({optionWrite("MTA", m_currentMTA), "MTA", readsBackFlag(m_currentMTA)}); }
+bool PerBandSettings::WriteMTM() { return run({optionWrite("MTM", m_currentMTM), "MTM", readsBackFlag(m_currentMTM)}); }
+bool PerBandSettings::WriteSL() { return run({optionWrite("SL", m_currentSL), "SL", readsBackFlag(m_currentSL)}); }
+bool PerBandSettings::WritePSI() { return run({optionWrite("PSI", m_currentPSI), "PSI", readsBackFlag(m_currentPSI)}); }
 bool PerBandSettings::WriteXCVRKey()
 {
-    return run({optionWrite("XK", m_currentXCVRKey), "XK", readsBack(m_currentXCVRKey, 1)});
+    return run({optionWrite("XK", m_currentXCVRKey), "XK", readsBackFlag(m_currentXCVRKey)});
 }
 
 // ---- Change tracking ------------------------------------------------------------------------

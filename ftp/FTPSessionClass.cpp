@@ -544,7 +544,7 @@ void FTPSessionClass::Dispatch(const QString& line, qint64 code)
 FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sessionType)
 {
     namespace T = FTPSessionTypeName;
-    // Operations of later parts of the client add their machines here.
+    // One row per operation name.
     static const struct {
         const char* name;
         StepMachine machine;

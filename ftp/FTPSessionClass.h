@@ -169,8 +169,8 @@ public:
     ~FTPSessionClass() override;
 
     // ---- Program-wide settings -------------------------------------------------------------
-    // The maker's FTP server and the password of its anonymous log-on. Tests and users point the
-    // client elsewhere by changing them.
+    // The maker's FTP server and the password of its anonymous log-on. The program keeps the
+    // defaults; tests point the client at a server on this machine by changing them.
     static QString DefaultServerAddress();
     static void SetDefaultServerAddress(const QString& address);
     static QString DefaultAnonymousPassword();
@@ -354,8 +354,7 @@ public:
     static qint64 NumericValue(const QString& text, bool skipBlanks = false);
 
     // A step machine: called with every final reply line (and the local reply) while its
-    // operation runs. Each operation name maps to one machine; later operations add theirs to
-    // StepMachineFor's table.
+    // operation runs. Each operation name maps to one machine, in StepMachineFor's table.
     using StepMachine = void (FTPSessionClass::*)(const QString& line, qint64 code);
 
 protected:

@@ -13,7 +13,7 @@ QString FileType::filter() const
 
 namespace FileTypes1 {
 
-void _Initialize()
+void Initialize()
 {
     g_config = {QStringLiteral("WQP640 Configuration File"), QStringLiteral("WQP640Config"),
                 QStringLiteral("ttxt"), QStringLiteral("WQPU")};
@@ -25,14 +25,14 @@ void _Initialize()
 const FileType& WQP640Config()
 {
     if (!g_ready)
-        _Initialize();
+        Initialize();
     return g_config;
 }
 
 const FileType& WindowsWQP640Config()
 {
     if (!g_ready)
-        _Initialize();
+        Initialize();
     return g_windowsConfig;
 }
 

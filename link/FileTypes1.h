@@ -13,7 +13,7 @@ struct FileType {
 };
 
 namespace FileTypes1 {
-void _Initialize();
+void Initialize();
 const FileType& WQP640Config();
 const FileType& WindowsWQP640Config();
 // "WQP640 Configuration File;Windows WQP640 Config File;"

@@ -85,7 +85,7 @@ bool run(const Query& q)
             break;
     }
     if (reply.isEmpty()) {
-        RadioState::Refresh(1);
+        RadioState::Refresh(RadioState::kRetriesAfterSilence);
         return false;
     }
 

@@ -179,19 +179,19 @@ QPoint Window1::DefaultPosition(int availableWidth, int screenTop, const QSize& 
 
 void Window1::CreateControls()
 {
-    _CreateControls0();
-    _CreateControls1();
-    _CreateControls2();
-    _CreateControls3();
+    CreateControls0();
+    CreateControls1();
+    CreateControls2();
+    CreateControls3();
     setUpTabOrder();
     m_layout->apply();
 }
 
-void Window1::_CreateControls0() { createRows(0); }
-void Window1::_CreateControls1() { createRows(1); }
-void Window1::_CreateControls2() { createRows(2); }
+void Window1::CreateControls0() { createRows(0); }
+void Window1::CreateControls1() { createRows(1); }
+void Window1::CreateControls2() { createRows(2); }
 
-void Window1::_CreateControls3()
+void Window1::CreateControls3()
 {
     createRows(3);
     createNonVisualObjects();
@@ -451,15 +451,15 @@ void Window1::AddMenuHandlers()
             return (this->*handler)();
         });
     };
-    bindItem("HelpAboutWQP640Util", &Window1::_HelpAboutWQP640Util_Action);
-    bindItem("HelpReleaseNotes", &Window1::_HelpReleaseNotes_Action);
-    bindItem("HelpWQP640UtilHelp", &Window1::_HelpWQP640UtilHelp_Action);
-    bindItem("ViewVerboseLogging", &Window1::_ViewVerboseLogging_Action);
-    bindItem("ViewTrace", &Window1::_ViewTrace_Action);
-    bindItem("BrowserHelp", &Window1::_BrowserHelp_Action);
-    bindItem("WindowMinimize", &Window1::_WindowMinimize_Action);
-    bindItem("WindowZoom", &Window1::_WindowZoom_Action);
-    bindItem("WindowSetToDefaultPosition", &Window1::_WindowSetToDefaultPosition_Action);
+    bindItem("HelpAboutWQP640Util", &Window1::HelpAboutWQP640Util_Action);
+    bindItem("HelpReleaseNotes", &Window1::HelpReleaseNotes_Action);
+    bindItem("HelpWQP640UtilHelp", &Window1::HelpWQP640UtilHelp_Action);
+    bindItem("ViewVerboseLogging", &Window1::ViewVerboseLogging_Action);
+    bindItem("ViewTrace", &Window1::ViewTrace_Action);
+    bindItem("BrowserHelp", &Window1::BrowserHelp_Action);
+    bindItem("WindowMinimize", &Window1::WindowMinimize_Action);
+    bindItem("WindowZoom", &Window1::WindowZoom_Action);
+    bindItem("WindowSetToDefaultPosition", &Window1::WindowSetToDefaultPosition_Action);
 
     // The quit item has no handler of ours: it is the platform's Quit, connected once for the
     // whole run (the menus outlive any one main window).

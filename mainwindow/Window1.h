@@ -289,15 +289,15 @@ public:
     virtual bool Event_CancelClose(bool appQuitting);
 
     // ---- Menu handlers (the result tells whether the item was handled) ------------------------
-    virtual bool _HelpAboutWQP640Util_Action();
-    virtual bool _HelpReleaseNotes_Action();
-    virtual bool _HelpWQP640UtilHelp_Action();
-    virtual bool _ViewVerboseLogging_Action();
-    virtual bool _ViewTrace_Action();
-    virtual bool _BrowserHelp_Action();
-    virtual bool _WindowMinimize_Action();
-    virtual bool _WindowZoom_Action();
-    virtual bool _WindowSetToDefaultPosition_Action();
+    virtual bool HelpAboutWQP640Util_Action();
+    virtual bool HelpReleaseNotes_Action();
+    virtual bool HelpWQP640UtilHelp_Action();
+    virtual bool ViewVerboseLogging_Action();
+    virtual bool ViewTrace_Action();
+    virtual bool BrowserHelp_Action();
+    virtual bool WindowMinimize_Action();
+    virtual bool WindowZoom_Action();
+    virtual bool WindowSetToDefaultPosition_Action();
 
     // ---- Methods --------------------------------------------------------------------------------
     virtual void Checklocalfiles();
@@ -383,10 +383,10 @@ private:
 
     void Layout();
     void CreateControls();
-    void _CreateControls0();
-    void _CreateControls1();
-    void _CreateControls2();
-    void _CreateControls3();
+    void CreateControls0();
+    void CreateControls1();
+    void CreateControls2();
+    void CreateControls3();
     void AddMenuHandlers();
 
     void createRows(int step);

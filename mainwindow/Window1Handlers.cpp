@@ -7,7 +7,7 @@
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
-#include "mainwindow/LaterWindows.h"
+#include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/Dialogs.h"
@@ -49,6 +49,9 @@ namespace {
 
 constexpr int kFirmwarePage = 1;
 constexpr int kTesterPage = 4;
+// Identification attempts after the first that fails, 500 ms apart.
+constexpr qint64 kTestCommunicationsRetries = 1;   // the user is waiting for the answer box
+constexpr qint64 kVersionCheckRetries = 2;
 
 // Line speed without leading zeros; nothing for 0.
 QString speedText()
@@ -262,7 +265,7 @@ void Window1::ShowIdentification(bool identified)
 
 void Window1::TestCommunicationsButton_Action()
 {
-    const bool identified = RadioState::Refresh(1);
+    const bool identified = RadioState::Refresh(kTestCommunicationsRetries);
     if (Globals::FirmwareStatusIs("Main")) {
         MyMsgBox(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". \nRS-232 speed ")
                  + speedText() + QStringLiteral(" bps."));
@@ -281,7 +284,7 @@ void Window1::TestCommunicationsButton_Action()
 
 bool Window1::CheckWQP640Versions()
 {
-    const bool identified = RadioState::Refresh(2);
+    const bool identified = RadioState::Refresh(kVersionCheckRetries);
     if (Globals::FirmwareStatusIs("Main"))
         Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
                                + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
@@ -363,11 +366,8 @@ void Window1::CheckFolderPath()
         return;
     }
 
-    MyYesWindow* question = MyYesWindow::instance();
-    question->LabelText()->setText(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"));
-    question->LabelText2()->setText(typed);
-    question->ShowModal();
-    if (!m_MyYesWindowResponse || typed.isEmpty()) {
+    const bool create = MyYesWindow::Ask(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"), typed);
+    if (!create || typed.isEmpty()) {
         FolderPath()->setText(Globals::m_FolderPath);
         return;
     }
@@ -659,7 +659,7 @@ void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessC
 
 void Window1::setCommandMacroCaption(int index, const QString& caption) { CommandMacroButton(index)->setText(caption); }
 
-void Window1::EditMacrosButton_Action() { LaterWindows::showMacroEditor(); }
+void Window1::EditMacrosButton_Action() { SecondaryWindows::showMacroEditor(); }
 
 void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 
@@ -694,7 +694,7 @@ void Window1::Serial1_LineLost(const QString& reason)
 void Window1::PerBandConfigButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::showPerBandConfig();
+    SecondaryWindows::showPerBandConfig();
     TabPanel1()->setEnabled(true);
 }
 
@@ -725,14 +725,14 @@ void Window1::RestoreConfigButton_Action()
 void Window1::DisplayFaultTableButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::showFaultTable();
+    SecondaryWindows::showFaultTable();
     TabPanel1()->setEnabled(true);
 }
 
 void Window1::EraseMemoriesButton_Action()
 {
     TabPanel1()->setEnabled(false);
-    LaterWindows::runEraseMemories();
+    SecondaryWindows::runEraseMemories();
     TabPanel1()->setEnabled(true);
 }
 
@@ -745,7 +745,7 @@ void Window1::ResetButton_Action()
 
 // ---- Menu handlers ----------------------------------------------------------------------------------
 
-bool Window1::_HelpAboutWQP640Util_Action()
+bool Window1::HelpAboutWQP640Util_Action()
 {
     AboutWindow* about = AboutWindow::instance();
     about->show();
@@ -753,11 +753,11 @@ bool Window1::_HelpAboutWQP640Util_Action()
     return false;
 }
 
-bool Window1::_HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
+bool Window1::HelpReleaseNotes_Action() { return ShowReleaseNotes(); }
 
-bool Window1::_HelpWQP640UtilHelp_Action()
+bool Window1::HelpWQP640UtilHelp_Action()
 {
-    LaterWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
+    SecondaryWindows::runHelp(QStringLiteral("WQP640Utility.htm"));
     return false;
 }
 
@@ -770,19 +770,19 @@ void toggleOption(QAction* item, bool& option)
 }
 } // namespace
 
-bool Window1::_ViewVerboseLogging_Action()
+bool Window1::ViewVerboseLogging_Action()
 {
     toggleOption(ViewVerboseLogging(), Globals::m_Verbose);
     return false;
 }
 
-bool Window1::_ViewTrace_Action()
+bool Window1::ViewTrace_Action()
 {
     toggleOption(ViewTrace(), Globals::m_TraceMode);
     return false;
 }
 
-bool Window1::_BrowserHelp_Action()
+bool Window1::BrowserHelp_Action()
 {
     if (!Globals::appHelpFolder)
         throw std::logic_error("The help folder is not set");
@@ -791,19 +791,19 @@ bool Window1::_BrowserHelp_Action()
     return false;
 }
 
-bool Window1::_WindowMinimize_Action()
+bool Window1::WindowMinimize_Action()
 {
     showMinimized();
     return false;
 }
 
-bool Window1::_WindowZoom_Action()
+bool Window1::WindowZoom_Action()
 {
     showMaximized();
     return false;
 }
 
-bool Window1::_WindowSetToDefaultPosition_Action()
+bool Window1::WindowSetToDefaultPosition_Action()
 {
     QScreen* screen = QGuiApplication::screens().value(0);
     if (!screen)

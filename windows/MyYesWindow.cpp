@@ -34,6 +34,15 @@ MyYesWindow* MyYesWindow::instance()
 
 MyYesWindow* MyYesWindow::existing() { return s_instance; }
 
+bool MyYesWindow::Ask(const QString& question, const QString& detail)
+{
+    MyYesWindow* box = instance();
+    box->LabelText()->setText(question);
+    box->LabelText2()->setText(detail);
+    box->ShowModal();
+    return Window1Api::instance().m_MyYesWindowResponse;
+}
+
 void MyYesWindow::ShowModal()
 {
     FitTexts();

@@ -1,13 +1,10 @@
 #pragma once
 // The program's question box: the program icon, a bold question, a detail line, "Yes" and
-// "Cancel". Its caller shows it modally and, once it has closed, reads the answer from the
-// main window's m_MyYesWindowResponse: true for "Yes", false for any other way of closing.
+// "Cancel". Ask shows it modally and returns the answer: true for "Yes", false for any other
+// way of closing. The box also leaves that answer in the main window's m_MyYesWindowResponse,
+// where the rest of the program reads it.
 //
-//   MyYesWindow* box = MyYesWindow::instance();
-//   box->LabelText()->setText(question);
-//   box->LabelText2()->setText(detail);
-//   box->ShowModal();   // the box is gone afterwards
-//   if (Window1Api::instance().m_MyYesWindowResponse) ...
+//   if (MyYesWindow::Ask(question, detail)) ...
 
 #include <QDialog>
 #include <QPointer>
@@ -23,6 +20,9 @@ public:
     // The open box; creates one (answer set to false) and shows it when none is open.
     static MyYesWindow* instance();
     static MyYesWindow* existing();
+
+    // Shows the box with these texts modally and returns true when the user chose "Yes".
+    static bool Ask(const QString& question, const QString& detail);
 
     // Runs the box modally (Platform::runModal) and returns once it has closed. The box is
     // discarded when it closes: do not use it afterwards. The box first grows to show every

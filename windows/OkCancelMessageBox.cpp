@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+constexpr int kEepromRewriteMs = 3000;   // the tuner rewrites its EEPROM after the reset command
+}
+
 QPointer<OkCancelMessageBox> OkCancelMessageBox::s_instance;
 
 OkCancelMessageBox* OkCancelMessageBox::instance()
@@ -79,7 +83,7 @@ void OkCancelMessageBox::OKButton_Action()
             Window1Api& main = Window1Api::instance();
             main.Serial1().Flush();
             main.Write(QByteArrayLiteral("EEINIT;"));
-            Platform::SleepCurrentThread(3000);
+            Platform::SleepCurrentThread(kEepromRewriteMs);
         }
         close();
     });

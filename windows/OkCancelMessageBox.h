@@ -1,8 +1,10 @@
 #pragma once
-// The confirmation of a reset to factory defaults. On "OK" it sends the tuner its factory-reset
-// command ("EEINIT;" after the wake-up handshake), waits 3 seconds and closes; "Cancel", Escape
-// and the close box close it without sending anything. Its caller shows it modally and learns
-// nothing about the choice.
+// The factory-reset confirmation box: an "OK"/"Cancel" question that the main window's
+// "Reset to Factory Default..." button (Window1::ResetButton_Action) opens modally. The box does
+// the reset itself: "OK" sends the tuner its factory-reset command ("EEINIT;" after the wake-up
+// handshake), waits 3 seconds while the tuner rewrites its EEPROM, and closes; "Cancel", Escape
+// and the close box close it without sending anything. It returns nothing to its caller:
+// ShowModal returns once the box has closed, whatever was chosen.
 
 #include <QDialog>
 #include <QPointer>

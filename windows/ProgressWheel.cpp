@@ -5,13 +5,14 @@
 
 namespace {
 constexpr int kSpokes = 12;
+constexpr int kTurnStepMs = 80;   // the wheel moves on by one spoke this often
 }
 
 ProgressWheel::ProgressWheel(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_timer->setInterval(80);
+    m_timer->setInterval(kTurnStepMs);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % kSpokes;
         update();

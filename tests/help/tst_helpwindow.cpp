@@ -12,6 +12,7 @@
 
 #include <QFontDatabase>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace HelpTopicRow;
@@ -30,6 +31,50 @@ QStringList names(const QStringList& files)
 QRect placed(const RavIdidViewer* w, const QWidget* control)
 {
     return QRect(control->mapTo(w, QPoint(0, 0)), control->size());
+}
+
+QImage drawn(QWidget* w) { return w->grab().toImage(); }
+
+// The colour most of a picture has: its background.
+QRgb background(const QImage& picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    return most;
+}
+
+// How many pixels of a picture are drawn over its background.
+int inked(const QImage& picture)
+{
+    const QRgb paper = background(picture);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.pixel(x, y) != paper;
+    return count;
+}
+
+// A line of text draws far more than this; an empty view draws nothing over its background.
+constexpr int kSomeText = 50;
+
+// A list shows the text of its rows, and its one selected row stands out from the rest.
+bool showsRowsAndSelection(QTreeWidget* list)
+{
+    const QImage rows = drawn(list->viewport());
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    if (inked(rows) < kSomeText || selected.size() != 1)
+        return false;
+    const QRect band = list->visualItemRect(selected.first());
+    return !band.isEmpty() && rows.rect().contains(band.center()) && background(rows.copy(band)) != background(rows);
 }
 
 } // namespace
@@ -543,32 +588,53 @@ private slots:
         QCOMPARE(RavIdidGlobals::UHelpWidth, qint64(500));
     }
 
-    // Pictures for a person to look at, when asked for.
-    void renders()
+    // What each pane draws: the page's text, the rows of the list on show with its selected row
+    // marked, and the pictures of the navigation bar and the list tools; after the window has
+    // grown and the divider has moved, the view sits where the divider puts it and still shows
+    // the page. WQP_HELP_SHOTS set to a folder also saves the pictures for a person to look at.
+    void drawsEveryPane()
     {
-        if (qEnvironmentVariableIsEmpty("WQP_HELP_SHOTS"))
-            QSKIP("set WQP_HELP_SHOTS to a folder to get pictures of the help window");
         RavIdidViewer* w = open("sub/deep page.htm");
         w->LoadHelpFile(m_book.page("basics.htm"), true, false, QString());
+        QCOMPARE(drawn(w).size(), w->size());
+        QVERIFY(inked(drawn(w->HelpView()->viewport())) >= kSomeText);
+        QVERIFY(w->HelpList()->isVisible());
+        QVERIFY(showsRowsAndSelection(w->HelpList()));
+        for (QWidget* button : std::initializer_list<QWidget*>{w->BtnBack(), w->BtnNext(), w->BtnHome(), w->BtnContents(),
+                                w->BtnIndex(), w->BtnSearch(), w->BtnUp(), w->BtnDown(), w->BtnSmaller(),
+                                w->BtnLarger(), w->BtnCollapse(), w->BtnExpand()})
+            QVERIFY2(inked(drawn(button)) > 0, qPrintable(button->objectName()));
         shoot(w, "contents");
+
         w->TabSelected(1);
+        QVERIFY(w->IndexList()->isVisible() && !w->HelpList()->isVisible());
         selectRow(w->IndexList(), 1);
+        QVERIFY(showsRowsAndSelection(w->IndexList()));
         shoot(w, "index");
+
         w->TabSelected(2);
         w->SearchField()->setText(QStringLiteral("tuning memory"));
         w->StartSearch();
+        QVERIFY(w->SearchList()->isVisible() && w->SearchList()->topLevelItemCount() > 0);
         selectRow(w->SearchList(), 0);
+        QVERIFY(showsRowsAndSelection(w->SearchList()));
         shoot(w, "search");
-        w->BtnExpand_MouseDown();
+
         w->resize(900, 500);
         w->Event_MouseDrag(330, 0);
         w->TabSelected(0);
         w->BtnExpand_MouseDown();
+        QCOMPARE(placed(w, w->HelpView()), QRect(340, 0, 560, 470));
+        QCOMPARE(placed(w, w->HelpList()).width(), 331);
+        QCOMPARE(drawn(w).size(), QSize(900, 500));
+        QVERIFY(inked(drawn(w->HelpView()->viewport())) >= kSomeText);
+        QVERIFY(showsRowsAndSelection(w->HelpList()));
         shoot(w, "wide");
-        QWidget* bar = w->TopNavBar();
-        w->grab(QRect(0, 0, 260, 40)).scaled(1040, 160).save(qEnvironmentVariable("WQP_HELP_SHOTS") + "/navbar.png");
-        Q_UNUSED(bar);
-        w->grab(QRect(0, 370, 140, 30)).scaled(560, 120).save(qEnvironmentVariable("WQP_HELP_SHOTS") + "/tools.png");
+        if (const QByteArray shots = qgetenv("WQP_HELP_SHOTS"); !shots.isEmpty()) {
+            const QString folder = QString::fromLocal8Bit(shots);
+            w->grab(QRect(0, 0, 260, 40)).scaled(1040, 160).save(folder + "/navbar.png");
+            w->grab(QRect(0, 470, 140, 30)).scaled(560, 120).save(folder + "/tools.png");
+        }
     }
 };
 

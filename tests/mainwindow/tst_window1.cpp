@@ -46,15 +46,15 @@ public:
     QList<QObject*> members;
     bool cancelCloseQuitting = false;
 
-    bool _HelpAboutWQP640Util_Action() override { return note("HelpAbout"); }
-    bool _HelpReleaseNotes_Action() override { return note("ReleaseNotes"); }
-    bool _HelpWQP640UtilHelp_Action() override { return note("Help"); }
-    bool _ViewVerboseLogging_Action() override { return note("Verbose"); }
-    bool _ViewTrace_Action() override { return note("Trace"); }
-    bool _BrowserHelp_Action() override { return note("BrowserHelp"); }
-    bool _WindowMinimize_Action() override { return note("Minimize"); }
-    bool _WindowZoom_Action() override { return note("Zoom"); }
-    bool _WindowSetToDefaultPosition_Action() override { return note("DefaultPosition"); }
+    bool HelpAboutWQP640Util_Action() override { return note("HelpAbout"); }
+    bool HelpReleaseNotes_Action() override { return note("ReleaseNotes"); }
+    bool HelpWQP640UtilHelp_Action() override { return note("Help"); }
+    bool ViewVerboseLogging_Action() override { return note("Verbose"); }
+    bool ViewTrace_Action() override { return note("Trace"); }
+    bool BrowserHelp_Action() override { return note("BrowserHelp"); }
+    bool WindowMinimize_Action() override { return note("Minimize"); }
+    bool WindowZoom_Action() override { return note("Zoom"); }
+    bool WindowSetToDefaultPosition_Action() override { return note("DefaultPosition"); }
 
     void CommandMacroButton_Action(::CommandMacroButton* m) override { member("Macro", m, m->index()); }
     void CBCapacitor_Action(::CBCapacitor* m) override { member("Capacitor", m, m->index()); }

@@ -369,7 +369,7 @@ void TestWindow1Firmware::releaseNotes()
     }
     Globals::m_FolderPath = at(folder);
 
-    const bool handled = w->_HelpReleaseNotes_Action();
+    const bool handled = w->HelpReleaseNotes_Action();
 
     QCOMPARE(handled, opened);
     QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());

@@ -610,14 +610,14 @@ void TestWindow1Startup::configurationButtons()
 void TestWindow1Startup::helpMenus()
 {
     Window1* w = Window1::instance();
-    QVERIFY(!w->_HelpAboutWQP640Util_Action());
+    QVERIFY(!w->HelpAboutWQP640Util_Action());
     QVERIFY(AboutWindow::existing() && AboutWindow::existing()->isVisible());
 
-    QVERIFY(!w->_HelpReleaseNotes_Action());
+    QVERIFY(!w->HelpReleaseNotes_Action());
     QCOMPARE(f.messages, QStringList{"ERROR: File not found! (wqp640fwnotes.rtf)"});
 
     Globals::appHelpFolder.reset();
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, w->_BrowserHelp_Action());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, w->BrowserHelp_Action());
 }
 
 QTEST_MAIN(TestWindow1Startup)

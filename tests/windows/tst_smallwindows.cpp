@@ -423,11 +423,13 @@ void TestSmallWindows::questionAnswer()
     QFETCH(QString, action);
     QFETCH(bool, answer);
     bool stillOpenAfterReturn = false;
+    bool carriedOver = true;
     Platform::Responder responder;
     responder.modal = [&](QDialog* dialog) {
         auto* box = qobject_cast<MyYesWindow*>(dialog);
         if (!box)
             return 0;
+        carriedOver = m_main->m_MyYesWindowResponse;
         if (action == "yes") {
             box->YesButton()->click();
         } else if (action == "cancel") {
@@ -447,11 +449,9 @@ void TestSmallWindows::questionAnswer()
 
     // A "Yes" of an earlier question does not carry over.
     m_main->m_MyYesWindowResponse = true;
-    MyYesWindow* box = MyYesWindow::instance();
-    QVERIFY(!m_main->m_MyYesWindowResponse);
-    box->LabelText()->setText(QStringLiteral("Create the folder?"));
-    box->LabelText2()->setText(QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
-    box->ShowModal();
+    const bool asked = MyYesWindow::Ask(QStringLiteral("Create the folder?"), QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
+    QVERIFY(!carriedOver);
+    QCOMPARE(asked, answer);
     QCOMPARE(m_main->m_MyYesWindowResponse, answer);
     QCOMPARE(MyYesWindow::existing(), nullptr);
     if (action == "return")

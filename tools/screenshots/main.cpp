@@ -223,13 +223,13 @@ void shootMacroEditor(Window1* w)
 
 void shootHelpAndAbout(Window1* w)
 {
-    w->_HelpWQP640UtilHelp_Action();
+    w->HelpWQP640UtilHelp_Action();
     settle(800);
     RavIdidViewer* help = topLevel<RavIdidViewer>();
     save(help, QStringLiteral("HelpWindow"));
     if (help)
         help->close();
-    w->_HelpAboutWQP640Util_Action();
+    w->HelpAboutWQP640Util_Action();
     settle();
     AboutWindow* about = topLevel<AboutWindow>();
     save(about, QStringLiteral("About"));

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace LaterWindows {
+namespace SecondaryWindows {
 
 // "Edit Configuration": the single per-band configuration window, created on first use (its
 // opening reads the tuner), shown without waiting; an open one comes to the front.
@@ -20,4 +20,4 @@ void showMacroEditor();
 // Help: opens the help viewer on a page of the help engine's folder.
 void runHelp(const QString& pageName);
 
-} // namespace LaterWindows
+} // namespace SecondaryWindows

@@ -1,4 +1,4 @@
-#include "mainwindow/LaterWindows.h"
+#include "mainwindow/SecondaryWindows.h"
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
@@ -6,7 +6,7 @@
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 
-namespace LaterWindows {
+namespace SecondaryWindows {
 
 namespace {
 // Shown, restored when the user minimised it, and in front.
@@ -41,4 +41,4 @@ void runHelp(const QString& pageName)
         engine->Run(engine->HelpFolder.filePath(pageName));
 }
 
-} // namespace LaterWindows
+} // namespace SecondaryWindows
