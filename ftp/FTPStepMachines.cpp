@@ -6,8 +6,6 @@
 
 #include "ftp/FTPDataSocket.h"
 
-#include <QRegularExpression>
-
 // ---- Log-on and log-off --------------------------------------------------------------------------
 
 void FTPSessionClass::Logon()
@@ -305,9 +303,19 @@ qint64 FTPSessionClass::SizeReplyValue(const QString& line)
 qint64 FTPSessionClass::AnnouncedByteCount(const QString& line)
 {
     // "150 Opening BINARY mode data connection for fw.hex (1234 bytes)."
-    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes?\\)"));
-    const QRegularExpressionMatch match = count.match(line);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    // The first "(<1 to 18 digits> byte[s])". A plain scan: every download reads this reply, and a
+    // regular expression would bring in the regex engine and its compiler for it.
+    const QStringView text(line);
+    for (qsizetype open = text.indexOf(u'('); open >= 0; open = text.indexOf(u'(', open + 1)) {
+        qsizetype end = open + 1;
+        while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9')
+            ++end;
+        const qsizetype digits = end - open - 1;
+        const QStringView rest = text.mid(end);
+        if (digits >= 1 && digits <= 18 && (rest.startsWith(u" byte)") || rest.startsWith(u" bytes)")))
+            return text.mid(open + 1, digits).toLongLong();
+    }
+    return -1;
 }
 
 bool FTPSessionClass::RestartFitsServerFile()

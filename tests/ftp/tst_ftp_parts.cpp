@@ -15,6 +15,7 @@ namespace {
 // Reaches the session's internal operations.
 class Probe : public FTPSessionClass {
 public:
+    using FTPSessionClass::AnnouncedByteCount;
     using FTPSessionClass::DataPortEnd;
     using FTPSessionClass::DataPortStart;
     using FTPSessionClass::Files;
@@ -48,6 +49,8 @@ private slots:
     void portStringParts();
     void passivePort_data();
     void passivePort();
+    void announcedByteCount_data();
+    void announcedByteCount();
 
     void plainFileNames_data();
     void plainFileNames();
@@ -334,6 +337,29 @@ void FtpPartsTest::passivePort()
     FTPSessionClass session;
     QTEST(session.CalculatePassivePort(line), "port");
     QTEST(session.CalculatePassiveAddress(line), "host");
+}
+
+void FtpPartsTest::announcedByteCount_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("usual") << "150 Opening BINARY mode data connection for fw.hex (1234 bytes)." << qint64(1234);
+    QTest::newRow("one byte") << "150 Opening data connection for a (1 byte)" << qint64(1);
+    QTest::newRow("name with parentheses first") << "150 Opening for f(2).hex (77 bytes)." << qint64(77);
+    QTest::newRow("count in the name only") << "150 Opening for (12 bytes) (x)" << qint64(12);
+    QTest::newRow("18 digits") << "150 (999999999999999999 bytes)" << qint64(999999999999999999);
+    QTest::newRow("19 digits") << "150 (1000000000000000000 bytes)" << qint64(-1);
+    QTest::newRow("no digits") << "150 ( bytes)" << qint64(-1);
+    QTest::newRow("other unit") << "150 Opening (1234 octets)" << qint64(-1);
+    QTest::newRow("no closing parenthesis") << "150 Opening (1234 bytes" << qint64(-1);
+    QTest::newRow("no count") << "150 Opening BINARY mode data connection." << qint64(-1);
+    QTest::newRow("later count after a bad one") << "150 (12 kB) (34 bytes)" << qint64(34);
+}
+
+void FtpPartsTest::announcedByteCount()
+{
+    QFETCH(QString, line);
+    QTEST(Probe::AnnouncedByteCount(line), "count");
 }
 
 void FtpPartsTest::plainFileNames_data()
