@@ -4,6 +4,8 @@
 #include "FtpTestSupport.h"
 
 #include "ftp/FTPDataSocket.h"
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 
@@ -63,6 +65,7 @@ private:
 
 void FtpPartsTest::init()
 {
+    FTPEnvironment::Install(&programFtpEnvironment());
     Globals::ResetToDefaults();
     m_window.lines.clear();
 }

@@ -5,6 +5,8 @@
 #include "FtpTestSupport.h"
 #include "ScriptedPeer.h"
 
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
@@ -102,6 +104,7 @@ private:
 
 void FtpSessionTest::initTestCase()
 {
+    FTPEnvironment::Install(&programFtpEnvironment());
     QVERIFY(m_work.isValid());
     m_root = m_work.filePath(QStringLiteral("root"));
     QDir().mkpath(m_root + QStringLiteral("/sub"));
