@@ -1,4 +1,6 @@
 #include "app/Program.h"
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "help/RavIdidGlobals.h"
 #include "link/App.h"
 #include "link/FileTypes1.h"
@@ -11,6 +13,7 @@
 int runProgram(int& argc, char** argv, const std::function<void()>& started)
 {
     FileTypes1::Initialize();
+    FTPEnvironment::Install(&programFtpEnvironment());
     App app(argc, argv);
     Window1::installFactory();
     App::setOpenHandler(RavIdidGlobals::OpenHandler);

@@ -127,25 +127,25 @@ bool FTPSessionClass::ListenForData()
     return false;
 }
 
-void FTPSessionClass::OpenDataConnection(const QString& prefix, const QString& statusPrefix)
+void FTPSessionClass::OpenDataConnection(const FTPStepName::DataConnection& steps, const QString& statusPrefix)
 {
     if (PassiveMode)
-        NextFTPStep(prefix + QStringLiteral("PASV"), QStringLiteral("PASV"), statusPrefix + QStringLiteral("Passive Mode"));
+        NextFTPStep(steps.passive, QStringLiteral("PASV"), statusPrefix + QStringLiteral("Passive Mode"));
     else
-        NextFTPStep(prefix + QStringLiteral("NOTPASV"), QStringLiteral("NOOP"), QString());
+        NextFTPStep(steps.notPassive, FTPStepCommand::LocalReply, QString());
 }
 
 bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
-                                          const QString& prefix, const QString& statusPrefix)
+                                          const FTPStepName::DataConnection& steps, const QString& statusPrefix)
 {
-    if (SameStep(prefix + QStringLiteral("PASV"))) {
+    if (SameStep(steps.passive)) {
         if (code != 227)
             ErrorEnding(line, code);
         else if (CalcSetPassivePort(line))
             onReady();
         return true;
     }
-    if (SameStep(prefix + QStringLiteral("NOTPASV"))) {
+    if (SameStep(steps.notPassive)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -153,11 +153,11 @@ bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, cons
         // Listen first, so that the port named in "PORT" is ready when the server connects.
         if (!ListenForData())
             return true;
-        NextFTPStep(prefix + QStringLiteral("PORT"), QStringLiteral("PORT ") + BuildPortString(),
+        NextFTPStep(steps.port, QStringLiteral("PORT ") + BuildPortString(),
                     statusPrefix + QStringLiteral("Set data port to: ") + QString::number(DataPort));
         return true;
     }
-    if (SameStep(prefix + QStringLiteral("PORT"))) {
+    if (SameStep(steps.port)) {
         if (code != 200)
             ErrorEnding(line, code);
         else

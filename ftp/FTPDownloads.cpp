@@ -13,24 +13,24 @@
 
 void FTPSessionClass::GetStatus()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetStatus, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetStatus, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Get Status Command"));
 }
 
 void FTPSessionClass::GetSystemInfo()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetSystemInfo, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetSystemInfo, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Get System Info Command"));
 }
 
 void FTPSessionClass::ExecuteStatusSteps(const QString& line, qint64 code)
 {
-    ServerQuerySteps(line, code, "STATUS", "STAT", QStringLiteral("Get System Status"), 211);
+    ServerQuerySteps(line, code, FTPStepName::Status, "STAT", QStringLiteral("Get System Status"), 211);
 }
 
 void FTPSessionClass::ExecuteSystemInfoSteps(const QString& line, qint64 code)
 {
-    ServerQuerySteps(line, code, "SYSTEM", "SYST", QStringLiteral("Get system information."), 215);
+    ServerQuerySteps(line, code, FTPStepName::System, "SYST", QStringLiteral("Get system information."), 215);
 }
 
 void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
@@ -40,13 +40,13 @@ void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const c
         return;
     // The queries open a data connection like a listing, although their answer comes on the
     // control connection.
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
+    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
-    if (SameStep("NEXT")) {
+    if (SameStep(FTPStepName::Next)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
@@ -67,7 +67,7 @@ void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const c
 
 void FTPSessionClass::RestartGetSingleFile()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Restart Get Single File Command"));
 }
 
@@ -93,11 +93,11 @@ void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
         return;
     if (LogonAndAsciiSteps(line, code, true))
         return;
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
+    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (ListingSteps(line, code, [this] { EnterQuit(); }))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("The file list has been transferred."));
     else
         StrayStepEnding();
@@ -106,10 +106,10 @@ void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
 bool FTPSessionClass::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
 {
     if (LogonSteps(line, code, changeDirectory, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
         }))
         return true;
-    if (!SameStep("TYPE"))
+    if (!SameStep(FTPStepName::Type))
         return false;
     if (code != 200)
         ErrorEnding(line, code);
@@ -127,10 +127,10 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    const auto nextFile = [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); };
+    const auto nextFile = [this] { NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); };
     if (LogonSteps(line, code, true, nextFile))
         return;
-    if (SameStep("LOOP")) {
+    if (SameStep(FTPStepName::Loop)) {
         if (code != 200)
             ErrorEnding(line, code);
         else if (Files.isEmpty() || !RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
@@ -138,7 +138,7 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
     // Names leave the queue last-queued first, one data connection each.
@@ -152,7 +152,7 @@ void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
             nextFile();
         }))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("File Transfer Complete."));
     else
         StrayStepEnding();
@@ -216,7 +216,7 @@ void FTPSessionClass::GetDir()
     if (!SetTreeDownloadTop(FTPSessionTypeName::GetDirImmediate) || !SocketsActive())
         return;
     StartWalk();
-    StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, QStringLiteral("Start"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, FTPStepName::TreeStart, FTPStepCommand::LocalReply,
                            QStringLiteral("Start Get Directory Sequence"));
 }
 
@@ -232,7 +232,7 @@ void FTPSessionClass::ExecuteGetDirImmediateSteps(const QString& line, qint64 co
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         OpenDataConnection();
         return;
     }
@@ -249,7 +249,7 @@ void FTPSessionClass::ExecuteGetDirSteps(const QString& line, qint64 code)
         return;
     if (TreeWalkSteps(line, code, true))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(TreeDownloadEnding());
     else
         StrayStepEnding();
@@ -328,10 +328,10 @@ bool FTPSessionClass::SkipUndeliveredLink(qint64 code)
 void FTPSessionClass::NextInDirectory(bool filesLeft)
 {
     if (filesLeft) {
-        NextFTPStep(QStringLiteral("NEXTTYPE"), QStringLiteral("TYPE ") + FTPTransferType,
+        NextFTPStep(FTPStepName::NextType, QStringLiteral("TYPE ") + FTPTransferType,
                     QStringLiteral("Handle File Loop Change transfer type."));
     } else {
-        NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+        NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
     }
 }
 
@@ -339,7 +339,7 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
 {
     const QString subdirectory = QStringLiteral("Handle Subdirectory ");
     const auto changeDirectory = [this](const QString& path, const QString& statusPrefix) {
-        NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + path, statusPrefix + QStringLiteral("Change directory to: ") + path);
+        NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, statusPrefix + QStringLiteral("Change directory to: ") + path);
     };
 
     // The top directory: data connection, local folder, "CWD".
@@ -352,34 +352,34 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
     if (DataConnectionSteps(
             line, code,
             [this, session] {
-                const qint64 index = WalkNode("NEXTPORT", session);
+                const qint64 index = WalkNode(FTPStepName::NextPort, session);
                 if (index < 0)
                     return;
                 CurrentDirectoryIndex = index;
                 const QString name = DirList[index].GetNextFileName();
                 if (name.isEmpty()) {
-                    NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+                    NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
                     return;
                 }
                 if (!DataSocket || !DataSocket->PutFileName(name))
                     return;
                 DirList[index].DeleteFile(name);
                 const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
-                NextFTPStep(QStringLiteral("GETFILE"), QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
+                NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
             },
-            QStringLiteral("NEXT")))
+            FTPStepName::NextData))
         return true;
     // A subdirectory: its data connection is up, "CWD" into it.
     if (DataConnectionSteps(line, code, [this, &changeDirectory, &subdirectory] { changeDirectory(CurrentWorkingDirectory, subdirectory); },
-                            QStringLiteral("NEXTSUB"), subdirectory))
+                            FTPStepName::NextSubData, subdirectory))
         return true;
 
-    if (SameStep("CWD")) {
+    if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
-            NextFTPStep(QStringLiteral("PWD"), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
-    } else if (SameStep("PWD")) {
+            NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+    } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
@@ -387,20 +387,20 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         if (DataSocket)
             DataSocket->SetFileList();
         CurrentWorkingDirectory = QuotedPath(line);
-        NextFTPStep(QStringLiteral("LIST"), QStringLiteral("LIST -a"),
+        NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
                     QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
-    } else if (SameStep("LIST")) {
+    } else if (SameStep(FTPStepName::List)) {
         if (code == 150 || code == 125) {
             if (DataSocket)
                 DataSocket->TransferAnnounced();
         } else if (code == 226) {
             if (!PassiveMode)
                 NextDataPort();
-            NextFTPStep(QStringLiteral("GETFILELOOP"), QStringLiteral("NOOP"), QString());
+            NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
         } else {
             ErrorEnding(line, code);
         }
-    } else if (SameStep("GETFILELOOP")) {
+    } else if (SameStep(FTPStepName::GetFileLoop)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -410,15 +410,15 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
             return true;   // the end of the data connection comes back here
         ReportUnusableNames();
         NextInDirectory(true);
-    } else if (SameStep("NEXTTYPE")) {
+    } else if (SameStep(FTPStepName::NextType)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
-            OpenDataConnection(QStringLiteral("NEXT"));
-    } else if (SameStep("GETFILE")) {
+            OpenDataConnection(FTPStepName::NextData);
+    } else if (SameStep(FTPStepName::GetFile)) {
         if (!SkipUndeliveredLink(code))
             TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
-    } else if (SameStep("FILEEND")) {
+    } else if (SameStep(FTPStepName::FileEnd)) {
         if (!DownloadCompleted(line, code))
             return true;
         const bool filesLeft = CurrentDirectoryIndex >= 0 && CurrentDirectoryIndex < DirList.size()
@@ -426,22 +426,22 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         if (filesLeft) {
             if (!PassiveMode)
                 NextDataPort();
-            NextFTPStep(QStringLiteral("GETFILELOOP"), QStringLiteral("NOOP"), QString());
+            NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
         } else {
-            NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+            NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
         }
-    } else if (SameStep("NEXTSUBDIR")) {
+    } else if (SameStep(FTPStepName::NextSubDir)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        const qint64 index = WalkNode("NEXTSUBDIR", session);
+        const qint64 index = WalkNode(FTPStepName::NextSubDir, session);
         if (index < 0)
             return true;
         CurrentDirectoryIndex = index;
         const QString sub = DirList[index].GetNextSubDirectoryName();
         if (sub.isEmpty()) {
-            NextFTPStep(QStringLiteral("PARENT"), QStringLiteral("CDUP"),
+            NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"),
                         subdirectory + QStringLiteral("Handle parent directory "));
             return true;
         }
@@ -451,26 +451,26 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
             return true;
         if (!PassiveMode)
             NextDataPort();
-        OpenDataConnection(QStringLiteral("NEXTSUB"), subdirectory);
-    } else if (SameStep("PARENT")) {
+        OpenDataConnection(FTPStepName::NextSubData, subdirectory);
+    } else if (SameStep(FTPStepName::Parent)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
         if (code != 250 && code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        const qint64 index = WalkNode("PARENT", session);
+        const qint64 index = WalkNode(FTPStepName::Parent, session);
         if (index < 0)
             return true;
         DirList.removeAt(index);
         if (!DirList.isEmpty()) {
-            NextFTPStep(QStringLiteral("PARENTPWD"), QStringLiteral("PWD"),
+            NextFTPStep(FTPStepName::ParentPwd, QStringLiteral("PWD"),
                         QStringLiteral("Handle parent directory Get working directory for "));
         } else if (session) {
             EnterQuit();
         } else {
             SucceedOperation(TreeDownloadEnding());
         }
-    } else if (SameStep("PARENTPWD")) {
+    } else if (SameStep(FTPStepName::ParentPwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
@@ -484,7 +484,7 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
             return true;
         }
         SetLocalDirectoryPathName(up);
-        NextFTPStep(QStringLiteral("NEXTSUBDIR"), QStringLiteral("NOOP"), QString());
+        NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
     } else {
         return false;
     }

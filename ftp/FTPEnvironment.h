@@ -1,10 +1,10 @@
 #pragma once
 // What the FTP engine needs of the program around it beyond QtCore and QtNetwork: the status sink
 // a new session reports to, a turn for the program's cooperative threads between reply lines, and
-// a message box. The program installs its own environment (ftp/FTPProgram.cpp, linked into every
-// executable that links the `ftp` library). Without one, as in a command-line tool built on
-// `ftpcore` alone, a new session reports nothing, nothing else runs between reply lines and a
-// message goes to the warning log.
+// a message box. The program installs its own environment at start-up (programFtpEnvironment(),
+// ftp/FTPProgram.h). Without one, as in a command-line tool built on `ftpcore` alone, a new
+// session reports nothing, nothing else runs between reply lines and a message goes to the
+// warning log.
 
 #include <QString>
 

@@ -31,7 +31,7 @@ void FTPSessionClass::SingleCommandSteps(const QString& line, qint64 code, const
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         NextFTPStep(QLatin1String(step), command, statusText);
     } else if (!SameStep(step)) {
         StrayStepEnding();
@@ -50,38 +50,38 @@ void FTPSessionClass::SingleCommandSteps(const QString& line, qint64 code, const
 
 void FTPSessionClass::MakeDir()
 {
-    StartLoggedOnOperation(T::MakeDir, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::MakeDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteMakeDirSteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, "MKD", QStringLiteral("MKD ") + ServerDirectory,
+    SingleCommandSteps(line, code, FTPStepName::Mkd, QStringLiteral("MKD ") + ServerDirectory,
                        QStringLiteral("Create directory: ") + ServerDirectory, code == 257,
                        QStringLiteral("Directory Created."));
 }
 
 void FTPSessionClass::RemoveDir()
 {
-    StartLoggedOnOperation(T::RemoveDir, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::RemoveDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteRemoveDirSteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, "RMD", QStringLiteral("RMD ") + ServerDirectory, QStringLiteral("Delete: ") + ServerDirectory,
+    SingleCommandSteps(line, code, FTPStepName::Rmd, QStringLiteral("RMD ") + ServerDirectory, QStringLiteral("Delete: ") + ServerDirectory,
                        code == 250, QStringLiteral("Empty Directory Removed."));
 }
 
 void FTPSessionClass::ChmodSingleFile()
 {
-    StartLoggedOnOperation(T::ChmodSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::ChmodSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteChmodSingleFileSteps(const QString& line, qint64 code)
 {
     // The name leaves Files only when the command goes out.
-    const bool sending = PassesBlankTest(line) && SameStep("START");
+    const bool sending = PassesBlankTest(line) && SameStep(FTPStepName::Start);
     const QString name = sending ? GetNextFileName() : QString();
-    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
+    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
                        QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + ChmodMask, code == 200,
                        QStringLiteral("Chmod Command Complete."));
 }
@@ -94,12 +94,12 @@ void FTPSessionClass::SITECommand(const QString& text)
     if (!SocketsActive())
         return;
     m_DirectCommand = text;
-    StartLoggedOnOperation(T::SITECommand, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::SITECommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteSITESteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, "DONE", QStringLiteral("SITE ") + m_DirectCommand, ReportedCommand(m_DirectCommand),
+    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + m_DirectCommand, ReportedCommand(m_DirectCommand),
                        IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
 }
 
@@ -108,13 +108,13 @@ void FTPSessionClass::DirectCommand(const QString& text)
     if (!SocketsActive())
         return;
     m_DirectCommand = text;
-    StartLoggedOnOperation(T::DirectCommand, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::DirectCommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
     // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-    SingleCommandSteps(line, code, "DONE", m_DirectCommand, ReportedCommand(m_DirectCommand),
+    SingleCommandSteps(line, code, FTPStepName::Done, m_DirectCommand, ReportedCommand(m_DirectCommand),
                        IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
                        true);
 }
@@ -126,16 +126,16 @@ void FTPSessionClass::AbortTransfer()
     // Nothing more of the interrupted transfer is read or sent: the data connection closes now and
     // an unfinished download is dropped, so its close can be no error either.
     DataSocket->Close();
-    StartLoggedOnOperation(T::AbortTransfer, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::AbortTransfer, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("ABORT"), QStringLiteral("ABOR"), QStringLiteral("Aborting File Transfer"));
-    } else if (SameStep("ABORT")) {
+    if (SameStep(FTPStepName::Start)) {
+        NextFTPStep(FTPStepName::Abort, QStringLiteral("ABOR"), QStringLiteral("Aborting File Transfer"));
+    } else if (SameStep(FTPStepName::Abort)) {
         // The interrupted transfer may still announce itself (1xx) and is closed with 426; the
         // answer to "ABOR" follows: 226 when a transfer was stopped, 225 when none was left.
         if (code == 426 || (code >= 100 && code < 200))
@@ -153,17 +153,17 @@ void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code
 
 bool FTPSessionClass::DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted)
 {
-    if (SameStep("TYPE")) {
+    if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(QStringLiteral("DELETEFILE"), QStringLiteral("NOOP"), QString());
-    } else if (SameStep("DELETEFILE")) {
+            NextFTPStep(FTPStepName::DeleteFile, FTPStepCommand::LocalReply, QString());
+    } else if (SameStep(FTPStepName::DeleteFile)) {
         const QString name = GetNextFileName();
         if (DataSocket)
             DataSocket->PutFileName(name);
-        NextFTPStep(QStringLiteral("DELE"), QStringLiteral("DELE ") + name, QStringLiteral("Deleting ") + name);
-    } else if (SameStep("DELE")) {
+        NextFTPStep(FTPStepName::Dele, QStringLiteral("DELE ") + name, QStringLiteral("Deleting ") + name);
+    } else if (SameStep(FTPStepName::Dele)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
@@ -176,7 +176,7 @@ bool FTPSessionClass::DeleteFileSteps(const QString& line, qint64 code, const st
 
 void FTPSessionClass::DeleteSingleFile()
 {
-    StartLoggedOnOperation(T::DeleteSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::DeleteSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 code)
@@ -185,7 +185,7 @@ void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 c
         return;
     // The delete opens a data connection and sets the transfer type first, although nothing
     // travels on that connection.
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         OpenDataConnection();
         return;
     }
@@ -198,19 +198,19 @@ void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 c
 void FTPSessionClass::SendRenameFrom()
 {
     const QString from = GetNextFileName();
-    NextFTPStep(QStringLiteral("TO"), QStringLiteral("RNFR ") + from, QStringLiteral("Renaming file.") + from);
+    NextFTPStep(FTPStepName::To, QStringLiteral("RNFR ") + from, QStringLiteral("Renaming file.") + from);
 }
 
 bool FTPSessionClass::RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed)
 {
-    if (SameStep("TO")) {
+    if (SameStep(FTPStepName::To)) {
         if (code != 350) {
             ErrorEnding(line, code);
             return true;
         }
         const QString to = GetNextFileName();
-        NextFTPStep(QStringLiteral("DONE"), QStringLiteral("RNTO ") + to, QStringLiteral(" to: ") + to);
-    } else if (SameStep("DONE")) {
+        NextFTPStep(FTPStepName::Done, QStringLiteral("RNTO ") + to, QStringLiteral(" to: ") + to);
+    } else if (SameStep(FTPStepName::Done)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
@@ -228,14 +228,14 @@ void FTPSessionClass::RenameSingleFile()
         RefuseOperation(T::RenameSingleFile, QStringLiteral("Error: A rename needs the new and the old name."));
         return;
     }
-    StartLoggedOnOperation(T::RenameSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::RenameSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::ExecuteRenameSingleFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         SendRenameFrom();
         return;
     }
@@ -257,14 +257,14 @@ void FTPSessionClass::DeleteLocalFile(const QFileInfo& item)
 
 void FTPSessionClass::SendTransferType()
 {
-    NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+    NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
 }
 
 bool FTPSessionClass::FileLoopSteps(const QString& line, qint64 code)
 {
-    if (LogonSteps(line, code, true, [this] { NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString()); }))
+    if (LogonSteps(line, code, true, [this] { NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); }))
         return true;
-    if (SameStep("LOOP")) {
+    if (SameStep(FTPStepName::Loop)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
@@ -282,7 +282,7 @@ void FTPSessionClass::NextInFileLoop()
     }
     if (!PassiveMode)
         NextDataPort();
-    NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
+    NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::StartDeleteFile()
@@ -297,7 +297,7 @@ void FTPSessionClass::ExecuteDeleteFileSteps(const QString& line, qint64 code)
     // Names leave the list last-added first, one pass each.
     if (FileLoopSteps(line, code) || DeleteFileSteps(line, code, [this] { NextInFileLoop(); }))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("File has been deleted."));
     else
         StrayStepEnding();
@@ -322,20 +322,20 @@ void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
     // Pairs leave the list last-added first, one pass each.
     if (FileLoopSteps(line, code))
         return;
-    if (SameStep("TYPE")) {
+    if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(QStringLiteral("FROM"), QStringLiteral("NOOP"), QString());
+            NextFTPStep(FTPStepName::From, FTPStepCommand::LocalReply, QString());
         return;
     }
-    if (SameStep("FROM")) {
+    if (SameStep(FTPStepName::From)) {
         SendRenameFrom();
         return;
     }
     if (RenameSteps(line, code, [this] { NextInFileLoop(); }))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("File Rename Complete."));
     else
         StrayStepEnding();

@@ -23,11 +23,6 @@ bool FTPSessionClass::SameStep(const char* step) const
     return CurrentFTPStep.compare(QLatin1String(step), Qt::CaseInsensitive) == 0;
 }
 
-bool FTPSessionClass::SameStep(const QString& step) const
-{
-    return CurrentFTPStep.compare(step, Qt::CaseInsensitive) == 0;
-}
-
 QString FTPSessionClass::QuotedPath(const QString& line)
 {
     const qsizetype first = line.indexOf(QLatin1Char('"'));
@@ -105,7 +100,7 @@ void FTPSessionClass::OpenControlConnection(const char* type, const QString& sta
     m_OperationRunning = true;
     m_ReplyOutstanding = true;   // the server owes its greeting
     ResetConnectionTimer();
-    if (!NextFTPStep(QStringLiteral("CONNECT"), QString(), statusText))
+    if (!NextFTPStep(FTPStepName::Connect, QString(), statusText))
         return;
     if (CommandSocket)
         CommandSocket->connectToHost(ServerAddress, quint16(CommandPort));
@@ -117,17 +112,17 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
                                  const std::function<void()>& loggedOn)
 {
     const auto sendUser = [this] {
-        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+        NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
     };
     const auto afterLogon = [this, changeDirectory, &loggedOn] {
         if (changeDirectory && !GetServerDirectoryPathName().isEmpty()) {
-            NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + GetServerDirectoryPathName(),
+            NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + GetServerDirectoryPathName(),
                         QStringLiteral("Change directory to: ") + GetServerDirectoryPathName());
         } else {
             loggedOn();
         }
     };
-    if (SameStep("CONNECT")) {
+    if (SameStep(FTPStepName::Connect)) {
         if (code != 220 && code != 530) {
             ErrorEnding(line, code);
             return true;
@@ -135,20 +130,20 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
         if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
             NT = true;
         SendLogonStart();
-    } else if (SameStep("AUTH")) {
+    } else if (SameStep(FTPStepName::Auth)) {
         if (code != 234) {
             ErrorEnding(line, code, true);
             return true;
         }
         if (!m_TlsHandshaking && CommandSocket)
             StartControlTls();   // the end of the handshake sends "PBSZ 0"
-    } else if (SameStep("PBSZ")) {
+    } else if (SameStep(FTPStepName::Pbsz)) {
         if (code != 200) {
             ErrorEnding(line, code, true);
             return true;
         }
-        NextFTPStep(QStringLiteral("PROT"), QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
-    } else if (SameStep("PROT")) {
+        NextFTPStep(FTPStepName::Prot, QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
+    } else if (SameStep(FTPStepName::Prot)) {
         // Without "PROT P" the data would travel in the clear: a refusal ends the log-on.
         if (code != 200) {
             ErrorEnding(line, code, true);
@@ -156,7 +151,7 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
         }
         m_DataProtection = true;
         sendUser();
-    } else if (SameStep("USER")) {
+    } else if (SameStep(FTPStepName::User)) {
         // 230 to "USER": the server logs this user on without a password.
         if (code == 230) {
             EnterFeatures();
@@ -166,26 +161,26 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(QStringLiteral("PASS"), QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
-    } else if (SameStep("PASS")) {
+        NextFTPStep(FTPStepName::Pass, QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
+    } else if (SameStep(FTPStepName::Pass)) {
         if (code != 230) {
             ErrorEnding(line, code);
             return true;
         }
         EnterFeatures();
-    } else if (SameStep("FEAT")) {
+    } else if (SameStep(FTPStepName::Feat)) {
         // Whatever the answer, the log-on goes on; only a listed UTF8 feature changes anything.
         if (code == 211 && ListsFeature(m_ReplyLines, QStringLiteral("UTF8"))) {
-            NextFTPStep(QStringLiteral("OPTS"), QStringLiteral("OPTS UTF8 ON"), QStringLiteral("Switch names to UTF-8"));
+            NextFTPStep(FTPStepName::Opts, QStringLiteral("OPTS UTF8 ON"), QStringLiteral("Switch names to UTF-8"));
             return true;
         }
         afterLogon();
-    } else if (SameStep("OPTS")) {
+    } else if (SameStep(FTPStepName::Opts)) {
         // RFC 2640: a server that lists UTF8 uses UTF-8 names whether or not it takes the
         // option (some answer it 501 and still do).
         UseUtf8ForThisSession();
         afterLogon();
-    } else if (changeDirectory && SameStep("CWD")) {
+    } else if (changeDirectory && SameStep(FTPStepName::Cwd)) {
         if (code != 250) {
             ErrorEnding(line, code);
             return true;
@@ -200,7 +195,7 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
 void FTPSessionClass::EnterFeatures()
 {
     m_LoggedOn = true;
-    NextFTPStep(QStringLiteral("FEAT"), QStringLiteral("FEAT"), QStringLiteral("Ask for the server's features"));
+    NextFTPStep(FTPStepName::Feat, QStringLiteral("FEAT"), QStringLiteral("Ask for the server's features"));
 }
 
 bool FTPSessionClass::ListsFeature(const QStringList& reply, const QString& feature)
@@ -228,16 +223,16 @@ void FTPSessionClass::UseUtf8ForThisSession()
 void FTPSessionClass::SendLogonStart()
 {
     if (FTPS)
-        NextFTPStep(QStringLiteral("AUTH"), QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
+        NextFTPStep(FTPStepName::Auth, QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
     else
-        NextFTPStep(QStringLiteral("USER"), QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+        NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
 }
 
 // ---- The end of a full session -------------------------------------------------------------------
 
 void FTPSessionClass::EnterQuit()
 {
-    NextFTPStep(QStringLiteral("QUIT"), QStringLiteral("QUIT"), QStringLiteral("FTP Session Complete."));
+    NextFTPStep(FTPStepName::Quit, QStringLiteral("QUIT"), QStringLiteral("FTP Session Complete."));
 }
 
 void FTPSessionClass::QuitEnding(const QString& successText)

@@ -7,8 +7,10 @@
 #include "ftp/FTPDataSocket.h"
 #include "ftp/FTPEnvironment.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSslConfiguration>
@@ -22,6 +24,10 @@
 #include <utility>
 
 namespace {
+
+// Every change of a session's step, as "from" -> "to"; off unless the logging rules turn it on
+// (QT_LOGGING_RULES="wqp.ftp.step.debug=true").
+Q_LOGGING_CATEGORY(lcFtpStep, "wqp.ftp.step", QtWarningMsg)
 
 QString& defaultServerAddress()
 {
@@ -362,15 +368,16 @@ QByteArray FTPSessionClass::EncodeServerText(const QString& text) const
 bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, const QString& statusText)
 {
     ResetConnectionTimer();
-    CurrentFTPStep = step;
+    qCDebug(lcFtpStep) << CurrentFTPStep << "->" << step;
+    CurrentFTPStep = step;   // the only place that changes the step
 
-    if (command.compare(QLatin1String("NOOP"), Qt::CaseInsensitive) == 0) {
+    if (command.compare(QLatin1String(FTPStepCommand::LocalReply), Qt::CaseInsensitive) == 0) {
         // The local reply: the machine takes its next step at once, nothing is sent or reported.
         FeedLocalReply();
         return m_OperationRunning;
     }
 
-    const bool forced = command.compare(QLatin1String("FORCENOOP"), Qt::CaseInsensitive) == 0;
+    const bool forced = command.compare(QLatin1String(FTPStepCommand::ServerNoop), Qt::CaseInsensitive) == 0;
     const QString wire = forced ? QStringLiteral("NOOP") : command;
     if (RefuseUnsendable(wire))
         return false;
@@ -731,7 +738,7 @@ void FTPSessionClass::CommandSocketError(const QString& text)
     TakeReceived();
     // The lines that arrived before the failure are handled first.
     Post([this, text] {
-        if (SameStep("QUIT"))
+        if (SameStep(FTPStepName::Quit))
             return;   // the server closes the connection after answering "QUIT"
         if (!m_OperationRunning) {
             AbandonConnection();   // noticed by the next operation ("Connection Lost.")
@@ -788,7 +795,7 @@ void FTPSessionClass::ControlEncrypted()
             return;
         m_TlsHandshaking = false;
         m_TlsTimer->stop();
-        NextFTPStep(QStringLiteral("PBSZ"), QStringLiteral("PBSZ 0"), QStringLiteral("Sending PBSZ"));
+        NextFTPStep(FTPStepName::Pbsz, QStringLiteral("PBSZ 0"), QStringLiteral("Sending PBSZ"));
     });
 }
 

@@ -48,6 +48,7 @@
 #include "ftp/FTPDirectoryClass.h"
 #include "ftp/FTPParsedDirListLineClass.h"
 #include "ftp/FTPStatusSink.h"
+#include "ftp/FTPStepName.h"
 
 class FTPSessionClass;
 class FTPDataSocket;
@@ -240,7 +241,9 @@ public:
     virtual void GetWorkingDir();
     virtual void Logoff();
     virtual void Logon();
-    // Returns false when the step ended the operation (a refused command, for example).
+    // Makes step (one of FTPStepName) the current step, the only place that changes it, then
+    // sends command. Returns false when the step ended the operation (a refused command, for
+    // example).
     virtual bool NextFTPStep(const QString& step, const QString& command, const QString& statusText);
     virtual void ParseCommandBuffer();
     virtual void ResetConnectionTimer();
@@ -371,7 +374,7 @@ protected:
     qint64 FileCount = 0;
     QString DeleteDirectory;
     QPointer<FTPDataSocket> DataSocket;
-    QString CurrentFTPStep;
+    QString CurrentFTPStep;                // one of FTPStepName; changed only by NextFTPStep
     QPointer<FTPConnectionTimer> ConnectionTimer;
     QPointer<FTPCommandSocket> CommandSocket;
     QList<QFileInfo> FileFolderItems;
@@ -387,6 +390,7 @@ protected:
     // ---- Engine helpers for the step machines ------------------------------------------------
     static bool PassesBlankTest(const QString& line);   // first char not blank, fourth a blank
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
+    // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
     // "Error: " + line + line end + the rest of Buffer. A refusal (4xx/5xx) keeps the connection;
     // any other unexpected reply is a protocol error and gives the connection up.
@@ -404,7 +408,6 @@ protected:
     // with "Data Socket is no longer active.", "Command Socket is no longer active." or
     // "Connection Lost.".
     bool SocketsActive();
-    bool SameStep(const QString& step) const;
     // The path of a "257" reply: the text between its first two double quotes (to the end of the
     // line when there is one quote, empty when there is none).
     static QString QuotedPath(const QString& line);
@@ -431,13 +434,15 @@ protected:
     void EnterQuit();
     void QuitEnding(const QString& successText);
     // The shared opening of a data connection: "PASV", or the local "NOTPASV" and "PORT". The
-    // tree walks name these steps with a prefix ("NEXT", "NEXTSUB") and their status texts with
-    // statusPrefix.
-    void OpenDataConnection(const QString& prefix = QString(), const QString& statusPrefix = QString());
-    // Handles the steps "PASV", "NOTPASV" and "PORT" (with the prefix); onReady runs when the
-    // connection stands. Returns false when the current step is none of them.
+    // tree walks name these steps otherwise ("NEXTPASV", "NEXTSUBPASV", ...) and start their
+    // status texts with statusPrefix.
+    void OpenDataConnection(const FTPStepName::DataConnection& steps = FTPStepName::Data,
+                            const QString& statusPrefix = QString());
+    // Handles the three steps of steps; onReady runs when the connection stands. Returns false
+    // when the current step is none of them.
     bool DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
-                             const QString& prefix = QString(), const QString& statusPrefix = QString());
+                             const FTPStepName::DataConnection& steps = FTPStepName::Data,
+                             const QString& statusPrefix = QString());
     // Listens for an active-mode data connection on DataPort (or the next free port of the range).
     bool ListenForData();
     // At an end step: true when the data connection's end has been handled; otherwise the

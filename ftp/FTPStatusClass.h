@@ -1,6 +1,6 @@
 #pragma once
 // The program's status sink: every session of this program reports through one (see
-// ftp/FTPProgram.cpp). It writes the activity log and sets the completion and error flags that the
+// ftp/FTPProgram.h). It writes the activity log and sets the completion and error flags that the
 // program's FTP calls wait on.
 
 #include "ftp/FTPStatusSink.h"

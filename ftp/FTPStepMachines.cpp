@@ -26,7 +26,7 @@ void FTPSessionClass::ExecuteLogonSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::Logoff()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::Logoff, QStringLiteral("QUIT"), QStringLiteral("QUIT"),
+    StartLoggedOnOperation(FTPSessionTypeName::Logoff, FTPStepName::Quit, QStringLiteral("QUIT"),
                            QStringLiteral("Send Logoff Command"));
 }
 
@@ -34,7 +34,7 @@ void FTPSessionClass::ExecuteLogoffSteps(const QString& line, qint64)
 {
     if (!PassesDashTest(line))
         return;
-    if (!SameStep("QUIT")) {
+    if (!SameStep(FTPStepName::Quit)) {
         StrayStepEnding();
         return;
     }
@@ -48,7 +48,7 @@ void FTPSessionClass::ExecuteLogoffSteps(const QString& line, qint64)
 
 void FTPSessionClass::ChangeDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::ChangeDir, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::ChangeDir, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Change Directory Command"));
 }
 
@@ -56,10 +56,10 @@ void FTPSessionClass::ExecuteChangeDirSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + ServerDirectory,
+    if (SameStep(FTPStepName::Start)) {
+        NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + ServerDirectory,
                     QStringLiteral("Change directory to: ") + ServerDirectory);
-    } else if (SameStep("CWD")) {
+    } else if (SameStep(FTPStepName::Cwd)) {
         if (code == 250)
             SucceedOperation(QStringLiteral("Directory Change Complete."));
         else
@@ -71,7 +71,7 @@ void FTPSessionClass::ExecuteChangeDirSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::ParentDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::ParentDir, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::ParentDir, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Change Directory Command"));
 }
 
@@ -79,9 +79,9 @@ void FTPSessionClass::ExecuteParentDirSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("CDUP"), QStringLiteral("CDUP"), QStringLiteral("Changing to parent directory."));
-    } else if (SameStep("CDUP")) {
+    if (SameStep(FTPStepName::Start)) {
+        NextFTPStep(FTPStepName::Cdup, QStringLiteral("CDUP"), QStringLiteral("Changing to parent directory."));
+    } else if (SameStep(FTPStepName::Cdup)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
         if (code == 200 || code == 250)
             SucceedOperation(QStringLiteral("Directory Change Complete."));
@@ -94,7 +94,7 @@ void FTPSessionClass::ExecuteParentDirSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::GetWorkingDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetWorkingDir, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetWorkingDir, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Print Working Directory Command"));
 }
 
@@ -102,9 +102,9 @@ void FTPSessionClass::ExecuteGetWorkingDirSteps(const QString& line, qint64 code
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("START")) {
-        NextFTPStep(QStringLiteral("PWD"), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
-    } else if (SameStep("PWD")) {
+    if (SameStep(FTPStepName::Start)) {
+        NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+    } else if (SameStep(FTPStepName::Pwd)) {
         if (code == 257)
             SucceedOperation(QStringLiteral("The working directory has been transferred."));
         else
@@ -121,7 +121,7 @@ void FTPSessionClass::GetDirList()
     if (!SocketsActive())
         return;
     DirectoryFileList.clear();
-    StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Get Directory List Command"));
 }
 
@@ -129,11 +129,11 @@ void FTPSessionClass::ExecuteGetDirListImmediateSteps(const QString& line, qint6
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QStringLiteral("NOOP")); }))
+    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (!ListingSteps(line, code, [this] { SucceedOperation(QStringLiteral("The file list has been transferred.")); }))
         StrayStepEnding();
@@ -141,13 +141,13 @@ void FTPSessionClass::ExecuteGetDirListImmediateSteps(const QString& line, qint6
 
 bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed)
 {
-    if (SameStep("NEXT")) {
+    if (SameStep(FTPStepName::Next)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(QStringLiteral("PWD"), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
-    } else if (SameStep("PWD")) {
+        NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+    } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
@@ -156,10 +156,10 @@ bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::
         QString command = UseNameList ? QStringLiteral("NLST") : QStringLiteral("LIST");
         if (ShowInvisible)
             command += QStringLiteral(" -a");
-        NextFTPStep(QStringLiteral("LIST"), command, QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
-    } else if (SameStep("LIST")) {
+        NextFTPStep(FTPStepName::List, command, QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+    } else if (SameStep(FTPStepName::List)) {
         TransferStep(line, code, QStringLiteral("LISTEND"), QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
-    } else if (SameStep("LISTEND")) {
+    } else if (SameStep(FTPStepName::ListEnd)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -177,7 +177,7 @@ bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::
 
 void FTPSessionClass::GetSingleFile()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::GetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Get Single File Command"));
 }
 
@@ -185,7 +185,7 @@ void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code
 {
     if (!PassesBlankTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         // A name that cannot be asked for is refused before anything goes to the server.
         if (!Files.isEmpty() && RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
             return;
@@ -193,7 +193,7 @@ void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
     if (!FileDownloadSteps(line, code, [this] { SucceedOperation(QStringLiteral("File Transfer Complete.")); }))
@@ -202,13 +202,13 @@ void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code
 
 bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone)
 {
-    if (SameStep("TYPE")) {
+    if (SameStep(FTPStepName::Type)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(QStringLiteral("GETFILE"), QStringLiteral("NOOP"), QStringLiteral("Get file "));
-    } else if (SameStep("GETFILE")) {
+        NextFTPStep(FTPStepName::GetFile, FTPStepCommand::LocalReply, QStringLiteral("Get file "));
+    } else if (SameStep(FTPStepName::GetFile)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -223,25 +223,25 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
         // A restart first asks for the server's size: a local file longer than that is no
         // beginning of the server's file, and appending to it could only give a wrong file.
         if (FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0)
-            NextFTPStep(QStringLiteral("SIZE"), QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
+            NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
-            NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
-    } else if (SameStep("SIZE")) {
+            NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+    } else if (SameStep(FTPStepName::Size)) {
         // A server without "SIZE" (or that refuses it in this transfer type) may still name the
         // size in its "150" reply.
         if (code == 213)
             m_RemoteSize = SizeReplyValue(line);
         if (!RestartFitsServerFile())
             return true;
-        NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
-    } else if (SameStep("REST")) {
+        NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
+    } else if (SameStep(FTPStepName::Rest)) {
         if (code != 350) {
             ErrorEnding(line, code);
             return true;
         }
         const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-        NextFTPStep(QStringLiteral("RETR"), QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
-    } else if (SameStep("RETR")) {
+        NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+    } else if (SameStep(FTPStepName::Retr)) {
         if ((code == 150 || code == 125) && m_RemoteSize < 0
             && FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0) {
             m_RemoteSize = AnnouncedByteCount(line);
@@ -249,7 +249,7 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
                 return true;
         }
         TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
-    } else if (SameStep("FILEEND")) {
+    } else if (SameStep(FTPStepName::FileEnd)) {
         if (DownloadCompleted(line, code))
             onFileDone();
     } else {
@@ -264,7 +264,7 @@ void FTPSessionClass::TransferStep(const QString& line, qint64 code, const QStri
         if (DataSocket)
             DataSocket->TransferAnnounced();
     } else if (code == 226) {
-        NextFTPStep(endStep, QStringLiteral("NOOP"), endStatus);
+        NextFTPStep(endStep, FTPStepCommand::LocalReply, endStatus);
     } else {
         ErrorEnding(line, code);
     }

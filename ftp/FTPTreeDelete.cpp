@@ -79,7 +79,7 @@ void FTPSessionClass::DeleteDir()
     if (!SocketsActive())
         return;
     StartDeleteWalk();
-    StartLoggedOnOperation(T::DeleteDirImmediate, QStringLiteral("START"), QStringLiteral("NOOP"), QString());
+    StartLoggedOnOperation(T::DeleteDirImmediate, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::StartDeleteDir()
@@ -100,7 +100,7 @@ void FTPSessionClass::ExecuteDeleteDirImmediateSteps(const QString& line, qint64
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         OpenDataConnection();
         return;
     }
@@ -117,7 +117,7 @@ void FTPSessionClass::ExecuteDeleteDirSteps(const QString& line, qint64 code)
         return;
     if (TreeDeleteSteps(line, code, true))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("The directory has been deleted."));
     else
         StrayStepEnding();
@@ -128,7 +128,7 @@ void FTPSessionClass::ExecuteDeleteDirSteps(const QString& line, qint64 code)
 void FTPSessionClass::EnterWalkDirectory(const QString& path)
 {
     m_WalkExpected = path;
-    NextFTPStep(QStringLiteral("CWD"), QStringLiteral("CWD ") + path, QStringLiteral("Change directory to: ") + path);
+    NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, QStringLiteral("Change directory to: ") + path);
 }
 
 bool FTPSessionClass::DeleteWalkAt(const QString& reported)
@@ -157,23 +157,23 @@ qint64 FTPSessionClass::DeleteWalkNode()
 
 bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool session)
 {
-    // The top directory's data connection is up: enter it. The same for a subdirectory ("NEXT").
+    // The top directory's data connection is up: enter it. The same for a subdirectory ("NEXTPASV" ...).
     if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(DeleteDirectory); }))
         return true;
-    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(CurrentWorkingDirectory); }, QStringLiteral("NEXT")))
+    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(CurrentWorkingDirectory); }, FTPStepName::NextData))
         return true;
 
     const auto askWhere = [this](const char* step) {
         NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     };
-    const auto local = [this](const char* step) { NextFTPStep(QLatin1String(step), QStringLiteral("NOOP"), QString()); };
+    const auto local = [this](const char* step) { NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString()); };
 
-    if (SameStep("CWD")) {
+    if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
-            askWhere("PWD");
-    } else if (SameStep("PWD")) {
+            askWhere(FTPStepName::Pwd);
+    } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
@@ -182,18 +182,18 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
             return true;
         if (DataSocket)
             DataSocket->SetFileList();
-        NextFTPStep(QStringLiteral("LIST"), QStringLiteral("LIST -a"),
+        NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
                     QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
-    } else if (SameStep("LIST")) {
+    } else if (SameStep(FTPStepName::List)) {
         if (code == 150 || code == 125) {
             if (DataSocket)
                 DataSocket->TransferAnnounced();
         } else if (code == 226) {
-            local("DELETEFILELOOP");
+            local(FTPStepName::DeleteFileLoop);
         } else {
             ErrorEnding(line, code);
         }
-    } else if (SameStep("DELETEFILELOOP")) {
+    } else if (SameStep(FTPStepName::DeleteFileLoop)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -211,20 +211,20 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
             return true;
         FTPDirectoryClass& node = DirList[index];
         if (node.GetFileCount() < 0) {
-            local("NEXTSUBDIR");
+            local(FTPStepName::NextSubDir);
             return true;
         }
         // The last listed file first; it leaves the node before its "DELE" goes out.
         const QString name = node.GetNextFileName();
         node.DeleteFile(name);
         const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
-        NextFTPStep(QStringLiteral("DELETE"), QStringLiteral("DELE ") + path, QStringLiteral("Delete: ") + path);
-    } else if (SameStep("DELETE")) {
+        NextFTPStep(FTPStepName::Delete, QStringLiteral("DELE ") + path, QStringLiteral("Delete: ") + path);
+    } else if (SameStep(FTPStepName::Delete)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
-            local("DELETEFILELOOP");
-    } else if (SameStep("NEXTSUBDIR")) {
+            local(FTPStepName::DeleteFileLoop);
+    } else if (SameStep(FTPStepName::NextSubDir)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
@@ -234,7 +234,7 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
             return true;
         const QString sub = DirList[index].GetNextSubDirectoryName();
         if (sub.isEmpty()) {
-            NextFTPStep(QStringLiteral("PARENT"), QStringLiteral("CDUP"), QStringLiteral("Handle parent directory "));
+            NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"), QStringLiteral("Handle parent directory "));
             return true;
         }
         // The subdirectory's data connection first, then into it (DataConnectionSteps above).
@@ -242,8 +242,8 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         CurrentDirectoryIndex = GetCurrentDirectoryIndex(sub);
         if (!PassiveMode)
             NextDataPort();
-        OpenDataConnection(QStringLiteral("NEXT"));
-    } else if (SameStep("PARENT")) {
+        OpenDataConnection(FTPStepName::NextData);
+    } else if (SameStep(FTPStepName::Parent)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
         if (code != 250 && code != 200) {
             ErrorEnding(line, code);
@@ -257,22 +257,22 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         const QString parent = DirList[index].GetParentDirectoryName();
         DirList.removeAt(index);
         if (DirList.isEmpty()) {
-            NextFTPStep(QStringLiteral("REMOVETOPDIR"), QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+            NextFTPStep(FTPStepName::RemoveTopDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
             return true;
         }
         m_WalkExpected = parent;
-        NextFTPStep(QStringLiteral("REMOVESUBDIR"), QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
-    } else if (SameStep("REMOVESUBDIR")) {
+        NextFTPStep(FTPStepName::RemoveSubDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+    } else if (SameStep(FTPStepName::RemoveSubDir)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
-            askWhere("PARENTPWD");
-    } else if (SameStep("PARENTPWD")) {
+            askWhere(FTPStepName::ParentPwd);
+    } else if (SameStep(FTPStepName::ParentPwd)) {
         if (code != 257)
             ErrorEnding(line, code);
         else if (DeleteWalkAt(QuotedPath(line)))
-            local("NEXTSUBDIR");
-    } else if (SameStep("REMOVETOPDIR")) {
+            local(FTPStepName::NextSubDir);
+    } else if (SameStep(FTPStepName::RemoveTopDir)) {
         if (code != 250)
             ErrorEnding(line, code);
         else if (session)

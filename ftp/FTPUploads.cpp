@@ -60,7 +60,7 @@ bool FTPSessionClass::OpenNextUpload()
 
 bool FTPSessionClass::StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored)
 {
-    if (!SameStep("STOR"))
+    if (!SameStep(FTPStepName::Stor))
         return false;
     if (code == 150 || code == 125) {
         if (DataSocket)
@@ -83,7 +83,7 @@ void FTPSessionClass::PutSingleFile()
 {
     if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::PutSingleFile, {Files.last()}))
         return;
-    StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Put Single File Command"));
 }
 
@@ -91,7 +91,7 @@ void FTPSessionClass::RestartPutSingleFile()
 {
     if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::RestartPutSingleFile, {Files.last()}))
         return;
-    StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, QStringLiteral("START"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
                            QStringLiteral("Send Restart Put Single File Command"));
 }
 
@@ -103,13 +103,13 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
         FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile), Qt::CaseInsensitive) == 0;
     const auto store = [this] {
         const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-        NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+        NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
     };
-    if (SameStep("START")) {
+    if (SameStep(FTPStepName::Start)) {
         // An offset counts bytes only in binary mode.
-        NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : FTPTransferType),
+        NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : FTPTransferType),
                     QStringLiteral("Change transfer type."));
-    } else if (SameStep("TYPE")) {
+    } else if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
         else if (OpenNextUpload())
@@ -120,10 +120,10 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
                        return;
                    }
                    const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-                   NextFTPStep(QStringLiteral("SIZE"), QStringLiteral("SIZE ") + name, QStringLiteral("Send file "));
+                   NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Send file "));
                })) {
         return;
-    } else if (restart && SameStep("SIZE")) {
+    } else if (restart && SameStep(FTPStepName::Size)) {
         if (code != 213) {
             ErrorEnding(line, code);
             return;
@@ -143,9 +143,9 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
             return;
         }
         RestartByteCount = offset;
-        NextFTPStep(QStringLiteral("REST"), QStringLiteral("REST ") + QString::number(RestartByteCount),
+        NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(RestartByteCount),
                     QStringLiteral("Send file "));
-    } else if (restart && SameStep("REST")) {
+    } else if (restart && SameStep(FTPStepName::Rest)) {
         if (code != 350)
             ErrorEnding(line, code);
         else
@@ -175,16 +175,16 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
     if (!PassesDashTest(line))
         return;
     if (LogonSteps(line, code, true, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
-    if (SameStep("TYPE")) {
+    if (SameStep(FTPStepName::Type)) {
         // The server's answer, and between two files the local reply: the type is sent once.
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
-    } else if (SameStep("LOOP")) {
+            NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
+    } else if (SameStep(FTPStepName::Loop)) {
         // Names leave the queue last-queued first.
         if (code != 200)
             ErrorEnding(line, code);
@@ -192,7 +192,7 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
             OpenDataConnection();
     } else if (DataConnectionSteps(line, code, [this] {
                    const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-                   NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+                   NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
                })) {
         return;
     } else if (StoreStep(line, code, [this] {
@@ -202,10 +202,10 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
                    }
                    if (!PassiveMode)
                        NextDataPort();
-                   NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("NOOP"), QString());
+                   NextFTPStep(FTPStepName::Type, FTPStepCommand::LocalReply, QString());
                })) {
         return;
-    } else if (SameStep("QUIT")) {
+    } else if (SameStep(FTPStepName::Quit)) {
         QuitEnding(QStringLiteral("File Transfer Complete."));
     } else {
         StrayStepEnding();
@@ -286,7 +286,7 @@ bool FTPSessionClass::WalkLocalFolder()
 
 void FTPSessionClass::PutDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, QStringLiteral("GETFILES"), QStringLiteral("NOOP"),
+    StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, FTPStepName::GetFiles, FTPStepCommand::LocalReply,
                            QStringLiteral("Start Put Directory Sequence"));
 }
 
@@ -305,9 +305,9 @@ void FTPSessionClass::ExecutePutDirImmediateSteps(const QString& line, qint64 co
 {
     if (!PassesDashTest(line))
         return;
-    if (SameStep("GETFILES")) {
+    if (SameStep(FTPStepName::GetFiles)) {
         if (WalkLocalFolder())
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
     } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
         StrayStepEnding();
     }
@@ -320,16 +320,16 @@ void FTPSessionClass::ExecutePutDirSteps(const QString& line, qint64 code)
     const QString top = GetServerDirectoryPathName();
     if (LogonSteps(line, code, false, [this, &top] {
             m_MadeFolder = false;
-            NextFTPStep(QStringLiteral("SERVERDIR"), QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
+            NextFTPStep(FTPStepName::ServerDir, QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
         }))
         return;
-    if (EnterRemoteFolder(line, code, "SERVERDIR", "MAKETOPDIR", top, [this] {
-            NextFTPStep(QStringLiteral("TYPE"), QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+    if (EnterRemoteFolder(line, code, FTPStepName::ServerDir, FTPStepName::MakeTopDir, top, [this] {
+            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
         }))
         return;
     if (TreeUploadSteps(line, code, [this] { EnterQuit(); }))
         return;
-    if (SameStep("QUIT"))
+    if (SameStep(FTPStepName::Quit))
         QuitEnding(QStringLiteral("Directory Transfer Complete."));
     else
         StrayStepEnding();
@@ -363,32 +363,32 @@ bool FTPSessionClass::EnterRemoteFolder(const QString& line, qint64 code, const 
 
 bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone)
 {
-    const auto next = [this] { NextFTPStep(QStringLiteral("NEXT"), QStringLiteral("NOOP"), QString()); };
+    const auto next = [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); };
     const auto entryDone = [this, &next] {
         ++CurrentFileIndex;
         next();
     };
-    const auto sendFile = [this] { NextFTPStep(QStringLiteral("SENDFILE"), QStringLiteral("NOOP"), QString()); };
+    const auto sendFile = [this] { NextFTPStep(FTPStepName::SendFile, FTPStepCommand::LocalReply, QString()); };
     const bool inRange = CurrentFileIndex >= 0 && CurrentFileIndex < LocalWalk.size();
     const FTPLocalEntry entry = inRange ? LocalWalk.at(CurrentFileIndex) : FTPLocalEntry();
 
-    if (SameStep("TYPE")) {
+    if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
             next();
-    } else if (SameStep("NEXT")) {
+    } else if (SameStep(FTPStepName::Next)) {
         if (CurrentFileIndex > FileCount || !inRange)
             onDone();
         else
-            NextFTPStep(QStringLiteral("LOOP"), QStringLiteral("NOOP"), QString());
-    } else if (SameStep("LOOP")) {
+            NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
+    } else if (SameStep(FTPStepName::Loop)) {
         // Every entry is offered a data connection; a file's local file is opened before that.
         if (code != 200)
             ErrorEnding(line, code);
         else if (entry.kind != FTPLocalEntry::File || OpenUpload(entry.name, entry.path))
             OpenDataConnection();
-    } else if (SameStep("PASV")) {
+    } else if (SameStep(FTPStepName::Pasv)) {
         // Only a file connects, once it is its turn.
         if (code != 227) {
             ErrorEnding(line, code);
@@ -398,25 +398,25 @@ bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const st
         sendFile();
     } else if (DataConnectionSteps(line, code, sendFile)) {
         return true;
-    } else if (SameStep("SENDFILE")) {
+    } else if (SameStep(FTPStepName::SendFile)) {
         if (code != 200) {
             ErrorEnding(line, code);
         } else if (entry.kind == FTPLocalEntry::EndOfFolder) {
-            NextFTPStep(QStringLiteral("UPDIR"), QStringLiteral("CDUP"), QStringLiteral("Going up one directory level."));
+            NextFTPStep(FTPStepName::UpDir, QStringLiteral("CDUP"), QStringLiteral("Going up one directory level."));
         } else if (entry.kind == FTPLocalEntry::Folder) {
             m_MadeFolder = false;
-            NextFTPStep(QStringLiteral("USERDIR"), QStringLiteral("CWD ") + entry.name,
+            NextFTPStep(FTPStepName::UserDir, QStringLiteral("CWD ") + entry.name,
                         QStringLiteral("Change directory to: ") + entry.name);
         } else if (!PassiveMode || SetPassivePort(PassivePort)) {
-            NextFTPStep(QStringLiteral("STOR"), QStringLiteral("STOR ") + entry.name, QStringLiteral("Send file ") + entry.name);
+            NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + entry.name, QStringLiteral("Send file ") + entry.name);
         }
-    } else if (SameStep("UPDIR")) {
+    } else if (SameStep(FTPStepName::UpDir)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
         if (code != 250 && code != 200)
             ErrorEnding(line, code);
         else
             entryDone();
-    } else if (EnterRemoteFolder(line, code, "USERDIR", "MAKEDIR", entry.name, entryDone)) {
+    } else if (EnterRemoteFolder(line, code, FTPStepName::UserDir, FTPStepName::MakeDir, entry.name, entryDone)) {
         return true;
     } else if (StoreStep(line, code, [this, &entryDone] {
                    if (!PassiveMode)

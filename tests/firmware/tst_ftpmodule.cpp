@@ -4,6 +4,8 @@
 #include "UpdateTestSupport.h"
 
 #include "firmware/MCULoader.h"
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
 
@@ -91,6 +93,7 @@ class TestFtpModule : public QObject {
 private slots:
     void initTestCase()
     {
+        FTPEnvironment::Install(&programFtpEnvironment());
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
     }

@@ -1,5 +1,7 @@
 #include "FtpTestSupport.h"
 
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
@@ -296,6 +298,7 @@ QByteArray randomBytes(int size, quint32 seed)
 ServerTest::ServerTest()
     : m_root(m_work.filePath(QStringLiteral("root")))
 {
+    FTPEnvironment::Install(&programFtpEnvironment());
 }
 
 bool ServerTest::startServers(bool writable, QString* error)

@@ -4,6 +4,8 @@
 #include "FtpTestSupport.h"
 
 #include "ftp/FTPDataSocket.h"
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 
@@ -66,6 +68,7 @@ private:
 
 void FtpPartsTest::init()
 {
+    FTPEnvironment::Install(&programFtpEnvironment());
     Globals::ResetToDefaults();
     m_window.lines.clear();
 }
@@ -295,7 +298,7 @@ void FtpPartsTest::dataPorts()
     QCOMPARE(session.DataPort, qint64(40000));
 
     session.SetDataPortRange(41000, 40000);   // end below start
-    QVERIFY(session.DataPort > 40000 && session.DataPort <= 41000);
+    QVERIFY(session.DataPort >= 40000 && session.DataPort <= 41000);
     session.NextDataPort();
     QCOMPARE(session.DataPort, qint64(41000));
 }

@@ -5,6 +5,8 @@
 #include "FtpTestSupport.h"
 #include "ScriptedPeer.h"
 
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
@@ -12,7 +14,9 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -81,6 +85,7 @@ private slots:
     void tlsHandshakeTimeLimit();
     void dataConnectionFailsAfterFinalReply_data();
     void dataConnectionFailsAfterFinalReply();
+    void stepChangesAreTraced();
 
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
@@ -99,6 +104,7 @@ private:
 
 void FtpSessionTest::initTestCase()
 {
+    FTPEnvironment::Install(&programFtpEnvironment());
     QVERIFY(m_work.isValid());
     m_root = m_work.filePath(QStringLiteral("root"));
     QDir().mkpath(m_root + QStringLiteral("/sub"));
@@ -1150,4 +1156,44 @@ void FtpSessionTest::dataConnectionFailsAfterFinalReply()
 }
 
 QTEST_GUILESS_MAIN(FtpSessionTest)
+namespace {
+
+QStringList g_stepTrace;
+QtMessageHandler g_previousHandler = nullptr;
+
+void traceStep(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (qstrcmp(context.category, "wqp.ftp.step") == 0)
+        g_stepTrace.append(message);
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+void FtpSessionTest::stepChangesAreTraced()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    g_stepTrace.clear();
+    g_previousHandler = qInstallMessageHandler(traceStep);
+    const auto restore = qScopeGuard([] {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(g_previousHandler);
+    });
+
+    // Off unless the logging rules turn it on.
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    QCOMPARE(g_stepTrace, QStringList());
+
+    // Every change, from the one place that makes it, each starting where the last one ended.
+    QLoggingCategory::setFilterRules(QStringLiteral("wqp.ftp.step.debug=true"));
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    QCOMPARE(session->GetCurrentFTPStep(), QStringLiteral("QUIT"));
+    QCOMPARE(g_stepTrace, (QStringList{R"("FEAT" -> "START")", R"("START" -> "CWD")", R"("CWD" -> "QUIT")"}));
+}
+
 #include "tst_ftp_session.moc"

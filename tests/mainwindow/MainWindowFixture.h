@@ -4,6 +4,8 @@
 // the window a port list of its own; the preferences file lives in the test's own folder.
 
 #include "firmware/FTP.h"
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
@@ -148,6 +150,7 @@ struct MainWindowFixture {
         // An update run started by a test never reaches the maker's real server.
         FTPSessionClass::SetDefaultServerAddress(QStringLiteral("127.0.0.1"));
         FTP::CommandPort = 1;
+        FTPEnvironment::Install(&programFtpEnvironment());
     }
 
     // A simulated tuner, listed as port "ttySIM0" behind another port.
