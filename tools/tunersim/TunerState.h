@@ -19,6 +19,8 @@ struct TunerState {
     int factoryResets = 0;        // how many times "EEINIT" ran
     int workMs = 0;               // set by a command that keeps the tuner busy before it answers
                                   // (taken only with pacing on)
+    int wakeQuietUs = 0;          // the main firmware answers the wake-up ";" only once the line
+                                  // has been quiet this long after it (taken only with pacing on)
 
     LiveState live;
     EepromState eeprom;
