@@ -7,12 +7,22 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace Platform {
 
 // Lets pending events run. ms < 0: runs what is pending once and returns without waiting.
 // ms >= 0: keeps running events (and due cooperative threads) for about ms milliseconds.
 // Inside a cooperative thread it suspends the thread for that time instead.
 void DoEvents(int ms = -1);
+
+// DoEvents(ms) that is over as soon as `done` holds: the condition is tested before every turn
+// of the wait and whenever an event handler calls wakeWait(). Inside a cooperative thread it
+// waits the whole time.
+void DoEventsUntil(int ms, const std::function<bool()>& done);
+// Has the innermost DoEventsUntil under way test its condition at once. Does nothing when no
+// such wait is running (its next turn tests the condition anyway).
+void wakeWait();
 
 // How deeply the user-interface thread is nested in event processing: 0 outside any event loop,
 // 1 in the application's loop, one more for every wait, modal window or menu that runs events

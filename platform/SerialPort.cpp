@@ -252,15 +252,21 @@ void SerialPort::drain()
 
 void SerialPort::onReadable()
 {
-    if (!ExchangeLock::line().isFree()) {
+    const bool watched = bool(m_inputWatch);
+    if (!ExchangeLock::line().isFree() && !watched) {
         m_notifier->setEnabled(false);   // until the line is free again
         return;
     }
     const qsizetype before = m_buffer.size();
     drain();
-    if (m_buffer.size() > before)
-        emit DataAvailable();
-    else if (m_fd >= 0) {
+    if (m_buffer.size() > before) {
+        if (!ExchangeLock::line().isFree()) {
+            if (m_inputWatch(m_buffer))
+                Platform::wakeWait();
+        } else {
+            emit DataAvailable();
+        }
+    } else if (m_fd >= 0) {
         // Nothing to read although the descriptor was readable: the other side hung up.
         // Keep the notifier from firing in a loop until the port is reopened.
         pollfd p{m_fd, POLLIN, 0};
@@ -311,6 +317,13 @@ void SerialPort::Reset()
         ::tcflush(m_fd, TCIOFLUSH);
     drain();
     m_buffer.clear();
+}
+
+void SerialPort::setInputWatch(std::function<bool(const QByteArray&)> wanted)
+{
+    m_inputWatch = std::move(wanted);
+    if (m_inputWatch && m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 bool SerialPort::waitForData(int ms)

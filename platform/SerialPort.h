@@ -68,6 +68,9 @@ public:
     void Reset();   // discards pending input and output; used after a speed change
     // Waits up to ms (real) milliseconds for input; true when some is buffered.
     bool waitForData(int ms);
+    // While set, an exchange that waits with Platform::DoEventsUntil reads input as it arrives
+    // and is woken (Platform::wakeWait) once `wanted` accepts everything buffered. Empty: off.
+    void setInputWatch(std::function<bool(const QByteArray& buffered)> wanted);
 
     QString errorText() const { return m_error; }
 
@@ -91,4 +94,5 @@ private:
     std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
     bool m_lost = false;         // closed because the line failed
     bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
+    std::function<bool(const QByteArray&)> m_inputWatch;
 };
