@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace MCULoader {
 
@@ -54,26 +55,49 @@ constexpr std::uint32_t ImageHigh = 0x1FD80;
 constexpr qint64 ImageSize = ImageHigh - ImageLow;   // 0x1F580
 constexpr std::uint32_t BlockLength = 132;
 
-void log(const QString& text) { Globals::SetStatusText(text, false); }
-void verboseLog(const QString& text) { Globals::SetStatusText(text, true); }
+// The trace line of a block's answer (with its line end), held until the next block is on its
+// way or any other line comes: the window then shows both lines with one repaint, while a block
+// is on the line rather than between two blocks.
+QString s_heldTraceLine;
+
+// Shows the held line, then `text` as a trace line when there is one.
+void showTraceLines(const QString& text = QString())
+{
+    QString lines = std::exchange(s_heldTraceLine, QString());
+    if (!text.isEmpty())
+        lines += text + QLatin1Char('\n');
+    if (lines.isEmpty())
+        return;
+    ProgressWin* win = ProgressWin::instance();
+    win->SetActivityLog(lines);
+    win->repaint();
+}
+
+void showHeldTraceLine() { showTraceLines(); }
+
+void log(const QString& text)
+{
+    showHeldTraceLine();
+    Globals::SetStatusText(text, false);
+}
+
+void verboseLog(const QString& text)
+{
+    showHeldTraceLine();
+    Globals::SetStatusText(text, true);
+}
 
 // A line in the progress window's log, shown at once.
 void progressLine(const QString& text)
 {
+    showHeldTraceLine();
     ProgressWin* win = ProgressWin::instance();
     win->SetActivityLog(text + QLatin1Char('\n'));
     win->ActivityLog()->repaint();
 }
 
 // A protocol trace line in the progress window, only in trace mode.
-void traceLine(const QString& text)
-{
-    if (!Globals::m_TraceMode)
-        return;
-    ProgressWin* win = ProgressWin::instance();
-    win->SetActivityLog(text + QLatin1Char('\n'));
-    win->repaint();
-}
+void traceLine(const QString& text) { showTraceLines(Globals::m_TraceMode ? text : QString()); }
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
@@ -473,19 +497,22 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
     QByteArray syncAnswer;
     m_dwCurrentBlockRetries = 0;
     while (m_dwCurrentBlockRetries <= 4) {
-        traceLine(QStringLiteral("Send ") + QString::number(count) + QStringLiteral(" bytes 0x") + dump);
         port.Write(text);
         const qint64 startTicks = Platform::Ticks();
         const qint64 startUs = Platform::Microseconds();
+        // Its trace line (after the previous block's answer) is shown while the block is on the line.
+        traceLine(QStringLiteral("Send ") + QString::number(count) + QStringLiteral(" bytes 0x") + dump);
         QByteArray response;
         do {
             response = awaitByte(port, 5);
             Platform::YieldToNextThread();
         } while (response.isEmpty() && port.isOpen() && Platform::Ticks() - startTicks <= 120);
-        traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(response)) + QLatin1Char(' ')
-                  + elapsedMs(startUs) + QStringLiteral(" ms"));
+        const QString responseLine = QStringLiteral("Response ") + quoted(QString::fromLatin1(response))
+                                     + QLatin1Char(' ') + elapsedMs(startUs) + QStringLiteral(" ms");
 
         if (!response.isEmpty() && response.compare(acknowledgement, Qt::CaseInsensitive) == 0) {
+            if (Globals::m_TraceMode)
+                s_heldTraceLine = responseLine + QLatin1Char('\n');
             if (m_dwCurrentBlockRetries > 0)
                 verboseLog(QStringLiteral("Resynchronized at block %1, response %2, sent %3, %4 attempts")
                                .arg(blockNumber)
@@ -495,6 +522,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
             accepted = true;
             break;
         }
+        traceLine(responseLine);
         if (!SynchronizeToBlockBoundary(count, syncSent, syncAnswer)) {
             // The boot loader is gone: the block is not sent again.
             verboseLog(QStringLiteral("Did not resynchronize after %1 bytes").arg(syncSent));
@@ -572,6 +600,7 @@ namespace {
 
 bool commonExit(bool result)
 {
+    showHeldTraceLine();
     closePass();
     if (m_dwTotalBlockRetries != 0) {
         verboseLog(QStringLiteral("Total number of block retries was %1").arg(m_dwTotalBlockRetries));
@@ -595,6 +624,7 @@ bool Load()
     ExchangeGuard line;   // the whole load is one exchange with the tuner
     Window1Api& window = Window1Api::instance();
     m_fFailureReported = false;
+    s_heldTraceLine.clear();   // a load broken off by the program's end leaves its line behind
     m_dwAddressLimitHigh = 0;
     std::uint16_t sequence = 0;
     const QString name = VersionedFilename::m_mstrPath;
