@@ -75,6 +75,20 @@ void showTraceLines(const QString& text = QString())
 
 void showHeldTraceLine() { showTraceLines(); }
 
+// The progress bar's value after the last acknowledged pair of blocks (0: none), likewise shown
+// once the next block is on its way.
+std::uint32_t s_heldProgress = 0;
+
+void showHeldProgress()
+{
+    if (s_heldProgress == 0)
+        return;
+    QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
+    bar->setValue(int(std::exchange(s_heldProgress, 0)));
+    bar->repaint();
+    Platform::DoEvents(-1);
+}
+
 void log(const QString& text)
 {
     showHeldTraceLine();
@@ -500,8 +514,10 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
         port.Write(text);
         const qint64 startTicks = Platform::Ticks();
         const qint64 startUs = Platform::Microseconds();
-        // Its trace line (after the previous block's answer) is shown while the block is on the line.
+        // Its trace line (after the previous block's answer) and the progress of the blocks before
+        // are shown while the block is on the line.
         traceLine(QStringLiteral("Send ") + QString::number(count) + QStringLiteral(" bytes 0x") + dump);
+        showHeldProgress();
         QByteArray response;
         do {
             response = awaitByte(port, 5);
@@ -601,6 +617,7 @@ namespace {
 bool commonExit(bool result)
 {
     showHeldTraceLine();
+    showHeldProgress();
     closePass();
     if (m_dwTotalBlockRetries != 0) {
         verboseLog(QStringLiteral("Total number of block retries was %1").arg(m_dwTotalBlockRetries));
@@ -624,7 +641,9 @@ bool Load()
     ExchangeGuard line;   // the whole load is one exchange with the tuner
     Window1Api& window = Window1Api::instance();
     m_fFailureReported = false;
-    s_heldTraceLine.clear();   // a load broken off by the program's end leaves its line behind
+    // A load broken off by the program's end leaves its held line and value behind.
+    s_heldTraceLine.clear();
+    s_heldProgress = 0;
     m_dwAddressLimitHigh = 0;
     std::uint16_t sequence = 0;
     const QString name = VersionedFilename::m_mstrPath;
@@ -662,11 +681,8 @@ bool Load()
             return reportedFailure();
         }
         ++sequence;
-        if (m_dwLoadAddress % 256 == 0) {
-            bar->setValue(int(m_dwLoadAddress));
-            bar->repaint();
-            Platform::DoEvents(-1);
-        }
+        if (m_dwLoadAddress % 256 == 0)
+            s_heldProgress = m_dwLoadAddress;   // shown once the next block is on its way
         Platform::YieldToNextThread();
     }
 

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 struct SerialPortInfo {
     QString name;             // as shown to the user ("ttyUSB0")
@@ -83,6 +84,9 @@ private:
     void drain();   // moves what the system holds into m_buffer
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
+    // For an input watch, after input arrived (grew) or a look found none: wakes the wait once the
+    // input is wanted, else looks again shortly while more is coming.
+    void lookAtWatchedInput(bool grew);
     void loseLine(const QString& reason);
 
     QString m_path;
@@ -95,4 +99,5 @@ private:
     bool m_lost = false;         // closed because the line failed
     bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
     std::function<bool(const QByteArray&)> m_inputWatch;
+    QTimer* m_watchTimer = nullptr;
 };
