@@ -255,19 +255,17 @@ void SerialPort::drain()
 
 void SerialPort::onReadable()
 {
-    const bool watched = bool(m_inputWatch);
-    if (!ExchangeLock::line().isFree() && !watched) {
+    if (!ExchangeLock::line().isFree() && !m_inputWatch) {
         m_notifier->setEnabled(false);   // until the line is free again
         return;
     }
     const qsizetype before = m_buffer.size();
     drain();
     if (m_buffer.size() > before) {
-        if (!ExchangeLock::line().isFree())
-            lookAtWatchedInput(true);
-        else {
+        if (ExchangeLock::line().isFree())
             emit DataAvailable();
-        }
+        else
+            lookAtWatchedInput(true);
     } else if (m_fd >= 0) {
         // Nothing to read although the descriptor was readable: the other side hung up.
         // Keep the notifier from firing in a loop until the port is reopened.

@@ -69,8 +69,9 @@ public:
     void Reset();   // discards pending input and output; used after a speed change
     // Waits up to ms (real) milliseconds for input; true when some is buffered.
     bool waitForData(int ms);
-    // While set, an exchange that waits with Platform::DoEventsUntil reads input as it arrives
-    // and is woken (Platform::wakeWait) once `wanted` accepts everything buffered. Empty: off.
+    // While set, the exchange that holds the line reads input as it arrives (while a reply comes
+    // in, every millisecond rather than at every byte) and its Platform::DoEventsUntil is woken
+    // (Platform::wakeWait) once `wanted` accepts everything buffered. Empty: off.
     void setInputWatch(std::function<bool(const QByteArray& buffered)> wanted);
 
     QString errorText() const { return m_error; }
