@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace MCULoader {
 
@@ -55,26 +56,63 @@ constexpr qint64 ImageSize = ImageHigh - ImageLow;   // 0x1F580
 constexpr std::uint32_t BlockLength = 132;
 constexpr double BootLoaderSpeed = 38400;   // bit/s, the boot loader's only line speed
 
-void log(const QString& text) { Globals::SetStatusText(text, false); }
-void verboseLog(const QString& text) { Globals::SetStatusText(text, true); }
+// The trace line of a block's answer (with its line end), held until the next block is on its
+// way or any other line comes: the window then shows both lines with one repaint, while a block
+// is on the line rather than between two blocks.
+QString s_heldTraceLine;
+
+// Shows the held line, then `text` as a trace line when there is one.
+void showTraceLines(const QString& text = QString())
+{
+    QString lines = std::exchange(s_heldTraceLine, QString());
+    if (!text.isEmpty())
+        lines += text + QLatin1Char('\n');
+    if (lines.isEmpty())
+        return;
+    ProgressWin* win = ProgressWin::instance();
+    win->SetActivityLog(lines);
+    win->repaint();
+}
+
+void showHeldTraceLine() { showTraceLines(); }
+
+// The progress bar's value after the last acknowledged pair of blocks (0: none), likewise shown
+// once the next block is on its way.
+std::uint32_t s_heldProgress = 0;
+
+void showHeldProgress()
+{
+    if (s_heldProgress == 0)
+        return;
+    QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
+    bar->setValue(int(std::exchange(s_heldProgress, 0)));
+    bar->repaint();
+    Platform::DoEvents(-1);
+}
+
+void log(const QString& text)
+{
+    showHeldTraceLine();
+    Globals::SetStatusText(text, false);
+}
+
+void verboseLog(const QString& text)
+{
+    showHeldTraceLine();
+    Globals::SetStatusText(text, true);
+}
 
 // A line in the progress window's log, shown at once.
 void progressLine(const QString& text)
 {
+    showHeldTraceLine();
     ProgressWin* win = ProgressWin::instance();
     win->SetActivityLog(text + QLatin1Char('\n'));
     win->ActivityLog()->repaint();
 }
 
 // A protocol trace line in the progress window, only in trace mode.
-void traceLine(const QString& text)
-{
-    if (!Globals::m_TraceMode)
-        return;
-    ProgressWin* win = ProgressWin::instance();
-    win->SetActivityLog(text + QLatin1Char('\n'));
-    win->repaint();
-}
+void traceLine(const QString& text) { showTraceLines(Globals::m_TraceMode ? text : QString()); }
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
@@ -487,19 +525,24 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
     QByteArray syncAnswer;
     m_dwCurrentBlockRetries = 0;
     while (m_dwCurrentBlockRetries <= 4) {
-        traceLine(QStringLiteral("Send ") + QString::number(count) + QStringLiteral(" bytes 0x") + dump);
         port.Write(text);
         const qint64 startTicks = Platform::Ticks();
         const qint64 startUs = Platform::Microseconds();
+        // Its trace line (after the previous block's answer) and the progress of the blocks before
+        // are shown while the block is on the line.
+        traceLine(QStringLiteral("Send ") + QString::number(count) + QStringLiteral(" bytes 0x") + dump);
+        showHeldProgress();
         QByteArray response;
         do {
             response = awaitByte(port, 5);
             Platform::YieldToNextThread();
         } while (response.isEmpty() && port.isOpen() && Platform::Ticks() - startTicks <= 120);
-        traceLine(QStringLiteral("Response ") + quoted(QString::fromLatin1(response)) + QLatin1Char(' ')
-                  + elapsedMs(startUs) + QStringLiteral(" ms"));
+        const QString responseLine = QStringLiteral("Response ") + quoted(QString::fromLatin1(response))
+                                     + QLatin1Char(' ') + elapsedMs(startUs) + QStringLiteral(" ms");
 
         if (!response.isEmpty() && response.compare(acknowledgement, Qt::CaseInsensitive) == 0) {
+            if (Globals::m_TraceMode)
+                s_heldTraceLine = responseLine + QLatin1Char('\n');
             if (m_dwCurrentBlockRetries > 0)
                 verboseLog(QStringLiteral("Resynchronized at block %1, response %2, sent %3, %4 attempts")
                                .arg(blockNumber)
@@ -509,6 +552,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
             accepted = true;
             break;
         }
+        traceLine(responseLine);
         if (!SynchronizeToBlockBoundary(count, syncSent, syncAnswer)) {
             // The boot loader is gone: the block is not sent again.
             verboseLog(QStringLiteral("Did not resynchronize after %1 bytes").arg(syncSent));
@@ -589,6 +633,8 @@ namespace {
 
 bool commonExit(bool result)
 {
+    showHeldTraceLine();
+    showHeldProgress();
     closePass();
     if (m_dwTotalBlockRetries != 0) {
         verboseLog(QStringLiteral("Total number of block retries was %1").arg(m_dwTotalBlockRetries));
@@ -612,6 +658,9 @@ bool Load()
     ExchangeGuard line;   // the whole load is one exchange with the tuner
     Window1Api& window = Window1Api::instance();
     m_fFailureReported = false;
+    // A load broken off by the program's end leaves its held line and value behind.
+    s_heldTraceLine.clear();
+    s_heldProgress = 0;
     m_dwAddressLimitHigh = 0;
     std::uint16_t sequence = 0;
     const QString name = VersionedFilename::m_mstrPath;
@@ -649,11 +698,8 @@ bool Load()
             return reportedFailure();
         }
         ++sequence;
-        if (m_dwLoadAddress % 256 == 0) {
-            bar->setValue(int(m_dwLoadAddress));
-            bar->repaint();
-            Platform::DoEvents(-1);
-        }
+        if (m_dwLoadAddress % 256 == 0)
+            s_heldProgress = m_dwLoadAddress;   // shown once the next block is on its way
         Platform::YieldToNextThread();
     }
 

@@ -15,7 +15,7 @@ QByteArray SendCommandGetResponse(const QByteArray& command)
     SerialPort& port = window.Serial1();
     port.Flush();
     window.Write(command);
-    return SerialEngine::WaitForReply(port, 10, 201, 5);
+    return SerialEngine::WaitForReplyAsItArrives(port, 10, 201, 5);
 }
 
 bool GetSerialNumber()

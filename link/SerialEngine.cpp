@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
+#include <QScopeGuard>
+
 #include <chrono>
 #include <thread>
 
@@ -73,6 +75,30 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
         if (complete(port.LookAhead()))
             return port.ReadAll();
         Platform::DoEvents(pauseMs);
+        if (++failed >= checks)
+            return QByteArray();
+    }
+}
+
+QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
+{
+    const auto complete = [](const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); };
+    const auto over = [&] { return !port.isOpen(); };
+    // The port reads the reply as it comes and ends the pause once it is complete; a pause that
+    // ends early is followed by a check that succeeds (or finds the port closed), so the checks
+    // that fail and the time-out stay as they are.
+    const auto pause = [&](int ms) { Platform::DoEventsUntil(ms, [&] { return over() || complete(port.LookAhead()); }); };
+    port.setInputWatch(complete);
+    const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
+    if (over())
+        return QByteArray();
+    pause(firstPauseMs);
+    for (qint64 failed = 0;;) {
+        if (over())
+            return QByteArray();
+        if (complete(port.LookAhead()))
+            return port.ReadAll();
+        pause(pauseMs);
         if (++failed >= checks)
             return QByteArray();
     }

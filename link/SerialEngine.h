@@ -30,4 +30,10 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool(const QByteArray& buffered)>& complete,
                         const std::function<bool()>& stop = {});
 
+// The wait of SendCommandGetResponse: checks and pauses as WaitForReply, but a pause ends as soon
+// as the buffered input ends with ";", so that a reply is taken within a millisecond of its last
+// byte rather than at the next check (the configuration's thousand exchanges run back to back).
+// The checks that fail, their count and the time-out are the same.
+QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
+
 } // namespace SerialEngine

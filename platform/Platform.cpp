@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -130,6 +131,7 @@ bool busyOnUserInterfaceThread()
     return g_busyWaits > 0 && QCoreApplication::instance() && !CoopThread::current()
         && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
+QEventLoop* g_wakeableLoop = nullptr;   // the event loop of the innermost DoEventsUntil turn
 
 // Runs what is pending once, counted as one level of event processing.
 void processPendingEvents()
@@ -148,8 +150,9 @@ qint64 scaledMicroseconds(int ms)
     return qint64(std::llround(double(ms) * 1000.0 * g_timeScale.load()));
 }
 
-// Runs the event loop for up to `us` microseconds (returns early only when the time is up).
-void runEventsFor(qint64 us)
+// Runs the event loop for up to `us` microseconds (returns early only when the time is up or,
+// with `wakeable`, on wakeWait()).
+void runEventsFor(qint64 us, bool wakeable)
 {
     if (!QCoreApplication::instance()) {
         std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -167,16 +170,20 @@ void runEventsFor(qint64 us)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(int(us / 1000));
+    QEventLoop* const outer = std::exchange(g_wakeableLoop, wakeable ? &loop : nullptr);
     loop.exec();
+    g_wakeableLoop = outer;
 }
 
-// Waits on the user-interface thread until the deadline, running cooperative threads when they
-// are due and, with runEvents, the event loop in between.
-void waitOnUserInterfaceThread(qint64 deadline, bool runEvents)
+// Waits on the user-interface thread until the deadline (or until `done` holds), running
+// cooperative threads when they are due and, with runEvents, the event loop in between.
+void waitOnUserInterfaceThread(qint64 deadline, bool runEvents, const std::function<bool()>& done = {})
 {
     for (;;) {
         Platform::throwIfQuitting();
         CoopThread::runDueThreads();
+        if (done && done())
+            break;
         const qint64 now = Platform::Microseconds();
         if (now >= deadline)
             break;
@@ -185,7 +192,7 @@ void waitOnUserInterfaceThread(qint64 deadline, bool runEvents)
         if (due >= 0 && due < wakeAt)
             wakeAt = std::max(due, now);
         if (runEvents)
-            runEventsFor(wakeAt - now);
+            runEventsFor(wakeAt - now, bool(done));
         else if (wakeAt > now)
             std::this_thread::sleep_for(std::chrono::microseconds(wakeAt - now));
     }
@@ -252,6 +259,24 @@ void DoEvents(int ms)
         return;
     }
     waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), true);
+}
+
+void DoEventsUntil(int ms, const std::function<bool()>& done)
+{
+    throwIfQuitting();
+    if (CoopThread::current()) {
+        DoEvents(ms);
+        return;
+    }
+    if (QCoreApplication::instance())
+        processPendingEvents();
+    waitOnUserInterfaceThread(Microseconds() + scaledMicroseconds(ms), true, done);
+}
+
+void wakeWait()
+{
+    if (g_wakeableLoop)
+        g_wakeableLoop->quit();
 }
 
 void SleepCurrentThread(int ms)

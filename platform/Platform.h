@@ -17,6 +17,14 @@ namespace Platform {
 // Inside a cooperative thread it suspends the thread for that time instead.
 void DoEvents(int ms = -1);
 
+// DoEvents(ms) that is over as soon as `done` holds: the condition is tested before every turn
+// of the wait and whenever an event handler calls wakeWait(). Inside a cooperative thread it
+// waits the whole time.
+void DoEventsUntil(int ms, const std::function<bool()>& done);
+// Has the innermost DoEventsUntil under way test its condition at once. Does nothing when no
+// such wait is running (its next turn tests the condition anyway).
+void wakeWait();
+
 // How deeply the user-interface thread is nested in event processing: 0 outside any event loop,
 // 1 in the application's loop, one more for every wait, modal window or menu that runs events
 // inside it. Code at a deeper level runs inside the wait of code at a shallower one.

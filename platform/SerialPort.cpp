@@ -22,6 +22,9 @@ std::function<QList<SerialPortInfo>()> g_portListProvider;
 
 // A write that makes no progress for this long finds the line gone (real time).
 constexpr qint64 kWriteStallMicroseconds = 2'000'000;
+// While a watched reply is coming in, how long the port lets its bytes gather before it looks
+// again (rather than taking each byte with an event of its own).
+constexpr int kWatchLookMs = 1;
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -274,15 +277,18 @@ void SerialPort::drain()
 
 void SerialPort::onReadable()
 {
-    if (!ExchangeLock::line().isFree()) {
+    if (!ExchangeLock::line().isFree() && !m_inputWatch) {
         m_notifier->setEnabled(false);   // until the line is free again
         return;
     }
     const qsizetype before = m_buffer.size();
     drain();
-    if (m_buffer.size() > before)
-        emit DataAvailable();
-    else if (m_fd >= 0) {
+    if (m_buffer.size() > before) {
+        if (ExchangeLock::line().isFree())
+            emit DataAvailable();
+        else
+            lookAtWatchedInput(true);
+    } else if (m_fd >= 0) {
         // Nothing to read although the descriptor was readable: the other side hung up.
         // Keep the notifier from firing in a loop until the port is reopened.
         pollfd p{m_fd, POLLIN, 0};
@@ -333,6 +339,44 @@ void SerialPort::Reset()
         ::tcflush(m_fd, TCIOFLUSH);
     drain();
     m_buffer.clear();
+}
+
+void SerialPort::lookAtWatchedInput(bool grew)
+{
+    if (m_inputWatch(m_buffer)) {
+        Platform::wakeWait();
+        return;
+    }
+    if (!grew) {
+        // The input paused: its next byte raises the event again.
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+        return;
+    }
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (!m_watchTimer) {
+        m_watchTimer = new QTimer(this);
+        m_watchTimer->setSingleShot(true);
+        m_watchTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_watchTimer, &QTimer::timeout, this, [this] {
+            if (!m_inputWatch)
+                return;
+            const qsizetype before = m_buffer.size();
+            drain();
+            lookAtWatchedInput(m_buffer.size() > before);
+        });
+    }
+    m_watchTimer->start(kWatchLookMs);
+}
+
+void SerialPort::setInputWatch(std::function<bool(const QByteArray&)> wanted)
+{
+    m_inputWatch = std::move(wanted);
+    if (m_watchTimer)
+        m_watchTimer->stop();
+    if (m_inputWatch && m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 bool SerialPort::waitForData(int ms)

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 struct SerialPortInfo {
     QString name;             // as shown to the user ("ttyUSB0")
@@ -68,6 +69,10 @@ public:
     void Reset();   // discards pending input and output; used after a speed change
     // Waits up to ms (real) milliseconds for input; true when some is buffered.
     bool waitForData(int ms);
+    // While set, the exchange that holds the line reads input as it arrives (while a reply comes
+    // in, every millisecond rather than at every byte) and its Platform::DoEventsUntil is woken
+    // (Platform::wakeWait) once `wanted` accepts everything buffered. Empty: off.
+    void setInputWatch(std::function<bool(const QByteArray& buffered)> wanted);
 
     QString errorText() const { return m_error; }
 
@@ -81,6 +86,9 @@ private:
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
     void listenAgain();   // the line is free: data events again
+    // For an input watch, after input arrived (grew) or a look found none: wakes the wait once the
+    // input is wanted, else looks again shortly while more is coming.
+    void lookAtWatchedInput(bool grew);
     void loseLine(const QString& reason);
 
     QString m_path;
@@ -93,4 +101,6 @@ private:
     bool m_lost = false;         // closed because the line failed
     bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
     bool m_listenWhenIdle = false;   // the line came free since the port last listened again
+    std::function<bool(const QByteArray&)> m_inputWatch;
+    QTimer* m_watchTimer = nullptr;
 };

@@ -1,9 +1,17 @@
-// A full configuration save and a full restore at 38400 bit/s against the simulated tuner, which
-// sends and takes every byte at the line rate. Prints for each the time it took, its ratio to
-// the time that the bytes of all its exchanges need on the wire (10 bits a byte, both directions,
-// one exchange after another), and the CPU time of the program's thread during it.
+// Full configuration saves and restores at 38400 bit/s against the simulated tuner, which sends
+// and takes every byte at the line rate and takes the tuner's own time: each EEPROM write command
+// costs kWriteMs before it is answered (the tuner's specification gives no figure; 5 ms is the
+// usual page write time of an EEPROM, and a block of at most 64 bytes is one page write), and the
+// wake-up ";" is answered only once the line has been quiet for kWakeQuietUs after it.
 //
-//   bench_config [--keep <file>]     --keep: leave the saved configuration file there
+// For each run it prints the time of the whole operation and its ratio to the floor: the time
+// that the prescribed traffic needs when every exchange follows the one before without a gap.
+// The floor holds, for every command: its wake-up exchange (";" out, the quiet time, ";" back),
+// the command and its reply at 10 bits a byte, and for a write the EEPROM write time; for the
+// restore also its prescribed 2 s wait for the tuner's reset. Then the median ratio and its
+// spread over the rounds, and the CPU time of the program's thread.
+//
+//   bench_config [rounds] [--keep <file>]     rounds: default 3; --keep: leave the saved file there
 
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
@@ -18,14 +26,19 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace SR = SaveRestoreWQP640Config;
 
 namespace {
 
 constexpr int kBitsPerSecond = 38400;
-constexpr int kResetPauseMs = 2000;   // the restore's fixed wait for the tuner's restart
+constexpr int kWriteMs = 5;            // the tuner's time for one EEPROM write command
+constexpr int kWakeQuietUs = 2000;     // quiet line before the tuner answers the wake-up
+constexpr double kResetWaitS = 2.0;    // the restore's prescribed wait for the tuner's reset
+constexpr double kAim = 1.05;
 
 double threadCpuSeconds()
 {
@@ -34,74 +47,108 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-int hexValue(const QByteArray& two) { return two.toInt(nullptr, 16); }
+double wireSeconds(qint64 bytes) { return double(bytes) * 10.0 / kBitsPerSecond; }
 
-// Bytes on the wire, both ways, for the commands the tuner received: each command with its
-// ";" and the tuner's reply (";" for a handshake, 2n + 12 for a read of n bytes, 10 for a
-// write, "SN" + 5 digits + ";" for the serial number; nothing for the reset and power commands,
-// whose replies nobody waits for).
-qint64 wireBytes(const QList<TunerSim::LogEntry>& log)
-{
-    qint64 bytes = 0;
-    for (const TunerSim::LogEntry& e : log) {
-        const QByteArray& c = e.data;
-        bytes += c.size() + 1;
-        if (c.isEmpty())
-            bytes += 1;
-        else if (c.startsWith("ERP") || c.startsWith("ERS"))
-            bytes += 2 * hexValue(c.mid(7, 2)) + 12;
-        else if (c.startsWith("EWP") || c.startsWith("EWS"))
-            bytes += 10;
-        else if (c == "SN")
-            bytes += 8;
-    }
-    return bytes;
-}
-
-struct Figures {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    qint64 bytes = 0;
+// The prescribed traffic of a run, from the commands the tuner received.
+struct Floor {
     int commands = 0;
+    int handshakes = 0;      // wake-up ";" received (one per command is prescribed)
+    int writes = 0;          // EEPROM write commands
+    qint64 bytes = 0;        // commands and replies, one wake-up exchange per command included
+    bool resetWait = false;
+
+    double seconds() const
+    {
+        return wireSeconds(bytes) + commands * kWakeQuietUs / 1e6 + writes * kWriteMs / 1e3 + (resetWait ? kResetWaitS : 0);
+    }
 };
 
-void print(QTextStream& out, const char* what, const Figures& f, double fixedPauseSeconds)
+Floor floorOf(const QList<TunerSim::LogEntry>& log, bool resetWait)
 {
-    const double wire = double(f.bytes) * 10.0 / kBitsPerSecond;
-    const double talking = f.seconds - fixedPauseSeconds;
-    out << what << ": " << f.commands << " commands, " << f.bytes << " bytes on the wire\n";
-    out << "  time " << QString::number(f.seconds, 'f', 2) << " s";
-    if (fixedPauseSeconds > 0)
-        out << " (" << QString::number(talking, 'f', 2) << " s without the fixed " << QString::number(fixedPauseSeconds, 'f', 1)
-            << " s reset wait)";
-    out << ", wire time " << QString::number(wire, 'f', 2) << " s, ratio " << QString::number(talking / wire, 'f', 3)
-        << " (aim: at most 1.15)\n";
-    if (f.commands > 0)
-        out << "  per command " << QString::number(1000.0 * talking / f.commands, 'f', 2) << " ms, its bytes on the wire "
-            << QString::number(1000.0 * wire / f.commands, 'f', 2) << " ms\n";
-    out << "  CPU " << QString::number(f.cpuSeconds, 'f', 3) << " s = " << QString::number(100.0 * f.cpuSeconds / f.seconds, 'f', 1)
-        << "% of the wall time (aim: under 10%)\n";
-    out.flush();
+    Floor f;
+    f.resetWait = resetWait;
+    for (const TunerSim::LogEntry& e : log) {
+        const QByteArray& c = e.data;
+        if (c.isEmpty()) {
+            ++f.handshakes;
+            continue;
+        }
+        ++f.commands;
+        f.bytes += 2 + c.size() + 1;   // ";" and its answer, the command and its ";"
+        if (c.startsWith("ERP") || c.startsWith("ERS"))
+            f.bytes += 2 * c.mid(7, 2).toInt(nullptr, 16) + 12;
+        else if (c.startsWith("EWP") || c.startsWith("EWS")) {
+            f.bytes += 12;
+            ++f.writes;
+        } else if (c == "SN")
+            f.bytes += 8;
+        // "RST0" and "PS1": nobody waits for an answer.
+    }
+    return f;
 }
 
-template <typename Run>
-Figures measure(TunerSim& sim, Run run, bool& ok)
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    Floor floor;
+    double ratio() const { return seconds / floor.seconds(); }
+};
+
+template <typename Operation>
+Run measure(TunerSim& sim, Operation operation, bool resetWait)
 {
     sim.clearLog();
-    Figures f;
+    Run r;
     QElapsedTimer wall;
     const double cpu0 = threadCpuSeconds();
     wall.start();
-    ok = run();
-    f.seconds = double(wall.nsecsElapsed()) / 1e9;
-    f.cpuSeconds = threadCpuSeconds() - cpu0;
+    r.ok = operation();
+    r.seconds = double(wall.nsecsElapsed()) / 1e9;
+    r.cpuSeconds = threadCpuSeconds() - cpu0;
     // The last command may still be on its way to the tuner.
     Platform::SleepCurrentThread(50);
-    const QList<TunerSim::LogEntry> log = sim.log();
-    f.bytes = wireBytes(log);
-    for (const TunerSim::LogEntry& e : log)
-        f.commands += e.data.isEmpty() ? 0 : 1;
-    return f;
+    r.floor = floorOf(sim.log(), resetWait);
+    return r;
+}
+
+void printRun(QTextStream& out, const char* what, int round, const Run& r)
+{
+    out << QStringLiteral("%1 %2: %3 s, floor %4 s, ratio %5, CPU %6%%7\n")
+               .arg(QLatin1String(what))
+               .arg(round)
+               .arg(r.seconds, 0, 'f', 2)
+               .arg(r.floor.seconds(), 0, 'f', 2)
+               .arg(r.ratio(), 0, 'f', 3)
+               .arg(100.0 * r.cpuSeconds / r.seconds, 0, 'f', 1)
+               .arg(r.ok ? QString() : QStringLiteral("  FAILED"));
+    if (r.floor.handshakes != r.floor.commands)
+        out << "  " << r.floor.handshakes << " wake-up exchanges for " << r.floor.commands << " commands\n";
+    out.flush();
+}
+
+void printSummary(QTextStream& out, const char* what, const std::vector<Run>& runs)
+{
+    std::vector<double> ratios;
+    for (const Run& r : runs)
+        ratios.push_back(r.ratio());
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    const Floor& f = runs.front().floor;
+    out << what << ": ratio median " << QString::number(median, 'f', 3) << ", spread " << QString::number(ratios.front(), 'f', 3)
+        << " to " << QString::number(ratios.back(), 'f', 3) << " (" << n << " runs; aim: at most " << kAim << ")\n";
+    out << "  floor " << QString::number(f.seconds(), 'f', 2) << " s = " << f.commands << " commands with their wake-up exchanges, "
+        << f.bytes << " bytes at " << kBitsPerSecond << " bit/s (" << QString::number(wireSeconds(f.bytes), 'f', 2) << " s) + "
+        << f.commands << " x " << kWakeQuietUs << " us quiet before the wake-up answer ("
+        << QString::number(f.commands * kWakeQuietUs / 1e6, 'f', 2) << " s)";
+    if (f.writes > 0)
+        out << " + " << f.writes << " EEPROM writes x " << kWriteMs << " ms (" << QString::number(f.writes * kWriteMs / 1e3, 'f', 2)
+            << " s)";
+    if (f.resetWait)
+        out << " + the " << kResetWaitS << " s reset wait";
+    out << "\n";
+    out.flush();
 }
 
 } // namespace
@@ -114,6 +161,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     const qsizetype keepAt = args.indexOf(QStringLiteral("--keep"));
+    const int rounds = std::max(1, args.size() > 1 && args[1] != QLatin1String("--keep") ? args[1].toInt() : 3);
 
     QTemporaryDir dir;
     const QString file = keepAt > 0 && keepAt + 1 < args.size() ? args[keepAt + 1] : dir.filePath(QStringLiteral("bench.WQP640Config"));
@@ -121,6 +169,8 @@ int main(int argc, char** argv)
     TunerSim sim;
     sim.withState([](TunerState& s) {
         s.bitsPerSecond = kBitsPerSecond;
+        s.wakeQuietUs = kWakeQuietUs;
+        s.eeprom.writeMs = kWriteMs;
         QRandomGenerator random(640);
         for (auto& b : s.eeprom.banks)
             b = std::uint8_t(random.bounded(256));
@@ -149,13 +199,22 @@ int main(int argc, char** argv)
     };
     Platform::setResponder(responder);
 
-    bool ok = false;
-    const Figures save = measure(sim, [] { return SR::Save(); }, ok);
-    print(out, ok ? "Save" : "Save (FAILED)", save, 0);
-    const Figures restore = measure(sim, [] { return SR::Restore(); }, ok);
-    print(out, ok ? "Restore" : "Restore (FAILED)", restore, kResetPauseMs / 1000.0);
+    std::vector<Run> saves;
+    std::vector<Run> restores;
+    bool allOk = true;
+    for (int round = 1; round <= rounds; ++round) {
+        saves.push_back(measure(sim, [] { return SR::Save(); }, false));
+        printRun(out, "save", round, saves.back());
+        restores.push_back(measure(sim, [] { return SR::Restore(); }, true));
+        printRun(out, "restore", round, restores.back());
+        allOk = allOk && saves.back().ok && restores.back().ok;
+    }
+    printSummary(out, "Save", saves);
+    printSummary(out, "Restore", restores);
+    out << "time: the whole operation as the button starts it (file dialog answered at once), progress window "
+           "included, offscreen\n";
     if (keepAt > 0)
         out << "configuration file kept at " << file << "\n";
     sim.stop();
-    return 0;
+    return allOk ? 0 : 1;
 }

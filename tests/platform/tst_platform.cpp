@@ -352,6 +352,41 @@ private slots:
         QCOMPARE(port.ReadAll(), QByteArray(";"));
     }
 
+    // An exchange that watches its input is woken the moment the input is what it waits for,
+    // not at the end of its pause; events still run meanwhile, and once the line is free the
+    // port raises its event for later input as before.
+    void aWatchedWaitEndsWithItsInput()
+    {
+        TunerSim sim;
+        QVERIFY(sim.start());
+        SerialPort port;
+        port.setPort(sim.slavePath());
+        QVERIFY(port.Open());
+        bool dataAvailable = false;
+        connect(&port, &SerialPort::DataAvailable, this, [&] { dataAvailable = true; });
+        bool fired = false;
+        QTimer::singleShot(0, this, [&] { fired = true; });
+        QTimer late;   // comes due only if the wait sits out its pause
+        late.setSingleShot(true);
+        late.start(20000);
+
+        {
+            ExchangeGuard line;
+            const auto complete = [](const QByteArray& buffered) { return buffered.endsWith(';'); };
+            port.setInputWatch(complete);
+            port.Write("RV;");
+            Platform::DoEventsUntil(40000, [&] { return complete(port.LookAhead()); });
+            port.setInputWatch({});
+            QVERIFY(late.isActive());
+            QVERIFY(fired);
+            QCOMPARE(port.ReadAll(), QByteArray("RV01.78;"));
+            QVERIFY(!dataAvailable);
+        }
+        sim.send(";");
+        QTRY_VERIFY_WITH_TIMEOUT(dataAvailable, 2000);
+        QCOMPARE(port.ReadAll(), QByteArray(";"));
+    }
+
     void trafficAtTheWrongSpeedIsNotUnderstood()
     {
         TunerSim sim;

@@ -10,7 +10,8 @@
 //                                                  e.g. "ERP000201FD" -> "ERP00020105F8;"
 //   "EWP" bank offset count data... checksum    -> the bytes are written; the reply is the first
 //   "EWS" high low count data... checksum          9 characters echoed, the command's checksum
-//                                                  and ";",
+//                                                  and ";", after EepromState::writeMs of work
+//                                                  (with pacing on),
 //                                                  e.g. "EWP011002ABCD75" -> "EWP01100275;"
 //   "RST0"                                      -> the tuner restarts: nothing is answered, the
 //                                                  EEPROM keeps its contents, the restart is
@@ -109,6 +110,7 @@ std::optional<QByteArray> simEepromCommand(TunerSim&, TunerState& state, const Q
     if (write) {
         for (unsigned i = 0; i < count; ++i)
             memory[i] = std::uint8_t(byteAt(3 + qsizetype(i)));
+        state.workMs += e.writeMs;
         return out + command.right(2) + ';';
     }
     unsigned replySum = a + b + count;

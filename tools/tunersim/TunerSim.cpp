@@ -291,6 +291,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     std::optional<Fault> fault;
     int newSpeed = 0;
     int workMs = 0;
+    qint64 quietUs = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fault = takeFault(mnemonic);
@@ -329,7 +330,11 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
         }
         m_log.append({command, speed, answer.has_value() && !refused, nowMicroseconds()});
         workMs = std::exchange(m_state.workMs, 0);
+        if (command.isEmpty() && m_state.program == TunerState::MainFirmware)
+            quietUs = m_state.wakeQuietUs;
     }
+    if (m_pacing && quietUs > 0)
+        awaitQuietLine(quietUs);
     if (m_pacing)
         sleepMicroseconds(qint64(workMs) * 1000);
     QByteArray out = answer.value_or(QByteArrayLiteral("?;"));
@@ -365,6 +370,29 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     if (newSpeed) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state.bitsPerSecond = newSpeed;
+    }
+}
+
+void TunerSim::awaitQuietLine(qint64 us)
+{
+    for (;;) {
+        pollfd p{m_masterFd, POLLIN, 0};
+        const timespec quiet{time_t(us / 1000000), long(us % 1000000) * 1000};
+        if (::ppoll(&p, 1, &quiet, nullptr) <= 0 || !(p.revents & POLLIN))
+            return;
+        char buf[4096];
+        const ssize_t got = ::read(m_masterFd, buf, sizeof buf);
+        if (got <= 0)
+            return;
+        // Served after the command at hand, once their time on the wire is over.
+        int tunerSpeed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            tunerSpeed = m_state.bitsPerSecond;
+        }
+        if (tunerSpeed > 0)
+            sleepMicroseconds(qint64(got) * 10 * 1000000 / tunerSpeed);
+        m_pending.append(buf, got);
     }
 }
 

@@ -72,7 +72,8 @@ public:
     TunerState snapshot();
 
     // Sends bytes at the line rate (10 bits a byte at the tuner's speed), and takes the time
-    // received bytes need on the wire before acting on them.
+    // received bytes need on the wire before acting on them, and the tuner's own time where the
+    // state asks for it (TunerState::workMs and wakeQuietUs, EepromState::writeMs).
     void setPacing(bool on) { m_pacing = on; }
     bool pacing() const { return m_pacing; }
 
@@ -94,6 +95,8 @@ private:
     void receive(const QByteArray& bytes, int programSpeed);
     void serveCommand(const QByteArray& command, int programSpeed);
     void reply(const QByteArray& bytes, const QByteArray& mnemonic);
+    // Waits until nothing has arrived for `us`; what arrives meanwhile waits in m_pending.
+    void awaitQuietLine(qint64 us);
     void writeRaw(const QByteArray& bytes);
     int programSpeed() const;
     std::optional<Fault> takeFault(const QByteArray& mnemonic);

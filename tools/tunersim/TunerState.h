@@ -26,6 +26,8 @@ struct TunerState {
     int idleSleepMs = 0;
     int wakeMs = 20;
     int wakeUps = 0;              // how many times input woke the sleeping tuner
+    int wakeQuietUs = 0;          // the main firmware answers the wake-up ";" only once the line
+                                  // has been quiet this long after it (taken only with pacing on)
 
     LiveState live;
     EepromState eeprom;

@@ -1,7 +1,7 @@
 // tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
-//            [--pacing] [--fault-log] [--idle-sleep ms] [--off]
+//            [--pacing [--write-ms 5] [--wake-quiet-us 2000]] [--fault-log] [--idle-sleep ms] [--off]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
 // SIGUSR1 switches the tuner off and on (a switched-off tuner answers nothing).
@@ -29,12 +29,14 @@ int main(int argc, char** argv)
     QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Firmware version text (5 characters)."), QStringLiteral("text"), QStringLiteral("01.78"));
     QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"), QStringLiteral("12345"));
     QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
+    QCommandLineOption writeMs(QStringLiteral("write-ms"), QStringLiteral("With pacing: time of one EEPROM write command."), QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption wakeQuiet(QStringLiteral("wake-quiet-us"), QStringLiteral("With pacing: quiet time before the wake-up answer."), QStringLiteral("us"), QStringLiteral("0"));
     QCommandLineOption faultLog(QStringLiteral("fault-log"), QStringLiteral("Start with some records in the fault log."));
     QCommandLineOption idleSleep(QStringLiteral("idle-sleep"),
                                  QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
                                  QStringLiteral("ms"), QStringLiteral("0"));
     QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
-    parser.addOptions({speed, boot, version, serial, pacing, faultLog, idleSleep, off});
+    parser.addOptions({speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, off});
     parser.process(app);
 
     TunerSim sim;
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
         s.version = parser.value(version).toLatin1().left(5);
         s.serialNumber = parser.value(serial).toInt();
         s.idleSleepMs = parser.value(idleSleep).toInt();
+        s.eeprom.writeMs = parser.value(writeMs).toInt();
+        s.wakeQuietUs = parser.value(wakeQuiet).toInt();
         if (parser.isSet(faultLog))
             simWriteSampleFaultLog(s.eeprom);
         s.poweredOff = parser.isSet(off);
