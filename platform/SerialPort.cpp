@@ -232,8 +232,8 @@ bool SerialPort::Write(const QByteArray& data)
             setRTS(*rts);
     }
     // The exchange that writes reads its reply itself: no event for its bytes until the line
-    // is free again.
-    if (m_notifier && m_notifier->isEnabled() && ExchangeLock::line().isHeld())
+    // is free again, unless the exchange watches its input as it comes.
+    if (m_notifier && m_notifier->isEnabled() && ExchangeLock::line().isHeld() && !m_inputWatch)
         m_notifier->setEnabled(false);
     qsizetype done = 0;
     qint64 lastProgress = Platform::Microseconds();
