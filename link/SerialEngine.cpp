@@ -15,6 +15,9 @@ constexpr int kHandshakeAttempts = 4;
 constexpr qint64 kHandshakeTicks = 6;   // an attempt fails when more than this has passed
 constexpr int kReadWaitMs = 1;          // how long one read of the handshake waits for input
 
+// A reply is complete when it ends with ";".
+bool endsReply(const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); }
+
 // Waits briefly on the port rather than spinning. A closed or hung-up port reports at once
 // that it has nothing; the wait then still takes its time.
 void awaitInput(SerialPort& port)
@@ -57,39 +60,16 @@ void Write(SerialPort& port, const QByteArray& command)
 
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
 {
-    return WaitForReply(port, firstPauseMs, checks, pauseMs,
-                        [](const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); });
+    return WaitForReply(port, firstPauseMs, checks, pauseMs, endsReply);
 }
 
-QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
-                        const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& stop)
+namespace {
+// The checks of a reply wait: `pause` after the write, then a check; each failed check pauses
+// again, until `checks` of them have failed or `over` says no reply can come.
+QByteArray checkForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
+                         const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& over,
+                         const std::function<void(int)>& pause)
 {
-    // A closed port, or a lost line, can bring no reply.
-    const auto over = [&] { return !port.isOpen() || (stop && stop()); };
-    if (over())
-        return QByteArray();
-    Platform::DoEvents(firstPauseMs);
-    for (qint64 failed = 0;;) {
-        if (over())
-            return QByteArray();
-        if (complete(port.LookAhead()))
-            return port.ReadAll();
-        Platform::DoEvents(pauseMs);
-        if (++failed >= checks)
-            return QByteArray();
-    }
-}
-
-QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
-{
-    const auto complete = [](const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); };
-    const auto over = [&] { return !port.isOpen(); };
-    // The port reads the reply as it comes and ends the pause once it is complete; a pause that
-    // ends early is followed by a check that succeeds (or finds the port closed), so the checks
-    // that fail and the time-out stay as they are.
-    const auto pause = [&](int ms) { Platform::DoEventsUntil(ms, [&] { return over() || complete(port.LookAhead()); }); };
-    port.setInputWatch(complete);
-    const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
     if (over())
         return QByteArray();
     pause(firstPauseMs);
@@ -102,6 +82,27 @@ QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 ch
         if (++failed >= checks)
             return QByteArray();
     }
+}
+} // namespace
+
+QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
+                        const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& stop)
+{
+    // A closed port, or a lost line, can bring no reply.
+    const auto over = [&] { return !port.isOpen() || (stop && stop()); };
+    return checkForReply(port, firstPauseMs, checks, pauseMs, complete, over, [](int ms) { Platform::DoEvents(ms); });
+}
+
+QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
+{
+    const auto over = [&] { return !port.isOpen(); };
+    // The port reads the reply as it comes and ends the pause once it is complete; a pause that
+    // ends early is followed by a check that succeeds (or finds the port closed), so the checks
+    // that fail and the time-out stay as they are.
+    const auto pause = [&](int ms) { Platform::DoEventsUntil(ms, [&] { return over() || endsReply(port.LookAhead()); }); };
+    port.setInputWatch(endsReply);
+    const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
+    return checkForReply(port, firstPauseMs, checks, pauseMs, endsReply, over, pause);
 }
 
 } // namespace SerialEngine
