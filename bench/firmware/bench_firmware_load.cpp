@@ -6,6 +6,7 @@
 //
 //   bench_firmware_load [rounds]      (default: 1 round of each size)
 
+#include "bench/firmware/BenchFirmware.h"
 #include "TunerSim.h"
 #include "firmware/MCULoader.h"
 #include "tests/firmware/FirmwareTestSupport.h"
@@ -31,21 +32,6 @@ struct Figures {
     double transferS = 0;
     double wireS = 0;
 };
-
-// Every address from 0x800 up to the end of `blocks` rows above the first one, random bytes, the
-// reconciliation word left to the loader.
-QMap<std::uint32_t, std::uint8_t> firmwareOf(int blocks)
-{
-    QMap<std::uint32_t, std::uint8_t> firmware;
-    QRandomGenerator random(2024);
-    const std::uint32_t end = std::min<std::uint32_t>(0x880 + std::uint32_t(blocks) * 128, 0x1FD7F);
-    for (std::uint32_t a = 0x800; a < end; ++a)
-        firmware[a] = std::uint8_t(random.bounded(256));
-    firmware[0x800] = 0;
-    firmware[0x801] = 0;
-    firmware[end - 1] = 0x5A;   // the last row is used up to its end
-    return firmware;
-}
 
 Figures load(int blocks, const QString& folder, QTextStream& out)
 {
