@@ -11,6 +11,21 @@
 
 namespace ctx = boost::context;
 
+#if defined(BOOST_USE_UCONTEXT)
+// The sanitizer build runs the fibers on Boost.Context's ucontext back end, which announces each
+// stack switch to AddressSanitizer. The system's Boost.Context library is built for its assembly
+// back end only, so the one thing the ucontext back end needs from a library is given here: the
+// record of the context that runs on the calling thread, at first the thread's own.
+namespace boost::context::detail {
+fiber_activation_record*& fiber_activation_record::current() noexcept
+{
+    thread_local fiber_activation_record threadContext;
+    thread_local fiber_activation_record* running = &threadContext;
+    return running;
+}
+} // namespace boost::context::detail
+#endif
+
 struct CoopThread::Fiber {
     ctx::fiber self;     // the thread's own context while it is suspended
     ctx::fiber caller;   // the user-interface thread's context while the thread runs
