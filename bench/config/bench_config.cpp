@@ -1,6 +1,6 @@
 // Full configuration saves and restores at 38400 bit/s against the simulated tuner, which sends
 // and takes every byte at the line rate and takes the tuner's own time: each EEPROM write command
-// costs kWriteMs before it is answered (the tuner's specification gives no figure; 5 ms is the
+// costs kWriteMs before it is answered (the tuner's documentation gives no figure; 5 ms is the
 // usual page write time of an EEPROM, and a block of at most 64 bytes is one page write), and the
 // wake-up ";" is answered only once the line has been quiet for kWakeQuietUs after it.
 //
@@ -13,6 +13,7 @@
 //
 //   bench_config [rounds] [--keep <file>]     rounds: default 3; --keep: leave the saved file there
 
+#include "bench/BenchSpread.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
 #include "platform/Dialogs.h"
@@ -129,15 +130,13 @@ void printRun(QTextStream& out, const char* what, int round, const Run& r)
 
 void printSummary(QTextStream& out, const char* what, const std::vector<Run>& runs)
 {
-    std::vector<double> ratios;
+    QList<double> ratios;
     for (const Run& r : runs)
-        ratios.push_back(r.ratio());
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        ratios.append(r.ratio());
+    const Spread s = spreadOf(ratios);
     const Floor& f = runs.front().floor;
-    out << what << ": ratio median " << QString::number(median, 'f', 3) << ", spread " << QString::number(ratios.front(), 'f', 3)
-        << " to " << QString::number(ratios.back(), 'f', 3) << " (" << n << " runs; aim: at most " << kAim << ")\n";
+    out << what << ": ratio median " << QString::number(s.median, 'f', 3) << ", spread " << QString::number(s.low, 'f', 3)
+        << " to " << QString::number(s.high, 'f', 3) << " (" << s.count << " runs; aim: at most " << kAim << ")\n";
     out << "  floor " << QString::number(f.seconds(), 'f', 2) << " s = " << f.commands << " commands with their wake-up exchanges, "
         << f.bytes << " bytes at " << kBitsPerSecond << " bit/s (" << QString::number(wireSeconds(f.bytes), 'f', 2) << " s) + "
         << f.commands << " x " << kWakeQuietUs << " us quiet before the wake-up answer ("

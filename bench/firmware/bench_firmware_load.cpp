@@ -6,6 +6,7 @@
 //
 //   bench_firmware_load [rounds]      (default: 1 round of each size)
 
+#include "bench/BenchSpread.h"
 #include "bench/firmware/BenchFirmware.h"
 #include "TunerSim.h"
 #include "firmware/MCULoader.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("ratio"), 7);
     QStringList summary;
     for (const auto& size : sizes) {
-        std::vector<double> ratios;
+        QList<double> ratios;
         for (int round = 0; round < rounds; ++round) {
             const Figures f = load(size.blocks, dir.path(), out);
             ratios.push_back(f.transferS / f.wireS);
@@ -115,15 +116,13 @@ int main(int argc, char** argv)
                        .arg(f.ok ? QString() : QStringLiteral("  LOAD FAILED OR IMAGE DIFFERS"));
             out.flush();
         }
-        std::sort(ratios.begin(), ratios.end());
-        const size_t n = ratios.size();
-        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        const Spread spread = spreadOf(ratios);
         summary << QStringLiteral("%1 ratio median %2, spread %3 to %4 (%5 runs)")
                        .arg(QLatin1String(size.label), -16)
-                       .arg(median, 0, 'f', 3)
-                       .arg(ratios.front(), 0, 'f', 3)
-                       .arg(ratios.back(), 0, 'f', 3)
-                       .arg(n);
+                       .arg(spread.median, 0, 'f', 3)
+                       .arg(spread.low, 0, 'f', 3)
+                       .arg(spread.high, 0, 'f', 3)
+                       .arg(spread.count);
     }
     for (const QString& line : std::as_const(summary))
         out << line << "\n";

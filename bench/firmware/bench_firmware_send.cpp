@@ -10,6 +10,7 @@
 //
 //   bench_firmware_send [rounds]      (default: 3 rounds of each size and mode)
 
+#include "bench/BenchSpread.h"
 #include "bench/firmware/BenchFirmware.h"
 #include "tests/firmware/FirmwareTestSupport.h"
 #include "TunerSim.h"
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
         const auto firmware = firmwareOf(size.blocks);
         writeFile(QDir(folder.path()).filePath(name), hex::fileFor(firmware));
         for (const bool trace : {false, true}) {
-            std::vector<double> ratios;
+            QList<double> ratios;
             for (int round = 0; round < rounds; ++round) {
                 const Figures f = send(w, sim, firmware, size.blocks, trace);
                 ratios.push_back(f.ratio());
@@ -167,16 +168,14 @@ int main(int argc, char** argv)
                            .arg(f.largestGapMs, 0, 'f', 1);
                 out.flush();
             }
-            std::sort(ratios.begin(), ratios.end());
-            const size_t n = ratios.size();
-            const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+            const Spread spread = spreadOf(ratios);
             summary << QStringLiteral("%1 trace %2: ratio median %3, spread %4 to %5 (%6 runs)")
                            .arg(QLatin1String(size.label), -18)
                            .arg(trace ? QStringLiteral("on ") : QStringLiteral("off"))
-                           .arg(median, 0, 'f', 3)
-                           .arg(ratios.front(), 0, 'f', 3)
-                           .arg(ratios.back(), 0, 'f', 3)
-                           .arg(n);
+                           .arg(spread.median, 0, 'f', 3)
+                           .arg(spread.low, 0, 'f', 3)
+                           .arg(spread.high, 0, 'f', 3)
+                           .arg(spread.count);
         }
     }
     for (const QString& line : std::as_const(summary))

@@ -17,6 +17,7 @@
 // simulator's log stamps time the passes.
 
 #include "app/Program.h"
+#include "bench/BenchSpread.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "link/Window1Api.h"
@@ -81,26 +82,6 @@ double threadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Median and spread of a set of figures.
-struct Spread {
-    double median = 0, low = 0, high = 0;
-    int count = 0;
-};
-
-Spread spreadOf(QList<double> values)
-{
-    Spread s;
-    s.count = int(values.size());
-    if (values.isEmpty())
-        return s;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    s.low = values.first();
-    s.high = values.last();
-    return s;
 }
 
 QString show(const Spread& s, int decimals, const char* unit)
