@@ -5,19 +5,11 @@
 #include "dialogs/PerBandConfig.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
+#include "windows/SingleWindow.h"
 
 namespace SecondaryWindows {
 
-namespace {
-// Shown, restored when the user minimised it, and in front.
-void bringUp(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-} // namespace
+using SingleWindows::bringUp;
 
 void showPerBandConfig()
 {
