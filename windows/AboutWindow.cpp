@@ -12,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-QPointer<AboutWindow> AboutWindow::s_instance;
-
 namespace {
 // The designed width of the name and version labels fits narrower system fonts than ours;
 // a text that does not fit widens its label about the same centre instead of being cut.
@@ -26,17 +24,6 @@ void widenToFit(QLabel* label)
     label->setGeometry(label->x() - grow / 2, label->y(), needed, label->height());
 }
 } // namespace
-
-AboutWindow* AboutWindow::instance()
-{
-    if (!s_instance) {
-        s_instance = new AboutWindow();
-        s_instance->show();
-    }
-    return s_instance;
-}
-
-AboutWindow* AboutWindow::existing() { return s_instance; }
 
 AboutWindow::AboutWindow()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
@@ -104,9 +91,7 @@ void AboutWindow::PushButton1_Action()
     if (!viewer)
         return;
     viewer->setWindowTitle(QStringLiteral("WQP640 Utility License Agreement"));
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
+    SingleWindows::bringToFront(viewer);
 }
 
 void AboutWindow::PushButton2_Action() { close(); }
@@ -136,6 +121,5 @@ void AboutWindow::mouseReleaseEvent(QMouseEvent* event)
 void AboutWindow::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

@@ -3,21 +3,18 @@
 // (opens the licence in the document viewer) and "OK". Showing it does not wait; a click on
 // its background closes it, like "OK" and the Return key.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class IconCanvas;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class AboutWindow : public QDialog {
+class AboutWindow : public QDialog, public SingleWindow<AboutWindow> {
     Q_OBJECT
 public:
-    // The open about box; creates and shows one when none is open.
-    static AboutWindow* instance();
-    static AboutWindow* existing();
-
     QGroupBox* GroupBox1() const { return m_groupBox1; }
     QLabel* StaticText2() const { return m_staticText2; }
     IconCanvas* Canvas1() const { return m_canvas1; }
@@ -32,6 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend SingleWindow;   // instance() creates and shows one when none is open
     AboutWindow();
     void StaticText2_Open();
     void PushButton1_Action();
@@ -44,6 +42,4 @@ private:
     QPushButton* m_pushButton1 = nullptr;
     QPushButton* m_pushButton2 = nullptr;
     bool m_pressAccepted = false;
-
-    static QPointer<AboutWindow> s_instance;
 };

@@ -19,20 +19,12 @@ const QRect kTextArea(13, 14, 739, 438);
 const QRect kCloseButton(654, 466, 80, 20);
 }
 
-QPointer<LicenseView> LicenseView::s_instance;
-
-LicenseView* LicenseView::instance()
+LicenseView* LicenseView::openNew(LicenseView* viewer)
 {
-    if (!s_instance) {
-        LicenseView* viewer = new LicenseView();
-        s_instance = viewer;
-        viewer->show();
-        viewer->Event_Open();   // may close the viewer again, which clears s_instance
-    }
-    return s_instance;
+    viewer->show();
+    viewer->Event_Open();   // may close the viewer again, which makes it no longer the open one
+    return existing();
 }
-
-LicenseView* LicenseView::existing() { return s_instance; }
 
 LicenseView::LicenseView()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
@@ -116,6 +108,5 @@ void LicenseView::resizeEvent(QResizeEvent* e)
 void LicenseView::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

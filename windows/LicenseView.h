@@ -4,21 +4,17 @@
 // it opens. When the document is missing it says so and closes itself at once: instance()
 // then returns nullptr.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class ProgressWheel;
 class QPushButton;
 class QTextEdit;
 
-class LicenseView : public QDialog {
+class LicenseView : public QDialog, public SingleWindow<LicenseView> {
     Q_OBJECT
 public:
-    // The open viewer; when none is open, creates one, shows it and loads the document. Returns
-    // nullptr when the new viewer closed itself because its document was missing.
-    static LicenseView* instance();
-    static LicenseView* existing();
-
     QTextEdit* TextArea1() const { return m_textArea1; }
     ProgressWheel* ProgressWheel1() const { return m_progressWheel1; }
     QPushButton* PushButton1() const { return m_pushButton1; }
@@ -29,13 +25,15 @@ protected:
     void reject() override;
 
 private:
+    friend SingleWindow;
     LicenseView();
+    // The opening of a new viewer: shown, then the document loaded. nullptr when the viewer
+    // closed itself because its document was missing.
+    static LicenseView* openNew(LicenseView* viewer);
     void Event_Open();
     void PushButton1_Action();
 
     QTextEdit* m_textArea1 = nullptr;
     ProgressWheel* m_progressWheel1 = nullptr;
     QPushButton* m_pushButton1 = nullptr;
-
-    static QPointer<LicenseView> s_instance;
 };

@@ -6,26 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-QPointer<MyMsgBoxWin> MyMsgBoxWin::s_instance;
-
-MyMsgBoxWin* MyMsgBoxWin::instance()
-{
-    if (!s_instance) {
-        s_instance = new MyMsgBoxWin();
-        s_instance->show();
-    }
-    return s_instance;
-}
-
-MyMsgBoxWin* MyMsgBoxWin::existing() { return s_instance; }
-
 void MyMsgBoxWin::showMessage(const QString& text)
 {
     MyMsgBoxWin* box = instance();
     box->MyMsgBoxText()->setText(text);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    SingleWindows::bringToFront(box);
 }
 
 MyMsgBoxWin::MyMsgBoxWin()
@@ -69,6 +54,5 @@ void MyMsgBoxWin::closeEvent(QCloseEvent* event)
 {
     // Closing discards the box; the next message opens a fresh one.
     event->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

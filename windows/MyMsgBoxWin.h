@@ -3,20 +3,17 @@
 // wait; the caller goes on while the box stays open. There is at most one; a new message
 // replaces the text of the open box.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class IconCanvas;
 class QLabel;
 class QPushButton;
 
-class MyMsgBoxWin : public QDialog {
+class MyMsgBoxWin : public QDialog, public SingleWindow<MyMsgBoxWin> {
     Q_OBJECT
 public:
-    // The open box; creates and shows one (with an empty text) when none is open.
-    static MyMsgBoxWin* instance();
-    static MyMsgBoxWin* existing();
-
     // Sets the text and brings the box to the front; returns at once. The main window's
     // MyMsgBox(text) is this.
     static void showMessage(const QString& text);
@@ -30,12 +27,11 @@ protected:
     void reject() override;
 
 private:
+    friend SingleWindow;   // instance() creates and shows one, with an empty text, when none is open
     MyMsgBoxWin();
     void PushButton1_Action();
 
     IconCanvas* m_canvas1 = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_pushButton1 = nullptr;
-
-    static QPointer<MyMsgBoxWin> s_instance;
 };

@@ -20,19 +20,12 @@ constexpr QRect kDetail(80 - 7, 89 - 24, 410, 48);
 constexpr int kGroupHeight = 121;
 }
 
-QPointer<MyYesWindow> MyYesWindow::s_instance;
-
-MyYesWindow* MyYesWindow::instance()
+MyYesWindow* MyYesWindow::openNew(MyYesWindow* box)
 {
-    if (!s_instance) {
-        s_instance = new MyYesWindow();
-        s_instance->Event_Open();
-        s_instance->show();
-    }
-    return s_instance;
+    box->Event_Open();
+    box->show();
+    return box;
 }
-
-MyYesWindow* MyYesWindow::existing() { return s_instance; }
 
 bool MyYesWindow::Ask(const QString& question, const QString& detail)
 {
@@ -151,6 +144,5 @@ void MyYesWindow::resizeEvent(QResizeEvent* e)
 void MyYesWindow::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

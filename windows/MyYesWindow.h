@@ -6,21 +6,18 @@
 //
 //   if (MyYesWindow::Ask(question, detail)) ...
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class IconCanvas;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class MyYesWindow : public QDialog {
+class MyYesWindow : public QDialog, public SingleWindow<MyYesWindow> {
     Q_OBJECT
 public:
-    // The open box; creates one (answer set to false) and shows it when none is open.
-    static MyYesWindow* instance();
-    static MyYesWindow* existing();
-
     // Shows the box with these texts modally and returns true when the user chose "Yes".
     static bool Ask(const QString& question, const QString& detail);
 
@@ -43,7 +40,10 @@ protected:
     void reject() override;
 
 private:
+    friend SingleWindow;
     MyYesWindow();
+    // The opening of a new box: its answer set to false, then shown.
+    static MyYesWindow* openNew(MyYesWindow* box);
     // Labels taller than designed for their texts push the detail, the group box and the
     // buttons down, and the box grows by as much.
     void FitTexts();
@@ -58,6 +58,4 @@ private:
     IconCanvas* m_canvas1 = nullptr;
     QPushButton* m_yesButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
-
-    static QPointer<MyYesWindow> s_instance;
 };

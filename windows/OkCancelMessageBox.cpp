@@ -15,19 +15,6 @@ namespace {
 constexpr int kEepromRewriteMs = 3000;   // the tuner rewrites its EEPROM after the reset command
 }
 
-QPointer<OkCancelMessageBox> OkCancelMessageBox::s_instance;
-
-OkCancelMessageBox* OkCancelMessageBox::instance()
-{
-    if (!s_instance) {
-        s_instance = new OkCancelMessageBox();
-        s_instance->show();
-    }
-    return s_instance;
-}
-
-OkCancelMessageBox* OkCancelMessageBox::existing() { return s_instance; }
-
 void OkCancelMessageBox::ShowModal() { Platform::runModal(this); }
 
 OkCancelMessageBox::OkCancelMessageBox()
@@ -105,6 +92,5 @@ bool OkCancelMessageBox::event(QEvent* e)
 void OkCancelMessageBox::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

@@ -6,20 +6,17 @@
 // and the close box close it without sending anything. It returns nothing to its caller:
 // ShowModal returns once the box has closed, whatever was chosen.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class IconCanvas;
 class QLabel;
 class QPushButton;
 
-class OkCancelMessageBox : public QDialog {
+class OkCancelMessageBox : public QDialog, public SingleWindow<OkCancelMessageBox> {
     Q_OBJECT
 public:
-    // The open window; creates and shows one when none is open.
-    static OkCancelMessageBox* instance();
-    static OkCancelMessageBox* existing();
-
     // Runs the window modally (Platform::runModal); it is discarded when it closes.
     void ShowModal();
 
@@ -34,6 +31,7 @@ protected:
     void reject() override;
 
 private:
+    friend SingleWindow;   // instance() creates and shows one when none is open
     OkCancelMessageBox();
     void Event_Activate();
     void OKButton_Action();
@@ -44,6 +42,4 @@ private:
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     bool m_resetSent = false;
-
-    static QPointer<OkCancelMessageBox> s_instance;
 };

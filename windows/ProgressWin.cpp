@@ -17,19 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-QPointer<ProgressWin> ProgressWin::s_instance;
-
-ProgressWin* ProgressWin::instance()
-{
-    if (!s_instance) {
-        s_instance = new ProgressWin();
-        s_instance->show();
-    }
-    return s_instance;
-}
-
-ProgressWin* ProgressWin::existing() { return s_instance; }
-
 ProgressWin::ProgressWin()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -187,8 +174,7 @@ void ProgressWin::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }
 
 void ProgressWin::reject()

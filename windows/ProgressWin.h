@@ -6,8 +6,9 @@
 // Showing it does not wait: the window is modal to the application, but the operation goes on
 // and lets events run through SetActivityLog.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class QGroupBox;
 class QMenu;
@@ -15,14 +16,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-class ProgressWin : public QDialog {
+class ProgressWin : public QDialog, public SingleWindow<ProgressWin> {
     Q_OBJECT
 public:
-    // The open progress window; creates and shows one when none is open.
-    static ProgressWin* instance();
-    // The open progress window or nullptr.
-    static ProgressWin* existing();
-
     // Appends the text exactly as passed (callers end their own lines), scrolls to its end,
     // repaints and lets pending events run once.
     void SetActivityLog(const QString& text);
@@ -45,6 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend SingleWindow;   // instance() creates and shows one when none is open
     ProgressWin();
     ~ProgressWin() override;
 
@@ -58,6 +55,4 @@ private:
     QGroupBox* m_groupBox1 = nullptr;
     QProgressBar* m_progressBar1 = nullptr;
     QPushButton* m_closeIt = nullptr;
-
-    static QPointer<ProgressWin> s_instance;
 };

@@ -4,19 +4,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 
-QPointer<initWin> initWin::s_instance;
-
-initWin* initWin::instance()
-{
-    if (!s_instance) {
-        s_instance = new initWin();
-        s_instance->show();
-    }
-    return s_instance;
-}
-
-initWin* initWin::existing() { return s_instance; }
-
 initWin::initWin()
     // A modal panel without a title bar: the user can neither move nor close it.
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
@@ -52,6 +39,5 @@ void initWin::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }

@@ -2,18 +2,15 @@
 // The start-up notice "Initializing...": shown while the main window starts, closed by the
 // start-up at its end. The user cannot move or close it; showing it does not wait.
 
+#include "windows/SingleWindow.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 
-class initWin : public QDialog {
+class initWin : public QDialog, public SingleWindow<initWin> {
     Q_OBJECT
 public:
-    // The open notice; creates and shows one when none is open.
-    static initWin* instance();
-    static initWin* existing();
-
     QLabel* StaticText1() const { return m_staticText1; }
 
 protected:
@@ -21,9 +18,8 @@ protected:
     void reject() override;
 
 private:
+    friend SingleWindow;   // instance() creates and shows one when none is open
     initWin();
 
     QLabel* m_staticText1 = nullptr;
-
-    static QPointer<initWin> s_instance;
 };
