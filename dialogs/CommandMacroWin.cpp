@@ -21,8 +21,6 @@
 
 #include <limits>
 
-QPointer<CommandMacroWin> CommandMacroWin::s_instance;
-
 namespace {
 
 using namespace DesignedControls;
@@ -142,18 +140,13 @@ QString CommandMacroWin::labelText(const QString& text) { return withoutLineEnds
 
 QString CommandMacroWin::commandText(const QString& text) { return withoutLineEnds(text, QString()); }
 
-CommandMacroWin* CommandMacroWin::instance()
+CommandMacroWin* CommandMacroWin::openNew(CommandMacroWin* editor)
 {
-    if (!s_instance) {
-        s_instance = new CommandMacroWin();
-        s_instance->Event_Open();
-        WindowPlacement::overParent(s_instance);
-        s_instance->show();
-    }
-    return s_instance;
+    editor->Event_Open();
+    WindowPlacement::overParent(editor);
+    editor->show();
+    return editor;
 }
-
-CommandMacroWin* CommandMacroWin::existing() { return s_instance; }
 
 CommandMacroWin::CommandMacroWin()
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
@@ -258,8 +251,7 @@ void CommandMacroWin::PushButton2_Action() { close(); }
 void CommandMacroWin::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }
 
 void CommandMacroWin::keyPressEvent(QKeyEvent* event)

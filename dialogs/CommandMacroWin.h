@@ -13,10 +13,10 @@
 // command it is dropped, so a pasted command is never sent as two lines.
 
 #include "windows/ArrayMember.h"
+#include "windows/SingleWindow.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -43,15 +43,11 @@ public:
     MacroCommand(int index, QWidget* parent);
 };
 
-class CommandMacroWin : public QMainWindow {
+class CommandMacroWin : public QMainWindow, public SingleWindow<CommandMacroWin> {
     Q_OBJECT
 public:
     static constexpr int MacroCount = 16;
 
-    // The open editor; creates one (filled from the macro store, visible) when none is open.
-    static CommandMacroWin* instance();
-    // The open editor, or nullptr.
-    static CommandMacroWin* existing();
     ~CommandMacroWin() override;
 
     // A label or command as the editor keeps it: line breaks become one blank each in a label
@@ -93,7 +89,10 @@ public:
     virtual void Event_Open();
 
 protected:
+    friend SingleWindow;
     CommandMacroWin();
+    // The opening of a new editor: filled from the macro store, placed over the main window, shown.
+    static CommandMacroWin* openNew(CommandMacroWin* editor);
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -108,5 +107,4 @@ private:
 
     std::unique_ptr<DesignedControls::Builder> m_controls;
     ControlEvents* m_events = nullptr;
-    static QPointer<CommandMacroWin> s_instance;
 };

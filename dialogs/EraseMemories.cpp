@@ -13,8 +13,6 @@
 #include <QScopeGuard>
 #include <QLabel>
 
-QPointer<EraseMemories> EraseMemories::s_instance;
-
 namespace {
 
 using namespace DesignedControls;
@@ -110,16 +108,11 @@ QString bandText(qint64 band)
 
 } // namespace
 
-EraseMemories* EraseMemories::instance()
+EraseMemories* EraseMemories::openNew(EraseMemories* dialog)
 {
-    if (!s_instance) {
-        s_instance = new EraseMemories();
-        s_instance->Event_Open();
-    }
-    return s_instance;
+    dialog->Event_Open();
+    return dialog;
 }
-
-EraseMemories* EraseMemories::existing() { return s_instance; }
 
 void EraseMemories::run()
 {
@@ -229,8 +222,7 @@ void EraseMemories::erase(qint64 band, int antenna)
 void EraseMemories::CloseButton_Action()
 {
     m_closed = true;
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
     QDialog::reject();
 }
 

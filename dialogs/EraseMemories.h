@@ -9,9 +9,9 @@
 // modal and starts afresh, at "All", every time it opens.
 
 #include "windows/ArrayMember.h"
+#include "windows/SingleWindow.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -37,15 +37,12 @@ public:
     using ArrayMember::ArrayMember;
 };
 
-class EraseMemories : public QDialog {
+class EraseMemories : public QDialog, public SingleWindow<EraseMemories> {
     Q_OBJECT
 public:
     static constexpr qint64 AllBands = 11;
     static constexpr qint64 PollCount = 500;   // looks at the input per send, 10 ms apart
 
-    // The open dialog, or a new one.
-    static EraseMemories* instance();
-    static EraseMemories* existing();
     // Opens the dialog modally and returns when it has closed; the dialog goes away then.
     static void run();
     ~EraseMemories() override;
@@ -71,7 +68,10 @@ public:
     static QByteArray EraseLine(qint64 band, int antenna);
 
 protected:
+    friend SingleWindow;
     EraseMemories();
+    // The opening of a new dialog: set to "All", not shown yet (run shows it).
+    static EraseMemories* openNew(EraseMemories* dialog);
     void reject() override;
 
 private:
@@ -86,5 +86,4 @@ private:
     std::unique_ptr<DesignedControls::Builder> m_controls;
     bool m_sending = false;
     bool m_closed = false;
-    static QPointer<EraseMemories> s_instance;
 };

@@ -20,8 +20,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
-QPointer<FaultTableDialog> FaultTableDialog::s_instance;
-
 namespace {
 
 using namespace DesignedControls;
@@ -85,12 +83,8 @@ quint8 replyByte(const QByteArray& reply, int i) { return quint8(LinkText::hexVa
 
 } // namespace
 
-FaultTableDialog* FaultTableDialog::instance()
+FaultTableDialog* FaultTableDialog::openNew(FaultTableDialog* window)
 {
-    if (s_instance)
-        return s_instance;
-    auto* window = new FaultTableDialog();
-    s_instance = window;
     window->Event_Open();
     if (window->m_closed) {
         window->deleteLater();
@@ -98,8 +92,6 @@ FaultTableDialog* FaultTableDialog::instance()
     }
     return window;
 }
-
-FaultTableDialog* FaultTableDialog::existing() { return s_instance; }
 
 FaultTableDialog::FaultTableDialog()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
@@ -256,9 +248,8 @@ void FaultTableDialog::closeEvent(QCloseEvent* event)
 {
     event->accept();
     m_closed = true;
-    if (s_instance == this)
-        s_instance = nullptr;
-    // While the opening reads, the reading ends first and the accessor discards the window.
+    forgetOpen(this);
+    // While the opening reads, the reading ends first and the opening discards the window.
     if (!m_reading)
         deleteLater();
 }

@@ -7,8 +7,9 @@
 // asking for it while it is open shows the same window. Closing it while it reads ends the
 // reading after the exchange under way; nothing touches the closed window.
 
+#include "windows/SingleWindow.h"
+
 #include <QColor>
-#include <QPointer>
 #include <QVector>
 #include <QWidget>
 
@@ -22,14 +23,9 @@ namespace DesignedControls {
 class Builder;
 }
 
-class FaultTableDialog : public QWidget {
+class FaultTableDialog : public QWidget, public SingleWindow<FaultTableDialog> {
     Q_OBJECT
 public:
-    // The open fault table; when none is open, creates one, which reads the tuner while it
-    // opens. Returns nullptr when the new window was closed while it was reading.
-    static FaultTableDialog* instance();
-    // The open fault table, or nullptr.
-    static FaultTableDialog* existing();
     ~FaultTableDialog() override;
 
     QVector<quint8> m_faultTable;   // the ring while it is read, else empty
@@ -52,7 +48,11 @@ public:
     virtual bool GetLastUsedIndex();
 
 protected:
+    friend SingleWindow;
     FaultTableDialog();
+    // The opening of a new fault table: it reads the tuner. nullptr when the window was closed
+    // while it was reading.
+    static FaultTableDialog* openNew(FaultTableDialog* window);
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -67,5 +67,4 @@ private:
     QColor m_cellTextColour = Qt::black;
     bool m_reading = false;
     bool m_closed = false;
-    static QPointer<FaultTableDialog> s_instance;
 };

@@ -50,20 +50,14 @@ private:
     PerBandConfig* m_dialog;
 };
 
-QPointer<PerBandConfig> PerBandConfig::s_instance;
-
-PerBandConfig* PerBandConfig::instance()
+PerBandConfig* PerBandConfig::openNew(PerBandConfig* dialog)
 {
-    if (s_instance)
-        return s_instance;
-    auto* dialog = new PerBandConfig();
-    s_instance = dialog;
     try {
         dialog->Event_Open();
     } catch (...) {
         // An opening that did not end (the program quits, say) leaves no half-open window.
         dialog->m_closed = true;
-        s_instance = nullptr;
+        forgetOpen(dialog);
         dialog->hide();
         dialog->deleteLater();
         throw;
@@ -71,8 +65,6 @@ PerBandConfig* PerBandConfig::instance()
     // Closed while it read the tuner: it goes once the opening has returned.
     return dialog->m_closed ? nullptr : dialog;
 }
-
-PerBandConfig* PerBandConfig::existing() { return s_instance; }
 
 PerBandConfig::PerBandConfig()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
@@ -84,8 +76,7 @@ PerBandConfig::PerBandConfig()
 
 PerBandConfig::~PerBandConfig()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
 }
 
 void PerBandConfig::Layout()
@@ -374,8 +365,7 @@ void PerBandConfig::reject()
 void PerBandConfig::closeEvent(QCloseEvent* event)
 {
     m_closed = true;
-    if (s_instance == this)
-        s_instance = nullptr;
+    forgetOpen(this);
     event->accept();
     if (m_working == 0)
         deleteLater();

@@ -9,6 +9,7 @@
 
 #include "dialogs/PerBandControls.h"
 #include "dialogs/PerBandSettings.h"
+#include "windows/SingleWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,16 +29,9 @@ class ThresholdsBandButton;
 class TuneOnQSYCC;
 class XCVRKeyCC;
 
-class PerBandConfig : public QDialog, public PerBandSettings {
+class PerBandConfig : public QDialog, public PerBandSettings, public SingleWindow<PerBandConfig> {
     Q_OBJECT
 public:
-    // The open window; when none is open, a new one is created, placed over the main window,
-    // shown, and reads the tuner before this returns. Nothing when the user closed the new window
-    // while it was reading.
-    static PerBandConfig* instance();
-    // The open window, or nullptr; never creates one.
-    static PerBandConfig* existing();
-
     ~PerBandConfig() override;
 
     // Where a window of this width opens over the main window's content bounds.
@@ -106,7 +100,11 @@ protected:
 
 private:
     friend class PerBandConfigWork;
+    friend SingleWindow;
     PerBandConfig();
+    // The opening of a new window: placed over the main window, shown, and reads the tuner
+    // before it returns. nullptr when the user closed the new window while it was reading.
+    static PerBandConfig* openNew(PerBandConfig* dialog);
     void Layout();
     void CreateControls();
     void bindEvents();
@@ -136,6 +134,4 @@ private:
     bool m_closed = false;             // closed by the user; work inside it ends
     bool m_refusalShown = false;       // the status text says why a field refused a key
     int m_working = 0;                 // reading or writing runs inside the window
-
-    static QPointer<PerBandConfig> s_instance;
 };
