@@ -1,0 +1,125 @@
+// The "Command Tester" page's handlers: the terminal, its command field and the macro buttons.
+
+#include "link/Globals.h"
+#include "mainwindow/SecondaryWindows.h"
+#include "mainwindow/Window1.h"
+#include "platform/ExchangeLock.h"
+#include "platform/SerialPort.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace {
+
+constexpr int kTesterPage = 4;
+
+// Everything outside printable ASCII shows as "\x" and its value in hex ("\xD", "\xFF").
+QString escapedText(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b <= 126)
+            out += QLatin1Char(char(b));
+        else
+            out += QStringLiteral("\\x") + QString::number(b, 16).toUpper();
+    }
+    return out;
+}
+
+// Writes one text to the tuner's port as it stands, in one write, as one exchange of the line,
+// once the line is free; texts sent meanwhile follow in their order.
+void writeRaw(Window1* window, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    ExchangeLock::line().whenFree(window, QString(), [window, bytes = text.toLatin1()] {
+        ExchangeGuard line;
+        window->Serial1().Write(bytes);
+    });
+}
+
+} // namespace
+
+// ---- "Command Tester" page ----------------------------------------------------------------------
+
+QColor Window1::EchoColour() { return QColor(8, 0, 0, 247); }
+
+void Window1::ScrollTerminalToEnd()
+{
+    QScrollBar* bar = TesterTermField()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Window1::StaticText19_Open() {}
+
+void Window1::TesterField_Open() {}
+
+bool Window1::TesterField_KeyDown(const QString& key)
+{
+    const ushort code = key.isEmpty() ? 0 : key.at(0).unicode();
+    if (code != 59 && code != 13 && code != 3)
+        return false;
+    const QString text = TesterField()->text();
+    QTextEdit* term = TesterTermField();
+
+    QTextCharFormat echo;
+    echo.setForeground(EchoColour());
+    QTextCursor cursor = term->textCursor();
+    cursor.insertText(QStringLiteral("\n") + text + key.at(0), echo);
+    term->setTextCursor(cursor);
+
+    writeRaw(this, (text + key.at(0)).trimmed());
+    ScrollTerminalToEnd();
+    TesterField()->clear();
+    return true;
+}
+
+void Window1::ProcessCommandMacro(int index)
+{
+    const QString command = mCommandMacroCommandText.value(index);
+    QTextEdit* term = TesterTermField();
+    QTextCursor cursor = term->textCursor();
+    cursor.insertText(QStringLiteral("\n"));
+    QTextCharFormat echo;
+    echo.setForeground(EchoColour());
+    cursor.insertText(command, echo);
+    term->setTextCursor(cursor);
+    ScrollTerminalToEnd();
+    writeRaw(this, command);
+}
+
+void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
+
+void Window1::setCommandMacroCaption(int index, const QString& caption) { CommandMacroButton(index)->setText(caption); }
+
+void Window1::EditMacrosButton_Action() { SecondaryWindows::showMacroEditor(); }
+
+void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
+
+// The tuner's output, shown only on the "Command Tester" page. While another part of the program
+// holds the line for an exchange, the input is left to that exchange.
+void Window1::Serial1_DataAvailable()
+{
+    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
+        return;
+    QTextEdit* term = TesterTermField();
+    const QString text = escapedText(Serial1().ReadAll());
+    QTextCharFormat received;
+    received.setForeground(QColor(Qt::black));
+    QTextCursor end(term->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text, received);
+    // The next echo follows the reply.
+    term->setTextCursor(end);
+    ScrollTerminalToEnd();
+}
+
+void Window1::Serial1_LineLost(const QString& reason)
+{
+    Globals::SetStatusText(QStringLiteral("Serial port ") + Serial1().port() + QStringLiteral(" failed: ") + reason
+                           + QStringLiteral(". It is opened again for the next exchange with the WQP640."));
+}
