@@ -63,10 +63,10 @@ public:
     QPushButton* PushButton2() const;   // "Cancel"
 
     // A command field's keys and mouse presses; true when the handler consumed the event.
-    virtual bool MacroCommand_KeyDown(QLineEdit* field, const QString& key);
-    virtual bool MacroCommand_MouseDown(QLineEdit* field, int x, int y);
-    virtual void PushButton1_Action();
-    virtual void PushButton2_Action();
+    bool MacroCommand_KeyDown(QLineEdit* field, const QString& key);
+    bool MacroCommand_MouseDown(QLineEdit* field, int x, int y);
+    void PushButton1_Action();
+    void PushButton2_Action();
 
     // The entries of this window's menu bar by name; nullptr when the bar has none.
     QMenu* HelpMenu() const;
@@ -86,7 +86,7 @@ public:
     QMenu* FileMenu() const;
     QAction* FileQuit() const;
 
-    virtual void Event_Open();
+    void Event_Open();
 
 protected:
     friend SingleWindow;

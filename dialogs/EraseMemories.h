@@ -56,13 +56,13 @@ public:
     ::AntennaButton* AntennaButton(int index) const;
     QLabel* Label1() const;
 
-    virtual void CloseButton_Action();
-    virtual void MemoriesBandButton_Action(::MemoriesBandButton* button);
-    virtual void AntennaButton_Action(::AntennaButton* button);
-    virtual void Event_Activate();
-    virtual void Event_Open();
+    void CloseButton_Action();
+    void MemoriesBandButton_Action(::MemoriesBandButton* button);
+    void AntennaButton_Action(::AntennaButton* button);
+    void Event_Activate();
+    void Event_Open();
     // Sends the line until the tuner has answered its version query; true when it did.
-    virtual bool WriteEraseMemories(const QByteArray& command, qint64 maxPolls);
+    bool WriteEraseMemories(const QByteArray& command, qint64 maxPolls);
 
     // The line that erases the memories of a band (0-10, or AllBands) and antenna (1-3).
     static QByteArray EraseLine(qint64 band, int antenna);

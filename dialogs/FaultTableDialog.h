@@ -38,14 +38,14 @@ public:
 
     // Paints a cell's background and sets the colour its text is drawn in (cellTextColour()).
     // Returns false: the list draws the text itself.
-    virtual bool Listbox1_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column);
+    bool Listbox1_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column);
     QColor cellTextColour() const { return m_cellTextColour; }
-    virtual void PushButton1_Action();
-    virtual void Event_Open();
+    void PushButton1_Action();
+    void Event_Open();
 
-    virtual bool ReadTable();
-    virtual void AddLines();
-    virtual bool GetLastUsedIndex();
+    bool ReadTable();
+    void AddLines();
+    bool GetLastUsedIndex();
 
 protected:
     friend SingleWindow;

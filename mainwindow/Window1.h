@@ -194,74 +194,76 @@ public:
     static bool IsContextualClick();
 
     // ---- Control event handlers ---------------------------------------------------------------
-    virtual void DisplayStatus_Open();
+    // Virtual are the handlers (here and below) that a test replaces to see that an event reaches
+    // them; the others are not.
+    void DisplayStatus_Open();
     virtual void TabPanel1_Change();
-    virtual void SerialPortMenu_Open();
-    virtual void SerialPortMenu_Change();
+    void SerialPortMenu_Open();
+    void SerialPortMenu_Change();
     virtual void SerialPortMenu_Close();
-    virtual void PortCheck_Action();
-    virtual void PortCheck_Open();
-    virtual void PortField_Open();
-    virtual void PortField_TextChange();
-    virtual void PortField_LostFocus();
-    virtual void DefaultButton_Action();
-    virtual void BrowseButton_Action();
-    virtual bool FolderPath_KeyDown(const QString& key);
-    virtual void GetRevButton_Action();
-    virtual void CopyNewFilesButton_Action();
-    virtual void SendWQP640Button_Action();
-    virtual bool StatusField_MouseDown(int x, int y);
-    virtual void StatusField_Open();
-    virtual bool StatusField_KeyDown(const QString& key);
-    virtual void StaticText19_Open();
-    virtual bool TesterTermField_MouseDown(int x, int y);
-    virtual bool TesterTermField_KeyDown(const QString& key);
-    virtual bool TesterField_KeyDown(const QString& key);
-    virtual void TesterField_Open();
-    virtual void RefreshPortButton_Action();
-    virtual void TestCommunicationsButton_Action();
-    virtual void SaveConfigButton_Action();
-    virtual void RestoreConfigButton_Action();
-    virtual void EditMacrosButton_Action();
-    virtual void ClearTextButton_Action();
-    virtual void DisplayFaultTableButton_Action();
-    virtual void ResetButton_Action();
+    void PortCheck_Action();
+    void PortCheck_Open();
+    void PortField_Open();
+    void PortField_TextChange();
+    void PortField_LostFocus();
+    void DefaultButton_Action();
+    void BrowseButton_Action();
+    bool FolderPath_KeyDown(const QString& key);
+    void GetRevButton_Action();
+    void CopyNewFilesButton_Action();
+    void SendWQP640Button_Action();
+    bool StatusField_MouseDown(int x, int y);
+    void StatusField_Open();
+    bool StatusField_KeyDown(const QString& key);
+    void StaticText19_Open();
+    bool TesterTermField_MouseDown(int x, int y);
+    bool TesterTermField_KeyDown(const QString& key);
+    bool TesterField_KeyDown(const QString& key);
+    void TesterField_Open();
+    void RefreshPortButton_Action();
+    void TestCommunicationsButton_Action();
+    void SaveConfigButton_Action();
+    void RestoreConfigButton_Action();
+    void EditMacrosButton_Action();
+    void ClearTextButton_Action();
+    void DisplayFaultTableButton_Action();
+    void ResetButton_Action();
     virtual void CommandMacroButton_Action(::CommandMacroButton* member);
-    virtual void RBModeAuto_Action();
-    virtual void RBModeMan_Action();
-    virtual void RBModeBypass_Action();
-    virtual void RBAntenna1_Action();
-    virtual void RBAntenna2_Action();
-    virtual void RBAntenna3_Action();
-    virtual void CBOthersSide_Action();
-    virtual void CBOthersBypassed_Action();
-    virtual void CBOthersAtt_Action();
-    virtual void CBOthersAmp_Action();
-    virtual void PBTune_Action();
-    virtual void PBMemorize_Action();
-    virtual void TFCapacitance_LostFocus();
-    virtual void TFCapacitance_GotFocus();
-    virtual bool TFCapacitance_KeyDown(const QString& key);
+    void RBModeAuto_Action();
+    void RBModeMan_Action();
+    void RBModeBypass_Action();
+    void RBAntenna1_Action();
+    void RBAntenna2_Action();
+    void RBAntenna3_Action();
+    void CBOthersSide_Action();
+    void CBOthersBypassed_Action();
+    void CBOthersAtt_Action();
+    void CBOthersAmp_Action();
+    void PBTune_Action();
+    void PBMemorize_Action();
+    void TFCapacitance_LostFocus();
+    void TFCapacitance_GotFocus();
+    bool TFCapacitance_KeyDown(const QString& key);
     virtual void UDCapacitance_Up();
     virtual void UDCapacitance_Down();
     virtual void CBCapacitor_Action(::CBCapacitor* member);
-    virtual bool TFInductance_KeyDown(const QString& key);
-    virtual void TFInductance_LostFocus();
-    virtual void TFInductance_GotFocus();
-    virtual void UDInductance_Down();
-    virtual void UDInductance_Up();
+    bool TFInductance_KeyDown(const QString& key);
+    void TFInductance_LostFocus();
+    void TFInductance_GotFocus();
+    void UDInductance_Down();
+    void UDInductance_Up();
     virtual void CBInductor_Action(::CBInductor* member);
-    virtual void PerBandConfigButton_Action();
-    virtual void cbPower_Action();
-    virtual void EraseMemoriesButton_Action();
+    void PerBandConfigButton_Action();
+    void cbPower_Action();
+    void EraseMemoriesButton_Action();
     virtual void WQP640VersionsTimer_Action();
-    virtual void FTPTimer_Action();
-    virtual void SendAllTimer_Action();
-    virtual void Serial1_DataAvailable();
+    void FTPTimer_Action();
+    void SendAllTimer_Action();
+    void Serial1_DataAvailable();
     // The port lost its line (a write or a speed setting failed); the log says so.
-    virtual void Serial1_LineLost(const QString& reason);
-    virtual void OperatePollTimer_Action();
-    virtual void OperatePollThread_Run();
+    void Serial1_LineLost(const QString& reason);
+    void OperatePollTimer_Action();
+    void OperatePollThread_Run();
 
     // ---- Menu items -----------------------------------------------------------------------------
     // The items of this window's menu bar by name; nullptr when the bar has none of that name.
@@ -300,22 +302,22 @@ public:
     virtual bool WindowSetToDefaultPosition_Action();
 
     // ---- Methods --------------------------------------------------------------------------------
-    virtual void Checklocalfiles();
-    virtual bool CheckWQP640Versions();
-    virtual QString GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index);
-    virtual void ProcessCommandMacro(int index);
-    virtual void GetOSVersion();
-    virtual bool ShowReleaseNotes();
-    virtual void MyMsgBox(const QString& message);
-    virtual void CheckFolderPath();
-    virtual void DoMacDownload();
-    virtual void UIElementsEnable(bool enable);
+    void Checklocalfiles() override;
+    bool CheckWQP640Versions() override;
+    QString GetNewestVersion(const QString& prefix, const QStringList& fileNames, int& index);
+    void ProcessCommandMacro(int index);
+    void GetOSVersion() override;
+    bool ShowReleaseNotes();
+    void MyMsgBox(const QString& message);
+    void CheckFolderPath();
+    void DoMacDownload();
+    void UIElementsEnable(bool enable);
     // From the click on "Copy New Files from Quorvane" or "Send Firmware to WQP640" to the end of
     // its run, the "Firmware" tab's actions stay disabled: no send while a download is half done,
     // no download or folder change during a send.
     bool FirmwareRunGoing() const { return m_firmwareRunGoing; }
     // The device-model test: the tuner on the line is taken to be a WQP640.
-    virtual bool isWQP640();
+    bool isWQP640();
 
     // Selects a page of TabPanel1 from code. The tab-change handler runs also when the page is
     // already selected (the tab widget reports no change then).
