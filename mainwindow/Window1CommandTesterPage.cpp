@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Pages.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
@@ -12,8 +13,6 @@
 #include <QTextEdit>
 
 namespace {
-
-constexpr int kTesterPage = 4;
 
 // Everything outside printable ASCII shows as "\x" and its value in hex ("\xD", "\xFF").
 QString escapedText(const QByteArray& bytes)
@@ -104,7 +103,7 @@ void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 // holds the line for an exchange, the input is left to that exchange.
 void Window1::Serial1_DataAvailable()
 {
-    if (Globals::m_TabPanel != kTesterPage || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
+    if (Globals::m_TabPanel != Window1Pages::Tester || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
         return;
     QTextEdit* term = TesterTermField();
     const QString text = escapedText(Serial1().ReadAll());

@@ -6,6 +6,7 @@
 #include "link/Globals.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Pages.h"
 #include "windows/AboutWindow.h"
 #include "windows/TextEditing.h"
 
@@ -22,9 +23,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr int kFirmwarePage = 1;
-constexpr int kTesterPage = 4;
 
 // ---- Edits of the read-only text areas ----------------------------------------------------------
 
@@ -128,9 +126,9 @@ bool Window1::Event_KeyDown(const QString& key)
     if (!CommandKeyDown())
         return false;
     QTextEdit* target = nullptr;
-    if (Globals::m_TabPanel == kFirmwarePage)
+    if (Globals::m_TabPanel == Window1Pages::Firmware)
         target = StatusField();
-    else if (Globals::m_TabPanel == kTesterPage)
+    else if (Globals::m_TabPanel == Window1Pages::Tester)
         target = TesterTermField();
     if (target)
         editByKey(target, key, /*paste=*/false);

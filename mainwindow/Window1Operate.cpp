@@ -8,6 +8,7 @@
 #include "mainwindow/OperateDisplay.h"
 #include "platform/TabPanel.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Pages.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -26,10 +27,6 @@
 #include <limits>
 
 namespace {
-
-constexpr int kFirmwarePage = 1;
-constexpr int kOperatePage = 2;
-constexpr int kTesterPage = 4;
 
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -57,8 +54,8 @@ void Window1::SelectTab(int index)
 
 void Window1::RestartPolling()
 {
-    SelectTab(kFirmwarePage);
-    SelectTab(kOperatePage);
+    SelectTab(Window1Pages::Firmware);
+    SelectTab(Window1Pages::Operate);
 }
 
 // ---- Tab change and polling -------------------------------------------------------------------
@@ -71,7 +68,7 @@ void Window1::TabPanel1_Change()
     OperatePollTimer()->stop();
     OperatePollThread()->Kill();
 
-    if (Globals::m_TabPanel == kOperatePage && page == kTesterPage) {
+    if (Globals::m_TabPanel == Window1Pages::Operate && page == Window1Pages::Tester) {
         // Late replies meant for the poll pass must not show in the terminal.
         ExchangeLock::line().whenFree(this, QStringLiteral("TesterFlush"), [this] {
             ExchangeGuard line;
@@ -83,16 +80,16 @@ void Window1::TabPanel1_Change()
     Globals::m_TabPanel = page;
 
     switch (page) {
-    case kTesterPage:
+    case Window1Pages::Tester:
         for (int i = 0; i < 16; ++i)
             CommandMacroButton(i)->setEnabled(main);
         if (main)
             TesterField()->setFocus(Qt::OtherFocusReason);
         break;
-    case kFirmwarePage:
+    case Window1Pages::Firmware:
         StatusField()->setFocus(Qt::OtherFocusReason);
         break;
-    case kOperatePage:
+    case Window1Pages::Operate:
         if (main) {
             OperatePollThread()->Run();
             OperatePollTimer()->setSingleShot(false);
@@ -106,7 +103,7 @@ void Window1::TabPanel1_Change()
 
 void Window1::OperatePollTimer_Action()
 {
-    if (Globals::m_TabPanel != kOperatePage) {
+    if (Globals::m_TabPanel != Window1Pages::Operate) {
         OperatePollTimer()->stop();
         return;
     }
