@@ -74,6 +74,13 @@ void ControlLayout::add(QWidget* control, const QRect& designed, unsigned locks)
     m_entries.append(Entry{control, designed, locks});
 }
 
+void ControlLayout::setDesignedRect(const QWidget* control, const QRect& designed)
+{
+    const int i = m_index.value(control, -1);
+    if (i >= 0)
+        m_entries[i].designed = designed;
+}
+
 QPoint ControlLayout::originOf(const QWidget* parent) const
 {
     if (!parent || parent == m_content)

@@ -57,6 +57,10 @@ public:
     // Adds a control; a parent must be added before the controls inside it.
     void add(QWidget* control, const QRect& designed, unsigned locks);
 
+    // Gives a control a new designed rectangle (a control that grows to its content); the next
+    // placing puts it there.
+    void setDesignedRect(const QWidget* control, const QRect& designed);
+
     // Places every control for the content area's present size.
     void apply();
 
