@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class ControlLayout;
 class IconCanvas;
 class QGroupBox;
 class QLabel;
@@ -39,7 +40,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:
@@ -58,6 +58,7 @@ private:
     IconCanvas* m_canvas1 = nullptr;
     QPushButton* m_yesButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    ControlLayout* m_layout = nullptr;   // the controls' places, also of the texts as fitted
 
     static QPointer<MyYesWindow> s_instance;
 };
