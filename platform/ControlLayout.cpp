@@ -81,6 +81,13 @@ void ControlLayout::setDesignedRect(const QWidget* control, const QRect& designe
         m_entries[i].designed = designed;
 }
 
+void ControlLayout::setPresentRect(const QWidget* control, const QRect& present)
+{
+    const QSize size = m_content->size();
+    const QSize back(m_designedSize.width() - size.width(), m_designedSize.height() - size.height());
+    setDesignedRect(control, lockedRect(present, locks(control), back));
+}
+
 QPoint ControlLayout::originOf(const QWidget* parent) const
 {
     if (!parent || parent == m_content)

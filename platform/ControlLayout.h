@@ -61,6 +61,10 @@ public:
     // placing puts it there.
     void setDesignedRect(const QWidget* control, const QRect& designed);
 
+    // Gives a control the designed rectangle that its locks carry to `present` at the content
+    // area's present size (a control that the user moves, as with a splitter).
+    void setPresentRect(const QWidget* control, const QRect& present);
+
     // Places every control for the content area's present size.
     void apply();
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -217,6 +218,12 @@ QWidget* ControlBuilder::parentOf(const ControlRow& row) const
     auto* parent = qobject_cast<QWidget*>(find(QString::fromLatin1(row.parent)));
     if (!parent)
         throw std::logic_error(std::string("no parent ") + row.parent + " for " + row.name);
+    if (row.page > 0) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(parent))
+            return tabs->widget(row.page - 1);
+        if (auto* pages = qobject_cast<QStackedWidget*>(parent))
+            return pages->widget(row.page - 1);
+    }
     return parent;
 }
 

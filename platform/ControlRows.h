@@ -69,8 +69,9 @@ struct ControlRow {
     int index;              // member index for a control array, -1 otherwise
     ControlKind kind;
     const char* parent;     // nullptr: the window; "page": a page of the window's tab panel;
-                            // otherwise the designed name of the control it lies in
-    int page;               // 1 to n: the page of the tab panel; 0 otherwise
+                            // otherwise the designed name of the control it lies in (with a
+                            // page: of that panel of pages)
+    int page;               // 1 to n: the page of the tab panel or panel of pages; 0 otherwise
     int left, top, width, height;
     const char* text;       // caption or initial text
     int tabOrder;           // focus order among the controls of the same container
