@@ -283,7 +283,10 @@ void TestSmallWindows::layoutMatchesFixture()
     QWidget* w = openWindow(window);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(w), QStringLiteral("windows"), window));
+    // The about box shows the program's version, which the fixture leaves open.
+    const QStringList lines = LayoutDump::dumpDesignedAndGrown(w).replaceInStrings(
+        QStringLiteral("\"Version ") + App::ShortVersion() + QLatin1Char('"'), QStringLiteral("\"Version <version>\""));
+    QVERIFY(LayoutDump::matchesFixture(lines, QStringLiteral("windows"), window));
 }
 
 // ---------------------------------------------------------------- progress window
