@@ -1,9 +1,9 @@
 #include "dialogs/CommandMacroWin.h"
-#include "dialogs/DesignedControls.h"
 #include "link/MenuBar1.h"
 #include "link/Window1Api.h"
 #include "platform/ControlEvents.h"
 #include "windows/TextEditing.h"
+#include "platform/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QAction>
@@ -23,8 +23,14 @@
 
 namespace {
 
-using namespace DesignedControls;
-using enum Kind;
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+
+// The controls' constants (members of an array share one).
+namespace Id {
+enum : int { StaticText1, StaticText2, MacroField, MacroCommand, PushButton1, PushButton2 };
+}
 constexpr unsigned NoLk = 0;
 
 constexpr int kDesignedWidth = 594;
@@ -34,46 +40,47 @@ constexpr int kDesignedHeight = 525;
 // The designed controls in creation order, coordinates in the content area. The focus runs
 // row by row through the label and the command field, then "Save" and "Cancel".
 // clang-format off
-const Row kControls0[] = {
-//   name              idx  kind        parent   left top  wid hgt text              tab  locks flags
-    {"StaticText1",    -1, Label,      nullptr,  20,  14, 100, 20, "Macro Label",      0, NoLk, 0},
-    {"StaticText2",    -1, Label,      nullptr, 129,  14, 193, 20, "Macro Commands",   1, NoLk, 0},
-    {"MacroField",      0, TextField,  nullptr,  20,  39,  97, 22, "",                 2, NoLk, 0},
-    {"MacroCommand",    0, TextField,  nullptr, 129,  39, 445, 22, "",                 3, NoLk, 0},
-    {"MacroField",      1, TextField,  nullptr,  20,  67,  97, 22, "",                 4, NoLk, 0},
-    {"MacroCommand",    1, TextField,  nullptr, 129,  67, 445, 22, "",                 5, NoLk, 0},
-    {"MacroField",      2, TextField,  nullptr,  20,  95,  97, 22, "",                 6, NoLk, 0},
-    {"MacroCommand",    2, TextField,  nullptr, 129,  95, 445, 22, "",                 7, NoLk, 0},
-    {"MacroField",      3, TextField,  nullptr,  20, 123,  97, 22, "",                 8, NoLk, 0},
-    {"MacroCommand",    3, TextField,  nullptr, 129, 123, 445, 22, "",                 9, NoLk, 0},
-    {"MacroField",      4, TextField,  nullptr,  20, 151,  97, 22, "",                10, NoLk, 0},
-    {"MacroCommand",    4, TextField,  nullptr, 129, 151, 445, 22, "",                11, NoLk, 0},
-    {"MacroField",      5, TextField,  nullptr,  20, 179,  97, 22, "",                12, NoLk, 0},
-    {"MacroCommand",    5, TextField,  nullptr, 129, 179, 445, 22, "",                13, NoLk, 0},
-    {"MacroField",      6, TextField,  nullptr,  20, 207,  97, 22, "",                14, NoLk, 0},
-    {"MacroCommand",    6, TextField,  nullptr, 129, 207, 445, 22, "",                15, NoLk, 0},
-    {"MacroField",      7, TextField,  nullptr,  20, 235,  97, 22, "",                16, NoLk, 0},
-    {"MacroCommand",    7, TextField,  nullptr, 129, 235, 445, 22, "",                17, NoLk, 0},
-    {"MacroField",      8, TextField,  nullptr,  20, 263,  97, 22, "",                18, NoLk, 0},
-    {"MacroCommand",    8, TextField,  nullptr, 129, 263, 445, 22, "",                19, NoLk, 0},
-    {"MacroField",      9, TextField,  nullptr,  20, 291,  97, 22, "",                20, NoLk, 0},
-    {"MacroCommand",    9, TextField,  nullptr, 129, 291, 445, 22, "",                21, NoLk, 0},
-    {"MacroField",     10, TextField,  nullptr,  20, 318,  97, 22, "",                22, NoLk, 0},
-    {"MacroCommand",   10, TextField,  nullptr, 129, 318, 445, 22, "",                23, NoLk, 0},
-    {"MacroField",     11, TextField,  nullptr,  20, 346,  97, 22, "",                24, NoLk, 0},
-    {"MacroCommand",   11, TextField,  nullptr, 129, 346, 445, 22, "",                25, NoLk, 0},
-    {"MacroField",     12, TextField,  nullptr,  20, 374,  97, 22, "",                26, NoLk, 0},
-    {"MacroCommand",   12, TextField,  nullptr, 129, 374, 445, 22, "",                27, NoLk, 0},
-    {"MacroField",     13, TextField,  nullptr,  20, 402,  97, 22, "",                28, NoLk, 0},
-    {"MacroCommand",   13, TextField,  nullptr, 129, 402, 445, 22, "",                29, NoLk, 0},
+const ControlRow kControls0[] = {
+//   id,                name,            idx,  kind,       parent,   page,  left,  top,  width,  height,  text,              tab,  locks, flags,  size,  colour,     align, tooltip
+    {Id::StaticText1,   "StaticText1",    -1, Label,      nullptr,   0,   20,   14,  100,  20, "Macro Label",       0, NoLk,   0,  0, BlackText,  Dflt,  nullptr},
+    {Id::StaticText2,   "StaticText2",    -1, Label,      nullptr,   0,  129,   14,  193,  20, "Macro Commands",    1, NoLk,   0,  0, BlackText,  Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      0, TextField,  nullptr,   0,   20,   39,   97,  22, "",                  2, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    0, TextField,  nullptr,   0,  129,   39,  445,  22, "",                  3, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      1, TextField,  nullptr,   0,   20,   67,   97,  22, "",                  4, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    1, TextField,  nullptr,   0,  129,   67,  445,  22, "",                  5, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      2, TextField,  nullptr,   0,   20,   95,   97,  22, "",                  6, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    2, TextField,  nullptr,   0,  129,   95,  445,  22, "",                  7, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      3, TextField,  nullptr,   0,   20,  123,   97,  22, "",                  8, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    3, TextField,  nullptr,   0,  129,  123,  445,  22, "",                  9, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      4, TextField,  nullptr,   0,   20,  151,   97,  22, "",                 10, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    4, TextField,  nullptr,   0,  129,  151,  445,  22, "",                 11, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      5, TextField,  nullptr,   0,   20,  179,   97,  22, "",                 12, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    5, TextField,  nullptr,   0,  129,  179,  445,  22, "",                 13, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      6, TextField,  nullptr,   0,   20,  207,   97,  22, "",                 14, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    6, TextField,  nullptr,   0,  129,  207,  445,  22, "",                 15, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      7, TextField,  nullptr,   0,   20,  235,   97,  22, "",                 16, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    7, TextField,  nullptr,   0,  129,  235,  445,  22, "",                 17, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      8, TextField,  nullptr,   0,   20,  263,   97,  22, "",                 18, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    8, TextField,  nullptr,   0,  129,  263,  445,  22, "",                 19, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",      9, TextField,  nullptr,   0,   20,  291,   97,  22, "",                 20, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",    9, TextField,  nullptr,   0,  129,  291,  445,  22, "",                 21, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",     10, TextField,  nullptr,   0,   20,  318,   97,  22, "",                 22, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   10, TextField,  nullptr,   0,  129,  318,  445,  22, "",                 23, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",     11, TextField,  nullptr,   0,   20,  346,   97,  22, "",                 24, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   11, TextField,  nullptr,   0,  129,  346,  445,  22, "",                 25, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",     12, TextField,  nullptr,   0,   20,  374,   97,  22, "",                 26, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   12, TextField,  nullptr,   0,  129,  374,  445,  22, "",                 27, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",     13, TextField,  nullptr,   0,   20,  402,   97,  22, "",                 28, NoLk,   0,  0, 0,          Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   13, TextField,  nullptr,   0,  129,  402,  445,  22, "",                 29, NoLk,   0,  0, 0,          Dflt,  nullptr},
 };
-const Row kControls1[] = {
-    {"MacroField",     14, TextField,  nullptr,  20, 430,  97, 22, "",                30, NoLk, 0},
-    {"MacroCommand",   14, TextField,  nullptr, 129, 430, 445, 22, "",                31, NoLk, 0},
-    {"PushButton1",    -1, PushButton, nullptr, 382, 492,  90, 20, "Save",            34, NoLk, 0},
-    {"PushButton2",    -1, PushButton, nullptr, 484, 492,  90, 20, "Cancel",          35, NoLk, 0},
-    {"MacroCommand",   15, TextField,  nullptr, 129, 458, 445, 22, "",                33, NoLk, 0},
-    {"MacroField",     15, TextField,  nullptr,  20, 458,  97, 22, "",                32, NoLk, 0},
+const ControlRow kControls1[] = {
+//   id,                name,            idx,  kind,        parent,   page,  left,  top,  width,  height,  text,      tab,  locks, flags,  size,  colour,  align, tooltip
+    {Id::MacroField,    "MacroField",     14, TextField,   nullptr,   0,   20,  430,   97,  22, "",         30, NoLk,   0,  0,  0, Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   14, TextField,   nullptr,   0,  129,  430,  445,  22, "",         31, NoLk,   0,  0,  0, Dflt,  nullptr},
+    {Id::PushButton1,   "PushButton1",    -1, PushButton,  nullptr,   0,  382,  492,   90,  20, "Save",     34, NoLk,   0,  0,  0, Dflt,  nullptr},
+    {Id::PushButton2,   "PushButton2",    -1, PushButton,  nullptr,   0,  484,  492,   90,  20, "Cancel",   35, NoLk,   0,  0,  0, Dflt,  nullptr},
+    {Id::MacroCommand,  "MacroCommand",   15, TextField,   nullptr,   0,  129,  458,  445,  22, "",         33, NoLk,   0,  0,  0, Dflt,  nullptr},
+    {Id::MacroField,    "MacroField",     15, TextField,   nullptr,   0,   20,  458,   97,  22, "",         32, NoLk,   0,  0,  0, Dflt,  nullptr},
 };
 // clang-format on
 
@@ -122,6 +129,19 @@ bool clipboardHoldsText()
 
 } // namespace
 
+// The control of a row that has a class of its own, or nullptr for the row's usual kind.
+static QWidget* makeControl(const ControlRow& row, QWidget* parent)
+{
+    switch (row.id) {
+    case Id::MacroField:
+        return new ::MacroField(row.index, parent);
+    case Id::MacroCommand:
+        return new ::MacroCommand(row.index, parent);
+    default:
+        return nullptr;
+    }
+}
+
 MacroField::MacroField(int index, QWidget* parent) : ArrayMember(index, parent)
 {
     setMaxLength(kUnlimited);
@@ -168,7 +188,7 @@ void CommandMacroWin::Layout()
     content->setFixedSize(kDesignedWidth, kDesignedHeight);
     setCentralWidget(content);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    m_controls = std::make_unique<Builder>(content, QSize(kDesignedWidth, kDesignedHeight));
+    m_controls = std::make_unique<ControlBuilder>(content, QSize(kDesignedWidth, kDesignedHeight), makeControl);
     m_events = new ControlEvents(this);
 }
 
@@ -179,46 +199,34 @@ void CommandMacroWin::CreateControls()
     m_controls->finish();
 }
 
-void CommandMacroWin::CreateControls0() { createRows(0); }
+void CommandMacroWin::CreateControls0() { m_controls->build(kControls0); }
 
-void CommandMacroWin::CreateControls1() { createRows(1); }
-
-void CommandMacroWin::createRows(int step)
+void CommandMacroWin::CreateControls1()
 {
-    const Factory members = [this](const Row& row, QWidget* parent) -> QWidget* {
-        const QLatin1String name(row.name);
-        if (name == QLatin1String("MacroField"))
-            return new ::MacroField(row.index, parent);
-        if (name != QLatin1String("MacroCommand"))
-            return nullptr;
-        auto* field = new ::MacroCommand(row.index, parent);
+    m_controls->build(kControls1);
+    for (int i = 0; i < MacroCount; ++i) {
+        ::MacroCommand* field = MacroCommand(i);
         m_events->onKeyDown(field, [this, field](const QString& key) { return MacroCommand_KeyDown(field, key); });
         m_events->onMouseDown(field, [this, field](int x, int y) { return MacroCommand_MouseDown(field, x, y); });
-        return field;
-    };
-    if (step == 0) {
-        m_controls->create(kControls0, members);
-    } else {
-        m_controls->create(kControls1, members);
-        connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-        connect(PushButton2(), &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     }
+    connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2(), &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 }
 
 // ---- Controls -----------------------------------------------------------------------------------
 
-QLabel* CommandMacroWin::StaticText1() const { return m_controls->control<QLabel>(QStringLiteral("StaticText1")); }
-QLabel* CommandMacroWin::StaticText2() const { return m_controls->control<QLabel>(QStringLiteral("StaticText2")); }
+QLabel* CommandMacroWin::StaticText1() const { return m_controls->get<QLabel>(Id::StaticText1); }
+QLabel* CommandMacroWin::StaticText2() const { return m_controls->get<QLabel>(Id::StaticText2); }
 ::MacroField* CommandMacroWin::MacroField(int index) const
 {
-    return m_controls->control<::MacroField>(QStringLiteral("MacroField"), index);
+    return m_controls->get<::MacroField>(Id::MacroField, index);
 }
 ::MacroCommand* CommandMacroWin::MacroCommand(int index) const
 {
-    return m_controls->control<::MacroCommand>(QStringLiteral("MacroCommand"), index);
+    return m_controls->get<::MacroCommand>(Id::MacroCommand, index);
 }
-QPushButton* CommandMacroWin::PushButton1() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton1")); }
-QPushButton* CommandMacroWin::PushButton2() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton2")); }
+QPushButton* CommandMacroWin::PushButton1() const { return m_controls->get<QPushButton>(Id::PushButton1); }
+QPushButton* CommandMacroWin::PushButton2() const { return m_controls->get<QPushButton>(Id::PushButton2); }
 
 // ---- Opening, Save and Cancel ------------------------------------------------------------------
 

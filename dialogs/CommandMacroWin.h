@@ -25,9 +25,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-namespace DesignedControls {
-class Builder;
-}
+class ControlBuilder;
 
 // A label field of the editor (row 0 to 15).
 class MacroField : public ArrayMember<QLineEdit> {
@@ -101,10 +99,9 @@ private:
     void CreateControls();
     void CreateControls0();
     void CreateControls1();
-    void createRows(int step);
     QAction* menuItem(const QString& name) const;
     QMenu* menuByName(const QString& name) const;
 
-    std::unique_ptr<DesignedControls::Builder> m_controls;
+    std::unique_ptr<ControlBuilder> m_controls;
     ControlEvents* m_events = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "dialogs/EraseMemories.h"
-#include "dialogs/DesignedControls.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -15,8 +15,14 @@
 
 namespace {
 
-using namespace DesignedControls;
-using enum Kind;
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+
+// The controls' constants (members of an array share one).
+namespace Id {
+enum : int { CloseButton, GroupBox5, MemoriesBandButton, GroupBox7, AntennaButton, Label1 };
+}
 constexpr unsigned NoLk = 0;
 
 constexpr int kDesignedWidth = 372;
@@ -25,27 +31,27 @@ constexpr int kDesignedHeight = 372;
 // clang-format off
 // In creation order. The focus runs from "Close" through the bands ("30" last) to the antennas;
 // the focus order of a control inside a group box counts within its group.
-const Row kControls[] = {
-//   name                  idx  kind         parent       left top  wid  hgt  text                                                    tab  locks flags
-    {"CloseButton",         -1, PushButton,  nullptr,     264, 342,  80,  20, "Close",                                                  0, NoLk, 0},
-    {"GroupBox5",           -1, GroupBox,    nullptr,      20,  90, 145, 217, "Band",                                                   1, NoLk, 0},
-    {"MemoriesBandButton",   0, RadioButton, "GroupBox5",  34, 116,  50,  20, "160",                                                    0, NoLk, 0},
-    {"MemoriesBandButton",   1, RadioButton, "GroupBox5",  34, 146,  50,  20, "80",                                                     1, NoLk, 0},
-    {"MemoriesBandButton",   2, RadioButton, "GroupBox5",  34, 176,  50,  20, "60",                                                     2, NoLk, 0},
-    {"MemoriesBandButton",   3, RadioButton, "GroupBox5",  34, 206,  50,  20, "40",                                                     3, NoLk, 0},
-    {"MemoriesBandButton",   5, RadioButton, "GroupBox5",  34, 266,  50,  20, "20",                                                     4, NoLk, 0},
-    {"MemoriesBandButton",   6, RadioButton, "GroupBox5", 102, 116,  50,  20, "17",                                                     5, NoLk, 0},
-    {"MemoriesBandButton",   7, RadioButton, "GroupBox5", 102, 146,  50,  20, "15",                                                     6, NoLk, 0},
-    {"MemoriesBandButton",   8, RadioButton, "GroupBox5", 102, 176,  50,  20, "12",                                                     7, NoLk, 0},
-    {"MemoriesBandButton",   9, RadioButton, "GroupBox5", 102, 206,  50,  20, "10",                                                     8, NoLk, 0},
-    {"MemoriesBandButton",  10, RadioButton, "GroupBox5", 102, 236,  50,  20, "6",                                                      9, NoLk, 0},
-    {"MemoriesBandButton",  11, RadioButton, "GroupBox5", 102, 266,  50,  20, "All",                                                   10, NoLk, 0},
-    {"MemoriesBandButton",   4, RadioButton, "GroupBox5",  34, 236,  50,  20, "30",                                                    11, NoLk, 0},
-    {"GroupBox7",           -1, GroupBox,    nullptr,     198,  90, 154, 217, "Erase Memories",                                         2, NoLk, 0},
-    {"AntennaButton",        0, PushButton,  "GroupBox7", 232, 131,  80,  20, "Antenna 1",                                              0, NoLk, 0},
-    {"AntennaButton",        1, PushButton,  "GroupBox7", 232, 196,  80,  20, "Antenna 2",                                              1, NoLk, 0},
-    {"AntennaButton",        2, PushButton,  "GroupBox7", 232, 261,  80,  20, "Antenna 3",                                              2, NoLk, 0},
-    {"Label1",              -1, Label,       nullptr,      20,  20, 332,  20, "Choose Band, then click one or more Antenna buttons",  -1, NoLk, 0},
+const ControlRow kControls[] = {
+//   id,                      name,                  idx,  kind,         parent,       page,  left,  top,  width,  height,  text,                                                   tab,  locks, flags,    size,  colour,     align, tooltip
+    {Id::CloseButton,         "CloseButton",          -1, PushButton,   nullptr,       0,  264,  342,   80,   20, "Close",                                                  0, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::GroupBox5,           "GroupBox5",            -1, GroupBox,     nullptr,       0,   20,   90,  145,  217, "Band",                                                   1, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    0, RadioButton,  "GroupBox5",   0,   34,  116,   50,   20, "160",                                                    0, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    1, RadioButton,  "GroupBox5",   0,   34,  146,   50,   20, "80",                                                     1, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    2, RadioButton,  "GroupBox5",   0,   34,  176,   50,   20, "60",                                                     2, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    3, RadioButton,  "GroupBox5",   0,   34,  206,   50,   20, "40",                                                     3, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    5, RadioButton,  "GroupBox5",   0,   34,  266,   50,   20, "20",                                                     4, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    6, RadioButton,  "GroupBox5",   0,  102,  116,   50,   20, "17",                                                     5, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    7, RadioButton,  "GroupBox5",   0,  102,  146,   50,   20, "15",                                                     6, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    8, RadioButton,  "GroupBox5",   0,  102,  176,   50,   20, "12",                                                     7, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    9, RadioButton,  "GroupBox5",   0,  102,  206,   50,   20, "10",                                                     8, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",   10, RadioButton,  "GroupBox5",   0,  102,  236,   50,   20, "6",                                                      9, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",   11, RadioButton,  "GroupBox5",   0,  102,  266,   50,   20, "All",                                                   10, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::MemoriesBandButton,  "MemoriesBandButton",    4, RadioButton,  "GroupBox5",   0,   34,  236,   50,   20, "30",                                                    11, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::GroupBox7,           "GroupBox7",            -1, GroupBox,     nullptr,       0,  198,   90,  154,  217, "Erase Memories",                                         2, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::AntennaButton,       "AntennaButton",         0, PushButton,   "GroupBox7",   0,  232,  131,   80,   20, "Antenna 1",                                              0, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::AntennaButton,       "AntennaButton",         1, PushButton,   "GroupBox7",   0,  232,  196,   80,   20, "Antenna 2",                                              1, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::AntennaButton,       "AntennaButton",         2, PushButton,   "GroupBox7",   0,  232,  261,   80,   20, "Antenna 3",                                              2, NoLk,  0,         0, 0,          Dflt,  nullptr},
+    {Id::Label1,              "Label1",               -1, Label,        nullptr,       0,   20,   20,  332,   20, "Choose Band, then click one or more Antenna buttons",    0, NoLk,  NoFocus,   0, BlackText,  Dflt,  nullptr},
 };
 // clang-format on
 
@@ -139,7 +145,13 @@ void EraseMemories::Layout()
     setWindowTitle(QStringLiteral("Erase Antenna Tuner Memories"));
     setFixedSize(kDesignedWidth, kDesignedHeight);
     setModal(true);
-    m_controls = std::make_unique<Builder>(this, QSize(kDesignedWidth, kDesignedHeight));
+    m_controls = std::make_unique<ControlBuilder>(this, QSize(kDesignedWidth, kDesignedHeight), [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        if (row.id == Id::MemoriesBandButton)
+            return new ::MemoriesBandButton(row.index, parent);
+        if (row.id == Id::AntennaButton)
+            return new ::AntennaButton(row.index, parent);
+        return nullptr;
+    });
 }
 
 void EraseMemories::CreateControls()
@@ -150,14 +162,7 @@ void EraseMemories::CreateControls()
 
 void EraseMemories::CreateControls0()
 {
-    m_controls->create(kControls, [](const Row& row, QWidget* parent) -> QWidget* {
-        const QLatin1String name(row.name);
-        if (name == QLatin1String("MemoriesBandButton"))
-            return new ::MemoriesBandButton(row.index, parent);
-        if (name == QLatin1String("AntennaButton"))
-            return new ::AntennaButton(row.index, parent);
-        return nullptr;
-    });
+    m_controls->build(kControls);
     connect(CloseButton(), &QPushButton::clicked, this, [this] { CloseButton_Action(); });
     for (int i = 0; i <= AllBands; ++i) {
         ::MemoriesBandButton* band = MemoriesBandButton(i);
@@ -169,18 +174,18 @@ void EraseMemories::CreateControls0()
     }
 }
 
-QPushButton* EraseMemories::CloseButton() const { return m_controls->control<QPushButton>(QStringLiteral("CloseButton")); }
-QGroupBox* EraseMemories::GroupBox5() const { return m_controls->control<QGroupBox>(QStringLiteral("GroupBox5")); }
+QPushButton* EraseMemories::CloseButton() const { return m_controls->get<QPushButton>(Id::CloseButton); }
+QGroupBox* EraseMemories::GroupBox5() const { return m_controls->get<QGroupBox>(Id::GroupBox5); }
 ::MemoriesBandButton* EraseMemories::MemoriesBandButton(int index) const
 {
-    return m_controls->control<::MemoriesBandButton>(QStringLiteral("MemoriesBandButton"), index);
+    return m_controls->get<::MemoriesBandButton>(Id::MemoriesBandButton, index);
 }
-QGroupBox* EraseMemories::GroupBox7() const { return m_controls->control<QGroupBox>(QStringLiteral("GroupBox7")); }
+QGroupBox* EraseMemories::GroupBox7() const { return m_controls->get<QGroupBox>(Id::GroupBox7); }
 ::AntennaButton* EraseMemories::AntennaButton(int index) const
 {
-    return m_controls->control<::AntennaButton>(QStringLiteral("AntennaButton"), index);
+    return m_controls->get<::AntennaButton>(Id::AntennaButton, index);
 }
-QLabel* EraseMemories::Label1() const { return m_controls->control<QLabel>(QStringLiteral("Label1")); }
+QLabel* EraseMemories::Label1() const { return m_controls->get<QLabel>(Id::Label1); }
 
 // ---- Handlers ---------------------------------------------------------------------------------------
 

@@ -19,9 +19,7 @@
 
 class QGroupBox;
 class QLabel;
-namespace DesignedControls {
-class Builder;
-}
+class ControlBuilder;
 
 // A band button of the erase dialog (0 to 10 for 160 to 6 m, 11 for "All").
 class MemoriesBandButton : public ArrayMember<QRadioButton> {
@@ -83,7 +81,7 @@ private:
     void setButtonsEnabled(bool enabled);
     void reportFailure(qint64 band, int antenna);
 
-    std::unique_ptr<DesignedControls::Builder> m_controls;
+    std::unique_ptr<ControlBuilder> m_controls;
     bool m_sending = false;
     bool m_closed = false;
 };

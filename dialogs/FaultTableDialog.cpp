@@ -1,11 +1,10 @@
 #include "dialogs/FaultTableDialog.h"
 #include "config/SaveRestoreWQP640Config.h"
-#include "dialogs/DesignedControls.h"
 #include "dialogs/FaultRecords.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
-#include "platform/ControlLayout.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "windows/ProgressWheel.h"
@@ -22,8 +21,14 @@
 
 namespace {
 
-using namespace DesignedControls;
-using enum Kind;
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+
+// The controls' constants (members of an array share one).
+namespace Id {
+enum : int { Listbox1, ProgressWheel1, PushButton1 };
+}
 
 constexpr int kDesignedWidth = 699;
 constexpr int kDesignedHeight = 423;
@@ -34,11 +39,11 @@ constexpr int kLeftOfMain = -50;
 constexpr int kBelowMain = 60;
 
 // clang-format off
-const Row kControls[] = {
-//   name              idx  kind           parent   left top  wid  hgt  text                                                   tab  locks                        flags
-    {"Listbox1",        -1, ListBox,       nullptr,  20,  14, 659, 373, "Index\tFault Code\tTime Stamp\tVariable Data\t ",   0, Lock::All,                    0},
-    {"ProgressWheel1",  -1, ProgressWheel, nullptr, 323, 143,  32,  32, "",                                                  -1, Lock::LeftTop,                0},
-    {"PushButton1",     -1, PushButton,    nullptr, 599, 395,  80,  20, "Close",                                              1, Lock::Right | Lock::Bottom,   0},
+const ControlRow kControls[] = {
+//   id,                  name,              idx,  kind,        parent,   page,  left,  top,  width,  height,  text,                                               tab,  locks,                       flags,    size,  colour,  align, tooltip
+    {Id::Listbox1,        "Listbox1",         -1, ListBox,     nullptr,   0,   20,   14,  659,  373, "Index\tFault Code\tTime Stamp\tVariable Data\t ",   0, Lock::All,                   0,         0,  0, Dflt,  nullptr},
+    {Id::ProgressWheel1,  "ProgressWheel1",   -1, Custom,      nullptr,   0,  323,  143,   32,   32, "",                                                  0, Lock::LeftTop,               NoFocus,   0,  0, Dflt,  nullptr},
+    {Id::PushButton1,     "PushButton1",      -1, PushButton,  nullptr,   0,  599,  395,   80,   20, "Close",                                             1, Lock::Right | Lock::Bottom,  0,         0,  0, Dflt,  nullptr},
 };
 // clang-format on
 constexpr int kColumnWidths[] = {50, 250, 120, 400};   // the fifth column takes what is left
@@ -109,7 +114,9 @@ void FaultTableDialog::Layout()
     resize(kDesignedWidth, kDesignedHeight);
     setMinimumSize(kMinimumSize, kMinimumSize);
     setMaximumSize(kMaximumSize, kMaximumSize);
-    m_controls = std::make_unique<Builder>(this, QSize(kDesignedWidth, kDesignedHeight));
+    m_controls = std::make_unique<ControlBuilder>(this, QSize(kDesignedWidth, kDesignedHeight), [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.id == Id::ProgressWheel1 ? new ::ProgressWheel(parent) : nullptr;
+    });
 }
 
 void FaultTableDialog::CreateControls()
@@ -120,7 +127,7 @@ void FaultTableDialog::CreateControls()
 
 void FaultTableDialog::CreateControls0()
 {
-    m_controls->create(kControls);
+    m_controls->build(kControls);
     QTreeWidget* list = Listbox1();
     list->setItemDelegate(new CellPainter(this));
     list->header()->setSectionResizeMode(QHeaderView::Fixed);
@@ -130,12 +137,12 @@ void FaultTableDialog::CreateControls0()
     connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Action(); });
 }
 
-QTreeWidget* FaultTableDialog::Listbox1() const { return m_controls->control<QTreeWidget>(QStringLiteral("Listbox1")); }
+QTreeWidget* FaultTableDialog::Listbox1() const { return m_controls->get<QTreeWidget>(Id::Listbox1); }
 ::ProgressWheel* FaultTableDialog::ProgressWheel1() const
 {
-    return m_controls->control<::ProgressWheel>(QStringLiteral("ProgressWheel1"));
+    return m_controls->get<::ProgressWheel>(Id::ProgressWheel1);
 }
-QPushButton* FaultTableDialog::PushButton1() const { return m_controls->control<QPushButton>(QStringLiteral("PushButton1")); }
+QPushButton* FaultTableDialog::PushButton1() const { return m_controls->get<QPushButton>(Id::PushButton1); }
 
 // ---- Opening --------------------------------------------------------------------------------------
 

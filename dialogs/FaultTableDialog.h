@@ -19,9 +19,7 @@ class ProgressWheel;
 class QPainter;
 class QPushButton;
 class QTreeWidget;
-namespace DesignedControls {
-class Builder;
-}
+class ControlBuilder;
 
 class FaultTableDialog : public QWidget, public SingleWindow<FaultTableDialog> {
     Q_OBJECT
@@ -63,7 +61,7 @@ private:
     // last failure leaves errorText in the configuration module and shows the address.
     bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second);
 
-    std::unique_ptr<DesignedControls::Builder> m_controls;
+    std::unique_ptr<ControlBuilder> m_controls;
     QColor m_cellTextColour = Qt::black;
     bool m_reading = false;
     bool m_closed = false;

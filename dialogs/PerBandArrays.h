@@ -4,6 +4,8 @@
 
 #include "windows/ArrayMember.h"
 
+struct ControlRow;
+
 #include <QCheckBox>
 #include <QRadioButton>
 
@@ -46,3 +48,7 @@ class AutoFineBand : public ArrayMember<QCheckBox> {
 public:
     using ArrayMember::ArrayMember;
 };
+
+// The control of a row of the window or of an option tab that has a class of its own (an array
+// member, the tab panel with its small tabs), or nullptr for the row's usual kind.
+QWidget* makePerBandControl(const ControlRow& row, QWidget* parent);

@@ -6,7 +6,7 @@
 #include "help/RavIdidGlobals.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/ControlLayout.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/TabPanel.h"
@@ -68,7 +68,7 @@ PerBandConfig* PerBandConfig::openNew(PerBandConfig* dialog)
 
 PerBandConfig::PerBandConfig()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_controls(this, DesignedSize)
+      m_controls(this, DesignedSize, makePerBandControl)
 {
     Layout();
     CreateControls();
@@ -90,6 +90,7 @@ void PerBandConfig::Layout()
 void PerBandConfig::CreateControls()
 {
     m_controls.build(rows());
+    m_controls.finish();
     bindEvents();
 }
 
@@ -144,38 +145,38 @@ void PerBandConfig::clearRefusal()
 
 // ---- Accessors --------------------------------------------------------------------------------
 
-TabPanel* PerBandConfig::TabPanel1() const { return m_controls.typed<TabPanel>("TabPanel1"); }
-QGroupBox* PerBandConfig::GroupBox1() const { return m_controls.typed<QGroupBox>("GroupBox1"); }
+TabPanel* PerBandConfig::TabPanel1() const { return m_controls.get<TabPanel>(PerBandLayout::TabPanel1); }
+QGroupBox* PerBandConfig::GroupBox1() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox1); }
 ::AntennaBandButton* PerBandConfig::AntennaBandButton(int index) const
 {
-    return m_controls.typed<::AntennaBandButton>("AntennaBandButton", index);
+    return m_controls.get<::AntennaBandButton>(PerBandLayout::AntennaBandButton, index);
 }
-QGroupBox* PerBandConfig::GroupBox2() const { return m_controls.typed<QGroupBox>("GroupBox2"); }
-::AntEnabled* PerBandConfig::AntEnabled(int index) const { return m_controls.typed<::AntEnabled>("AntEnabled", index); }
-QGroupBox* PerBandConfig::GroupBox3() const { return m_controls.typed<QGroupBox>("GroupBox3"); }
-::AntPreferred* PerBandConfig::AntPreferred(int index) const { return m_controls.typed<::AntPreferred>("AntPreferred", index); }
-QGroupBox* PerBandConfig::GroupBox4() const { return m_controls.typed<QGroupBox>("GroupBox4"); }
+QGroupBox* PerBandConfig::GroupBox2() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox2); }
+::AntEnabled* PerBandConfig::AntEnabled(int index) const { return m_controls.get<::AntEnabled>(PerBandLayout::AntEnabled, index); }
+QGroupBox* PerBandConfig::GroupBox3() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox3); }
+::AntPreferred* PerBandConfig::AntPreferred(int index) const { return m_controls.get<::AntPreferred>(PerBandLayout::AntPreferred, index); }
+QGroupBox* PerBandConfig::GroupBox4() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox4); }
 ::ThresholdsBandButton* PerBandConfig::ThresholdsBandButton(int index) const
 {
-    return m_controls.typed<::ThresholdsBandButton>("ThresholdsBandButton", index);
+    return m_controls.get<::ThresholdsBandButton>(PerBandLayout::ThresholdsBandButton, index);
 }
-QGroupBox* PerBandConfig::GroupBox6() const { return m_controls.typed<QGroupBox>("GroupBox6"); }
-QLabel* PerBandConfig::Label1() const { return m_controls.typed<QLabel>("Label1"); }
-QLineEdit* PerBandConfig::AmpKeyInterrupt() const { return m_controls.typed<QLineEdit>("AmpKeyInterrupt"); }
-QLineEdit* PerBandConfig::Autotune() const { return m_controls.typed<QLineEdit>("Autotune"); }
-QLabel* PerBandConfig::Label2() const { return m_controls.typed<QLabel>("Label2"); }
-QLineEdit* PerBandConfig::Bypass() const { return m_controls.typed<QLineEdit>("Bypass"); }
-QLabel* PerBandConfig::Label3() const { return m_controls.typed<QLabel>("Label3"); }
-QWidget* PerBandConfig::FocusCatcher() const { return m_controls.control("FocusCatcher"); }
-QLabel* PerBandConfig::Label4() const { return m_controls.typed<QLabel>("Label4"); }
-QLineEdit* PerBandConfig::MaxPowerText() const { return m_controls.typed<QLineEdit>("MaxPowerText"); }
-QLabel* PerBandConfig::Label5() const { return m_controls.typed<QLabel>("Label5"); }
-QPushButton* PerBandConfig::OptimizeHBXButton() const { return m_controls.typed<QPushButton>("OptimizeHBXButton"); }
-QPushButton* PerBandConfig::SaveButton() const { return m_controls.typed<QPushButton>("SaveButton"); }
-QPushButton* PerBandConfig::CancelButton() const { return m_controls.typed<QPushButton>("CancelButton"); }
-QPushButton* PerBandConfig::ApplyButton() const { return m_controls.typed<QPushButton>("ApplyButton"); }
-QPushButton* PerBandConfig::HelpButton() const { return m_controls.typed<QPushButton>("HelpButton"); }
-QLabel* PerBandConfig::StatusLabel() const { return m_controls.typed<QLabel>("StatusLabel"); }
+QGroupBox* PerBandConfig::GroupBox6() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox6); }
+QLabel* PerBandConfig::Label1() const { return m_controls.get<QLabel>(PerBandLayout::Label1); }
+QLineEdit* PerBandConfig::AmpKeyInterrupt() const { return m_controls.get<QLineEdit>(PerBandLayout::AmpKeyInterrupt); }
+QLineEdit* PerBandConfig::Autotune() const { return m_controls.get<QLineEdit>(PerBandLayout::Autotune); }
+QLabel* PerBandConfig::Label2() const { return m_controls.get<QLabel>(PerBandLayout::Label2); }
+QLineEdit* PerBandConfig::Bypass() const { return m_controls.get<QLineEdit>(PerBandLayout::Bypass); }
+QLabel* PerBandConfig::Label3() const { return m_controls.get<QLabel>(PerBandLayout::Label3); }
+QWidget* PerBandConfig::FocusCatcher() const { return m_controls.get<QWidget>(PerBandLayout::FocusCatcher); }
+QLabel* PerBandConfig::Label4() const { return m_controls.get<QLabel>(PerBandLayout::Label4); }
+QLineEdit* PerBandConfig::MaxPowerText() const { return m_controls.get<QLineEdit>(PerBandLayout::MaxPowerText); }
+QLabel* PerBandConfig::Label5() const { return m_controls.get<QLabel>(PerBandLayout::Label5); }
+QPushButton* PerBandConfig::OptimizeHBXButton() const { return m_controls.get<QPushButton>(PerBandLayout::OptimizeHBXButton); }
+QPushButton* PerBandConfig::SaveButton() const { return m_controls.get<QPushButton>(PerBandLayout::SaveButton); }
+QPushButton* PerBandConfig::CancelButton() const { return m_controls.get<QPushButton>(PerBandLayout::CancelButton); }
+QPushButton* PerBandConfig::ApplyButton() const { return m_controls.get<QPushButton>(PerBandLayout::ApplyButton); }
+QPushButton* PerBandConfig::HelpButton() const { return m_controls.get<QPushButton>(PerBandLayout::HelpButton); }
+QLabel* PerBandConfig::StatusLabel() const { return m_controls.get<QLabel>(PerBandLayout::StatusLabel); }
 
 // ---- Opening ----------------------------------------------------------------------------------
 

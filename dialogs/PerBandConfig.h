@@ -7,7 +7,7 @@
 // Closing the window while it reads or writes ends that work at once: nothing more is sent and
 // nothing touches the closed window.
 
-#include "dialogs/PerBandControls.h"
+#include "platform/ControlRows.h"
 #include "dialogs/PerBandSettings.h"
 #include "windows/SingleWindow.h"
 
@@ -129,7 +129,7 @@ private:
     // Ends the window once no work runs inside it any more.
     void dispose();
 
-    PerBandControls m_controls;
+    ControlBuilder m_controls;
     bool m_updatingControls = false;   // the display's writes are not edits
     bool m_closed = false;             // closed by the user; work inside it ends
     bool m_refusalShown = false;       // the status text says why a field refused a key

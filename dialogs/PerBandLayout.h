@@ -4,37 +4,27 @@
 // in the window's content coordinates (the option tab's own, for an option tab), also for
 // controls on a tab page or inside a group box.
 
+#include "platform/ControlRows.h"
+
 #include <QRect>
 #include <QSize>
 #include <span>
 
 namespace PerBandLayout {
 
-enum class Kind { TabPanel, GroupBox, RadioButton, CheckBox, TextField, Label, Canvas, PushButton };
-
-// Flags of a row.
-enum : unsigned {
-    Disabled = 1,    // created disabled
-    MultiLine = 2,   // a label of several lines
-    FourChars = 4,   // a text field that takes at most four characters
+// The window's and the option tabs' constants for their controls (members of an array share one).
+enum Control : int {
+    TabPanel1, GroupBox1, AntennaBandButton, GroupBox2, AntEnabled, GroupBox3, AntPreferred, GroupBox4,
+    ThresholdsBandButton, GroupBox6, Label1, AmpKeyInterrupt, Autotune, Label2, Bypass, Label3,
+    FocusCatcher, Label4, MaxPowerText, Label5, OptimizeHBXButton, SaveButton, CancelButton, ApplyButton,
+    HelpButton, StatusLabel,
+    // The option tabs' own
+    cbMAN, cbAUTO, AutoFineBand, cbPowerOn, cbSleepWhenIdle, cbXCVRKey,
 };
 
-struct ControlRow {
-    const char* name;     // designed name; members of an array share the array's name
-    int index;            // member index for a control array, -1 otherwise
-    Kind kind;
-    const char* parent;   // nullptr: the window (or option tab); "page": a page of the tab panel; otherwise a group box
-    int page;             // 1 to 3: page of the tab panel; 0 otherwise
-    int left, top, width, height;
-    const char* text;     // caption or initial text
-    int tabOrder;         // focus order among the controls of the same container
-    unsigned locks;       // Lock:: edges
-    unsigned flags;
+using ControlRow = ::ControlRow;
 
-    QRect designedRect() const { return QRect(left, top, width, height); }
-};
-
-// The window's 53 controls.
+// The window's controls.
 std::span<const ControlRow> rows();
 
 // The option tabs, in the order the window appends them.

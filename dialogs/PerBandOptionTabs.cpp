@@ -28,23 +28,24 @@ void onClick(QCheckBox* box, std::function<void()> handler) { QObject::connect(b
 
 } // namespace
 
-OptionTabBase::OptionTabBase(OptionTab tab, QWidget* parent) : QWidget(parent), m_controls(this, PerBandLayout::OptionTabSize)
+OptionTabBase::OptionTabBase(OptionTab tab, QWidget* parent) : QWidget(parent), m_controls(this, PerBandLayout::OptionTabSize, makePerBandControl)
 {
     setObjectName(QString::fromLatin1(PerBandLayout::optionTabCaption(tab)));
     setFocusPolicy(Qt::NoFocus);
     resize(PerBandLayout::OptionTabSize);
     m_controls.build(PerBandLayout::rows(tab));
+    m_controls.finish();
 }
 
-QLabel* OptionTabBase::Label1() const { return m_controls.typed<QLabel>("Label1"); }
+QLabel* OptionTabBase::Label1() const { return m_controls.get<QLabel>(PerBandLayout::Label1); }
 
 TuneOnQSYCC::TuneOnQSYCC(QWidget* parent) : OptionTabBase(OptionTab::TuneOnQsy, parent)
 {
     onClick(cbMAN(), [this] { cbMAN_Action(); });
     onClick(cbAUTO(), [this] { cbAUTO_Action(); });
 }
-QCheckBox* TuneOnQSYCC::cbMAN() const { return m_controls.typed<QCheckBox>("cbMAN"); }
-QCheckBox* TuneOnQSYCC::cbAUTO() const { return m_controls.typed<QCheckBox>("cbAUTO"); }
+QCheckBox* TuneOnQSYCC::cbMAN() const { return m_controls.get<QCheckBox>(PerBandLayout::cbMAN); }
+QCheckBox* TuneOnQSYCC::cbAUTO() const { return m_controls.get<QCheckBox>(PerBandLayout::cbAUTO); }
 void TuneOnQSYCC::cbMAN_Action() { optionClicked(cbMAN(), &PerBandSettings::m_currentMTM, &PerBand::ValueMask::mtm); }
 void TuneOnQSYCC::cbAUTO_Action() { optionClicked(cbAUTO(), &PerBandSettings::m_currentMTA, &PerBand::ValueMask::mta); }
 
@@ -55,8 +56,8 @@ AutoFineTuneCC::AutoFineTuneCC(QWidget* parent) : OptionTabBase(OptionTab::AutoF
         onClick(box, [this, box] { AutoFineBand_Action(box); });
     }
 }
-QGroupBox* AutoFineTuneCC::GroupBox1() const { return m_controls.typed<QGroupBox>("GroupBox1"); }
-::AutoFineBand* AutoFineTuneCC::AutoFineBand(int index) const { return m_controls.typed<::AutoFineBand>("AutoFineBand", index); }
+QGroupBox* AutoFineTuneCC::GroupBox1() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox1); }
+::AutoFineBand* AutoFineTuneCC::AutoFineBand(int index) const { return m_controls.get<::AutoFineBand>(PerBandLayout::AutoFineBand, index); }
 
 void AutoFineTuneCC::AutoFineBand_Action(::AutoFineBand* box)
 {
@@ -73,14 +74,14 @@ InitialPowerCC::InitialPowerCC(QWidget* parent) : OptionTabBase(OptionTab::Initi
 {
     onClick(cbPowerOn(), [this] { cbPowerOn_Action(); });
 }
-QCheckBox* InitialPowerCC::cbPowerOn() const { return m_controls.typed<QCheckBox>("cbPowerOn"); }
+QCheckBox* InitialPowerCC::cbPowerOn() const { return m_controls.get<QCheckBox>(PerBandLayout::cbPowerOn); }
 void InitialPowerCC::cbPowerOn_Action() { optionClicked(cbPowerOn(), &PerBandSettings::m_currentPSI, &PerBand::ValueMask::psi); }
 
 IdleSleepCC::IdleSleepCC(QWidget* parent) : OptionTabBase(OptionTab::IdleSleep, parent)
 {
     onClick(cbSleepWhenIdle(), [this] { cbSleepWhenIdle_Action(); });
 }
-QCheckBox* IdleSleepCC::cbSleepWhenIdle() const { return m_controls.typed<QCheckBox>("cbSleepWhenIdle"); }
+QCheckBox* IdleSleepCC::cbSleepWhenIdle() const { return m_controls.get<QCheckBox>(PerBandLayout::cbSleepWhenIdle); }
 void IdleSleepCC::cbSleepWhenIdle_Action()
 {
     optionClicked(cbSleepWhenIdle(), &PerBandSettings::m_currentSL, &PerBand::ValueMask::sl);
@@ -90,5 +91,5 @@ XCVRKeyCC::XCVRKeyCC(QWidget* parent) : OptionTabBase(OptionTab::XcvrKey, parent
 {
     onClick(cbXCVRKey(), [this] { cbXCVRKey_Action(); });
 }
-QCheckBox* XCVRKeyCC::cbXCVRKey() const { return m_controls.typed<QCheckBox>("cbXCVRKey"); }
+QCheckBox* XCVRKeyCC::cbXCVRKey() const { return m_controls.get<QCheckBox>(PerBandLayout::cbXCVRKey); }
 void XCVRKeyCC::cbXCVRKey_Action() { optionClicked(cbXCVRKey(), &PerBandSettings::m_currentXCVRKey, &PerBand::ValueMask::xk); }

@@ -4,7 +4,7 @@
 // state and no reference to the window: its handlers fetch the window anew, store the clicked
 // box's state in the window's current value and leave the writing to "Apply" and "OK".
 
-#include "dialogs/PerBandControls.h"
+#include "platform/ControlRows.h"
 #include "dialogs/PerBandLayout.h"
 
 #include <QWidget>
@@ -21,7 +21,7 @@ public:
 
 protected:
     OptionTabBase(PerBandLayout::OptionTab tab, QWidget* parent);
-    PerBandControls m_controls;
+    ControlBuilder m_controls;
 };
 
 // "Tune on QSY": memory recall tune on an in-band frequency change, in manual and automatic mode.

@@ -5,7 +5,7 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
 #include "help/HelpTopicRow.h"
-#include "platform/ControlLayout.h"
+#include "platform/ControlRows.h"
 #include "windows/Pictures.h"
 
 #include <QApplication>
@@ -31,6 +31,7 @@ constexpr QSize kMinimumSize(400, 200);
 constexpr QSize kMaximumSize(32000, 32000);
 
 // Edges of the window to which a control keeps its distance when the window is resized.
+constexpr unsigned NoLk = Lock::None;
 constexpr unsigned L = Lock::Left;
 constexpr unsigned LT = Lock::LeftTop;
 constexpr unsigned LB = Lock::Left | Lock::Bottom;
@@ -38,49 +39,47 @@ constexpr unsigned LTB = Lock::Left | Lock::Top | Lock::Bottom;
 constexpr unsigned LRB = Lock::Left | Lock::Right | Lock::Bottom;
 constexpr unsigned All = Lock::All;
 
-enum class Kind { Canvas, PagePanel, TextField, ListBox, BevelButton, Label, HtmlView };
+using enum ControlKind;
+using namespace HelpViewerLayout;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr unsigned Plain = RowFlag::PlatformColours;   // the window sets the fields' colours itself
 
-struct ControlRow {
-    const char* name;
-    Kind kind;
-    const char* parent;   // nullptr: the window
-    int page;             // page of "HelpTabs" the control sits on
-    int left, top, width, height;   // window coordinates, for the designed 700 x 400
-    unsigned locks;
-    const char* tooltip;
-};
-
+// The controls on a page of "HelpTabs" are placed relative to the panel; those inside
+// "TopNavBar" relative to the bar. Every control but the fields is of a class of the help's own
+// or set up by the window.
 // clang-format off
 const ControlRow kRows[] = {
-//   name            kind               parent        page left top  wid  hgt  locks tooltip
-    {"TopNavSpacer", Kind::Canvas,      nullptr,      0,    0,   0, 240,   4, 0,    nullptr},
-    {"TopNavBar",    Kind::Canvas,      nullptr,      0,  108,   4, 132,  32, LT,   nullptr},
-    {"BtnBack",      Kind::Canvas,      "TopNavBar",  0,  117,   5,  21,  27, LT,   "Go Back in the History"},
-    {"BtnNext",      Kind::Canvas,      "TopNavBar",  0,  138,   5,  21,  27, LT,   "Go Forward in the History"},
-    {"BtnHome",      Kind::Canvas,      "TopNavBar",  0,  175,   5,  27,  27, LT,   "Go to the Home Page"},
-    {"BtnPrint",     Kind::Canvas,      "TopNavBar",  0,  203,   5,  27,  27, LT,   "Print the Selected Page"},
-    {"BtnHistory",   Kind::Canvas,      "TopNavBar",  0,  159,  18,  15,  14, LT,   "History List"},
-    {"HelpTabs",     Kind::PagePanel,   nullptr,      0,   -1,  44, 232, 331, LTB,  nullptr},
-    {"SearchField",  Kind::TextField,   "HelpTabs",   2,    5,  44, 190,  22, LT,   nullptr},
-    {"HelpList",     Kind::ListBox,     "HelpTabs",   0,   -1,  44, 231, 326, LTB,  nullptr},
-    {"SearchList",   Kind::ListBox,     "HelpTabs",   2,   -1,  72, 231, 298, LTB,  nullptr},
-    {"SearchBtn",    Kind::BevelButton, "HelpTabs",   2,  200,  44,  30,  22, 0,    "Find"},
-    {"IndexField",   Kind::TextField,   "HelpTabs",   1,    5,  44, 225,  22, LT,   nullptr},
-    {"IndexList",    Kind::ListBox,     "HelpTabs",   1,   -1,  72, 231, 298, LTB,  nullptr},
-    {"VertGrabber",  Kind::Canvas,      nullptr,      0,  233, 200,   3,  24, L,    nullptr},
-    {"StatusLabel",  Kind::Label,       nullptr,      0,  243, 375, 442,  20, LRB,  nullptr},
-    {"HelpView",     Kind::HtmlView,    nullptr,      0,  240,   0, 460, 370, All,  nullptr},
-    {"BtnContents",  Kind::Canvas,      nullptr,      0,    0,   4,  37,  32, LT,   "Contents"},
-    {"BtnIndex",     Kind::Canvas,      nullptr,      0,   36,   4,  37,  32, LT,   "Index"},
-    {"BtnSearch",    Kind::Canvas,      nullptr,      0,   72,   4,  37,  32, LT,   "Search"},
-    {"BtnSmaller",   Kind::Canvas,      nullptr,      0,   53, 376,  16,  18, LB,   "Make List Text Smaller"},
-    {"BtnLarger",    Kind::Canvas,      nullptr,      0,   69, 376,  17,  18, LB,   "Make List Text Bigger"},
-    {"BtnUp",        Kind::Canvas,      nullptr,      0,   10, 376,  16,  18, LB,   "Select the Previous Topic"},
-    {"BtnDown",      Kind::Canvas,      nullptr,      0,   26, 376,  17,  18, LB,   "Select the Next Topic"},
-    {"BtnCollapse",  Kind::Canvas,      nullptr,      0,   96, 376,  16,  18, LB,   "Collapse Contents List"},
-    {"BtnExpand",    Kind::Canvas,      nullptr,      0,  112, 376,  17,  18, LB,   "Expand Contents List"},
+//   id            name            idx kind       parent       pg left  top  wid  hgt  text tab locks flags  sz cl align tooltip
+    {TopNavSpacer, "TopNavSpacer", -1, Custom,    nullptr,     0,    0,   0, 240,   4, "",  0,  NoLk, 0,     0, 0, Dflt, nullptr},
+    {TopNavBar,    "TopNavBar",    -1, Custom,    nullptr,     0,  108,   4, 132,  32, "",  0,  LT,   0,     0, 0, Dflt, nullptr},
+    {BtnBack,      "BtnBack",      -1, Custom,    "TopNavBar", 0,  117,   5,  21,  27, "",  0,  LT,   0,     0, 0, Dflt, "Go Back in the History"},
+    {BtnNext,      "BtnNext",      -1, Custom,    "TopNavBar", 0,  138,   5,  21,  27, "",  0,  LT,   0,     0, 0, Dflt, "Go Forward in the History"},
+    {BtnHome,      "BtnHome",      -1, Custom,    "TopNavBar", 0,  175,   5,  27,  27, "",  0,  LT,   0,     0, 0, Dflt, "Go to the Home Page"},
+    {BtnPrint,     "BtnPrint",     -1, Custom,    "TopNavBar", 0,  203,   5,  27,  27, "",  0,  LT,   0,     0, 0, Dflt, "Print the Selected Page"},
+    {BtnHistory,   "BtnHistory",   -1, Custom,    "TopNavBar", 0,  159,  18,  15,  14, "",  0,  LT,   0,     0, 0, Dflt, "History List"},
+    {HelpTabs,     "HelpTabs",     -1, Custom,    nullptr,     0,   -1,  44, 232, 331, "",  0,  LTB,  0,     0, 0, Dflt, nullptr},
+    {SearchField,  "SearchField",  -1, TextField, "HelpTabs",  3,    5,  44, 190,  22, "",  0,  LT,   Plain, 0, 0, Dflt, nullptr},
+    {HelpList,     "HelpList",     -1, Custom,    "HelpTabs",  1,   -1,  44, 231, 326, "",  0,  LTB,  0,     0, 0, Dflt, nullptr},
+    {SearchList,   "SearchList",   -1, Custom,    "HelpTabs",  3,   -1,  72, 231, 298, "",  0,  LTB,  0,     0, 0, Dflt, nullptr},
+    {SearchBtn,    "SearchBtn",    -1, Custom,    "HelpTabs",  3,  200,  44,  30,  22, "",  0,  NoLk, 0,     0, 0, Dflt, "Find"},
+    {IndexField,   "IndexField",   -1, TextField, "HelpTabs",  2,    5,  44, 225,  22, "",  0,  LT,   Plain, 0, 0, Dflt, nullptr},
+    {IndexList,    "IndexList",    -1, Custom,    "HelpTabs",  2,   -1,  72, 231, 298, "",  0,  LTB,  0,     0, 0, Dflt, nullptr},
+    {VertGrabber,  "VertGrabber",  -1, Custom,    nullptr,     0,  233, 200,   3,  24, "",  0,  L,    0,     0, 0, Dflt, nullptr},
+    {StatusLabel,  "StatusLabel",  -1, Custom,    nullptr,     0,  243, 375, 442,  20, "",  0,  LRB,  0,     0, 0, Dflt, nullptr},
+    {HelpView,     "HelpView",     -1, Custom,    nullptr,     0,  240,   0, 460, 370, "",  0,  All,  0,     0, 0, Dflt, nullptr},
+    {BtnContents,  "BtnContents",  -1, Custom,    nullptr,     0,    0,   4,  37,  32, "",  0,  LT,   0,     0, 0, Dflt, "Contents"},
+    {BtnIndex,     "BtnIndex",     -1, Custom,    nullptr,     0,   36,   4,  37,  32, "",  0,  LT,   0,     0, 0, Dflt, "Index"},
+    {BtnSearch,    "BtnSearch",    -1, Custom,    nullptr,     0,   72,   4,  37,  32, "",  0,  LT,   0,     0, 0, Dflt, "Search"},
+    {BtnSmaller,   "BtnSmaller",   -1, Custom,    nullptr,     0,   53, 376,  16,  18, "",  0,  LB,   0,     0, 0, Dflt, "Make List Text Smaller"},
+    {BtnLarger,    "BtnLarger",    -1, Custom,    nullptr,     0,   69, 376,  17,  18, "",  0,  LB,   0,     0, 0, Dflt, "Make List Text Bigger"},
+    {BtnUp,        "BtnUp",        -1, Custom,    nullptr,     0,   10, 376,  16,  18, "",  0,  LB,   0,     0, 0, Dflt, "Select the Previous Topic"},
+    {BtnDown,      "BtnDown",      -1, Custom,    nullptr,     0,   26, 376,  17,  18, "",  0,  LB,   0,     0, 0, Dflt, "Select the Next Topic"},
+    {BtnCollapse,  "BtnCollapse",  -1, Custom,    nullptr,     0,   96, 376,  16,  18, "",  0,  LB,   0,     0, 0, Dflt, "Collapse Contents List"},
+    {BtnExpand,    "BtnExpand",    -1, Custom,    nullptr,     0,  112, 376,  17,  18, "",  0,  LB,   0,     0, 0, Dflt, "Expand Contents List"},
 };
 // clang-format on
+
+constexpr int kPanePages = 3;   // contents, index, search
 
 constexpr int kStatusGrey = 102;      // grey of the status line's text
 constexpr int kDesignedTextSize = 11; // pixels
@@ -89,18 +88,31 @@ constexpr int kDesignedTextSize = 11; // pixels
 constexpr int kLeftPaneMinimum = 230;
 constexpr int kRightPaneMinimum = 220;
 
-QWidget* makeControl(Kind kind)
+QWidget* makeControl(const ControlRow& row, QWidget* parent)
 {
-    switch (kind) {
-    case Kind::Canvas: return new HelpCanvas;
-    case Kind::PagePanel: return new QStackedWidget;
-    case Kind::TextField: return new QLineEdit;
-    case Kind::ListBox: return new QTreeWidget;
-    case Kind::BevelButton: return new QToolButton;
-    case Kind::Label: return new QLabel;
-    case Kind::HtmlView: return new HelpPageView;
+    switch (row.id) {
+    case HelpTabs: {
+        auto* panel = new QStackedWidget(parent);
+        for (int page = 0; page < kPanePages; ++page)
+            panel->addWidget(new QWidget);
+        return panel;
     }
-    return nullptr;
+    case SearchField:
+    case IndexField:
+        return new QLineEdit(parent);
+    case HelpList:
+    case SearchList:
+    case IndexList:
+        return new QTreeWidget(parent);
+    case SearchBtn:
+        return new QToolButton(parent);
+    case StatusLabel:
+        return new QLabel(parent);
+    case HelpView:
+        return new HelpPageView(parent);
+    default:
+        return new HelpCanvas(parent);
+    }
 }
 
 } // namespace
@@ -111,7 +123,6 @@ RavIdidViewer::RavIdidViewer() : QWidget(nullptr, Qt::Window)
     // Layout: the window's designed properties.
     setWindowTitle(QStringLiteral("Help"));
     resize(kDesignedSize);
-    m_laidOutSize = kDesignedSize;
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSize);
     setMouseTracking(true);
@@ -138,27 +149,9 @@ RavIdidViewer* RavIdidViewer::current() { return g_current; }
 
 void RavIdidViewer::CreateControls()
 {
-    for (const ControlRow& row : kRows) {
-        QWidget* control = makeControl(row.kind);
-        const QString name = QLatin1String(row.name);
-        control->setObjectName(name);
-        QWidget* origin = row.parent ? m_controls.value(QLatin1String(row.parent)) : nullptr;
-        QWidget* parent = this;
-        if (auto* tabs = qobject_cast<QStackedWidget*>(origin))
-            parent = tabs->widget(row.page);
-        else if (origin)
-            parent = origin;
-        control->setParent(parent);
-        if (row.tooltip)
-            control->setToolTip(QLatin1String(row.tooltip));
-        if (auto* panel = qobject_cast<QStackedWidget*>(control))
-            for (int page = 0; page < 3; ++page)
-                panel->addWidget(new QWidget);
-        m_controls.insert(name, control);
-        m_order.append(control);
-        m_placement.insert(control, {QRect(row.left, row.top, row.width, row.height), row.locks, origin});
-        place(control);
-    }
+    m_controls = std::make_unique<ControlBuilder>(this, kDesignedSize, makeControl);
+    m_controls->build(kRows);
+    m_controls->finish();
     applySettings();
     bindEvents();
 }
@@ -213,34 +206,18 @@ void RavIdidViewer::applySettings()
     setTabOrder(IndexField(), IndexList());
 }
 
-QRect RavIdidViewer::windowRect(const QWidget* control) const { return m_placement.value(control).rect; }
+QRect RavIdidViewer::windowRect(const QWidget* control) const { return m_controls->layout().currentRect(control); }
 
 void RavIdidViewer::setWindowRect(QWidget* control, const QRect& rect)
 {
-    m_placement[control].rect = rect;
-    place(control);
-}
-
-// Window coordinates into the parent's: controls inside another control (the navigation bar, a
-// page of the pane panel) are placed relative to that control's top-left corner.
-void RavIdidViewer::place(QWidget* control)
-{
-    const Placement& p = m_placement[control];
-    const QPoint origin = p.origin ? m_placement.value(p.origin).rect.topLeft() : QPoint();
-    control->setGeometry(p.rect.translated(-origin));
+    m_controls->layout().setPresentRect(control, rect);
+    m_controls->layout().apply();
 }
 
 void RavIdidViewer::resizeEvent(QResizeEvent* event)
 {
-    const QSize delta = event->size() - m_laidOutSize;
-    m_laidOutSize = event->size();
-    if (!delta.isNull())
-        for (QWidget* control : std::as_const(m_order)) {
-            Placement& p = m_placement[control];
-            p.rect = lockedRect(p.rect, p.locks, delta);
-            place(control);
-        }
-    // The splitter's grip stays half-way down the window.
+    // The layout has placed the controls for the new size by their locks; the splitter's grip
+    // stays half-way down the window.
     QRect grip = windowRect(VertGrabber());
     grip.moveTop(height() / 2);
     setWindowRect(VertGrabber(), grip);

@@ -14,6 +14,7 @@
 #include "help/HelpBook.h"
 #include "help/HelpCanvas.h"
 #include "help/HelpPageView.h"
+#include "platform/ControlRows.h"
 
 #include <QColor>
 #include <QDir>
@@ -28,6 +29,17 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include <memory>
+
+// The help window's constants for its controls, in layout order.
+namespace HelpViewerLayout {
+enum Control : int {
+    TopNavSpacer, TopNavBar, BtnBack, BtnNext, BtnHome, BtnPrint, BtnHistory, HelpTabs, SearchField, HelpList,
+    SearchList, SearchBtn, IndexField, IndexList, VertGrabber, StatusLabel, HelpView, BtnContents, BtnIndex,
+    BtnSearch, BtnSmaller, BtnLarger, BtnUp, BtnDown, BtnCollapse, BtnExpand,
+};
+}
 
 class QMenu;
 class QPainter;
@@ -77,32 +89,32 @@ public:
     virtual void LoadHistoryTopic(const QString& title, const QString& file);
 
     // ---- controls
-    HelpCanvas* TopNavSpacer() const { return control<HelpCanvas>("TopNavSpacer"); }
-    HelpCanvas* TopNavBar() const { return control<HelpCanvas>("TopNavBar"); }
-    HelpCanvas* BtnBack() const { return control<HelpCanvas>("BtnBack"); }
-    HelpCanvas* BtnNext() const { return control<HelpCanvas>("BtnNext"); }
-    HelpCanvas* BtnHome() const { return control<HelpCanvas>("BtnHome"); }
-    HelpCanvas* BtnPrint() const { return control<HelpCanvas>("BtnPrint"); }
-    HelpCanvas* BtnHistory() const { return control<HelpCanvas>("BtnHistory"); }
-    QStackedWidget* HelpTabs() const { return control<QStackedWidget>("HelpTabs"); }
-    QLineEdit* SearchField() const { return control<QLineEdit>("SearchField"); }
-    QTreeWidget* HelpList() const { return control<QTreeWidget>("HelpList"); }
-    QTreeWidget* SearchList() const { return control<QTreeWidget>("SearchList"); }
-    QToolButton* SearchBtn() const { return control<QToolButton>("SearchBtn"); }
-    QLineEdit* IndexField() const { return control<QLineEdit>("IndexField"); }
-    QTreeWidget* IndexList() const { return control<QTreeWidget>("IndexList"); }
-    HelpCanvas* VertGrabber() const { return control<HelpCanvas>("VertGrabber"); }
-    QLabel* StatusLabel() const { return control<QLabel>("StatusLabel"); }
-    HelpPageView* HelpView() const { return control<HelpPageView>("HelpView"); }
-    HelpCanvas* BtnContents() const { return control<HelpCanvas>("BtnContents"); }
-    HelpCanvas* BtnIndex() const { return control<HelpCanvas>("BtnIndex"); }
-    HelpCanvas* BtnSearch() const { return control<HelpCanvas>("BtnSearch"); }
-    HelpCanvas* BtnSmaller() const { return control<HelpCanvas>("BtnSmaller"); }
-    HelpCanvas* BtnLarger() const { return control<HelpCanvas>("BtnLarger"); }
-    HelpCanvas* BtnUp() const { return control<HelpCanvas>("BtnUp"); }
-    HelpCanvas* BtnDown() const { return control<HelpCanvas>("BtnDown"); }
-    HelpCanvas* BtnCollapse() const { return control<HelpCanvas>("BtnCollapse"); }
-    HelpCanvas* BtnExpand() const { return control<HelpCanvas>("BtnExpand"); }
+    HelpCanvas* TopNavSpacer() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::TopNavSpacer); }
+    HelpCanvas* TopNavBar() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::TopNavBar); }
+    HelpCanvas* BtnBack() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnBack); }
+    HelpCanvas* BtnNext() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnNext); }
+    HelpCanvas* BtnHome() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnHome); }
+    HelpCanvas* BtnPrint() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnPrint); }
+    HelpCanvas* BtnHistory() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnHistory); }
+    QStackedWidget* HelpTabs() const { return m_controls->get<QStackedWidget>(HelpViewerLayout::HelpTabs); }
+    QLineEdit* SearchField() const { return m_controls->get<QLineEdit>(HelpViewerLayout::SearchField); }
+    QTreeWidget* HelpList() const { return m_controls->get<QTreeWidget>(HelpViewerLayout::HelpList); }
+    QTreeWidget* SearchList() const { return m_controls->get<QTreeWidget>(HelpViewerLayout::SearchList); }
+    QToolButton* SearchBtn() const { return m_controls->get<QToolButton>(HelpViewerLayout::SearchBtn); }
+    QLineEdit* IndexField() const { return m_controls->get<QLineEdit>(HelpViewerLayout::IndexField); }
+    QTreeWidget* IndexList() const { return m_controls->get<QTreeWidget>(HelpViewerLayout::IndexList); }
+    HelpCanvas* VertGrabber() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::VertGrabber); }
+    QLabel* StatusLabel() const { return m_controls->get<QLabel>(HelpViewerLayout::StatusLabel); }
+    HelpPageView* HelpView() const { return m_controls->get<HelpPageView>(HelpViewerLayout::HelpView); }
+    HelpCanvas* BtnContents() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnContents); }
+    HelpCanvas* BtnIndex() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnIndex); }
+    HelpCanvas* BtnSearch() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnSearch); }
+    HelpCanvas* BtnSmaller() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnSmaller); }
+    HelpCanvas* BtnLarger() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnLarger); }
+    HelpCanvas* BtnUp() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnUp); }
+    HelpCanvas* BtnDown() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnDown); }
+    HelpCanvas* BtnCollapse() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnCollapse); }
+    HelpCanvas* BtnExpand() const { return m_controls->get<HelpCanvas>(HelpViewerLayout::BtnExpand); }
 
     // A control's rectangle in window coordinates (also for controls inside another control).
     QRect windowRect(const QWidget* control) const;
@@ -168,17 +180,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    template <typename T> T* control(const char* name) const
-    {
-        return static_cast<T*>(m_controls.value(QLatin1String(name)));
-    }
-
     // Layout (HelpViewerLayout.cpp)
     void CreateControls();
     void applySettings();
     void bindEvents();
+    // Moves a control to a rectangle in window coordinates for the present window size.
     void setWindowRect(QWidget* control, const QRect& rect);
-    void place(QWidget* control);
     void rememberBounds();
 
     // Content (HelpViewerContent.cpp)
@@ -205,14 +212,6 @@ private:
     static constexpr int kLargestText = 16;
     static constexpr int kDefaultText = 11;
 
-    QHash<QString, QWidget*> m_controls;
-    QList<QWidget*> m_order;   // creation order
-    struct Placement {
-        QRect rect;   // window coordinates
-        unsigned locks;
-        QWidget* origin;   // the control whose top-left is this control's parent origin, or null
-    };
-    QHash<const QWidget*, Placement> m_placement;
-    QSize m_laidOutSize;   // the window size the placements are for
+    std::unique_ptr<ControlBuilder> m_controls;
     bool m_dragging = false;
 };

@@ -1,10 +1,11 @@
 #include "mainwindow/Window1.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
+#include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/ControlEvents.h"
-#include "platform/ControlLayout.h"
+#include "platform/ControlRows.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -36,6 +37,8 @@
 #include <stdexcept>
 
 namespace {
+namespace W = Window1Layout;
+
 // Set while the platform's Quit asks the windows to close.
 bool s_appQuitting = false;
 }
@@ -103,13 +106,7 @@ void Window1::Layout()
     resize(DesignedWidth, DesignedHeight + chrome);
     layout()->activate();
 
-    m_layout = new ControlLayout(m_content, QSize(DesignedWidth, DesignedHeight));
-    m_layout->setOriginProvider([this](const QWidget* parent) -> QPoint {
-        TabPanel* panel = TabPanel1();
-        if (parent->parentWidget() && panel->indexOf(const_cast<QWidget*>(parent)) >= 0)
-            return m_layout->currentRect(panel).topLeft() + panel->pageOrigin();
-        return parent->mapTo(m_content, QPoint(0, 0));
-    });
+    m_controls = std::make_unique<ControlBuilder>(m_content, QSize(DesignedWidth, DesignedHeight), &Window1::makeControl);
     m_events = new ControlEvents(this);
 }
 
@@ -179,221 +176,161 @@ QPoint Window1::DefaultPosition(int availableWidth, int screenTop, const QSize& 
 
 void Window1::CreateControls()
 {
-    CreateControls0();
-    CreateControls1();
-    CreateControls2();
-    CreateControls3();
-    setUpTabOrder();
-    m_layout->apply();
-}
-
-void Window1::CreateControls0() { createRows(0); }
-void Window1::CreateControls1() { createRows(1); }
-void Window1::CreateControls2() { createRows(2); }
-
-void Window1::CreateControls3()
-{
-    createRows(3);
+    m_controls->build(Window1Layout::rows());
     createNonVisualObjects();
+    bindEvents();
+    m_controls->finish();
 }
 
-void Window1::createRows(int step)
+QWidget* Window1::makeControl(const ControlRow& row, QWidget* parent)
 {
-    for (const Window1Layout::ControlRow& row : Window1Layout::rows()) {
-        if (row.step != step)
-            continue;
-        QWidget* control = createControl(row);
-        bindEvents(QString::fromLatin1(row.name), control);
-    }
-}
-
-void Window1::addControl(const QString& name, int index, QObject* control)
-{
-    control->setObjectName(name);
-    if (index < 0) {
-        m_controls.insert(name, control);
-        return;
-    }
-    control->setProperty("index", index);
-    if (auto* b = qobject_cast<::CommandMacroButton*>(control)) {
-        m_commandMacroButtons.resize(std::max<qsizetype>(m_commandMacroButtons.size(), index + 1));
-        m_commandMacroButtons[index] = b;
-    } else if (auto* c = qobject_cast<::CBCapacitor*>(control)) {
-        m_capacitors.resize(std::max<qsizetype>(m_capacitors.size(), index + 1));
-        m_capacitors[index] = c;
-    } else if (auto* l = qobject_cast<::CBInductor*>(control)) {
-        m_inductors.resize(std::max<qsizetype>(m_inductors.size(), index + 1));
-        m_inductors[index] = l;
+    switch (row.id) {
+    case W::CommandMacroButton:
+        return new ::CommandMacroButton(row.index, parent);
+    case W::CBCapacitor:
+        return new ::CBCapacitor(row.index, parent);
+    case W::CBInductor:
+        return new ::CBInductor(row.index, parent);
+    case W::UDCapacitance:
+    case W::UDInductance:
+        return new UpDownArrows(parent);
+    default:
+        // Every label keeps its whole text in view.
+        return row.kind == ControlKind::Label ? new FittingLabel(parent) : nullptr;
     }
 }
 
 QObject* Window1::control(const QString& name, int index) const
 {
-    if (index < 0) {
-        if (QObject* c = m_controls.value(name))
-            return c;
-        throw std::out_of_range("Window1 has no control " + name.toStdString());
-    }
-    auto member = [&](const auto& array) -> QObject* {
-        if (index >= array.size() || !array[index])
-            throw std::out_of_range("Window1 has no member " + std::to_string(index) + " of " + name.toStdString());
-        return array[index];
-    };
-    if (name == QLatin1String("CommandMacroButton"))
-        return member(m_commandMacroButtons);
-    if (name == QLatin1String("CBCapacitor"))
-        return member(m_capacitors);
-    if (name == QLatin1String("CBInductor"))
-        return member(m_inductors);
-    throw std::out_of_range("Window1 has no control array " + name.toStdString());
-}
-
-template <typename T>
-T* Window1::typed(const char* name) const
-{
-    QObject* found = control(QString::fromLatin1(name));
-    if (auto* t = qobject_cast<T*>(found))
-        return t;
-    throw std::runtime_error(std::string("Window1 control ") + name + " is not of the expected kind");
+    if (QObject* c = m_controls->find(name, index))
+        return c;
+    throw std::out_of_range("Window1 has no control " + name.toStdString() + (index < 0 ? std::string() : "(" + std::to_string(index) + ")"));
 }
 
 QWidget* Window1::page(int pageNumber) const { return TabPanel1()->page(pageNumber - 1); }
 
-QRect Window1::layoutRect(const QWidget* control) const { return m_layout->currentRect(control); }
+QRect Window1::layoutRect(const QWidget* control) const { return m_controls->layout().currentRect(control); }
 
 void Window1::createNonVisualObjects()
 {
-    auto makeTimer = [this](const char* name, int period) {
+    auto makeTimer = [this](W::Control id, const char* name, int period) {
         auto* timer = new QTimer(this);
-        addControl(QString::fromLatin1(name), -1, timer);
+        m_controls->add(id, name, timer);
         timer->setInterval(period);
         timer->setSingleShot(true);
         timer->stop();   // off until the program switches it on
-        bindEvents(QString::fromLatin1(name), timer);
     };
-    makeTimer("WQP640VersionsTimer", 250);
-    makeTimer("FTPTimer", 250);
-    makeTimer("SendAllTimer", 250);
+    makeTimer(W::WQP640VersionsTimer, "WQP640VersionsTimer", 250);
+    makeTimer(W::FTPTimer, "FTPTimer", 250);
+    makeTimer(W::SendAllTimer, "SendAllTimer", 250);
 
     m_serial1 = new SerialPort(this);
-    addControl(QStringLiteral("Serial1"), -1, m_serial1);
+    m_controls->add(W::Serial1, "Serial1", m_serial1);
     m_serial1->setBaud(12);   // 38400 bit/s, 8 data bits, no parity, 1 stop bit, no handshake
-    bindEvents(QStringLiteral("Serial1"), m_serial1);
 
-    makeTimer("OperatePollTimer", 1000);
+    makeTimer(W::OperatePollTimer, "OperatePollTimer", 1000);
 
     auto* thread = new CoopThread(this);
-    addControl(QStringLiteral("OperatePollThread"), -1, thread);
+    m_controls->add(W::OperatePollThread, "OperatePollThread", thread);
     thread->setPriority(5);
-    bindEvents(QStringLiteral("OperatePollThread"), thread);
-}
-
-// Focus order: within each container the controls that take the focus in ascending designed
-// order; a group box's controls at the group box's place; the pages after the tab panel.
-void Window1::setUpTabOrder()
-{
-    QList<QPair<QWidget*, int>> controls;
-    for (const Window1Layout::ControlRow& row : Window1Layout::rows())
-        controls.append({qobject_cast<QWidget*>(control(QString::fromLatin1(row.name), row.index)), row.tabOrder});
-    setDesignedTabOrder(m_content, controls);
 }
 
 // ---- Accessors --------------------------------------------------------------------------------
 
-QLabel* Window1::DisplayStatus() const { return typed<QLabel>("DisplayStatus"); }
-TabPanel* Window1::TabPanel1() const { return typed<TabPanel>("TabPanel1"); }
-QLabel* Window1::StaticText18() const { return typed<QLabel>("StaticText18"); }
-QComboBox* Window1::SerialPortMenu() const { return typed<QComboBox>("SerialPortMenu"); }
-QCheckBox* Window1::PortCheck() const { return typed<QCheckBox>("PortCheck"); }
-QLineEdit* Window1::PortField() const { return typed<QLineEdit>("PortField"); }
-QLabel* Window1::StaticText1() const { return typed<QLabel>("StaticText1"); }
-QGroupBox* Window1::GroupBox2() const { return typed<QGroupBox>("GroupBox2"); }
-QPushButton* Window1::DefaultButton() const { return typed<QPushButton>("DefaultButton"); }
-QPushButton* Window1::BrowseButton() const { return typed<QPushButton>("BrowseButton"); }
-QLineEdit* Window1::FolderPath() const { return typed<QLineEdit>("FolderPath"); }
-QLabel* Window1::StaticText21() const { return typed<QLabel>("StaticText21"); }
-QLabel* Window1::StaticText22() const { return typed<QLabel>("StaticText22"); }
-QLabel* Window1::Firmwareversionstext() const { return typed<QLabel>("Firmwareversionstext"); }
-QGroupBox* Window1::CheckNewFilesGroup() const { return typed<QGroupBox>("CheckNewFilesGroup"); }
-QPushButton* Window1::GetRevButton() const { return typed<QPushButton>("GetRevButton"); }
-QPushButton* Window1::CopyNewFilesButton() const { return typed<QPushButton>("CopyNewFilesButton"); }
-QGroupBox* Window1::DownloadGroup() const { return typed<QGroupBox>("DownloadGroup"); }
-QLabel* Window1::MCUinstalledText() const { return typed<QLabel>("MCUinstalledText"); }
-QLabel* Window1::StaticText6() const { return typed<QLabel>("StaticText6"); }
-QLabel* Window1::MCUavailableTextLabel() const { return typed<QLabel>("MCUavailableText"); }
-QPushButton* Window1::SendWQP640Button() const { return typed<QPushButton>("SendWQP640Button"); }
-QLabel* Window1::StaticText5() const { return typed<QLabel>("StaticText5"); }
-QLabel* Window1::StaticText23() const { return typed<QLabel>("StaticText23"); }
-QGroupBox* Window1::GroupBox1() const { return typed<QGroupBox>("GroupBox1"); }
-QTextEdit* Window1::StatusField() const { return typed<QTextEdit>("StatusField"); }
-QLabel* Window1::StaticText19() const { return typed<QLabel>("StaticText19"); }
-QTextEdit* Window1::TesterTermField() const { return typed<QTextEdit>("TesterTermField"); }
-QLineEdit* Window1::TesterField() const { return typed<QLineEdit>("TesterField"); }
-QPushButton* Window1::RefreshPortButton() const { return typed<QPushButton>("RefreshPortButton"); }
-QPushButton* Window1::TestCommunicationsButton() const { return typed<QPushButton>("TestCommunicationsButton"); }
-QPushButton* Window1::SaveConfigButton() const { return typed<QPushButton>("SaveConfigButton"); }
-QPushButton* Window1::RestoreConfigButton() const { return typed<QPushButton>("RestoreConfigButton"); }
-QPushButton* Window1::EditMacrosButton() const { return typed<QPushButton>("EditMacrosButton"); }
-QPushButton* Window1::ClearTextButton() const { return typed<QPushButton>("ClearTextButton"); }
-QPushButton* Window1::DisplayFaultTableButton() const { return typed<QPushButton>("DisplayFaultTableButton"); }
-QPushButton* Window1::ResetButton() const { return typed<QPushButton>("ResetButton"); }
+QLabel* Window1::DisplayStatus() const { return m_controls->get<QLabel>(W::DisplayStatus); }
+TabPanel* Window1::TabPanel1() const { return m_controls->get<TabPanel>(W::TabPanel1); }
+QLabel* Window1::StaticText18() const { return m_controls->get<QLabel>(W::StaticText18); }
+QComboBox* Window1::SerialPortMenu() const { return m_controls->get<QComboBox>(W::SerialPortMenu); }
+QCheckBox* Window1::PortCheck() const { return m_controls->get<QCheckBox>(W::PortCheck); }
+QLineEdit* Window1::PortField() const { return m_controls->get<QLineEdit>(W::PortField); }
+QLabel* Window1::StaticText1() const { return m_controls->get<QLabel>(W::StaticText1); }
+QGroupBox* Window1::GroupBox2() const { return m_controls->get<QGroupBox>(W::GroupBox2); }
+QPushButton* Window1::DefaultButton() const { return m_controls->get<QPushButton>(W::DefaultButton); }
+QPushButton* Window1::BrowseButton() const { return m_controls->get<QPushButton>(W::BrowseButton); }
+QLineEdit* Window1::FolderPath() const { return m_controls->get<QLineEdit>(W::FolderPath); }
+QLabel* Window1::StaticText21() const { return m_controls->get<QLabel>(W::StaticText21); }
+QLabel* Window1::StaticText22() const { return m_controls->get<QLabel>(W::StaticText22); }
+QLabel* Window1::Firmwareversionstext() const { return m_controls->get<QLabel>(W::Firmwareversionstext); }
+QGroupBox* Window1::CheckNewFilesGroup() const { return m_controls->get<QGroupBox>(W::CheckNewFilesGroup); }
+QPushButton* Window1::GetRevButton() const { return m_controls->get<QPushButton>(W::GetRevButton); }
+QPushButton* Window1::CopyNewFilesButton() const { return m_controls->get<QPushButton>(W::CopyNewFilesButton); }
+QGroupBox* Window1::DownloadGroup() const { return m_controls->get<QGroupBox>(W::DownloadGroup); }
+QLabel* Window1::MCUinstalledText() const { return m_controls->get<QLabel>(W::MCUinstalledText); }
+QLabel* Window1::StaticText6() const { return m_controls->get<QLabel>(W::StaticText6); }
+QLabel* Window1::MCUavailableTextLabel() const { return m_controls->get<QLabel>(W::MCUavailableText); }
+QPushButton* Window1::SendWQP640Button() const { return m_controls->get<QPushButton>(W::SendWQP640Button); }
+QLabel* Window1::StaticText5() const { return m_controls->get<QLabel>(W::StaticText5); }
+QLabel* Window1::StaticText23() const { return m_controls->get<QLabel>(W::StaticText23); }
+QGroupBox* Window1::GroupBox1() const { return m_controls->get<QGroupBox>(W::GroupBox1); }
+QTextEdit* Window1::StatusField() const { return m_controls->get<QTextEdit>(W::StatusField); }
+QLabel* Window1::StaticText19() const { return m_controls->get<QLabel>(W::StaticText19); }
+QTextEdit* Window1::TesterTermField() const { return m_controls->get<QTextEdit>(W::TesterTermField); }
+QLineEdit* Window1::TesterField() const { return m_controls->get<QLineEdit>(W::TesterField); }
+QPushButton* Window1::RefreshPortButton() const { return m_controls->get<QPushButton>(W::RefreshPortButton); }
+QPushButton* Window1::TestCommunicationsButton() const { return m_controls->get<QPushButton>(W::TestCommunicationsButton); }
+QPushButton* Window1::SaveConfigButton() const { return m_controls->get<QPushButton>(W::SaveConfigButton); }
+QPushButton* Window1::RestoreConfigButton() const { return m_controls->get<QPushButton>(W::RestoreConfigButton); }
+QPushButton* Window1::EditMacrosButton() const { return m_controls->get<QPushButton>(W::EditMacrosButton); }
+QPushButton* Window1::ClearTextButton() const { return m_controls->get<QPushButton>(W::ClearTextButton); }
+QPushButton* Window1::DisplayFaultTableButton() const { return m_controls->get<QPushButton>(W::DisplayFaultTableButton); }
+QPushButton* Window1::ResetButton() const { return m_controls->get<QPushButton>(W::ResetButton); }
 ::CommandMacroButton* Window1::CommandMacroButton(int index) const
 {
-    return static_cast<::CommandMacroButton*>(control(QStringLiteral("CommandMacroButton"), index));
+    return m_controls->get<::CommandMacroButton>(W::CommandMacroButton, index);
 }
-QGroupBox* Window1::ModeGroup() const { return typed<QGroupBox>("ModeGroup"); }
-QRadioButton* Window1::RBModeAuto() const { return typed<QRadioButton>("RBModeAuto"); }
-QRadioButton* Window1::RBModeMan() const { return typed<QRadioButton>("RBModeMan"); }
-QRadioButton* Window1::RBModeBypass() const { return typed<QRadioButton>("RBModeBypass"); }
-QGroupBox* Window1::AntennaGroup() const { return typed<QGroupBox>("AntennaGroup"); }
-QRadioButton* Window1::RBAntenna1() const { return typed<QRadioButton>("RBAntenna1"); }
-QRadioButton* Window1::RBAntenna2() const { return typed<QRadioButton>("RBAntenna2"); }
-QRadioButton* Window1::RBAntenna3() const { return typed<QRadioButton>("RBAntenna3"); }
-QGroupBox* Window1::OthersGroup() const { return typed<QGroupBox>("OthersGroup"); }
-QCheckBox* Window1::CBOthersSide() const { return typed<QCheckBox>("CBOthersSide"); }
-QCheckBox* Window1::CBOthersBypassed() const { return typed<QCheckBox>("CBOthersBypassed"); }
-QCheckBox* Window1::CBOthersAtt() const { return typed<QCheckBox>("CBOthersAtt"); }
-QCheckBox* Window1::CBOthersAmp() const { return typed<QCheckBox>("CBOthersAmp"); }
-QPushButton* Window1::PBTune() const { return typed<QPushButton>("PBTune"); }
-QPushButton* Window1::PBMemorize() const { return typed<QPushButton>("PBMemorize"); }
-QGroupBox* Window1::CapacitanceGroup() const { return typed<QGroupBox>("CapacitanceGroup"); }
-QLineEdit* Window1::TFCapacitance() const { return typed<QLineEdit>("TFCapacitance"); }
-UpDownArrows* Window1::UDCapacitance() const { return typed<UpDownArrows>("UDCapacitance"); }
+QGroupBox* Window1::ModeGroup() const { return m_controls->get<QGroupBox>(W::ModeGroup); }
+QRadioButton* Window1::RBModeAuto() const { return m_controls->get<QRadioButton>(W::RBModeAuto); }
+QRadioButton* Window1::RBModeMan() const { return m_controls->get<QRadioButton>(W::RBModeMan); }
+QRadioButton* Window1::RBModeBypass() const { return m_controls->get<QRadioButton>(W::RBModeBypass); }
+QGroupBox* Window1::AntennaGroup() const { return m_controls->get<QGroupBox>(W::AntennaGroup); }
+QRadioButton* Window1::RBAntenna1() const { return m_controls->get<QRadioButton>(W::RBAntenna1); }
+QRadioButton* Window1::RBAntenna2() const { return m_controls->get<QRadioButton>(W::RBAntenna2); }
+QRadioButton* Window1::RBAntenna3() const { return m_controls->get<QRadioButton>(W::RBAntenna3); }
+QGroupBox* Window1::OthersGroup() const { return m_controls->get<QGroupBox>(W::OthersGroup); }
+QCheckBox* Window1::CBOthersSide() const { return m_controls->get<QCheckBox>(W::CBOthersSide); }
+QCheckBox* Window1::CBOthersBypassed() const { return m_controls->get<QCheckBox>(W::CBOthersBypassed); }
+QCheckBox* Window1::CBOthersAtt() const { return m_controls->get<QCheckBox>(W::CBOthersAtt); }
+QCheckBox* Window1::CBOthersAmp() const { return m_controls->get<QCheckBox>(W::CBOthersAmp); }
+QPushButton* Window1::PBTune() const { return m_controls->get<QPushButton>(W::PBTune); }
+QPushButton* Window1::PBMemorize() const { return m_controls->get<QPushButton>(W::PBMemorize); }
+QGroupBox* Window1::CapacitanceGroup() const { return m_controls->get<QGroupBox>(W::CapacitanceGroup); }
+QLineEdit* Window1::TFCapacitance() const { return m_controls->get<QLineEdit>(W::TFCapacitance); }
+UpDownArrows* Window1::UDCapacitance() const { return m_controls->get<UpDownArrows>(W::UDCapacitance); }
 ::CBCapacitor* Window1::CBCapacitor(int index) const
 {
-    return static_cast<::CBCapacitor*>(control(QStringLiteral("CBCapacitor"), index));
+    return m_controls->get<::CBCapacitor>(W::CBCapacitor, index);
 }
-QGroupBox* Window1::InductanceGroup() const { return typed<QGroupBox>("InductanceGroup"); }
-QLineEdit* Window1::TFInductance() const { return typed<QLineEdit>("TFInductance"); }
-UpDownArrows* Window1::UDInductance() const { return typed<UpDownArrows>("UDInductance"); }
+QGroupBox* Window1::InductanceGroup() const { return m_controls->get<QGroupBox>(W::InductanceGroup); }
+QLineEdit* Window1::TFInductance() const { return m_controls->get<QLineEdit>(W::TFInductance); }
+UpDownArrows* Window1::UDInductance() const { return m_controls->get<UpDownArrows>(W::UDInductance); }
 ::CBInductor* Window1::CBInductor(int index) const
 {
-    return static_cast<::CBInductor*>(control(QStringLiteral("CBInductor"), index));
+    return m_controls->get<::CBInductor>(W::CBInductor, index);
 }
-QGroupBox* Window1::LastObservedGroup() const { return typed<QGroupBox>("LastObservedGroup"); }
-QLabel* Window1::Label1() const { return typed<QLabel>("Label1"); }
-QLabel* Window1::Label2() const { return typed<QLabel>("Label2"); }
-QLabel* Window1::Label3() const { return typed<QLabel>("Label3"); }
-QLabel* Window1::Label4() const { return typed<QLabel>("Label4"); }
-QLabel* Window1::Label5() const { return typed<QLabel>("Label5"); }
-QLabel* Window1::Label6() const { return typed<QLabel>("Label6"); }
-QLabel* Window1::Label7() const { return typed<QLabel>("Label7"); }
-QLabel* Window1::LastObservedFreq() const { return typed<QLabel>("LastObservedFreq"); }
-QLabel* Window1::LastObservedVRFL() const { return typed<QLabel>("LastObservedVRFL"); }
-QLabel* Window1::LastObservedVSWR() const { return typed<QLabel>("LastObservedVSWR"); }
-QLabel* Window1::LastObservedBypassVSWR() const { return typed<QLabel>("LastObservedBypassVSWR"); }
-QLabel* Window1::LastObservedBand() const { return typed<QLabel>("LastObservedBand"); }
-QLabel* Window1::LastObservedTuneState() const { return typed<QLabel>("LastObservedTuneState"); }
-QLabel* Window1::LastObservedVFWD() const { return typed<QLabel>("LastObservedVFWD"); }
-QPushButton* Window1::PerBandConfigButton() const { return typed<QPushButton>("PerBandConfigButton"); }
-QLabel* Window1::FaultLabel() const { return typed<QLabel>("FaultLabel"); }
-QCheckBox* Window1::cbPower() const { return typed<QCheckBox>("cbPower"); }
-QPushButton* Window1::EraseMemoriesButton() const { return typed<QPushButton>("EraseMemoriesButton"); }
-QTimer* Window1::WQP640VersionsTimer() const { return typed<QTimer>("WQP640VersionsTimer"); }
-QTimer* Window1::FTPTimer() const { return typed<QTimer>("FTPTimer"); }
-QTimer* Window1::SendAllTimer() const { return typed<QTimer>("SendAllTimer"); }
-QTimer* Window1::OperatePollTimer() const { return typed<QTimer>("OperatePollTimer"); }
-CoopThread* Window1::OperatePollThread() const { return typed<CoopThread>("OperatePollThread"); }
+QGroupBox* Window1::LastObservedGroup() const { return m_controls->get<QGroupBox>(W::LastObservedGroup); }
+QLabel* Window1::Label1() const { return m_controls->get<QLabel>(W::Label1); }
+QLabel* Window1::Label2() const { return m_controls->get<QLabel>(W::Label2); }
+QLabel* Window1::Label3() const { return m_controls->get<QLabel>(W::Label3); }
+QLabel* Window1::Label4() const { return m_controls->get<QLabel>(W::Label4); }
+QLabel* Window1::Label5() const { return m_controls->get<QLabel>(W::Label5); }
+QLabel* Window1::Label6() const { return m_controls->get<QLabel>(W::Label6); }
+QLabel* Window1::Label7() const { return m_controls->get<QLabel>(W::Label7); }
+QLabel* Window1::LastObservedFreq() const { return m_controls->get<QLabel>(W::LastObservedFreq); }
+QLabel* Window1::LastObservedVRFL() const { return m_controls->get<QLabel>(W::LastObservedVRFL); }
+QLabel* Window1::LastObservedVSWR() const { return m_controls->get<QLabel>(W::LastObservedVSWR); }
+QLabel* Window1::LastObservedBypassVSWR() const { return m_controls->get<QLabel>(W::LastObservedBypassVSWR); }
+QLabel* Window1::LastObservedBand() const { return m_controls->get<QLabel>(W::LastObservedBand); }
+QLabel* Window1::LastObservedTuneState() const { return m_controls->get<QLabel>(W::LastObservedTuneState); }
+QLabel* Window1::LastObservedVFWD() const { return m_controls->get<QLabel>(W::LastObservedVFWD); }
+QPushButton* Window1::PerBandConfigButton() const { return m_controls->get<QPushButton>(W::PerBandConfigButton); }
+QLabel* Window1::FaultLabel() const { return m_controls->get<QLabel>(W::FaultLabel); }
+QCheckBox* Window1::cbPower() const { return m_controls->get<QCheckBox>(W::cbPower); }
+QPushButton* Window1::EraseMemoriesButton() const { return m_controls->get<QPushButton>(W::EraseMemoriesButton); }
+QTimer* Window1::WQP640VersionsTimer() const { return m_controls->get<QTimer>(W::WQP640VersionsTimer); }
+QTimer* Window1::FTPTimer() const { return m_controls->get<QTimer>(W::FTPTimer); }
+QTimer* Window1::SendAllTimer() const { return m_controls->get<QTimer>(W::SendAllTimer); }
+QTimer* Window1::OperatePollTimer() const { return m_controls->get<QTimer>(W::OperatePollTimer); }
+CoopThread* Window1::OperatePollThread() const { return m_controls->get<CoopThread>(W::OperatePollThread); }
 
 bool Window1::CommandKeyDown() { return ControlEvents::commandKeyDown(); }
 bool Window1::IsContextualClick() { return ControlEvents::contextualClick(); }

@@ -17,9 +17,10 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
+class ControlBuilder;
 class ControlEvents;
-class ControlLayout;
 class CoopThread;
 class QAction;
 class QCheckBox;
@@ -34,9 +35,7 @@ class QTextEdit;
 class QTimer;
 class TabPanel;
 class UpDownArrows;
-namespace Window1Layout {
 struct ControlRow;
-}
 
 class Window1 : public QMainWindow, public Window1Api {
     Q_OBJECT
@@ -385,20 +384,12 @@ private:
 
     void Layout();
     void CreateControls();
-    void CreateControls0();
-    void CreateControls1();
-    void CreateControls2();
-    void CreateControls3();
     void AddMenuHandlers();
 
-    void createRows(int step);
-    QWidget* createControl(const Window1Layout::ControlRow& row);
-    void bindEvents(const QString& name, QObject* control);
+    // The control of a row that has a class of its own, or nullptr for the row's usual kind.
+    static QWidget* makeControl(const ControlRow& row, QWidget* parent);
     void createNonVisualObjects();
-    void setUpTabOrder();
-    void addControl(const QString& name, int index, QObject* control);
-    template <typename T>
-    T* typed(const char* name) const;
+    void bindEvents();
     QAction* menuItem(const QString& name) const;
     QMenu* menuByName(const QString& name) const;
 
@@ -407,13 +398,9 @@ private:
 
     QWidget* m_content = nullptr;
     bool m_framed = false;   // placed on the screen with the window manager's frame
-    ControlLayout* m_layout = nullptr;
+    std::unique_ptr<ControlBuilder> m_controls;
     ControlEvents* m_events = nullptr;
     SerialPort* m_serial1 = nullptr;
-    QHash<QString, QObject*> m_controls;
-    QVector<::CommandMacroButton*> m_commandMacroButtons;
-    QVector<::CBCapacitor*> m_capacitors;
-    QVector<::CBInductor*> m_inductors;
     QVector<std::function<void()>> m_openHandlers;   // control open events, in creation order
     QVector<std::function<void()>> m_closeHandlers;  // control close events
     bool m_closed = false;

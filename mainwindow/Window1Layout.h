@@ -3,68 +3,42 @@
 // control array), in creation order. Left and top are in the window's content coordinates,
 // also for controls on a tab page or inside a group box; sizes are width by height.
 
-#include <QRect>
-#include <QRgb>
+#include "platform/ControlRows.h"
+
 #include <span>
 
 namespace Window1Layout {
 
-enum class Kind {
-    Label,
-    TabPanel,
-    PopupMenu,
-    CheckBox,
-    TextField,
-    GroupBox,
-    PushButton,
-    TextArea,
-    RadioButton,
-    UpDownArrows,
+// The window's constants for its controls (members of an array share one) and its non-visual
+// objects, in layout order.
+enum Control : int {
+    DisplayStatus, TabPanel1, StaticText18, SerialPortMenu, PortCheck, PortField, StaticText1, GroupBox2,
+    DefaultButton, BrowseButton, FolderPath, StaticText21, StaticText22, Firmwareversionstext,
+    CheckNewFilesGroup, GetRevButton, CopyNewFilesButton, DownloadGroup, MCUinstalledText, StaticText6,
+    MCUavailableText, SendWQP640Button, StaticText5, StaticText23, GroupBox1, StatusField, StaticText19,
+    TesterTermField, TesterField, RefreshPortButton, TestCommunicationsButton, SaveConfigButton,
+    RestoreConfigButton, EditMacrosButton, ClearTextButton, DisplayFaultTableButton, ResetButton,
+    CommandMacroButton, ModeGroup, RBModeAuto, RBModeMan, RBModeBypass, AntennaGroup, RBAntenna1, RBAntenna2,
+    RBAntenna3, OthersGroup, CBOthersSide, CBOthersBypassed, CBOthersAtt, CBOthersAmp, PBTune, PBMemorize,
+    CapacitanceGroup, TFCapacitance, UDCapacitance, CBCapacitor, InductanceGroup, TFInductance, UDInductance,
+    CBInductor, LastObservedGroup, Label1, Label2, Label3, Label4, Label5, Label6, Label7, LastObservedFreq,
+    LastObservedVRFL, LastObservedVSWR, LastObservedBypassVSWR, LastObservedBand, LastObservedTuneState,
+    LastObservedVFWD, PerBandConfigButton, FaultLabel, cbPower, EraseMemoriesButton,
+    // The non-visual objects
+    WQP640VersionsTimer, FTPTimer, SendAllTimer, Serial1, OperatePollTimer, OperatePollThread,
 };
 
-enum class Align { Default, Left, Centre, Right };
+using ControlRow = ::ControlRow;
 
-// Flags of a row.
-enum : unsigned {
-    Disabled = 1,     // created disabled
-    Hidden = 2,       // created hidden
-    MultiLine = 4,    // a label that wraps its text
-    TakesTab = 8,     // a text control that keeps the Tab key instead of passing the focus on
-    ReadOnly = 16,    // a text control the user cannot type into
-    NoFocus = 32,     // never takes the keyboard focus
-    Bold = 64,
-    HScrollBar = 128, // a text area with a horizontal scroll bar (long lines do not wrap)
-    VScrollBar = 256, // a text area with a vertical scroll bar
-};
-
-// Designed colours (0 means the control's usual black text).
+// Designed colours.
 inline constexpr QRgb HeadingBlue = 0xFF0046D7;
 inline constexpr QRgb FaultRed = 0xFFD20000;
 
-struct ControlRow {
-    int step;              // creation step 0 to 3
-    const char* name;      // designed name; members of an array share the array's name
-    int index;             // member index for a control array, -1 otherwise
-    Kind kind;
-    const char* parent;    // nullptr: the window; "page": the tab page; otherwise a group box
-    int page;              // 0: on the window; 1 to 5: page of the tab panel
-    int left, top, width, height;
-    const char* text;      // caption or initial text
-    int tabOrder;          // focus order among the controls of the same container
-    unsigned locks;        // Lock:: edges
-    int fontSize;          // 0: the platform's default control text size; otherwise points
-    QRgb textColour;       // 0: black
-    Align align;
-    unsigned flags;
-    const char* tooltip;   // nullptr: none
-
-    QRect designedRect() const { return QRect(left, top, width, height); }
-};
-
 // Every designed control, in creation order.
 std::span<const ControlRow> rows();
-// The row of a control by name (and index for an array member), or nullptr.
-const ControlRow* find(const char* name, int index = -1);
+
+inline constexpr int CommandMacroCount = 16;   // members of CommandMacroButton
+inline constexpr int RelayCount = 8;           // members of CBCapacitor and of CBInductor
 
 // The tab captions of the tab panel, in page order.
 inline constexpr const char* TabCaptions = "Port\rFirmware\rOperate\rConfiguration\rCommand Tester";

@@ -74,6 +74,20 @@ void ControlLayout::add(QWidget* control, const QRect& designed, unsigned locks)
     m_entries.append(Entry{control, designed, locks});
 }
 
+void ControlLayout::setDesignedRect(const QWidget* control, const QRect& designed)
+{
+    const int i = m_index.value(control, -1);
+    if (i >= 0)
+        m_entries[i].designed = designed;
+}
+
+void ControlLayout::setPresentRect(const QWidget* control, const QRect& present)
+{
+    const QSize size = m_content->size();
+    const QSize back(m_designedSize.width() - size.width(), m_designedSize.height() - size.height());
+    setDesignedRect(control, lockedRect(present, locks(control), back));
+}
+
 QPoint ControlLayout::originOf(const QWidget* parent) const
 {
     if (!parent || parent == m_content)

@@ -57,6 +57,14 @@ public:
     // Adds a control; a parent must be added before the controls inside it.
     void add(QWidget* control, const QRect& designed, unsigned locks);
 
+    // Gives a control a new designed rectangle (a control that grows to its content); the next
+    // placing puts it there.
+    void setDesignedRect(const QWidget* control, const QRect& designed);
+
+    // Gives a control the designed rectangle that its locks carry to `present` at the content
+    // area's present size (a control that the user moves, as with a splitter).
+    void setPresentRect(const QWidget* control, const QRect& present);
+
     // Places every control for the content area's present size.
     void apply();
 

@@ -1,6 +1,7 @@
 #include "windows/AboutWindow.h"
 #include "link/App.h"
 #include "link/Globals.h"
+#include "platform/ControlRows.h"
 #include "windows/IconCanvas.h"
 #include "windows/LicenseView.h"
 #include "windows/Pictures.h"
@@ -13,16 +14,44 @@
 #include <QPushButton>
 
 namespace {
+
+constexpr QSize kDesignedSize(398, 213);
+
+namespace Id {
+enum : int { GroupBox1, StaticText2, Canvas1, StaticText1, PushButton1, PushButton2 };
+}
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr TextAlign Cntr = TextAlign::Centre;
+constexpr unsigned NoLk = Lock::None;
+
+// "OK" is the default button: Return presses it. There is no cancel button.
+// clang-format off
+const ControlRow kControls[] = {
+//   id                name            idx  kind         parent        pg  left   top   wid   hgt  text                        tab  locks  flags              sz  cl  align  tooltip
+    {Id::GroupBox1,    "GroupBox1",     -1, GroupBox,    nullptr,       0,   20,   20,  358,  141, "",                          0, NoLk,  0,                  0,  0, Dflt,  nullptr},
+    {Id::StaticText2,  "StaticText2",   -1, Label,       "GroupBox1",   0,  127,   54,  144,   20, "",                          0, NoLk,  Points,            12,  0, Cntr,  nullptr},
+    {Id::Canvas1,      "Canvas1",       -1, Custom,      "GroupBox1",   0,   37,   34,   51,   51, "",                          1, NoLk,  0,                  0,  0, Dflt,  nullptr},
+    {Id::StaticText1,  "StaticText1",   -1, Label,       "GroupBox1",   0,  127,   34,  144,   20, "Quorvane WQP640 Utility",   2, NoLk,  0,                  0,  0, Cntr,  nullptr},
+    {Id::PushButton1,  "PushButton1",   -1, PushButton,  nullptr,       0,   20,  176,  182,   20, "View License Agreement",    1, NoLk,  0,                  0,  0, Dflt,  nullptr},
+    {Id::PushButton2,  "PushButton2",   -1, PushButton,  nullptr,       0,  292,  176,   86,   20, "OK",                        2, NoLk,  PressedByReturn,    0,  0, Dflt,  nullptr},
+};
+// clang-format on
+
 // The designed width of the name and version labels fits narrower system fonts than ours;
 // a text that does not fit widens its label about the same centre instead of being cut.
-void widenToFit(QLabel* label)
+void widenToFit(ControlBuilder& controls, QLabel* label)
 {
+    const QRect designed = controls.layout().designedRect(label);
     const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 6;
-    if (needed <= label->width())
+    if (needed <= designed.width())
         return;
-    const int grow = needed - label->width();
-    label->setGeometry(label->x() - grow / 2, label->y(), needed, label->height());
+    const int grow = needed - designed.width();
+    controls.redesign(label, QRect(designed.left() - grow / 2, designed.top(), needed, designed.height()));
 }
+
 } // namespace
 
 AboutWindow::AboutWindow()
@@ -30,57 +59,31 @@ AboutWindow::AboutWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(398, 213);
+    setFixedSize(kDesignedSize);
 
-    // Positions inside the group box are its own: the designed window positions less (20, 20).
-    m_groupBox1 = new QGroupBox(this);
-    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_groupBox1->setGeometry(20, 20, 358, 141);
-
-    m_staticText2 = new QLabel(m_groupBox1);
-    m_staticText2->setObjectName(QStringLiteral("StaticText2"));
-    m_staticText2->setGeometry(127 - 20, 54 - 20, 144, 20);
-    m_staticText2->setAlignment(Qt::AlignCenter);
-    m_staticText2->setTextFormat(Qt::PlainText);
-    QFont twelve = m_staticText2->font();
-    twelve.setPointSize(12);
-    m_staticText2->setFont(twelve);
-    StaticText2_Open();
-
-    m_canvas1 = new IconCanvas(m_groupBox1);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas1->setGeometry(37 - 20, 34 - 20, 51, 51);
+    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
+    });
+    controls.build(kControls);
+    controls.finish();
+    m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
+    m_staticText2 = controls.get<QLabel>(Id::StaticText2);
+    m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
     m_canvas1->setBackdrop(Pictures::icon48());
+    m_staticText1 = controls.get<QLabel>(Id::StaticText1);
+    m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);
+    m_pushButton2 = controls.get<QPushButton>(Id::PushButton2);
+    StaticText2_Open();
+    widenToFit(controls, m_staticText1);
+    widenToFit(controls, m_staticText2);
 
-    m_staticText1 = new QLabel(QStringLiteral("Quorvane WQP640 Utility"), m_groupBox1);
-    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
-    m_staticText1->setGeometry(127 - 20, 34 - 20, 144, 20);
-    m_staticText1->setAlignment(Qt::AlignCenter);
-    m_staticText1->setTextFormat(Qt::PlainText);
-    widenToFit(m_staticText1);
-
-    m_pushButton1 = new QPushButton(QStringLiteral("View License Agreement"), this);
-    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
-    m_pushButton1->setGeometry(20, 176, 182, 20);
-    m_pushButton1->setAutoDefault(false);
     connect(m_pushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-
-    // "OK" is the default button: Return presses it. There is no cancel button.
-    m_pushButton2 = new QPushButton(QStringLiteral("OK"), this);
-    m_pushButton2->setObjectName(QStringLiteral("PushButton2"));
-    m_pushButton2->setGeometry(292, 176, 86, 20);
-    m_pushButton2->setAutoDefault(false);
-    m_pushButton2->setDefault(true);
     connect(m_pushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 
     WindowPlacement::overParent(this);
 }
 
-void AboutWindow::StaticText2_Open()
-{
-    m_staticText2->setText(QStringLiteral("Version ") + App::ShortVersion());
-    widenToFit(m_staticText2);
-}
+void AboutWindow::StaticText2_Open() { m_staticText2->setText(QStringLiteral("Version ") + App::ShortVersion()); }
 
 void AboutWindow::PushButton1_Action()
 {

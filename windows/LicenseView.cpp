@@ -1,5 +1,6 @@
 #include "windows/LicenseView.h"
 #include "link/Globals.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "windows/ProgressWheel.h"
@@ -13,11 +14,32 @@
 #include <QTextEdit>
 
 namespace {
-constexpr int kDesignedWidth = 765;
-constexpr int kDesignedHeight = 503;
-const QRect kTextArea(13, 14, 739, 438);
-const QRect kCloseButton(654, 466, 80, 20);
+
+constexpr QSize kDesignedSize(765, 503);
+
+namespace Id {
+enum : int { TextArea1, ProgressWheel1, PushButton1 };
 }
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr unsigned NoLk = Lock::None;
+constexpr unsigned All = Lock::All;
+constexpr unsigned RB = Lock::Right | Lock::Bottom;
+
+// The text area keeps its distance to all four edges, "Close" to the right and bottom edges;
+// the wheel sits on the text area, centred on it, and stays where it is on it.
+// clang-format off
+const ControlRow kControls[] = {
+//   id                   name               idx  kind         parent        pg  left   top   wid   hgt  text      tab  locks  flags                                     sz  cl  align  tooltip
+    {Id::TextArea1,       "TextArea1",        -1, TextArea,    nullptr,       0,   13,   14,  739,  438, "",        0, All,   ReadOnly | VScrollBar | PlatformColours,   0,  0, Dflt,  nullptr},
+    {Id::ProgressWheel1,  "ProgressWheel1",   -1, Custom,      "TextArea1",   0,  366,  217,   32,   32, "",        0, NoLk,  0,                                         0,  0, Dflt,  nullptr},
+    {Id::PushButton1,     "PushButton1",      -1, PushButton,  nullptr,       0,  654,  466,   80,   20, "Close",   1, RB,    0,                                         0,  0, Dflt,  nullptr},
+};
+// clang-format on
+
+} // namespace
 
 LicenseView* LicenseView::openNew(LicenseView* viewer)
 {
@@ -32,31 +54,23 @@ LicenseView::LicenseView()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString());
-    setFixedSize(kDesignedWidth, kDesignedHeight);
+    setFixedSize(kDesignedSize);
 
-    m_textArea1 = new QTextEdit(this);
-    m_textArea1->setObjectName(QStringLiteral("TextArea1"));
-    m_textArea1->setGeometry(kTextArea);
-    m_textArea1->setReadOnly(true);
-    m_textArea1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_textArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_textArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_textArea1->setLineWrapMode(QTextEdit::WidgetWidth);
-    m_textArea1->setTabChangesFocus(true);
+    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.kind == ControlKind::Custom ? new ProgressWheel(parent) : nullptr;
+    });
+    controls.build(kControls);
+    controls.finish();
+    m_textArea1 = controls.get<QTextEdit>(Id::TextArea1);
+    m_progressWheel1 = controls.get<ProgressWheel>(Id::ProgressWheel1);
+    m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);
+
+    // Black text on white in every state.
     QPalette palette = m_textArea1->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     m_textArea1->setPalette(palette);
 
-    // The wheel sits on the text area, centred on it.
-    m_progressWheel1 = new ProgressWheel(m_textArea1);
-    m_progressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    m_progressWheel1->setGeometry(366 - kTextArea.left(), 217 - kTextArea.top(), 32, 32);
-
-    m_pushButton1 = new QPushButton(QStringLiteral("Close"), this);
-    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
-    m_pushButton1->setGeometry(kCloseButton);
-    m_pushButton1->setAutoDefault(false);
     connect(m_pushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
 
     WindowPlacement::overParent(this);
@@ -93,17 +107,6 @@ void LicenseView::Event_Open()
 void LicenseView::PushButton1_Action() { close(); }
 
 void LicenseView::reject() { PushButton1_Action(); }
-
-void LicenseView::resizeEvent(QResizeEvent* e)
-{
-    // The text area keeps its distance to all four edges, "Close" to the right and bottom
-    // edges; the wheel stays where it is on the text area.
-    const int dw = width() - kDesignedWidth;
-    const int dh = height() - kDesignedHeight;
-    m_textArea1->setGeometry(kTextArea.adjusted(0, 0, dw, dh));
-    m_pushButton1->move(kCloseButton.left() + dw, kCloseButton.top() + dh);
-    QDialog::resizeEvent(e);
-}
 
 void LicenseView::closeEvent(QCloseEvent* e)
 {

@@ -1,10 +1,37 @@
 #include "windows/MyMsgBoxWin.h"
+#include "platform/ControlRows.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+constexpr QSize kDesignedSize(382, 137);
+
+namespace Id {
+enum : int { Canvas1, MyMsgBoxText, PushButton1 };
+}
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr TextAlign TopLf = TextAlign::TopLeft;
+constexpr unsigned NoLk = Lock::None;
+
+// The controls keep their places when the box is made larger.
+// clang-format off
+const ControlRow kControls[] = {
+//   id                 name             idx  kind         parent    pg  left   top   wid  hgt  text   tab  locks  flags              sz  cl  align   tooltip
+    {Id::Canvas1,       "Canvas1",        -1, Custom,      nullptr,   0,   20,   41,   48,  48, "",     0, NoLk,  0,                  0,  0, Dflt,   nullptr},
+    {Id::MyMsgBoxText,  "MyMsgBoxText",   -1, Label,       nullptr,   0,   88,   41,  266,  76, "",     1, NoLk,  MultiLine | Bold,   0,  0, TopLf,  nullptr},
+    {Id::PushButton1,   "PushButton1",    -1, PushButton,  nullptr,   0,  274,  105,   80,  20, "OK",   2, NoLk,  0,                  0,  0, Dflt,   nullptr},
+};
+// clang-format on
+
+} // namespace
 
 void MyMsgBoxWin::showMessage(const QString& text)
 {
@@ -19,30 +46,20 @@ MyMsgBoxWin::MyMsgBoxWin()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString());
-    resize(382, 137);
-    setMinimumSize(382, 137);
+    resize(kDesignedSize);
+    setMinimumSize(kDesignedSize);
 
-    m_canvas1 = new IconCanvas(this);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas1->setGeometry(20, 41, 48, 48);
+    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
+    });
+    controls.build(kControls);
+    controls.finish();
+    m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
     m_canvas1->setBackdrop(Pictures::icon48());
-
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("MyMsgBoxText"));
-    m_text->setGeometry(88, 41, 266, 76);
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
-    QFont bold = m_text->font();
-    bold.setBold(true);
-    m_text->setFont(bold);
+    m_text = controls.get<QLabel>(Id::MyMsgBoxText);
+    m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);
 
     // "OK" is the cancel button: Escape presses it (reject). Return presses nothing.
-    m_pushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
-    m_pushButton1->setGeometry(274, 105, 80, 20);
-    m_pushButton1->setAutoDefault(false);
     connect(m_pushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
 }
 

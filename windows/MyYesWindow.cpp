@@ -1,5 +1,6 @@
 #include "windows/MyYesWindow.h"
 #include "link/Window1Api.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
@@ -12,13 +13,39 @@
 #include <algorithm>
 
 namespace {
-constexpr int kDesignedHeight = 185;
-constexpr int kButtonTop = 157;
-// The labels' designed places inside the group box (window positions less its corner at 7, 24).
-constexpr QRect kQuestion(80 - 7, 39 - 24, 410, 48);
-constexpr QRect kDetail(80 - 7, 89 - 24, 410, 48);
-constexpr int kGroupHeight = 121;
+
+constexpr QSize kDesignedSize(509, 185);
+
+namespace Id {
+enum : int { GroupBox1, LabelText2, LabelText, Canvas1, YesButton, CancelButton };
 }
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr TextAlign TopLf = TextAlign::TopLeft;
+constexpr unsigned NoLk = Lock::None;
+constexpr unsigned Bottom = Lock::Bottom;
+
+// The buttons keep their distance to the bottom edge; everything else stays put.
+// clang-format off
+const ControlRow kControls[] = {
+//   id                 name             idx  kind         parent        pg  left   top   wid   hgt  text       tab  locks    flags                        sz  cl  align   tooltip
+    {Id::GroupBox1,     "GroupBox1",      -1, GroupBox,    nullptr,       0,    7,   24,  495,  121, "",         0, NoLk,    0,                            0,  0, Dflt,   nullptr},
+    {Id::LabelText2,    "LabelText2",     -1, Label,       "GroupBox1",   0,   80,   89,  410,   48, "",         0, NoLk,    MultiLine,                    0,  0, TopLf,  nullptr},
+    {Id::LabelText,     "LabelText",      -1, Label,       "GroupBox1",   0,   80,   39,  410,   48, "",         1, NoLk,    MultiLine | Bold | Points,   14,  0, TopLf,  nullptr},
+    {Id::Canvas1,       "Canvas1",        -1, Custom,      "GroupBox1",   0,   14,   39,   48,   48, "",         2, NoLk,    0,                            0,  0, Dflt,   nullptr},
+    {Id::YesButton,     "YesButton",      -1, PushButton,  nullptr,       0,  318,  157,   80,   20, "Yes",      1, Bottom,  0,                            0,  0, Dflt,   nullptr},
+    {Id::CancelButton,  "CancelButton",   -1, PushButton,  nullptr,       0,  410,  157,   80,   20, "Cancel",   2, Bottom,  0,                            0,  0, Dflt,   nullptr},
+};
+// clang-format on
+
+const ControlRow& rowOf(int id)
+{
+    return *std::find_if(std::begin(kControls), std::end(kControls), [id](const ControlRow& row) { return row.id == id; });
+}
+
+} // namespace
 
 MyYesWindow* MyYesWindow::openNew(MyYesWindow* box)
 {
@@ -47,15 +74,19 @@ void MyYesWindow::FitTexts()
     const auto needed = [](const QLabel* label, const QRect& designed) {
         return std::max(designed.height(), label->heightForWidth(designed.width()));
     };
-    const int question = needed(m_labelText, kQuestion);
-    m_labelText->setGeometry(QRect(kQuestion.topLeft(), QSize(kQuestion.width(), question)));
-    const QRect detail(kDetail.left(), kDetail.top() + question - kQuestion.height(), kDetail.width(), needed(m_labelText2, kDetail));
-    m_labelText2->setGeometry(detail);
-    const int growth = detail.bottom() - kDetail.bottom();
-    m_groupBox1->resize(m_groupBox1->width(), kGroupHeight + growth);
-    setMinimumHeight(kDesignedHeight + growth);
+    const QRect designedQuestion = rowOf(Id::LabelText).designedRect();
+    const QRect designedDetail = rowOf(Id::LabelText2).designedRect();
+    const int question = needed(m_labelText, designedQuestion);
+    m_layout->setDesignedRect(m_labelText, QRect(designedQuestion.topLeft(), QSize(designedQuestion.width(), question)));
+    const QRect detail(designedDetail.left(), designedDetail.top() + question - designedQuestion.height(), designedDetail.width(),
+                       needed(m_labelText2, designedDetail));
+    m_layout->setDesignedRect(m_labelText2, detail);
+    const int growth = detail.bottom() - designedDetail.bottom();
+    m_layout->setDesignedRect(m_groupBox1, rowOf(Id::GroupBox1).designedRect().adjusted(0, 0, 0, growth));
+    setMinimumHeight(kDesignedSize.height() + growth);
     if (height() < minimumHeight())
         resize(width(), minimumHeight());
+    m_layout->apply();
 }
 
 MyYesWindow::MyYesWindow()
@@ -66,48 +97,25 @@ MyYesWindow::MyYesWindow()
     // Modal from its first showing, so that ShowModal on the shown box blocks the other windows.
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
-    resize(509, kDesignedHeight);
-    setMinimumSize(509, kDesignedHeight);
+    resize(kDesignedSize);
+    setMinimumSize(kDesignedSize);
 
-    // Positions inside the group box are its own: the designed window positions less (7, 24).
-    m_groupBox1 = new QGroupBox(this);
-    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_groupBox1->setGeometry(7, 24, 495, 121);
-
-    m_labelText2 = new QLabel(m_groupBox1);
-    m_labelText2->setObjectName(QStringLiteral("LabelText2"));
-    m_labelText2->setGeometry(80 - 7, 89 - 24, 410, 48);
-    m_labelText2->setWordWrap(true);
-    m_labelText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_labelText2->setTextFormat(Qt::PlainText);
-
-    m_labelText = new QLabel(m_groupBox1);
-    m_labelText->setObjectName(QStringLiteral("LabelText"));
-    m_labelText->setGeometry(80 - 7, 39 - 24, 410, 48);
-    m_labelText->setWordWrap(true);
-    m_labelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_labelText->setTextFormat(Qt::PlainText);
-    QFont headline = m_labelText->font();
-    headline.setBold(true);
-    headline.setPointSize(14);
-    m_labelText->setFont(headline);
-
-    m_canvas1 = new IconCanvas(m_groupBox1);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas1->setGeometry(14 - 7, 39 - 24, 48, 48);
+    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
+    });
+    controls.build(kControls);
+    controls.finish();
+    m_layout = &controls.layout();
+    m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
+    m_labelText2 = controls.get<QLabel>(Id::LabelText2);
+    m_labelText = controls.get<QLabel>(Id::LabelText);
+    m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
     m_canvas1->setBackdrop(Pictures::icon48());
+    m_yesButton = controls.get<QPushButton>(Id::YesButton);
+    m_cancelButton = controls.get<QPushButton>(Id::CancelButton);
 
-    m_yesButton = new QPushButton(QStringLiteral("Yes"), this);
-    m_yesButton->setObjectName(QStringLiteral("YesButton"));
-    m_yesButton->setGeometry(318, kButtonTop, 80, 20);
-    m_yesButton->setAutoDefault(false);
     connect(m_yesButton, &QPushButton::clicked, this, [this] { YesButton_Action(); });
-
     // "Cancel" is the cancel button (Escape, through reject); no button is the default.
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_cancelButton->setGeometry(410, kButtonTop, 80, 20);
-    m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
 }
 
@@ -130,15 +138,6 @@ bool MyYesWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate)
         Event_Activate();
     return QDialog::event(e);
-}
-
-void MyYesWindow::resizeEvent(QResizeEvent* e)
-{
-    // The buttons keep their distance to the bottom edge; everything else stays put.
-    const int top = height() - (kDesignedHeight - kButtonTop);
-    m_yesButton->move(m_yesButton->x(), top);
-    m_cancelButton->move(m_cancelButton->x(), top);
-    QDialog::resizeEvent(e);
 }
 
 void MyYesWindow::closeEvent(QCloseEvent* e)

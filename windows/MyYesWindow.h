@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+class ControlLayout;
 class IconCanvas;
 class QGroupBox;
 class QLabel;
@@ -36,7 +37,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:
@@ -58,4 +58,5 @@ private:
     IconCanvas* m_canvas1 = nullptr;
     QPushButton* m_yesButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    ControlLayout* m_layout = nullptr;   // the controls' places, also of the texts as fitted
 };

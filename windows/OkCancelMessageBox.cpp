@@ -1,5 +1,6 @@
 #include "windows/OkCancelMessageBox.h"
 #include "link/Window1Api.h"
+#include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -12,8 +13,35 @@
 #include <QPushButton>
 
 namespace {
+
 constexpr int kEepromRewriteMs = 3000;   // the tuner rewrites its EEPROM after the reset command
+constexpr QSize kDesignedSize(354, 174);
+
+namespace Id {
+enum : int { Canvas1, Label1, OKButton, CancelButton };
 }
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr TextAlign TopLf = TextAlign::TopLeft;
+constexpr unsigned NoLk = Lock::None;
+
+constexpr const char* kWarning =
+    "Click OK to erase all memories and reset to factory default configuration.\n\n"
+    "Reset to Factory Defaults is not reversible. Consider saving this configuration.";
+
+// clang-format off
+const ControlRow kControls[] = {
+//   id                 name             idx  kind         parent    pg  left   top   wid   hgt  text       tab  locks  flags       sz  cl  align   tooltip
+    {Id::Canvas1,       "Canvas1",        -1, Custom,      nullptr,   0,   13,   14,   48,   48, "",         0, NoLk,  0,           0,  0, Dflt,   nullptr},
+    {Id::Label1,        "Label1",         -1, Label,       nullptr,   0,   73,   14,  261,  108, kWarning,   1, NoLk,  MultiLine,   0,  0, TopLf,  nullptr},
+    {Id::OKButton,      "OKButton",       -1, PushButton,  nullptr,   0,  162,  134,   80,   20, "OK",       2, NoLk,  0,           0,  0, Dflt,   nullptr},
+    {Id::CancelButton,  "CancelButton",   -1, PushButton,  nullptr,   0,  254,  134,   80,   20, "Cancel",   3, NoLk,  0,           0,  0, Dflt,   nullptr},
+};
+// clang-format on
+
+} // namespace
 
 void OkCancelMessageBox::ShowModal() { Platform::runModal(this); }
 
@@ -23,34 +51,21 @@ OkCancelMessageBox::OkCancelMessageBox()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Reset to Factory Defaults"));
-    setFixedSize(354, 174);
+    setFixedSize(kDesignedSize);
 
-    m_canvas1 = new IconCanvas(this);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas1->setGeometry(13, 14, 48, 48);
+    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
+        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
+    });
+    controls.build(kControls);
+    controls.finish();
+    m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
     m_canvas1->setBackdrop(Pictures::icon48());
+    m_label1 = controls.get<QLabel>(Id::Label1);
+    m_okButton = controls.get<QPushButton>(Id::OKButton);
+    m_cancelButton = controls.get<QPushButton>(Id::CancelButton);
 
-    m_label1 = new QLabel(this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(73, 14, 261, 108);
-    m_label1->setWordWrap(true);
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label1->setTextFormat(Qt::PlainText);
-    m_label1->setText(QStringLiteral(
-        "Click OK to erase all memories and reset to factory default configuration.\n\n"
-        "Reset to Factory Defaults is not reversible. Consider saving this configuration."));
-
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setObjectName(QStringLiteral("OKButton"));
-    m_okButton->setGeometry(162, 134, 80, 20);
-    m_okButton->setAutoDefault(false);
     connect(m_okButton, &QPushButton::clicked, this, [this] { OKButton_Action(); });
-
     // "Cancel" is the cancel button (Escape, through reject); no button is the default.
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_cancelButton->setGeometry(254, 134, 80, 20);
-    m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
 }
 

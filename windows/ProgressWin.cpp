@@ -1,5 +1,6 @@
 #include "windows/ProgressWin.h"
 #include "link/Window1Api.h"
+#include "platform/ControlRows.h"
 #include "platform/Platform.h"
 #include "windows/WindowPlacement.h"
 
@@ -17,13 +18,51 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+namespace {
+
+constexpr QSize kDesignedSize(500, 317);
+
+namespace Id {
+enum : int { GroupBox1, ActivityLog, ProgressBar1, CloseIt };
+}
+
+using enum ControlKind;
+using namespace RowFlag;
+constexpr TextAlign Dflt = TextAlign::Default;
+constexpr unsigned NoLk = Lock::None;
+
+// The group box is the frame around the log; the log lies above it, not inside it.
+// clang-format off
+const ControlRow kControls[] = {
+//   id                 name             idx  kind         parent    pg  left   top   wid   hgt  text      tab  locks  flags      sz  cl  align  tooltip
+    {Id::GroupBox1,     "GroupBox1",      -1, GroupBox,    nullptr,   0,   12,   19,  476,  242, "",        0, NoLk,  0,          0,  0, Dflt,  nullptr},
+    {Id::ActivityLog,   "ActivityLog",    -1, Custom,      nullptr,   0,   20,   28,  460,  225, "",        1, NoLk,  0,          0,  0, Dflt,  nullptr},
+    {Id::ProgressBar1,  "ProgressBar1",   -1, Custom,      nullptr,   0,   12,  280,  360,   20, "",        2, NoLk,  0,          0,  0, Dflt,  nullptr},
+    {Id::CloseIt,       "CloseIt",        -1, PushButton,  nullptr,   0,  408,  277,   80,   20, "Close",   3, NoLk,  Disabled,   0,  0, Dflt,  nullptr},
+};
+// clang-format on
+
+QWidget* makeControl(const ControlRow& row, QWidget* parent)
+{
+    switch (row.id) {
+    case Id::ActivityLog:
+        return new QPlainTextEdit(parent);
+    case Id::ProgressBar1:
+        return new QProgressBar(parent);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 ProgressWin::ProgressWin()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Loading WQP640 Firmware"));
-    setFixedSize(500, 317);
+    setFixedSize(kDesignedSize);
     CreateControls();
     WindowPlacement::overParent(this);
 }
@@ -38,9 +77,14 @@ void ProgressWin::placeOverMainWindow()
 
 void ProgressWin::CreateControls()
 {
-    m_activityLog = new QPlainTextEdit(this);
-    m_activityLog->setObjectName(QStringLiteral("ActivityLog"));
-    m_activityLog->setGeometry(20, 28, 460, 225);
+    ControlBuilder controls(this, kDesignedSize, makeControl);
+    controls.build(kControls);
+    controls.finish();
+    m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
+    m_activityLog = controls.get<QPlainTextEdit>(Id::ActivityLog);
+    m_progressBar1 = controls.get<QProgressBar>(Id::ProgressBar1);
+    m_closeIt = controls.get<QPushButton>(Id::CloseIt);
+
     m_activityLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_activityLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_activityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -60,25 +104,10 @@ void ProgressWin::CreateControls()
             [this](const QPoint& at) { ActivityLog_MouseDown(at); });
     connect(m_activityLog, &QPlainTextEdit::textChanged, this, [this] { ActivityLog_TextChange(); });
 
-    // The frame around the log; the log lies above it, not inside it.
-    m_groupBox1 = new QGroupBox(this);
-    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_groupBox1->setGeometry(12, 19, 476, 242);
-    m_groupBox1->lower();
-
-    m_progressBar1 = new QProgressBar(this);
-    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar1->setGeometry(12, 280, 360, 20);
     m_progressBar1->setRange(0, 100);
     m_progressBar1->setValue(0);
     m_progressBar1->setTextVisible(false);
 
-    m_closeIt = new QPushButton(QStringLiteral("Close"), this);
-    m_closeIt->setObjectName(QStringLiteral("CloseIt"));
-    m_closeIt->setGeometry(408, 277, 80, 20);
-    m_closeIt->setAutoDefault(false);
-    m_closeIt->setDefault(false);
-    m_closeIt->setEnabled(false);
     connect(m_closeIt, &QPushButton::clicked, this, [this] { CloseIt_Action(); });
 }
 

@@ -2,20 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPalette>
 #include <QWidget>
 
 namespace TextEditing {
-
-void setFieldColours(QWidget* control)
-{
-    QPalette p = control->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(g, QPalette::Text, Qt::black);
-        p.setColor(g, QPalette::Base, Qt::white);
-    }
-    control->setPalette(p);
-}
 
 Choice runContextMenu(QWidget* parent, const QPoint& globalPos, bool hasSelection, bool canPaste, bool canSelectAll)
 {

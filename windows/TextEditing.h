@@ -1,15 +1,12 @@
 #pragma once
-// What the program's text fields and text areas share: their colours and the contextual menu
-// with which the user edits them.
+// What the program's text fields and text areas share: the contextual menu with which the user
+// edits them.
 
 #include <QPoint>
 
 class QWidget;
 
 namespace TextEditing {
-
-// Black text on white, whatever the platform's theme.
-void setFieldColours(QWidget* control);
 
 enum class Choice { None, Cut, Copy, Paste, Delete, SelectAll };
 

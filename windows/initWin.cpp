@@ -1,8 +1,26 @@
 #include "windows/initWin.h"
+#include "platform/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+
+namespace {
+
+constexpr QSize kDesignedSize(249, 64);
+
+namespace Id {
+enum : int { StaticText1 };
+}
+
+// clang-format off
+const ControlRow kControls[] = {
+//   id                name            idx  kind                 parent    pg  left  top   wid  hgt  text                tab  locks        flags  sz  cl  align               tooltip
+    {Id::StaticText1,  "StaticText1",   -1, ControlKind::Label,  nullptr,   0,  10,  15,  219,  29, "Initializing...",   0, Lock::None,   0,  0,  0, TextAlign::Centre,  nullptr},
+};
+// clang-format on
+
+} // namespace
 
 initWin::initWin()
     // A modal panel without a title bar: the user can neither move nor close it.
@@ -11,17 +29,15 @@ initWin::initWin()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("WQP640 Utility"));
-    setFixedSize(249, 64);
+    setFixedSize(kDesignedSize);
     setObjectName(QStringLiteral("initWin"));
     // Without a window frame the panel draws its own edge.
     setStyleSheet(QStringLiteral("QDialog#initWin { border: 1px solid palette(dark); }"));
 
-    m_staticText1 = new QLabel(QStringLiteral("Initializing..."), this);
-    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
-    m_staticText1->setGeometry(10, 15, 219, 29);
-    m_staticText1->setAlignment(Qt::AlignCenter);
-    m_staticText1->setTextFormat(Qt::PlainText);
-    m_staticText1->setTextInteractionFlags(Qt::NoTextInteraction);
+    ControlBuilder controls(this, kDesignedSize);
+    controls.build(kControls);
+    controls.finish();
+    m_staticText1 = controls.get<QLabel>(Id::StaticText1);
 
     WindowPlacement::overParent(this);
 }

@@ -2,6 +2,7 @@
 // editor with the main window: Save and Cancel with the captions and the preferences, line ends,
 // and the command fields' keys and contextual menu.
 
+#include "LayoutDump.h"
 #include "ContextMenuRunner.h"
 #include "MainWindowFixture.h"
 #include "Shots.h"
@@ -125,6 +126,7 @@ void TestDialogsWindow1::opensWithTheStore()
     }
     QCOMPARE(e->MacroField(0)->selectedText(), QStringLiteral("Macro 1"));
     saveShot(e, QStringLiteral("macroeditor"));
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(e), QStringLiteral("dialogs"), QStringLiteral("macroeditor")));
     QVERIFY(e->menuBar() && e->ViewTrace() == Window1::instance()->ViewTrace());
 
     e->MacroCommand(3)->setText(QStringLiteral("unsaved"));

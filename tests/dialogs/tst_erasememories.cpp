@@ -1,6 +1,7 @@
 // The memory erase dialog against the simulated tuner: the lines it sends, the memories gone,
 // the six-send rule and the failure report.
 
+#include "LayoutDump.h"
 #include "DialogsFixture.h"
 #include "Shots.h"
 #include "TuningMemories.h"
@@ -83,6 +84,7 @@ private slots:
     void sendRule_data();
     void sendRule();
     void eraseAfterATunerOutage();
+    void layoutMatchesFixture();
 };
 
 void TestEraseMemories::eraseLine_data()
@@ -255,6 +257,15 @@ void TestEraseMemories::eraseAfterATunerOutage()
     QCOMPARE(tuner.count("EM"), 1);
     for (const TunerSim::LogEntry& e : tuner.sim.log())
         QCOMPARE(e.bitsPerSecond, 9600);
+}
+
+// Every designed control's parent, place, caption, font, colours and state, and the focus chain,
+// as layouts/erasememories.txt records them.
+void TestEraseMemories::layoutMatchesFixture()
+{
+    QStringList lines;
+    runDialog([&lines](EraseMemories* dialog) { lines = LayoutDump::dumpDesignedAndGrown(dialog); });
+    QVERIFY(LayoutDump::matchesFixture(lines, QStringLiteral("dialogs"), QStringLiteral("erasememories")));
 }
 
 QTEST_MAIN(TestEraseMemories)

@@ -1,6 +1,7 @@
 // The fault table: rows rendered from the ring, and the whole reading against the simulated
 // tuner (its fault log, the shared re-send budget, a close while it reads).
 
+#include "LayoutDump.h"
 #include "DialogsFixture.h"
 #include "Shots.h"
 #include "FaultLog.h"
@@ -228,6 +229,8 @@ void TestFaultTable::readsTheTunersLog()
     QCOMPARE(sent.at(1), QByteArray("ERS000040C0"));
     QCOMPARE(sent.at(2), QByteArray("ERS00404080"));
     QCOMPARE(sent.last(), QByteArray("ERS0FC040F1"));
+
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(table), QStringLiteral("dialogs"), QStringLiteral("faulttable")));
 
     // A second request shows the same window and reads nothing.
     QCOMPARE(FaultTableDialog::instance(), table.data());

@@ -2,6 +2,7 @@
 // shows it, the editing rules, applying, failures, the option tabs by firmware version, and
 // closing the window while it talks to the tuner.
 
+#include "LayoutDump.h"
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "config/SaveRestoreWQP640Config.h"
@@ -653,6 +654,16 @@ private slots:
 
     // The keyboard: Tab leads through the threshold fields to the focus catcher, Return presses
     // no button, Escape presses "Cancel" and writes nothing.
+    // Every designed control's parent, place, caption, font, colours and state, and the focus
+    // chain, with every option tab, as layouts/perband.txt records them.
+    void layoutMatchesFixture()
+    {
+        QVERIFY(m_tuner.start("01.78"));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(dialog), QStringLiteral("dialogs"), QStringLiteral("perband")));
+    }
+
     void keys()
     {
         QVERIFY(m_tuner.start());

@@ -2,6 +2,7 @@
 // its buttons, the list tool buttons and fonts, clicked links, and where the next window opens.
 
 #include "HelpFixture.h"
+#include "LayoutDump.h"
 #include "StandInWindow.h"
 #include "help/HelpSources.h"
 #include "help/HelpTopicRow.h"
@@ -210,6 +211,22 @@ private slots:
         w.resize(width + 100, 500);   // the panes keep the divider; the page view takes the rest
         QTRY_COMPARE(placed(&w, w.HelpView()), QRect(p + 10, 0, width + 90 - p, 470));
         QCOMPARE(placed(&w, w.VertGrabber()).top(), 250);
+    }
+
+    // Every control's parent, place, font, colours and state, and the focus chain: as designed,
+    // after the divider has moved, and then after the window has grown, as layouts/helpwindow.txt
+    // records them.
+    void layoutMatchesFixture()
+    {
+        RavIdidViewer w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList lines = LayoutDump::dump(&w);
+        QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(w.windowRect(w.HelpList()).right() + 3, 300));
+        QTest::mouseMove(&w, QPoint(300, 300));
+        QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(300, 300));
+        lines << LayoutDump::dumpDesignedAndGrown(&w);
+        QVERIFY(LayoutDump::matchesFixture(lines, QStringLiteral("help"), QStringLiteral("helpwindow")));
     }
 
     void grabZone_data()

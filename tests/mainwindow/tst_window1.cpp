@@ -8,6 +8,7 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
+#include "LayoutDump.h"
 #include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
@@ -129,6 +130,7 @@ private slots:
     void designedControls_data();
     void designedControls();
     void everyRowIsPlacedInWindowCoordinates();
+    void layoutMatchesFixture();
     void designedLook();
     void longLabelTextStaysInItsBox();
     void locksOnResize();
@@ -297,6 +299,15 @@ void TestWindow1::everyRowIsPlacedInWindowCoordinates()
                                      .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
         }
     }
+}
+
+// Every designed control's parent, place, caption, font, colours and state, and the focus chain,
+// at the opening size and after the window has grown, as layouts/window1.txt records them.
+void TestWindow1::layoutMatchesFixture()
+{
+    Window1* w = designedWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(w), QStringLiteral("mainwindow"), QStringLiteral("window1")));
 }
 
 // Fonts, colours, alignment, tooltips and text-control settings as designed. The platform's

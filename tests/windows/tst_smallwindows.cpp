@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "LayoutDump.h"
 #include "StandInWindow.h"
 
 namespace {
@@ -108,6 +109,8 @@ private slots:
 
     void designedLayout_data();
     void designedLayout();
+    void layoutMatchesFixture_data();
+    void layoutMatchesFixture();
 
     void progressDesignedState();
     void progressLog();
@@ -263,6 +266,27 @@ void TestSmallWindows::designedLayout()
         QCOMPARE(font.pointSize(), points ? points : QApplication::font().pointSize());
         QCOMPARE(font.bold(), bold);
     }
+}
+
+// Every designed control's parent, place, caption, font, colours and state, and the focus chain,
+// as designed and after an attempt to grow the window, as layouts/<window>.txt records them.
+void TestSmallWindows::layoutMatchesFixture_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"progress", "message", "question", "reset", "about", "viewer", "notice"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+void TestSmallWindows::layoutMatchesFixture()
+{
+    QFETCH(QString, window);
+    QWidget* w = openWindow(window);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The about box shows the program's version, which the fixture leaves open.
+    const QStringList lines = LayoutDump::dumpDesignedAndGrown(w).replaceInStrings(
+        QStringLiteral("\"Version ") + App::ShortVersion() + QLatin1Char('"'), QStringLiteral("\"Version <version>\""));
+    QVERIFY(LayoutDump::matchesFixture(lines, QStringLiteral("windows"), window));
 }
 
 // ---------------------------------------------------------------- progress window
