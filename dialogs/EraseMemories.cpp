@@ -2,7 +2,7 @@
 #include "dialogs/DesignedControls.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -78,11 +78,10 @@ struct SendResult {
 SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop, bool wake)
 {
     ExchangeGuard guard;
-    Window1Api& window = Window1Api::instance();
-    SerialPort& port = window.Serial1();
+    SerialPort& port = LinkServices::serial();
     port.ReadAll();
     if (wake)
-        window.Write(line);
+        LinkServices::Write(line);
     else
         port.Write(line);
     Platform::DoEvents(kLookPauseMs);

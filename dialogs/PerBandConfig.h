@@ -8,7 +8,7 @@
 // nothing touches the closed window.
 
 #include "dialogs/PerBandControls.h"
-#include "dialogs/PerBandSettings.h"
+#include "config/PerBandSettings.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -278,7 +278,7 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
         }
         Platform::YieldToNextThread();
     }
-    const double local = EasyPrefs::LeadingValue(Window1Api::instance().LocalFirmwareDigits());
+    const double local = EasyPrefs::LeadingValue(Window1Api::current().LocalFirmwareDigits());
     if (!(local < bestValue))
         return false;
 

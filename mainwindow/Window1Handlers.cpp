@@ -4,6 +4,7 @@
 #include "config/SaveRestoreWQP640Config.h"
 #include "firmware/FirmwareRuns.h"
 #include "link/App.h"
+#include "link/CommandMacros.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
@@ -643,7 +644,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
 
 void Window1::ProcessCommandMacro(int index)
 {
-    const QString command = mCommandMacroCommandText.value(index);
+    const QString command = CommandMacros::store().mCommandMacroCommandText.value(index);
     QTextEdit* term = TesterTermField();
     QTextCursor cursor = term->textCursor();
     cursor.insertText(QStringLiteral("\n"));

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class Progress;
+
 class QGroupBox;
 class QMenu;
 class QPlainTextEdit;
@@ -22,6 +24,9 @@ public:
     static ProgressWin* instance();
     // The open progress window or nullptr.
     static ProgressWin* existing();
+    // The long runs' progress report (link/Progress.h) as this window shows it; the program
+    // installs it.
+    static Progress& report();
 
     // Appends the text exactly as passed (callers end their own lines), scrolls to its end,
     // repaints and lets pending events run once.

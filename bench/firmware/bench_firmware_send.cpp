@@ -15,6 +15,7 @@
 #include "tests/firmware/FirmwareTestSupport.h"
 #include "TunerSim.h"
 #include "link/Globals.h"
+#include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     }
     SerialPort::setPortListProvider([&] { return QList<SerialPortInfo>{{QStringLiteral("ttySIM0"), sim.slavePath()}}; });
     writePrefs(folder.path() + QLatin1Char('/'));
+    installProgress(&ProgressWin::report());
     Window1* w = Window1::instance();
 
     const struct {

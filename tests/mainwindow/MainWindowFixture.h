@@ -7,15 +7,18 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
+#include "link/CommandMacros.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
+#include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "windows/ProgressWin.h"
 #include "TunerSim.h"
 #include "WaitUntil.h"
 
@@ -151,6 +154,7 @@ struct MainWindowFixture {
         FTPSessionClass::SetDefaultServerAddress(QStringLiteral("127.0.0.1"));
         FTP::CommandPort = 1;
         FTPEnvironment::Install(&programFtpEnvironment());
+        installProgress(&ProgressWin::report());
     }
 
     // A simulated tuner, listed as port "ttySIM0" behind another port.

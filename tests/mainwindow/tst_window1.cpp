@@ -2,7 +2,9 @@
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
 #include "link/App.h"
+#include "link/CommandMacros.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
@@ -160,7 +162,6 @@ private:
 void TestWindow1::init()
 {
     Globals::ResetToDefaults();
-    Window1::installFactory();
 }
 
 void TestWindow1::cleanup() { closeAll(); }
@@ -693,7 +694,8 @@ void TestWindow1::sharedInstanceAndLifecycle()
 {
     Window1* first = Window1::instance();
     QCOMPARE(Window1::instance(), first);
-    QCOMPARE(&Window1Api::instance(), static_cast<Window1Api*>(first));
+    QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(first));
+    QCOMPARE(LinkServices::log(), static_cast<ActivityLog*>(first));
     QVERIFY(first->isVisible());
     QVERIFY(!first->mStartup);
     QCOMPARE(first->m_Port, -1);   // no saved port
@@ -714,7 +716,7 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(Window1::instance(), first);
     QVERIFY(!first->isVisible());
     QCOMPARE(first->StatusField()->document()->blockCount(), logLines);
-    QCOMPARE(first->mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
 
     // A new run (tests only) starts from a fresh window.
     QVERIFY(Platform::quitRequested());

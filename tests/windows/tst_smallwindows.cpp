@@ -429,7 +429,7 @@ void TestSmallWindows::questionAnswer()
         auto* box = qobject_cast<MyYesWindow*>(dialog);
         if (!box)
             return 0;
-        carriedOver = m_main->m_MyYesWindowResponse;
+        carriedOver = Globals::m_MyYesWindowResponse;
         if (action == "yes") {
             box->YesButton()->click();
         } else if (action == "cancel") {
@@ -448,11 +448,11 @@ void TestSmallWindows::questionAnswer()
     Platform::setResponder(responder);
 
     // A "Yes" of an earlier question does not carry over.
-    m_main->m_MyYesWindowResponse = true;
+    Globals::m_MyYesWindowResponse = true;
     const bool asked = MyYesWindow::Ask(QStringLiteral("Create the folder?"), QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
     QVERIFY(!carriedOver);
     QCOMPARE(asked, answer);
-    QCOMPARE(m_main->m_MyYesWindowResponse, answer);
+    QCOMPARE(Globals::m_MyYesWindowResponse, answer);
     QCOMPARE(MyYesWindow::existing(), nullptr);
     if (action == "return")
         QVERIFY(stillOpenAfterReturn);
