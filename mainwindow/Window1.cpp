@@ -74,8 +74,8 @@ Window1::~Window1()
 {
     unregisterInstance(this);
     LinkServices::uninstallLog(this);
-    if (m_ownSerial1)
-        LinkServices::uninstallSerial(m_serial1);
+    if (m_serial1)
+        m_serial1->Close();
 }
 
 void Window1::RunOpenEvents()
@@ -277,13 +277,9 @@ void Window1::createNonVisualObjects()
     makeTimer("FTPTimer", 250);
     makeTimer("SendAllTimer", 250);
 
-    m_serial1 = LinkServices::installedSerial();
-    if (!m_serial1) {
-        m_serial1 = new SerialPort(this);
-        m_ownSerial1 = true;
-        LinkServices::installSerial(m_serial1);
-    }
+    m_serial1 = &LinkServices::serial();
     addControl(QStringLiteral("Serial1"), -1, m_serial1);
+    m_serial1->Close();
     m_serial1->setBaud(12);   // 38400 bit/s, 8 data bits, no parity, 1 stop bit, no handshake
     bindEvents(QStringLiteral("Serial1"), m_serial1);
 

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -62,8 +63,8 @@ public:
     bool m_fEditInductorHasFocus = false;
     QString m_PortName;                   // name of the open serial port
 
-    // The tuner's serial line: the one the program installed (link/LinkServices.h); a window
-    // made without one (in tests) makes its own and installs it while it lives.
+    // The tuner's serial line: the one the program installed (link/LinkServices.h). The window
+    // takes it closed, at its designed speed, and closes it when it goes away.
     SerialPort& Serial1();
 
     // ---- ActivityLog -------------------------------------------------------------------------
@@ -411,8 +412,7 @@ private:
     bool m_framed = false;   // placed on the screen with the window manager's frame
     ControlLayout* m_layout = nullptr;
     ControlEvents* m_events = nullptr;
-    SerialPort* m_serial1 = nullptr;
-    bool m_ownSerial1 = false;   // made by this window (no line was installed)
+    QPointer<SerialPort> m_serial1;
     QHash<QString, QObject*> m_controls;
     QVector<::CommandMacroButton*> m_commandMacroButtons;
     QVector<::CBCapacitor*> m_capacitors;

@@ -19,6 +19,7 @@
 #include "platform/SerialPort.h"
 #include "platform/System.h"
 #include "windows/ProgressWin.h"
+#include "InstalledLine.h"
 #include "TunerSim.h"
 #include "WaitUntil.h"
 
@@ -83,6 +84,7 @@ private:
 
 struct MainWindowFixture {
     std::unique_ptr<TunerSim> sim;
+    std::unique_ptr<InstalledLine> line;   // the tuner's line, as the program owns it
     QStringList messages;   // plain message boxes shown, in order
 
     static QString prefsPath() { return QDir(Platform::preferencesFolder()).filePath(QStringLiteral("WQP640UtilPrefs")); }
@@ -131,6 +133,7 @@ struct MainWindowFixture {
     void reset()
     {
         closeWindows();
+        line = std::make_unique<InstalledLine>();
         Platform::setTimeScale(1);
         Globals::ResetToDefaults();
         Operate::ResetToDefaults();
@@ -193,6 +196,7 @@ struct MainWindowFixture {
     void finish()
     {
         closeWindows();
+        line.reset();
         sim.reset();
         SerialPort::setPortListProvider({});
         Platform::setResponder({});

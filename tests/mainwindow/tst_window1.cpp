@@ -1,6 +1,7 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
+#include "InstalledLine.h"
 #include "link/App.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
@@ -36,6 +37,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -157,14 +160,21 @@ private slots:
 
 private:
     void closeAll();
+
+    std::unique_ptr<InstalledLine> m_line;   // the tuner's line, as the program owns it
 };
 
 void TestWindow1::init()
 {
     Globals::ResetToDefaults();
+    m_line = std::make_unique<InstalledLine>();
 }
 
-void TestWindow1::cleanup() { closeAll(); }
+void TestWindow1::cleanup()
+{
+    closeAll();
+    m_line.reset();
+}
 
 void TestWindow1::closeAll()
 {
