@@ -4,6 +4,7 @@
 #include "TunerSim.h"
 #include "link/App.h"
 #include "link/Globals.h"
+#include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -115,6 +116,8 @@ private slots:
     void progressEditingKeepsInsertionPointAtEnd();
     void progressContextMenu();
     void progressSelectionHiddenWithoutFocus();
+    void progressReportWithoutAWindow();
+    void progressReportDrivesTheOpenWindow();
 
     void messageBoxIsSingleAndDoesNotWait();
     void questionAnswer_data();
@@ -336,6 +339,58 @@ void TestSmallWindows::progressCloseOnlyOnceEnabled()
     QVERIFY(!fresh->CloseIt()->isEnabled());
 
     fresh->close();   // an operation may close the window itself while "Close" is disabled
+    QCOMPARE(ProgressWin::existing(), nullptr);
+}
+
+// The long runs' progress report reaches only a window that is open; only open() and show()
+// make one.
+void TestSmallWindows::progressReportWithoutAWindow()
+{
+    Progress& report = ProgressWin::report();
+    report.line(QStringLiteral("lost\n"));
+    report.range(8);
+    report.value(5);
+    report.repaint();
+    report.setClosable(true);
+    report.close();
+    QCOMPARE(report.maximum(), 0);
+    QCOMPARE(ProgressWin::existing(), nullptr);
+
+    report.show();
+    ProgressWin* w = ProgressWin::existing();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Loading WQP640 Firmware"));
+    QVERIFY(w->ActivityLog()->toPlainText().isEmpty());
+}
+
+void TestSmallWindows::progressReportDrivesTheOpenWindow()
+{
+    Progress& report = ProgressWin::report();
+    report.open(QStringLiteral("Saving WQP640 Configuration"));
+    ProgressWin* w = ProgressWin::existing();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Saving WQP640 Configuration"));
+    QCOMPARE(w->pos(), m_main->bounds.topLeft() + QPoint(50, 150));
+
+    report.line(QStringLiteral("Saving "));
+    report.line(QStringLiteral("bank 0\n"));
+    QCOMPARE(w->ActivityLog()->toPlainText(), QStringLiteral("Saving bank 0\n"));
+    report.range(8);
+    report.value(5);
+    QCOMPARE(report.maximum(), 8);
+    QCOMPARE(w->ProgressBar1()->value(), 5);
+    report.value(9);   // out of range: the bar stays
+    QCOMPARE(w->ProgressBar1()->value(), 5);
+    report.setClosable(true);
+    QVERIFY(w->CloseIt()->isEnabled());
+    report.setClosable(false);
+    QVERIFY(!w->CloseIt()->isEnabled());
+
+    report.open();   // no title: the window keeps its own
+    QCOMPARE(ProgressWin::existing(), w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Saving WQP640 Configuration"));
+
+    report.close();
     QCOMPARE(ProgressWin::existing(), nullptr);
 }
 
