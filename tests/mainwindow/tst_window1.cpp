@@ -153,6 +153,7 @@ private slots:
     void defaultPosition();
     void defaultPositionMenuMovesTheWindow();
     void sharedInstanceAndLifecycle();
+    void askingForTheLinkCreatesNoWindow();
     void quitClosesTheMainWindowThroughItsHandlers();
     void activityLogAppendsAtTheEnd();
     void activityLogKeepsNewestLinesInView();
@@ -706,6 +707,7 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(Window1::instance(), first);
     QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(first));
     QCOMPARE(LinkServices::log(), static_cast<ActivityLog*>(first));
+    QCOMPARE(&first->Serial1(), &m_line->port);   // the program's line, not a line of its own
     QVERIFY(first->isVisible());
     QVERIFY(!first->mStartup);
     QCOMPARE(first->m_Port, -1);   // no saved port
@@ -737,6 +739,21 @@ void TestWindow1::sharedInstanceAndLifecycle()
     Window1* second = Window1::instance();
     QVERIFY(second);
     QCOMPARE(Window1::instance(), second);
+}
+
+// The line, the log and the main window's services are there for the asking without a main
+// window; none is made.
+void TestWindow1::askingForTheLinkCreatesNoWindow()
+{
+    QCOMPARE(&LinkServices::serial(), &m_line->port);
+    Globals::SetStatusText(QStringLiteral("no window shows this"));
+    Window1Api::current().LinkIdentified(true);
+    Window1Api::current().setMCUinstalledText(QStringLiteral("01.80"));
+    QCOMPARE(Window1Api::current().Bounds(), QRect(0, 0, 600, 570));
+    QCOMPARE(Window1Api::existing(), nullptr);
+    QCOMPARE(LinkServices::log(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<Window1*>(w));
 }
 
 void TestWindow1::quitClosesTheMainWindowThroughItsHandlers()
