@@ -1,10 +1,10 @@
 #include "firmware/MCULoader.h"
 
 #include "link/Globals.h"
-#include "link/LinkText.h"
-#include "link/RadioState.h"
 #include "link/LinkServices.h"
+#include "link/LinkText.h"
 #include "link/Progress.h"
+#include "link/RadioState.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
