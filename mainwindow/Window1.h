@@ -1,7 +1,7 @@
 #pragma once
 // The program's main window: the tab panel with the "Port", "Firmware", "Operate",
-// "Configuration" and "Command Tester" pages, every control on them, the serial port to the
-// tuner, the timers and the Operate poll thread.
+// "Configuration" and "Command Tester" pages, every control on them, the timers and the Operate
+// poll thread, and the handling of the program's serial line to the tuner.
 //
 // There is one main window at a time; Window1::instance() creates it when none is open. What
 // the rest of the program may ask of it is Window1Api; it is also the activity log's view
