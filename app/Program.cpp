@@ -4,10 +4,15 @@
 #include "help/RavIdidGlobals.h"
 #include "link/App.h"
 #include "link/FileTypes1.h"
+#include "link/LinkServices.h"
+#include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "windows/ProgressWin.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 int runProgram(int& argc, char** argv, const std::function<void()>& started)
@@ -15,7 +20,15 @@ int runProgram(int& argc, char** argv, const std::function<void()>& started)
     FileTypes1::Initialize();
     FTPEnvironment::Install(&programFtpEnvironment());
     App app(argc, argv);
-    Window1::installFactory();
+    // The tuner's line belongs to the run; the main window shows the activity log and the
+    // progress window the long runs' progress.
+    SerialPort line;
+    LinkServices::installSerial(&line);
+    installProgress(&ProgressWin::report());
+    const auto uninstall = qScopeGuard([&line] {
+        LinkServices::uninstallSerial(&line);
+        uninstallProgress(&ProgressWin::report());
+    });
     App::setOpenHandler(RavIdidGlobals::OpenHandler);
     if (started)
         started();

@@ -1,21 +1,19 @@
 #include "config/SaveRestoreWQP640Config.h"
 
-#include "link/App.h"
 #include "link/FileTypes1.h"
 #include "link/Globals.h"
 #include "link/LinkText.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
+#include "link/Progress.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "windows/ProgressWin.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -89,49 +87,16 @@ QByteArrayView fieldWindow(qsizetype index, qsizetype length)
 
 // ---- the progress window ----
 
-QProgressBar* progressBar()
-{
-    ProgressWin* window = ProgressWin::existing();
-    return window ? window->ProgressBar1() : nullptr;
-}
-
-void setProgressMaximum(int maximum)
-{
-    if (QProgressBar* bar = progressBar())
-        bar->setRange(0, maximum);
-}
-
 // A value above the maximum shows as a full bar. The bar repaints itself at once whenever the
 // new value changes what it shows (a block moves it by less than a pixel).
-void setProgressValue(qint64 value)
-{
-    if (QProgressBar* bar = progressBar())
-        bar->setValue(int(std::min<qint64>(value, bar->maximum())));
-}
-
-void progressLog(const QString& text)
-{
-    if (ProgressWin* window = ProgressWin::existing())
-        window->SetActivityLog(text);
-}
+void setProgressValue(qint64 value) { progress().value(std::min<qint64>(value, progress().maximum())); }
 
 void openProgressWindow(const QString& firstLine, const QString& title)
 {
-    ProgressWin* window = ProgressWin::instance();
-    window->SetActivityLog(firstLine + kEol);
+    progress().show();
+    progress().line(firstLine + kEol);
     setProgressValue(0);
-    window = ProgressWin::existing();
-    if (!window)
-        return;
-    window->placeOverMainWindow();
-    window->setWindowTitle(title);
-    window->show();
-}
-
-void closeProgressWindow()
-{
-    if (ProgressWin* window = ProgressWin::existing())
-        window->close();
+    progress().open(title);
 }
 
 // Sends a read command until a valid reply comes or the save's re-send budget is spent.
@@ -315,7 +280,7 @@ bool SaveCreationTime()
 bool SaveWQP640UtilVersionInfo()
 {
     m_ErrorText = QStringLiteral("Error writing WQP640 Utility Version info");
-    return WriteLine("WQP640 Utility Version = Quorvane WQP640 Utility Version " + App::ShortVersion().toLatin1());
+    return WriteLine("WQP640 Utility Version = Quorvane WQP640 Utility Version " + Globals::ShortVersion().toLatin1());
 }
 
 bool SaveFirmwareRevisionInfo()
@@ -335,8 +300,8 @@ bool SaveWQP640SerialNumber()
 bool SaveEEPROMData()
 {
     m_ErrorText = QStringLiteral("Error saving EEPROM Data.");
-    setProgressMaximum(int(GetMemoryByteCount() + 65535));
-    qint64 progress = 0;
+    progress().range(int(GetMemoryByteCount() + 65535));
+    qint64 done = 0;
     int resends = 0;
     QByteArray reply;
 
@@ -372,8 +337,8 @@ bool SaveEEPROMData()
                                     + reply.mid(9, 2 * qsizetype(count));
             if (!WriteLine(line))
                 return writeError();
-            progress += 32;
-            setProgressValue(progress);
+            done += 32;
+            setProgressValue(done);
             offset += 32;
         }
     }
@@ -400,8 +365,8 @@ bool SaveEEPROMData()
                                 + reply.mid(9, 2 * qsizetype(count));
         if (!WriteLine(line))
             return writeError();
-        progress += 64;
-        setProgressValue(progress);
+        done += 64;
+        setProgressValue(done);
         low = (low + 0x40) & 0xFF;
         if (low == 0)
             high = (high + 1) & 0xFF;
@@ -486,7 +451,7 @@ bool Save()
     } else {
         Globals::SetStatusText(QStringLiteral("Configuration was saved"));
     }
-    closeProgressWindow();
+    progress().close();
     return result;
 }
 
@@ -659,7 +624,7 @@ bool DoMemLine(bool write)
     return true;
 }
 
-void ResetMcu() { Window1Api::instance().Write(QByteArrayLiteral("RST0;")); }
+void ResetMcu() { LinkServices::Write(QByteArrayLiteral("RST0;")); }
 
 bool RestoreData(bool write)
 {
@@ -706,7 +671,7 @@ bool RestoreData(bool write)
     // the restore's budget; past it the restore stops here, and the tuner is not reset.
     int resends = 0;
     bool refused = false;
-    qint64 progress = 0;
+    qint64 done = 0;
     std::array<quint8, 64> block{};
     QString failedAddress;
 
@@ -729,8 +694,8 @@ bool RestoreData(bool write)
                 break;
             }
             start += k;
-            progress += 64;
-            setProgressValue(progress);
+            done += 64;
+            setProgressValue(done);
             Platform::DoEvents(-1);
         }
         Platform::DoEvents(-1);
@@ -749,8 +714,8 @@ bool RestoreData(bool write)
             break;
         }
         address += k;
-        progress += 64;
-        setProgressValue(progress);
+        done += 64;
+        setProgressValue(done);
         Platform::DoEvents(-1);
     }
     m_bytearray2.clear();
@@ -764,14 +729,14 @@ bool RestoreData(bool write)
         return false;
     }
 
-    setProgressMaximum(0);
-    progressLog(QStringLiteral("Waiting 2 seconds for reset") + kEol);
+    progress().range(0);
+    progress().line(QStringLiteral("Waiting 2 seconds for reset") + kEol);
     Platform::DoEvents(-1);
     ResetMcu();
     Platform::SleepCurrentThread(2000);
     {
         ExchangeGuard line;
-        Window1Api::instance().Serial1().Flush();
+        LinkServices::serial().Flush();
     }
     return result;
 }
@@ -843,15 +808,15 @@ bool Restore()
         if (result) {
             Globals::SetStatusText(QStringLiteral("Restoring configuration"));
             setProgressValue(0);
-            progressLog(QStringLiteral("Restoring configuration") + kEol);
-            setProgressMaximum(int(GetMemoryByteCount() + 61439));
+            progress().line(QStringLiteral("Restoring configuration") + kEol);
+            progress().range(int(GetMemoryByteCount() + 61439));
             result = RestoreData(true);
         }
     }
 
     m_bytearray2.clear();   // a refused verify pass leaves its image behind
-    Window1Api::instance().Write(QByteArrayLiteral("PS1;"));
-    closeProgressWindow();
+    LinkServices::Write(QByteArrayLiteral("PS1;"));
+    progress().close();
     Globals::SetStatusText(result ? QStringLiteral("Configuration was restored") : QStringLiteral("Configuration was not restored"));
     return result;
 }

@@ -1,6 +1,6 @@
 #include "dialogs/CommandMacroWin.h"
 #include "link/MenuBar1.h"
-#include "link/Window1Api.h"
+#include "link/CommandMacros.h"
 #include "platform/ControlEvents.h"
 #include "windows/TextEditing.h"
 #include "platform/ControlRows.h"
@@ -232,24 +232,22 @@ QPushButton* CommandMacroWin::PushButton2() const { return m_controls->get<QPush
 
 void CommandMacroWin::Event_Open()
 {
-    const Window1Api& main = Window1Api::instance();
+    const CommandMacros& macros = CommandMacros::store();
     for (int i = 0; i < MacroCount; ++i) {
-        MacroField(i)->setText(main.mCommandMacroButtonText.value(i));
-        MacroCommand(i)->setText(main.mCommandMacroCommandText.value(i));
+        MacroField(i)->setText(macros.mCommandMacroButtonText.value(i));
+        MacroCommand(i)->setText(macros.mCommandMacroCommandText.value(i));
     }
     MacroField(0)->selectAll();
 }
 
 void CommandMacroWin::PushButton1_Action()
 {
-    Window1Api& main = Window1Api::instance();
+    CommandMacros& macros = CommandMacros::store();
     for (int i = 0; i < MacroCount; ++i) {
         const QString label = labelText(MacroField(i)->text());
-        if (i < main.mCommandMacroButtonText.size())
-            main.mCommandMacroButtonText[i] = label;
-        if (i < main.mCommandMacroCommandText.size())
-            main.mCommandMacroCommandText[i] = commandText(MacroCommand(i)->text());
-        main.setCommandMacroCaption(i, label);
+        if (i < macros.mCommandMacroCommandText.size())
+            macros.mCommandMacroCommandText[i] = commandText(MacroCommand(i)->text());
+        macros.setCaption(i, label);
     }
     close();
 }

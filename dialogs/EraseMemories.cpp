@@ -1,7 +1,7 @@
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
@@ -82,11 +82,10 @@ struct SendResult {
 SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop, bool wake)
 {
     ExchangeGuard guard;
-    Window1Api& window = Window1Api::instance();
-    SerialPort& port = window.Serial1();
+    SerialPort& port = LinkServices::serial();
     port.ReadAll();
     if (wake)
-        window.Write(line);
+        LinkServices::Write(line);
     else
         port.Write(line);
     Platform::DoEvents(kLookPauseMs);

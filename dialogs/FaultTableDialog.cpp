@@ -1,6 +1,6 @@
 #include "dialogs/FaultTableDialog.h"
 #include "config/SaveRestoreWQP640Config.h"
-#include "dialogs/FaultRecords.h"
+#include "config/FaultRecords.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
@@ -148,7 +148,7 @@ QPushButton* FaultTableDialog::PushButton1() const { return m_controls->get<QPus
 
 void FaultTableDialog::Event_Open()
 {
-    const QRect main = Window1Api::instance().Bounds();
+    const QRect main = Window1Api::current().Bounds();
     const QRect wanted(main.left() + kLeftOfMain, main.top() + kBelowMain, width(), height());
     // Near the main window's left edge it would open partly off the screen.
     setGeometry(WindowPlacement::keptOnScreenOf(wanted, main, WindowPlacement::frameMargins(this)));

@@ -29,7 +29,7 @@ const QString kOptimize = QStringLiteral("Optimize for HBX850");
 const QString kOptimized = QStringLiteral("Now Optimized for HBX850");
 constexpr int kPlacementDrop = 50;   // the window opens this far below the main window's top
 
-Window1Api& mainWindow() { return Window1Api::instance(); }
+Window1Api& mainWindow() { return Window1Api::current(); }
 
 } // namespace
 
@@ -216,7 +216,6 @@ void PerBandConfig::Event_Open()
 
 void PerBandConfig::addOptionTabs()
 {
-    const Window1Api& w = mainWindow();
     bool first = true;
     const auto add = [&]<typename Tab>(bool offered, OptionTab tab, QPointer<Tab>& field) {
         if (offered) {
@@ -229,11 +228,11 @@ void PerBandConfig::addOptionTabs()
         }
         first = false;
     };
-    add(w.SupportsTuneOnQsy(), OptionTab::TuneOnQsy, cc1);
-    add(w.SupportsAutoFineTune(), OptionTab::AutoFineTune, cc_autofinetune);
-    add(w.SupportsPowerStatusInitial(), OptionTab::InitialPower, cc_initialpower);
-    add(w.SupportsSleep(), OptionTab::IdleSleep, cc_idlesleep);
-    add(w.SupportsXCVRKey(), OptionTab::XcvrKey, cc_XCVRKey);
+    add(Globals::SupportsTuneOnQsy(), OptionTab::TuneOnQsy, cc1);
+    add(Globals::SupportsAutoFineTune(), OptionTab::AutoFineTune, cc_autofinetune);
+    add(Globals::SupportsPowerStatusInitial(), OptionTab::InitialPower, cc_initialpower);
+    add(Globals::SupportsSleep(), OptionTab::IdleSleep, cc_idlesleep);
+    add(Globals::SupportsXCVRKey(), OptionTab::XcvrKey, cc_XCVRKey);
 }
 
 QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)

@@ -7,8 +7,8 @@
 // Closing the window while it reads or writes ends that work at once: nothing more is sent and
 // nothing touches the closed window.
 
+#include "config/PerBandSettings.h"
 #include "platform/ControlRows.h"
-#include "dialogs/PerBandSettings.h"
 #include "windows/SingleWindow.h"
 
 #include <QDialog>

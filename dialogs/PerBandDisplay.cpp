@@ -5,7 +5,7 @@
 #include "dialogs/PerBandConfig.h"
 #include "dialogs/PerBandFields.h"
 #include "dialogs/PerBandOptionTabs.h"
-#include "link/Window1Api.h"
+#include "link/Globals.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -40,22 +40,20 @@ void PerBandConfig::updateControls()
 {
     // What the display puts into the controls is never an edit.
     const QScopedValueRollback<bool> updating(m_updatingControls, true);
-    const Window1Api& w = Window1Api::instance();
-
     // Option tabs (a tab the opening did not create, because the firmware changed meanwhile, is
     // skipped).
-    if (w.SupportsSleep() && cc_idlesleep)
+    if (Globals::SupportsSleep() && cc_idlesleep)
         showFlag(cc_idlesleep->cbSleepWhenIdle(), m_currentSL, m_unread.sl);
-    if (w.SupportsPowerStatusInitial() && cc_initialpower)
+    if (Globals::SupportsPowerStatusInitial() && cc_initialpower)
         showFlag(cc_initialpower->cbPowerOn(), m_currentPSI, m_unread.psi);
-    if (w.SupportsXCVRKey() && cc_XCVRKey)
+    if (Globals::SupportsXCVRKey() && cc_XCVRKey)
         showFlag(cc_XCVRKey->cbXCVRKey(), m_currentXCVRKey, m_unread.xk);
-    if (w.SupportsAutoFineTune() && cc_autofinetune) {
+    if (Globals::SupportsAutoFineTune() && cc_autofinetune) {
         for (int band = 0; band < BandCount; ++band)
             showFlag(cc_autofinetune->AutoFineBand(band), m_currentAutoFineTuneBand[std::size_t(band)],
                      m_unread.autoFineTune[std::size_t(band)]);
     }
-    if (w.SupportsTuneOnQsy() && cc1) {
+    if (Globals::SupportsTuneOnQsy() && cc1) {
         showFlag(cc1->cbMAN(), m_currentMTM, m_unread.mtm);
         showFlag(cc1->cbAUTO(), m_currentMTA, m_unread.mta);
     }

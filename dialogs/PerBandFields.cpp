@@ -1,5 +1,5 @@
 #include "dialogs/PerBandFields.h"
-#include "dialogs/PerBandSettings.h"
+#include "config/PerBandSettings.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

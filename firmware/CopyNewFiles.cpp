@@ -54,7 +54,7 @@ void DoMacDownload()
 
     FTP::FTPLogoff();   // its "Ready" comes whenever the server answers
 
-    Window1Api& window = Window1Api::instance();
+    Window1Api& window = Window1Api::current();
     window.Checklocalfiles();
     window.CheckWQP640Versions();
 }

@@ -3,8 +3,8 @@
 #include "firmware/MCULoader.h"
 #include "ftp/FTPSessionClass.h"
 #include "ftp/FTPStatusClass.h"
-#include "link/EasyPrefs.h"
 #include "link/Globals.h"
+#include "link/LinkText.h"
 #include "link/Window1Api.h"
 #include "platform/Platform.h"
 
@@ -270,7 +270,7 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
         const QString name = listed.trimmed();
         if (IsFirmwareName(name, prefix, extension)) {
             const double value =
-                EasyPrefs::LeadingValue(name.mid(prefix.size(), name.size() - prefix.size() - extension.size()));
+                LinkText::numericValue(name.mid(prefix.size(), name.size() - prefix.size() - extension.size()).toLatin1());
             if (value > bestValue) {
                 bestValue = value;
                 best = name;
@@ -278,7 +278,7 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
         }
         Platform::YieldToNextThread();
     }
-    const double local = EasyPrefs::LeadingValue(Window1Api::instance().LocalFirmwareDigits());
+    const double local = LinkText::numericValue(Window1Api::current().LocalFirmwareDigits().toLatin1());
     if (!(local < bestValue))
         return false;
 

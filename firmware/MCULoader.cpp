@@ -1,19 +1,18 @@
 #include "firmware/MCULoader.h"
 
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/LinkText.h"
+#include "link/Progress.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "windows/ProgressWin.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <chrono>
@@ -69,9 +68,9 @@ void showTraceLines(const QString& text = QString())
         lines += text + QLatin1Char('\n');
     if (lines.isEmpty())
         return;
-    ProgressWin* win = ProgressWin::instance();
-    win->SetActivityLog(lines);
-    win->repaint();
+    progress().show();
+    progress().line(lines);
+    progress().repaint();
 }
 
 void showHeldTraceLine() { showTraceLines(); }
@@ -84,9 +83,9 @@ void showHeldProgress()
 {
     if (s_heldProgress == 0)
         return;
-    QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
-    bar->setValue(int(std::exchange(s_heldProgress, 0)));
-    bar->repaint();
+    progress().show();
+    progress().value(std::exchange(s_heldProgress, 0));
+    progress().repaint();
     Platform::DoEvents(-1);
 }
 
@@ -106,9 +105,9 @@ void verboseLog(const QString& text)
 void progressLine(const QString& text)
 {
     showHeldTraceLine();
-    ProgressWin* win = ProgressWin::instance();
-    win->SetActivityLog(text + QLatin1Char('\n'));
-    win->ActivityLog()->repaint();
+    progress().show();
+    progress().line(text + QLatin1Char('\n'));
+    progress().repaint();
 }
 
 // A protocol trace line in the progress window, only in trace mode.
@@ -480,7 +479,7 @@ void ComposePostLoadReset()
 bool SynchronizeCommon(std::uint8_t filler, std::uint32_t maximum, std::uint32_t& sent, QByteArray& answer)
 {
     ExchangeGuard line;
-    SerialPort& port = Window1Api::instance().Serial1();
+    SerialPort& port = LinkServices::serial();
     sent = 0;
     answer.clear();
     // Drops what has arrived unread too: a late answer must not pass for the boot loader's
@@ -516,7 +515,7 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
                        const QByteArray& acknowledgement)
 {
     ExchangeGuard line;
-    SerialPort& port = Window1Api::instance().Serial1();
+    SerialPort& port = LinkServices::serial();
     const QByteArray text(reinterpret_cast<const char*>(block), qsizetype(count));
     const QString dump = Globals::m_TraceMode ? QString::fromLatin1(text.toHex().toUpper()) : QString();
 
@@ -571,13 +570,12 @@ bool WriteBlockToRadio(const std::uint8_t* block, std::uint32_t count, std::uint
 bool EnterDownloadMode()
 {
     ExchangeGuard line;
-    Window1Api& window = Window1Api::instance();
-    SerialPort& port = window.Serial1();
+    SerialPort& port = LinkServices::serial();
 
     verboseLog(QStringLiteral("Preparing WQP640 for MCU firmware download"));
     traceLine(QStringLiteral("Send ") + quoted(QStringLiteral("LPF;")));
     if (sameText(Globals::m_FirmwareStatus, "Main")) {
-        window.Write(QByteArrayLiteral("LPF;"));   // the main firmware hands over to its boot loader
+        LinkServices::Write(QByteArrayLiteral("LPF;"));   // the main firmware hands over to its boot loader
         Platform::SleepCurrentThread(2000);
     }
     traceLine(QStringLiteral("Timer Elapsed 2000 ms"));
@@ -586,7 +584,7 @@ bool EnterDownloadMode()
     // main firmware that ran at another speed, or by an identification that found nothing).
     RadioState::SetPortSpeed(BootLoaderSpeed);
     for (int probe = 0; probe < 30 && port.isOpen(); ++probe) {
-        window.Write(QByteArrayLiteral("."));
+        LinkServices::Write(QByteArrayLiteral("."));
         Platform::SleepCurrentThread(50);
         tcResponse = port.Read(1);
         if (tcResponse == ".") {
@@ -602,7 +600,7 @@ bool EnterDownloadMode()
 
     port.Flush();
     traceLine(QStringLiteral("Send ") + quoted(QStringLiteral("D")));
-    window.Write(QByteArrayLiteral("D"));
+    LinkServices::Write(QByteArrayLiteral("D"));
     const qint64 startUs = Platform::Microseconds();
     const qint64 startTicks = Platform::Ticks();
     // The answer is the last character that came: a wrong answer followed by silence is still a
@@ -640,7 +638,7 @@ bool commonExit(bool result)
         verboseLog(QStringLiteral("Total number of block retries was %1").arg(m_dwTotalBlockRetries));
         verboseLog(QStringLiteral("Greatest number of retries for any block was %1").arg(m_dwHighestBlockRetries));
     }
-    Window1Api::instance().setMCUinstalledText(Globals::m_strMcuVersion);
+    Window1Api::current().setMCUinstalledText(Globals::m_strMcuVersion);
     return result;
 }
 
@@ -656,7 +654,7 @@ bool reportedFailure()
 bool Load()
 {
     ExchangeGuard line;   // the whole load is one exchange with the tuner
-    Window1Api& window = Window1Api::instance();
+    Window1Api& window = Window1Api::current();
     m_fFailureReported = false;
     // A load broken off by the program's end leaves its held line and value behind.
     s_heldTraceLine.clear();
@@ -681,10 +679,10 @@ bool Load()
 
     // The image does not change during the transfer: where its used part ends is found once.
     m_dwHighestUsedAddress = GetHighestUsedAddress();
-    QProgressBar* bar = ProgressWin::instance()->ProgressBar1();
-    bar->setMaximum(int(m_dwHighestUsedAddress));
-    bar->setValue(0);
-    bar->repaint();
+    progress().show();
+    progress().range(int(m_dwHighestUsedAddress));
+    progress().value(0);
+    progress().repaint();
     window.setMCUinstalledText(QStringLiteral("Loading"));
     const QString sending = QStringLiteral("Sending firmware file ") + quoted(name) + QStringLiteral(" to WQP640");
     log(sending);
@@ -720,7 +718,7 @@ bool Load()
     Platform::SleepCurrentThread(2000);
 
     const bool responding = RadioState::Refresh(10);
-    window.Write(QByteArrayLiteral("PS1;"));   // power on
+    LinkServices::Write(QByteArrayLiteral("PS1;"));   // power on
     if (!responding) {
         log(QStringLiteral("WQP640 is not responding"));
         Platform::Beep();
@@ -744,9 +742,9 @@ bool Load()
         + QStringLiteral("\nWQP640 responded with version ") + reported;
     log(outcome);
     progressLine(outcome);
-    ProgressWin* win = ProgressWin::instance();
-    win->SetActivityLog(QStringLiteral("Firmware load is complete\n"));
-    win->repaint();
+    progress().show();
+    progress().line(QStringLiteral("Firmware load is complete\n"));
+    progress().repaint();
     log(QStringLiteral("Firmware load is complete"));
     return commonExit(true);
 }

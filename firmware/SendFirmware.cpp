@@ -2,20 +2,16 @@
 
 #include "firmware/FirmwareRuns.h"
 #include "firmware/MCULoader.h"
-#include "link/App.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
+#include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "windows/ProgressWin.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 
 #include <exception>
@@ -30,43 +26,29 @@ const QString kFilesMissing = QStringLiteral("One or more required firmware file
 const QString kCopyNewFiles = QStringLiteral("Copy new files from Quorvane server");
 
 // A line in the progress window's log.
-void progressLine(const QString& text)
-{
-    if (ProgressWin* progress = ProgressWin::existing())
-        progress->SetActivityLog(text + QLatin1Char('\n'));
-}
-
-void repaintProgress()
-{
-    if (ProgressWin* progress = ProgressWin::existing())
-        progress->repaint();
-}
+void progressLine(const QString& text) { progress().line(text + QLatin1Char('\n')); }
 
 // The progress window at its place over the main window, "Close" disabled while the run goes.
 void openProgressWindow()
 {
-    ProgressWin* progress = ProgressWin::instance();
-    progress->placeOverMainWindow();
-    progress->CloseIt()->setEnabled(false);
-    progress->show();
+    progress().show();
+    progress().setClosable(false);
+    progress().open();
 }
 
 // In trace mode the window stays open with its trace lines until the user closes it; its bar
 // shows how far the load got (full only after a complete load).
 void finishProgressWindow(bool loaded)
 {
-    ProgressWin* progress = ProgressWin::existing();
-    if (!progress)
-        return;
     if (!Globals::m_TraceMode) {
-        progress->close();
+        progress().close();
         return;
     }
-    progress->CloseIt()->setEnabled(true);
+    progress().setClosable(true);
     progressLine(QStringLiteral("Click \"Close\" to close this window"));
     if (loaded)
-        progress->ProgressBar1()->setValue(progress->ProgressBar1()->maximum());
-    progress->repaint();
+        progress().value(progress().maximum());
+    progress().repaint();
 }
 
 // The load itself, from the folder check to the line speed asked for again. True after a
@@ -75,10 +57,9 @@ bool loadNewestFile(Window1Api& window)
 {
     const double savedSpeed = Globals::m_dwBaudRate;
     window.Checklocalfiles();
-    if (!window.HasRequiredFiles()) {
+    if (!VersionedFilename::HasRequiredFiles()) {
         progressLine(kFilesMissing);
-        if (ProgressWin* progress = ProgressWin::existing())
-            progress->ActivityLog()->repaint();
+        progress().repaint();
         Globals::SetStatusText(kFilesMissing);
         Globals::SetStatusText(kCopyNewFiles);
         Platform::MsgBox(kFilesMissing + QStringLiteral("\n\n") + kCopyNewFiles);
@@ -87,14 +68,12 @@ bool loadNewestFile(Window1Api& window)
 
     window.ScrollStatusToEnd();
     Globals::SetStatusText(QStringLiteral("Loading firmware from ") + Globals::m_FolderPath, true);
-    if (ProgressWin* progress = ProgressWin::existing())
-        progress->ProgressBar1()->setValue(0);
+    progress().value(0);
     RadioState::SetBaudRate(kLoadSpeed);
     bool loaded = false;
     try {
         progressLine(QStringLiteral("Starting firmware load"));
-        if (ProgressWin* progress = ProgressWin::existing())
-            progress->ActivityLog()->repaint();
+        progress().repaint();
         loaded = MCULoader::Load();
     } catch (...) {
         // Whatever breaks off the load, the line is asked for its previous speed again (unless
@@ -125,21 +104,18 @@ QString speedText(double bitsPerSecond)
 
 void SendAll()
 {
-    Window1Api& window = Window1Api::instance();
+    Window1Api& window = Window1Api::current();
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     // Whatever ends the run, its window can be closed.
-    const auto closable = qScopeGuard([] {
-        if (ProgressWin* progress = ProgressWin::existing())
-            progress->CloseIt()->setEnabled(true);
-    });
+    const auto closable = qScopeGuard([] { progress().setClosable(true); });
 
     openProgressWindow();
     progressLine(QStringLiteral("Quorvane WQP640 Utility for ") + Platform::systemName() + QStringLiteral(" Version ")
-                 + App::ShortVersion());
+                 + Globals::ShortVersion());
     window.GetOSVersion();
     progressLine(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion + QStringLiteral(". ")
                  + QStringLiteral(" RS232 speed ") + speedText(Globals::m_dwBaudRate));
-    repaintProgress();
+    progress().repaint();
 
     bool loaded = false;
     {

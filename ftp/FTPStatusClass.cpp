@@ -3,7 +3,6 @@
 #include "ftp/FTPSessionClass.h"
 
 #include "link/Globals.h"
-#include "link/Window1Api.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ bool FTPStatusClass::IsConnectingMessage(const QString& text)
 
 void FTPStatusClass::Log(const QString& message, bool verboseOnly)
 {
-    Window1Api::instance().UpdateTimeStamp();
+    Globals::UpdateTimeStamp();
     Globals::SetStatusText(message, verboseOnly);
 }
 

@@ -10,7 +10,7 @@ RavIdidEngine::RavIdidEngine()
     AutoSet = false;
     RavIdidGlobals::UHelpWidth = 800;
     RavIdidGlobals::UHelpHeight = 400;
-    const QRect main = Window1Api::instance().Bounds();   // creates the main window when needed
+    const QRect main = Window1Api::current().Bounds();
     RavIdidGlobals::UHelpTop = main.top() + 80;
     RavIdidGlobals::UHelpLeft = main.left() + 80;
     IconCategory = Pictures::bookblue();

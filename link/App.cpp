@@ -28,7 +28,7 @@ void App::DoEvents(int ms) { Platform::DoEvents(ms); }
 
 void App::SleepCurrentThread(int ms) { Platform::SleepCurrentThread(ms); }
 
-QString App::ShortVersion() { return QStringLiteral(WQP_VERSION); }
+QString App::ShortVersion() { return Globals::ShortVersion(); }
 
 QFileInfo App::ExecutableFile() { return QFileInfo(QCoreApplication::applicationFilePath()); }
 

@@ -1,5 +1,6 @@
 #include "link/Globals.h"
-#include "link/Window1Api.h"
+#include "link/CommandMacros.h"
+#include "link/LinkServices.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ bool m_Verbose = false;
 bool m_TraceMode = false;
 QString m_StatusMsg;
 QString mTIMESTAMP;
+bool m_MyYesWindowResponse = false;
 bool FTPDone = false;
 bool FTPError = false;
 QString FTPFile;
@@ -30,13 +32,23 @@ quint32 m_dwCrc32 = 0;
 QString fileToDisplay;
 std::optional<QDir> appHelpFolder;
 
+QString ShortVersion() { return QStringLiteral(WQP_VERSION); }
+
+bool SupportsTuneOnQsy() { return m_dwMcuVersion >= 128; }
+bool SupportsPowerStatusInitial() { return m_dwMcuVersion >= 137; }
+bool SupportsSleep() { return m_dwMcuVersion >= 138; }
+bool SupportsAutoFineTune() { return m_dwMcuVersion >= 139; }
+bool SupportsXCVRKey() { return m_dwMcuVersion >= 178; }
+
+void UpdateTimeStamp() { mTIMESTAMP = TimeStampText(QDateTime::currentDateTime()); }
+
 void SetStatusText(const QString& message, bool verboseOnly)
 {
-    Window1Api& window = Window1Api::instance();
-    window.UpdateTimeStamp();
+    UpdateTimeStamp();
     if (!verboseOnly || m_Verbose) {
         m_StatusMsg = message;
-        window.SetStatus();
+        if (ActivityLog* log = LinkServices::log())
+            log->SetStatus();
     }
     Platform::DoEvents(-1);
 }
@@ -96,6 +108,7 @@ void ResetToDefaults()
     m_TraceMode = false;
     m_StatusMsg.clear();
     mTIMESTAMP.clear();
+    m_MyYesWindowResponse = false;
     FTPDone = false;
     FTPError = false;
     FTPFile.clear();
@@ -104,10 +117,13 @@ void ResetToDefaults()
     fileToDisplay.clear();
     appHelpFolder.reset();
     VersionedFilename::m_mstrPath.clear();
+    CommandMacros::store().mCommandMacroButtonText.clear();
+    CommandMacros::store().mCommandMacroCommandText.clear();
 }
 
 } // namespace Globals
 
 namespace VersionedFilename {
 QString m_mstrPath;
+bool HasRequiredFiles() { return m_mstrPath != QLatin1String("-"); }
 }

@@ -30,6 +30,9 @@ extern bool m_TraceMode;
 extern QString m_StatusMsg;
 extern QString mTIMESTAMP;
 
+// Answer of the yes/cancel question box (windows/MyYesWindow), left here when the box closes.
+extern bool m_MyYesWindowResponse;
+
 // FTP completion flags
 extern bool FTPDone;
 extern bool FTPError;
@@ -47,8 +50,22 @@ extern std::optional<QDir> appHelpFolder;   // unset until the application's ope
 // ignored.
 bool FirmwareStatusIs(const char* status);
 
+// The program's version ("1.0.0").
+QString ShortVersion();
+
+// Feature tests by firmware version (m_dwMcuVersion).
+bool SupportsTuneOnQsy();
+bool SupportsPowerStatusInitial();
+bool SupportsSleep();
+bool SupportsAutoFineTune();
+bool SupportsXCVRKey();
+
+// Refreshes mTIMESTAMP from the clock.
+void UpdateTimeStamp();
+
 // Appends a time-stamped line to the activity log (unless verboseOnly while verbose logging
-// is off), then lets pending events run once.
+// is off) through the installed activity log (link/LinkServices.h), then lets pending events
+// run once.
 void SetStatusText(const QString& message, bool verboseOnly = false);
 
 // A version number as the program shows versions: at least two digits, a point, two digits
@@ -75,4 +92,6 @@ void ResetToDefaults();
 
 namespace VersionedFilename {
 extern QString m_mstrPath;   // plain file name of the newest local firmware file; "-" when none
+// Whether the last examination of the firmware folder found a firmware file.
+bool HasRequiredFiles();
 }

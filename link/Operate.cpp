@@ -1,9 +1,9 @@
 #include "link/Operate.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/SerialEngine.h"
-#include "link/Window1Api.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -116,7 +116,7 @@ bool request(bool& flag, const QByteArray& command)
         return true;
     {
         ExchangeGuard line;
-        Window1Api::instance().Write(command);
+        LinkServices::Write(command);
         Platform::DoEvents(100);
     }
     flag = false;
@@ -128,7 +128,7 @@ bool request(bool& flag, const QByteArray& command)
 QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
 {
     ExchangeGuard line;
-    SerialPort& port = Window1Api::instance().Serial1();
+    SerialPort& port = LinkServices::serial();
     port.ReadAll();
     port.Write(command);
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;

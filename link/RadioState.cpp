@@ -1,5 +1,6 @@
 #include "link/RadioState.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
@@ -36,7 +37,7 @@ const LineSpeed* lineSpeed(double bitsPerSecond)
     return nullptr;
 }
 
-SerialPort& port() { return Window1Api::instance().Serial1(); }
+SerialPort& port() { return LinkServices::serial(); }
 
 constexpr double kDesignedSpeed = 38400;   // bit/s: the port's speed before any tuner answered
 
@@ -88,7 +89,7 @@ void TestBaudRate(bool& found, double bitsPerSecond)
         serial.Flush();
         serial.Reset();
     }
-    Window1Api::instance().Write(QByteArrayLiteral(";;"));
+    LinkServices::Write(QByteArrayLiteral(";;"));
 
     // The speed passes when the first input to come back holds a ";".
     const QByteArray collected = collectInput(serial,
@@ -148,7 +149,7 @@ bool SenseStatus(qint64 passCount)
 
     // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
     SerialPort& serial = port();
-    Window1Api::instance().Write(QByteArrayLiteral("."));
+    LinkServices::Write(QByteArrayLiteral("."));
     const QByteArray answer = collectInput(serial,
         15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
     if (answer == ".") {
@@ -156,7 +157,7 @@ bool SenseStatus(qint64 passCount)
         return true;
     }
     Globals::m_FirmwareStatus = QStringLiteral("Main");
-    Window1Api::instance().Write(QByteArrayLiteral(";"));
+    LinkServices::Write(QByteArrayLiteral(";"));
     serial.Flush();
     return true;
 }
@@ -169,7 +170,7 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
         serial.Flush();
         return false;
     }
-    Window1Api::instance().Write(command);
+    LinkServices::Write(command);
 
     strResult.clear();
     QByteArray reply = collectInput(serial,
@@ -237,7 +238,7 @@ bool Refresh(qint64 retryCount)
         ok = attempt();
         Platform::YieldToNextThread();
     }
-    Window1Api::instance().LinkIdentified(ok);
+    Window1Api::current().LinkIdentified(ok);
     return ok;
 }
 
@@ -252,7 +253,7 @@ void SetBaudRate(double bitsPerSecond)
     if (!Globals::FirmwareStatusIs("Main"))
         return;
     Globals::SetStatusText(QStringLiteral("Setting Baud Rate to ") + QString::number(qint64(bitsPerSecond)), true);
-    Window1Api::instance().Write(QByteArray(speed->command));
+    LinkServices::Write(QByteArray(speed->command));
     Platform::SleepCurrentThread(50);
     switchPort(port(), *speed);
     Globals::m_dwBaudRate = bitsPerSecond;

@@ -2,7 +2,7 @@
 #include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/SerialEngine.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
@@ -11,10 +11,9 @@ namespace SaveRestoreWQP640Config {
 QByteArray SendCommandGetResponse(const QByteArray& command)
 {
     ExchangeGuard line;
-    Window1Api& window = Window1Api::instance();
-    SerialPort& port = window.Serial1();
+    SerialPort& port = LinkServices::serial();
     port.Flush();
-    window.Write(command);
+    SerialEngine::Write(port, command);
     return SerialEngine::WaitForReplyAsItArrives(port, 10, 201, 5);
 }
 

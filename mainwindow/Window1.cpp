@@ -1,4 +1,5 @@
 #include "mainwindow/Window1.h"
+#include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
@@ -55,11 +56,6 @@ Window1* Window1::instance()
     return window;
 }
 
-void Window1::installFactory()
-{
-    Window1Api::setFactory([]() -> Window1Api* { return Window1::instance(); });
-}
-
 void Window1::discardInstance()
 {
     delete dynamic_cast<Window1*>(Window1Api::existing());
@@ -69,14 +65,20 @@ Window1::Window1()
 {
     // Closing hides the window but keeps it: it stays the run's main window (see instance()).
     registerInstance(this);
+    LinkServices::installLog(this);
     Layout();
     CreateControls();
     AddMenuHandlers();
+    connect(&CommandMacros::store(), &CommandMacros::captionChanged, this,
+            [this](int index, const QString& caption) { setCommandMacroCaption(index, caption); });
 }
 
 Window1::~Window1()
 {
     unregisterInstance(this);
+    LinkServices::uninstallLog(this);
+    if (m_serial1)
+        m_serial1->Close();
 }
 
 void Window1::RunOpenEvents()
@@ -224,8 +226,9 @@ void Window1::createNonVisualObjects()
     makeTimer(W::FTPTimer, "FTPTimer", 250);
     makeTimer(W::SendAllTimer, "SendAllTimer", 250);
 
-    m_serial1 = new SerialPort(this);
+    m_serial1 = &LinkServices::serial();
     m_controls->add(W::Serial1, "Serial1", m_serial1);
+    m_serial1->Close();
     m_serial1->setBaud(12);   // 38400 bit/s, 8 data bits, no parity, 1 stop bit, no handshake
 
     makeTimer(W::OperatePollTimer, "OperatePollTimer", 1000);
@@ -335,9 +338,9 @@ CoopThread* Window1::OperatePollThread() const { return m_controls->get<CoopThre
 bool Window1::CommandKeyDown() { return ControlEvents::commandKeyDown(); }
 bool Window1::IsContextualClick() { return ControlEvents::contextualClick(); }
 
-// ---- Window1Api ---------------------------------------------------------------------------------
-
 SerialPort& Window1::Serial1() { return *m_serial1; }
+
+// ---- Window1Api ---------------------------------------------------------------------------------
 
 QString Window1::MCUavailableText() const { return MCUavailableTextLabel()->text(); }
 
@@ -348,7 +351,7 @@ void Window1::setMCUinstalledText(const QString& text) { MCUinstalledText()->set
 // once so that the line shows before the caller goes on.
 void Window1::SetStatus()
 {
-    UpdateTimeStamp();
+    Globals::UpdateTimeStamp();
     QTextEdit* log = StatusField();
     QTextDocument* doc = log->document();
     QTextCursor cursor(doc);

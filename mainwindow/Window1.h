@@ -1,19 +1,21 @@
 #pragma once
 // The program's main window: the tab panel with the "Port", "Firmware", "Operate",
-// "Configuration" and "Command Tester" pages, every control on them, the serial port to the
-// tuner, the timers and the Operate poll thread.
+// "Configuration" and "Command Tester" pages, every control on them, the timers and the Operate
+// poll thread, and the handling of the program's serial line to the tuner.
 //
-// There is one main window at a time. Every part of the program reaches it through
-// Window1::instance() (or Window1Api::instance()), which creates it when none is open. Its
-// controls are reached by name through the accessors below; the members of the three control
-// arrays by name and index.
+// There is one main window at a time; Window1::instance() creates it when none is open. What
+// the rest of the program may ask of it is Window1Api; it is also the activity log's view
+// (link/LinkServices.h). Its controls are reached by name through the accessors below; the
+// members of the three control arrays by name and index.
 
+#include "link/LinkServices.h"
 #include "link/Window1Api.h"
 #include "mainwindow/ControlArrays.h"
 
 #include <QColor>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -37,15 +39,13 @@ class TabPanel;
 class UpDownArrows;
 struct ControlRow;
 
-class Window1 : public QMainWindow, public Window1Api {
+class Window1 : public QMainWindow, public Window1Api, public ActivityLog {
     Q_OBJECT
 public:
     // The main window of this run; creates it (and so runs its start-up) when none exists yet.
     // Once closed, the window stays this run's main window: later requests get the closed
     // window, so that nothing starts the program a second time.
     static Window1* instance();
-    // Makes Window1Api::instance() create the main window on demand.
-    static void installFactory();
     // Deletes this run's main window, closed or not, without running its close handlers, so that
     // the next request creates a new one (tests start each case from a fresh window with it).
     static void discardInstance();
@@ -56,22 +56,27 @@ public:
     QString hmcuVersion;                  // version digits of the newest local firmware file
     qint64 m_Port = 0;                    // row of the open port in SerialPortMenu; -1 none
     bool mStartup = true;                 // the window is still starting
-    // mCommandMacroButtonText, mCommandMacroCommandText: see Window1Api.
     bool bPortFieldChange = false;        // the manual port name was edited, not yet applied
     bool mEditingMacros = false;          // while true the terminal shows no tuner output
-    // m_MyYesWindowResponse: see Window1Api.
     bool m_fEditCapacitorHasFocus = false;
     bool m_fEditInductorHasFocus = false;
     QString m_PortName;                   // name of the open serial port
 
-    // ---- Window1Api --------------------------------------------------------------------------
-    SerialPort& Serial1() override;
+    // The tuner's serial line: the one the program installed (link/LinkServices.h). The window
+    // takes it closed, at its designed speed, and closes it when it goes away.
+    SerialPort& Serial1();
+
+    // ---- ActivityLog -------------------------------------------------------------------------
     void SetStatus() override;
+
+    // ---- Window1Api --------------------------------------------------------------------------
     // The content area (below the menu bar) in screen coordinates.
     QRect Bounds() const override;
     QString MCUavailableText() const override;
     void setMCUinstalledText(const QString& text) override;
-    void setCommandMacroCaption(int index, const QString& caption) override;
+    // Sets the caption of macro button i (0 to 15); the macro store (link/CommandMacros.h)
+    // tells the window when a label changes.
+    void setCommandMacroCaption(int index, const QString& caption);
     QString LocalFirmwareDigits() const override { return hmcuVersion; }
     void ScrollStatusToEnd() override;
     void LinkIdentified(bool identified) override;
@@ -400,7 +405,7 @@ private:
     bool m_framed = false;   // placed on the screen with the window manager's frame
     std::unique_ptr<ControlBuilder> m_controls;
     ControlEvents* m_events = nullptr;
-    SerialPort* m_serial1 = nullptr;
+    QPointer<SerialPort> m_serial1;
     QVector<std::function<void()>> m_openHandlers;   // control open events, in creation order
     QVector<std::function<void()>> m_closeHandlers;  // control close events
     bool m_closed = false;

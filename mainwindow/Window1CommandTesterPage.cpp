@@ -1,5 +1,6 @@
 // The "Command Tester" page's handlers: the terminal, its command field and the macro buttons.
 
+#include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
@@ -79,7 +80,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
 
 void Window1::ProcessCommandMacro(int index)
 {
-    const QString command = mCommandMacroCommandText.value(index);
+    const QString command = CommandMacros::store().mCommandMacroCommandText.value(index);
     QTextEdit* term = TesterTermField();
     QTextCursor cursor = term->textCursor();
     cursor.insertText(QStringLiteral("\n"));

@@ -4,6 +4,7 @@
 
 #include "dialogs/CommandMacroWin.h"
 #include "link/App.h"
+#include "link/CommandMacros.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/OSXVersionInfo.h"
@@ -86,13 +87,17 @@ void Window1::Event_Open()
 
     // A line end in a stored macro (a file edited by hand) is kept out as the editor keeps it
     // out, so that a macro button never sends one.
+    CommandMacros& macros = CommandMacros::store();
+    macros.mCommandMacroButtonText.clear();
+    macros.mCommandMacroCommandText.clear();
     for (int n = 1; n <= kMacroCount; ++n)
-        mCommandMacroButtonText.append(
+        macros.mCommandMacroButtonText.append(
             CommandMacroWin::labelText(EasyPrefs::GetPrefString(macroButtonKey(n), QStringLiteral("Macro %1").arg(n))));
     for (int n = 1; n <= kMacroCount; ++n)
-        mCommandMacroCommandText.append(CommandMacroWin::commandText(EasyPrefs::GetPrefString(macroCommandKey(n), QString())));
+        macros.mCommandMacroCommandText.append(
+            CommandMacroWin::commandText(EasyPrefs::GetPrefString(macroCommandKey(n), QString())));
     for (int i = 0; i < kMacroCount; ++i)
-        CommandMacroButton(i)->setText(mCommandMacroButtonText.at(i));
+        CommandMacroButton(i)->setText(macros.mCommandMacroButtonText.at(i));
 
     // Window bounds, one value at a time, each defaulting to the present one.
     auto change = [this](auto&& edit) {
@@ -203,9 +208,9 @@ void Window1::Event_Close()
     EasyPrefs::SetPrefString(QStringLiteral("PortName"), m_PortName);
     EasyPrefs::SetPrefBoolean(QStringLiteral("TraceMode"), Globals::m_TraceMode);
     for (int i = 0; i < kMacroCount; ++i)
-        EasyPrefs::SetPrefString(macroButtonKey(i + 1), mCommandMacroButtonText.value(i));
+        EasyPrefs::SetPrefString(macroButtonKey(i + 1), CommandMacros::store().mCommandMacroButtonText.value(i));
     for (int i = 0; i < kMacroCount; ++i)
-        EasyPrefs::SetPrefString(macroCommandKey(i + 1), mCommandMacroCommandText.value(i));
+        EasyPrefs::SetPrefString(macroCommandKey(i + 1), CommandMacros::store().mCommandMacroCommandText.value(i));
     EasyPrefs::WritePrefsFile();
 }
 

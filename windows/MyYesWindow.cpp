@@ -1,5 +1,5 @@
 #include "windows/MyYesWindow.h"
-#include "link/Window1Api.h"
+#include "link/Globals.h"
 #include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "windows/IconCanvas.h"
@@ -60,7 +60,7 @@ bool MyYesWindow::Ask(const QString& question, const QString& detail)
     box->LabelText()->setText(question);
     box->LabelText2()->setText(detail);
     box->ShowModal();
-    return Window1Api::instance().m_MyYesWindowResponse;
+    return Globals::m_MyYesWindowResponse;
 }
 
 void MyYesWindow::ShowModal()
@@ -119,13 +119,13 @@ MyYesWindow::MyYesWindow()
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
 }
 
-void MyYesWindow::Event_Open() { Window1Api::instance().m_MyYesWindowResponse = false; }
+void MyYesWindow::Event_Open() { Globals::m_MyYesWindowResponse = false; }
 
 void MyYesWindow::Event_Activate() { m_cancelButton->setFocus(Qt::ActiveWindowFocusReason); }
 
 void MyYesWindow::YesButton_Action()
 {
-    Window1Api::instance().m_MyYesWindowResponse = true;
+    Globals::m_MyYesWindowResponse = true;
     close();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's question box: the program icon, a bold question, a detail line, "Yes" and
 // "Cancel". Ask shows it modally and returns the answer: true for "Yes", false for any other
-// way of closing. The box also leaves that answer in the main window's m_MyYesWindowResponse,
+// way of closing. The box also leaves that answer in Globals::m_MyYesWindowResponse,
 // where the rest of the program reads it.
 //
 //   if (MyYesWindow::Ask(question, detail)) ...

@@ -1,5 +1,5 @@
 #include "windows/OkCancelMessageBox.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/ControlRows.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
@@ -82,9 +82,8 @@ void OkCancelMessageBox::OKButton_Action()
             // The tuner rewrites its EEPROM now; the window stays up meanwhile, nothing else runs
             // on this thread and nothing else talks to the tuner.
             ExchangeGuard line;
-            Window1Api& main = Window1Api::instance();
-            main.Serial1().Flush();
-            main.Write(QByteArrayLiteral("EEINIT;"));
+            LinkServices::serial().Flush();
+            LinkServices::Write(QByteArrayLiteral("EEINIT;"));
             Platform::SleepCurrentThread(kEepromRewriteMs);
         }
         close();

@@ -1,4 +1,5 @@
 #include "windows/ProgressWin.h"
+#include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/ControlRows.h"
 #include "platform/Platform.h"
@@ -56,6 +57,64 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
 
 } // namespace
 
+namespace {
+
+class ProgressWinReport final : public Progress {
+public:
+    void open(const QString& title) override
+    {
+        ProgressWin* window = ProgressWin::instance();
+        window->placeOverMainWindow();
+        if (!title.isEmpty())
+            window->setWindowTitle(title);
+        window->show();
+    }
+    void show() override { ProgressWin::instance(); }
+    void line(const QString& text) override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->SetActivityLog(text);
+    }
+    void range(int maximum) override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->ProgressBar1()->setRange(0, maximum);
+    }
+    int maximum() const override
+    {
+        ProgressWin* window = ProgressWin::existing();
+        return window ? window->ProgressBar1()->maximum() : 0;
+    }
+    void value(qint64 value) override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->ProgressBar1()->setValue(int(value));
+    }
+    void repaint() override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->repaint();
+    }
+    void setClosable(bool closable) override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->CloseIt()->setEnabled(closable);
+    }
+    void close() override
+    {
+        if (ProgressWin* window = ProgressWin::existing())
+            window->close();
+    }
+};
+
+} // namespace
+
+Progress& ProgressWin::report()
+{
+    static ProgressWinReport report;
+    return report;
+}
+
 ProgressWin::ProgressWin()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -71,7 +130,7 @@ ProgressWin::~ProgressWin() = default;
 
 void ProgressWin::placeOverMainWindow()
 {
-    const QRect main = Window1Api::instance().Bounds();
+    const QRect main = Window1Api::current().Bounds();
     move(main.left() + 50, main.top() + 150);
 }
 

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+class Progress;
+
 class QGroupBox;
 class QMenu;
 class QPlainTextEdit;
@@ -19,6 +21,10 @@ class QPushButton;
 class ProgressWin : public QDialog, public SingleWindow<ProgressWin> {
     Q_OBJECT
 public:
+    // The long runs' progress report (link/Progress.h) as this window shows it; the program
+    // installs it.
+    static Progress& report();
+
     // Appends the text exactly as passed (callers end their own lines), scrolls to its end,
     // repaints and lets pending events run once.
     void SetActivityLog(const QString& text);

@@ -16,8 +16,10 @@
 #include "bench/BenchSpread.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
+#include "link/Progress.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "windows/ProgressWin.h"
 #include "StandInWindow.h"
 #include "TunerSim.h"
 
@@ -157,6 +159,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installProgress(&ProgressWin::report());   // as the program shows the run's progress
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     const qsizetype keepAt = args.indexOf(QStringLiteral("--keep"));

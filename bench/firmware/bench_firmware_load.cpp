@@ -10,7 +10,9 @@
 #include "bench/firmware/BenchFirmware.h"
 #include "TunerSim.h"
 #include "firmware/MCULoader.h"
+#include "link/Progress.h"
 #include "tests/firmware/FirmwareTestSupport.h"
+#include "windows/ProgressWin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    installProgress(&ProgressWin::report());   // as the program shows the run's progress
     QTextStream out(stdout);
     const int rounds = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 1);
     QTemporaryDir dir;

@@ -15,6 +15,8 @@
 #include "tests/firmware/FirmwareTestSupport.h"
 #include "TunerSim.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
+#include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -127,6 +129,10 @@ int main(int argc, char** argv)
     }
     SerialPort::setPortListProvider([&] { return QList<SerialPortInfo>{{QStringLiteral("ttySIM0"), sim.slavePath()}}; });
     writePrefs(folder.path() + QLatin1Char('/'));
+    // What the program's run installs: the tuner's line and the progress report.
+    SerialPort line;
+    LinkServices::installSerial(&line);
+    installProgress(&ProgressWin::report());
     Window1* w = Window1::instance();
 
     const struct {

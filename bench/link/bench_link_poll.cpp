@@ -20,7 +20,7 @@
 #include "bench/BenchSpread.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -231,7 +231,7 @@ void handshake(QTextStream& out, const char* line)
     const double cpuStart = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    Window1Api::instance().Write(QByteArrayLiteral("RV;"));
+    LinkServices::Write(QByteArrayLiteral("RV;"));
     const double wallMs = double(timer.nsecsElapsed()) / 1e6;
     const double cpuMs = 1000.0 * (threadCpuSeconds() - cpuStart);
     out << QStringLiteral("Handshake, %1: %2 ms, CPU %3 ms").arg(QString::fromLatin1(line)).arg(wallMs, 0, 'f', 1).arg(cpuMs, 0, 'f', 2);

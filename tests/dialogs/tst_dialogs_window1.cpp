@@ -178,8 +178,8 @@ void TestDialogsWindow1::saveOrDrop()
         commands[5] = QStringLiteral("md m;an2");
         commands[15] = QStringLiteral("RV;SN;");
     }
-    QCOMPARE(w->mCommandMacroButtonText, labels);
-    QCOMPARE(w->mCommandMacroCommandText, commands);
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText, labels);
+    QCOMPARE(CommandMacros::store().mCommandMacroCommandText, commands);
     QCOMPARE(captions(w), labels);
     QVERIFY(!w->CommandMacroButton(5)->isEnabled());
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro6Button")), QStringLiteral("<absent>"));
@@ -203,7 +203,7 @@ void TestDialogsWindow1::savedMacrosSurviveARestart()
     Globals::ResetToDefaults();
     Window1* next = Window1::instance();
     QCOMPARE(next->CommandMacroButton(15)->text(), QStringLiteral("Power off"));
-    QCOMPARE(next->mCommandMacroCommandText.at(15), QStringLiteral("PS0;"));
+    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.at(15), QStringLiteral("PS0;"));
     openEditor();
     QCOMPARE(editor()->MacroCommand(15)->text(), QStringLiteral("PS0;"));
 }
@@ -214,7 +214,7 @@ void TestDialogsWindow1::lineEndsAreNotStored()
 {
     f.writePrefs({{"Macro3Command", "PS1;\\nPS0;"}, {"Macro4Button", "Tune\\r\\n80"}});
     Window1* w = Window1::instance();
-    QCOMPARE(w->mCommandMacroCommandText.at(2), QStringLiteral("PS1;PS0;"));
+    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.at(2), QStringLiteral("PS1;PS0;"));
     QCOMPARE(w->CommandMacroButton(3)->text(), QStringLiteral("Tune 80"));
     openEditor();
     CommandMacroWin* e = editor();
@@ -233,8 +233,8 @@ void TestDialogsWindow1::lineEndsAreNotStored()
     QCOMPARE(e->MacroField(1)->text(), QStringLiteral("Tune 40 m"));
 
     e->PushButton1()->click();
-    QCOMPARE(w->mCommandMacroCommandText.mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
-    QCOMPARE(w->mCommandMacroButtonText.at(1), QStringLiteral("Tune 40 m"));
+    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.at(1), QStringLiteral("Tune 40 m"));
     QVERIFY(w->close());
     Platform::resetQuitForTests();   // closing the main window quits the program
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro2Button")), QStringLiteral("Tune 40 m"));

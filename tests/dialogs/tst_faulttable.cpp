@@ -6,7 +6,7 @@
 #include "Shots.h"
 #include "FaultLog.h"
 #include "config/SaveRestoreWQP640Config.h"
-#include "dialogs/FaultRecords.h"
+#include "config/FaultRecords.h"
 #include "dialogs/FaultTableDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"

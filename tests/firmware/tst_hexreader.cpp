@@ -3,6 +3,7 @@
 
 #include "FirmwareTestSupport.h"
 #include "firmware/MCULoader.h"
+#include "link/Progress.h"
 #include "windows/ProgressWin.h"
 
 #include <QPlainTextEdit>
@@ -52,9 +53,14 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_window = new StandInWindow;
+        installProgress(&ProgressWin::report());
         Globals::m_FolderPath = m_dir.path() + QLatin1Char('/');
     }
-    void cleanupTestCase() { delete m_window; }
+    void cleanupTestCase()
+    {
+        uninstallProgress(&ProgressWin::report());
+        delete m_window;
+    }
     void init()
     {
         m_window->log.clear();

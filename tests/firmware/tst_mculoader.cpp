@@ -4,6 +4,7 @@
 #include "FirmwareTestSupport.h"
 #include "TunerSim.h"
 #include "firmware/MCULoader.h"
+#include "link/Progress.h"
 #include "platform/Platform.h"
 #include "windows/ProgressWin.h"
 
@@ -92,7 +93,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        installProgress(&ProgressWin::report());
     }
+    void cleanupTestCase() { uninstallProgress(&ProgressWin::report()); }
 
     void init()
     {

@@ -42,7 +42,7 @@ void TestLinkEngine::handshake()
         // The handshake's ";" is answered by the tail of an old reply, a ";" and more text.
         f.sim->addFault({QByteArray(), TunerSim::Fault::Replace, 1, 0, 0, "V01.78;xyz"});
     }
-    Window1Api::instance().Write("RV;");
+    LinkServices::Write("RV;");
     QVERIFY(!ExchangeLock::line().isHeld());
     QVERIFY(waitUntil([&] { return f.wire().endsWith("RV;"); }));
     QCOMPARE(f.wire(), wire);

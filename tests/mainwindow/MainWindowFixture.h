@@ -7,15 +7,19 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
+#include "link/CommandMacros.h"
 #include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
+#include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "windows/ProgressWin.h"
+#include "InstalledLine.h"
 #include "TunerSim.h"
 #include "WaitUntil.h"
 
@@ -80,6 +84,7 @@ private:
 
 struct MainWindowFixture {
     std::unique_ptr<TunerSim> sim;
+    std::unique_ptr<InstalledLine> line;   // the tuner's line, as the program owns it
     QStringList messages;   // plain message boxes shown, in order
 
     static QString prefsPath() { return QDir(Platform::preferencesFolder()).filePath(QStringLiteral("WQP640UtilPrefs")); }
@@ -128,6 +133,7 @@ struct MainWindowFixture {
     void reset()
     {
         closeWindows();
+        line = std::make_unique<InstalledLine>();
         Platform::setTimeScale(1);
         Globals::ResetToDefaults();
         Operate::ResetToDefaults();
@@ -151,6 +157,7 @@ struct MainWindowFixture {
         FTPSessionClass::SetDefaultServerAddress(QStringLiteral("127.0.0.1"));
         FTP::CommandPort = 1;
         FTPEnvironment::Install(&programFtpEnvironment());
+        installProgress(&ProgressWin::report());
     }
 
     // A simulated tuner, listed as port "ttySIM0" behind another port.
@@ -189,6 +196,7 @@ struct MainWindowFixture {
     void finish()
     {
         closeWindows();
+        line.reset();
         sim.reset();
         SerialPort::setPortListProvider({});
         Platform::setResponder({});

@@ -1,8 +1,11 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
+#include "InstalledLine.h"
 #include "link/App.h"
+#include "link/CommandMacros.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
@@ -35,6 +38,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -150,6 +155,7 @@ private slots:
     void defaultPosition();
     void defaultPositionMenuMovesTheWindow();
     void sharedInstanceAndLifecycle();
+    void askingForTheLinkCreatesNoWindow();
     void quitClosesTheMainWindowThroughItsHandlers();
     void activityLogAppendsAtTheEnd();
     void activityLogKeepsNewestLinesInView();
@@ -157,15 +163,21 @@ private slots:
 
 private:
     void closeAll();
+
+    std::unique_ptr<InstalledLine> m_line;   // the tuner's line, as the program owns it
 };
 
 void TestWindow1::init()
 {
     Globals::ResetToDefaults();
-    Window1::installFactory();
+    m_line = std::make_unique<InstalledLine>();
 }
 
-void TestWindow1::cleanup() { closeAll(); }
+void TestWindow1::cleanup()
+{
+    closeAll();
+    m_line.reset();
+}
 
 void TestWindow1::closeAll()
 {
@@ -704,7 +716,9 @@ void TestWindow1::sharedInstanceAndLifecycle()
 {
     Window1* first = Window1::instance();
     QCOMPARE(Window1::instance(), first);
-    QCOMPARE(&Window1Api::instance(), static_cast<Window1Api*>(first));
+    QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(first));
+    QCOMPARE(LinkServices::log(), static_cast<ActivityLog*>(first));
+    QCOMPARE(&first->Serial1(), &m_line->port);   // the program's line, not a line of its own
     QVERIFY(first->isVisible());
     QVERIFY(!first->mStartup);
     QCOMPARE(first->m_Port, -1);   // no saved port
@@ -725,7 +739,7 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(Window1::instance(), first);
     QVERIFY(!first->isVisible());
     QCOMPARE(first->StatusField()->document()->blockCount(), logLines);
-    QCOMPARE(first->mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
 
     // A new run (tests only) starts from a fresh window.
     QVERIFY(Platform::quitRequested());
@@ -736,6 +750,21 @@ void TestWindow1::sharedInstanceAndLifecycle()
     Window1* second = Window1::instance();
     QVERIFY(second);
     QCOMPARE(Window1::instance(), second);
+}
+
+// The line, the log and the main window's services are there for the asking without a main
+// window; none is made.
+void TestWindow1::askingForTheLinkCreatesNoWindow()
+{
+    QCOMPARE(&LinkServices::serial(), &m_line->port);
+    Globals::SetStatusText(QStringLiteral("no window shows this"));
+    Window1Api::current().LinkIdentified(true);
+    Window1Api::current().setMCUinstalledText(QStringLiteral("01.80"));
+    QCOMPARE(Window1Api::current().Bounds(), QRect(0, 0, 600, 570));
+    QCOMPARE(Window1Api::existing(), nullptr);
+    QCOMPARE(LinkServices::log(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<Window1*>(w));
 }
 
 void TestWindow1::quitClosesTheMainWindowThroughItsHandlers()

@@ -328,7 +328,7 @@ void TestWindow1Firmware::newestLocalFile()
     w->Checklocalfiles();
     QCOMPARE(w->MCUavailableTextLabel()->text(), available);
     QCOMPARE(VersionedFilename::m_mstrPath, chosen);
-    QCOMPARE(w->HasRequiredFiles(), chosen != QLatin1String("-"));
+    QCOMPARE(VersionedFilename::HasRequiredFiles(), chosen != QLatin1String("-"));
     QCOMPARE(w->SendWQP640Button()->isEnabled(), sendAfter);
     QCOMPARE(w->FolderPath()->text(), Globals::m_FolderPath);
     QVERIFY(f.messages.isEmpty());

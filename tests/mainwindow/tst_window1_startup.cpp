@@ -134,8 +134,8 @@ void TestWindow1Startup::startupWithSavedPreferences()
     QVERIFY(Globals::m_TraceMode && w->ViewTrace()->isChecked());
     QCOMPARE(w->CommandMacroButton(2)->text(), QStringLiteral("Band?"));
     QCOMPARE(w->CommandMacroButton(3)->text(), QStringLiteral("Macro 4"));
-    QCOMPARE(w->mCommandMacroCommandText.value(2), QStringLiteral("BN;"));
-    QCOMPARE(w->mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.value(2), QStringLiteral("BN;"));
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
     QCOMPARE(Globals::m_FolderPath, firmware.path() + "/");
     QCOMPARE(w->FolderPath()->text(), firmware.path() + "/");
     QCOMPARE(Globals::m_ConfigFolderPath, config.path());
@@ -255,7 +255,7 @@ void TestWindow1Startup::closingEndsTheRun()
     QCOMPARE(Window1::instance(), w);
     QVERIFY(!w->isVisible());
     QVERIFY(w->StatusField()->toPlainText().startsWith(logBefore));
-    QCOMPARE(w->mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
 
     // A close while the start-up still runs ends the start-up at its next wait and leaves the
     // preferences file as it was.
@@ -550,9 +550,9 @@ void TestWindow1Startup::featureTests()
     QFETCH(QString, passes);
     Window1* w = Window1::instance();
     Globals::m_dwMcuVersion = version;
-    const QString got = QString::number(w->SupportsTuneOnQsy()) + QString::number(w->SupportsPowerStatusInitial())
-                        + QString::number(w->SupportsSleep()) + QString::number(w->SupportsAutoFineTune())
-                        + QString::number(w->SupportsXCVRKey());
+    const QString got = QString::number(Globals::SupportsTuneOnQsy()) + QString::number(Globals::SupportsPowerStatusInitial())
+                        + QString::number(Globals::SupportsSleep()) + QString::number(Globals::SupportsAutoFineTune())
+                        + QString::number(Globals::SupportsXCVRKey());
     QCOMPARE(got, passes);
     QVERIFY(w->isWQP640());
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The main window as the link, the shared modules and the small windows see it, without its
-// controls: the tuner's serial port, the activity log as a list, and the "Firmware" tab's two
-// version fields. Tests of everything below the main window install one of these.
+// What the program and its main window give everything below them, without the main window's
+// controls: the tuner's serial line (installed as the program installs its own), the activity
+// log as a list, and the main window's place and "Firmware" tab fields. Tests of everything
+// below the main window install one of these.
 
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
 
@@ -12,10 +14,20 @@
 
 #include <functional>
 
-class StandInWindow : public Window1Api {
+class StandInWindow : public Window1Api, public ActivityLog {
 public:
-    StandInWindow() { registerInstance(this); }
-    ~StandInWindow() override { port.Close(); }
+    StandInWindow()
+    {
+        registerInstance(this);
+        LinkServices::installSerial(&port);
+        LinkServices::installLog(this);
+    }
+    ~StandInWindow() override
+    {
+        LinkServices::uninstallLog(this);
+        LinkServices::uninstallSerial(&port);
+        port.Close();
+    }
 
     // Opens the port on a device (a simulator's terminal) at a speed code; true on success.
     bool openPort(const QString& path, int speedCode = 12)
@@ -25,7 +37,6 @@ public:
         return port.Open();
     }
 
-    SerialPort& Serial1() override { return port; }
     void SetStatus() override
     {
         log.append(Globals::m_StatusMsg);

@@ -4,6 +4,7 @@
 #include "TunerSim.h"
 #include "link/App.h"
 #include "link/Globals.h"
+#include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -118,6 +119,8 @@ private slots:
     void progressEditingKeepsInsertionPointAtEnd();
     void progressContextMenu();
     void progressSelectionHiddenWithoutFocus();
+    void progressReportWithoutAWindow();
+    void progressReportDrivesTheOpenWindow();
 
     void messageBoxIsSingleAndDoesNotWait();
     void questionAnswer_data();
@@ -363,6 +366,58 @@ void TestSmallWindows::progressCloseOnlyOnceEnabled()
     QCOMPARE(ProgressWin::existing(), nullptr);
 }
 
+// The long runs' progress report reaches only a window that is open; only open() and show()
+// make one.
+void TestSmallWindows::progressReportWithoutAWindow()
+{
+    Progress& report = ProgressWin::report();
+    report.line(QStringLiteral("lost\n"));
+    report.range(8);
+    report.value(5);
+    report.repaint();
+    report.setClosable(true);
+    report.close();
+    QCOMPARE(report.maximum(), 0);
+    QCOMPARE(ProgressWin::existing(), nullptr);
+
+    report.show();
+    ProgressWin* w = ProgressWin::existing();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Loading WQP640 Firmware"));
+    QVERIFY(w->ActivityLog()->toPlainText().isEmpty());
+}
+
+void TestSmallWindows::progressReportDrivesTheOpenWindow()
+{
+    Progress& report = ProgressWin::report();
+    report.open(QStringLiteral("Saving WQP640 Configuration"));
+    ProgressWin* w = ProgressWin::existing();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Saving WQP640 Configuration"));
+    QCOMPARE(w->pos(), m_main->bounds.topLeft() + QPoint(50, 150));
+
+    report.line(QStringLiteral("Saving "));
+    report.line(QStringLiteral("bank 0\n"));
+    QCOMPARE(w->ActivityLog()->toPlainText(), QStringLiteral("Saving bank 0\n"));
+    report.range(8);
+    report.value(5);
+    QCOMPARE(report.maximum(), 8);
+    QCOMPARE(w->ProgressBar1()->value(), 5);
+    report.value(9);   // out of range: the bar stays
+    QCOMPARE(w->ProgressBar1()->value(), 5);
+    report.setClosable(true);
+    QVERIFY(w->CloseIt()->isEnabled());
+    report.setClosable(false);
+    QVERIFY(!w->CloseIt()->isEnabled());
+
+    report.open();   // no title: the window keeps its own
+    QCOMPARE(ProgressWin::existing(), w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Saving WQP640 Configuration"));
+
+    report.close();
+    QCOMPARE(ProgressWin::existing(), nullptr);
+}
+
 void TestSmallWindows::progressEditingKeepsInsertionPointAtEnd()
 {
     ProgressWin* w = ProgressWin::instance();
@@ -453,7 +508,7 @@ void TestSmallWindows::questionAnswer()
         auto* box = qobject_cast<MyYesWindow*>(dialog);
         if (!box)
             return 0;
-        carriedOver = m_main->m_MyYesWindowResponse;
+        carriedOver = Globals::m_MyYesWindowResponse;
         if (action == "yes") {
             box->YesButton()->click();
         } else if (action == "cancel") {
@@ -472,11 +527,11 @@ void TestSmallWindows::questionAnswer()
     Platform::setResponder(responder);
 
     // A "Yes" of an earlier question does not carry over.
-    m_main->m_MyYesWindowResponse = true;
+    Globals::m_MyYesWindowResponse = true;
     const bool asked = MyYesWindow::Ask(QStringLiteral("Create the folder?"), QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
     QVERIFY(!carriedOver);
     QCOMPARE(asked, answer);
-    QCOMPARE(m_main->m_MyYesWindowResponse, answer);
+    QCOMPARE(Globals::m_MyYesWindowResponse, answer);
     QCOMPARE(MyYesWindow::existing(), nullptr);
     if (action == "return")
         QVERIFY(stillOpenAfterReturn);

@@ -1,4 +1,4 @@
-#include "dialogs/FaultRecords.h"
+#include "config/FaultRecords.h"
 #include "link/Globals.h"
 
 namespace FaultRecords {

@@ -1,9 +1,9 @@
-#include "dialogs/PerBandSettings.h"
+#include "config/PerBandSettings.h"
 #include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/SerialEngine.h"
-#include "link/Window1Api.h"
+#include "link/LinkServices.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -112,8 +112,6 @@ constexpr int kHighestFlag = 1;          // an on/off setting is the digit 0 or 
 QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
 QByteArray digit(int value) { return QByteArray::number(value); }
 
-Window1Api& mainWindow() { return Window1Api::instance(); }
-
 // The value of the answer that begins with `echo`: the text after the echo up to the answer's
 // ";". Nothing when no answer carries the echo or the answer is cut off.
 std::optional<QByteArray> valueAfterEcho(const QByteArray& reply, const QByteArray& echo)
@@ -189,11 +187,10 @@ const std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kin
 QByteArray PerBandSettings::exchange(const QByteArray& command)
 {
     ExchangeGuard line;
-    Window1Api& window = mainWindow();
-    SerialPort& port = window.Serial1();
+    SerialPort& port = LinkServices::serial();
     port.ReadAll();
     if (std::exchange(m_wakeFirst, false))
-        window.Write(command);
+        SerialEngine::Write(port, command);
     else
         port.Write(command);
     const qsizetype answers = command.count(';');
@@ -394,15 +391,14 @@ bool PerBandSettings::WriteXCVRKey()
 ValueMask PerBandSettings::pendingChanges() const
 {
     ValueMask m;
-    const Window1Api& w = mainWindow();
-    if (w.SupportsTuneOnQsy()) {
+    if (Globals::SupportsTuneOnQsy()) {
         m.mta = m_currentMTA != m_origMTA;
         m.mtm = m_currentMTM != m_origMTM;
     }
-    m.sl = w.SupportsSleep() && m_currentSL != m_origSL;
-    m.xk = w.SupportsXCVRKey() && m_currentXCVRKey != m_origXCVRKey;
-    m.psi = w.SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
-    if (w.SupportsAutoFineTune()) {
+    m.sl = Globals::SupportsSleep() && m_currentSL != m_origSL;
+    m.xk = Globals::SupportsXCVRKey() && m_currentXCVRKey != m_origXCVRKey;
+    m.psi = Globals::SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
+    if (Globals::SupportsAutoFineTune()) {
         for (int b = 0; b < BandCount; ++b)
             m.autoFineTune[std::size_t(b)] = m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
     }
@@ -427,7 +423,6 @@ bool PerBandSettings::isDirty() const { return !m_startup && pendingChanges().an
 
 void PerBandSettings::readFromTuner()
 {
-    const Window1Api& w = mainWindow();
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
     // Everything this opening asks for counts as unread until its query succeeds.
     m_unread = ValueMask();
@@ -438,12 +433,12 @@ void PerBandSettings::readFromTuner()
     m_unread.preferred.fill(true);
     for (auto& kind : m_unread.threshold)
         kind.fill(true);
-    m_unread.autoFineTune.fill(w.SupportsAutoFineTune());
+    m_unread.autoFineTune.fill(Globals::SupportsAutoFineTune());
     m_unread.akip = true;
-    m_unread.mta = m_unread.mtm = w.SupportsTuneOnQsy();
-    m_unread.sl = w.SupportsSleep();
-    m_unread.psi = w.SupportsPowerStatusInitial();
-    m_unread.xk = w.SupportsXCVRKey();
+    m_unread.mta = m_unread.mtm = Globals::SupportsTuneOnQsy();
+    m_unread.sl = Globals::SupportsSleep();
+    m_unread.psi = Globals::SupportsPowerStatusInitial();
+    m_unread.xk = Globals::SupportsXCVRKey();
 
     bool ok = true;   // the result of the query made last
     for (quint8 band = 0; band < BandCount; ++band) {
@@ -466,7 +461,7 @@ void PerBandSettings::readFromTuner()
             if (!ok)
                 break;
         }
-        if (w.SupportsAutoFineTune()) {
+        if (Globals::SupportsAutoFineTune()) {
             ok = QueryAutoFineTune(band);
             if (abandoned())
                 return;
@@ -475,19 +470,19 @@ void PerBandSettings::readFromTuner()
         }
     }
     // A failed query skips every option query after it.
-    const std::pair<bool (*)(const Window1Api&), bool (PerBandSettings::*)()> options[] = {
+    const std::pair<bool (*)(), bool (PerBandSettings::*)()> options[] = {
         {nullptr, &PerBandSettings::QueryAKIP},
-        {[](const Window1Api& m) { return m.SupportsTuneOnQsy(); }, &PerBandSettings::QueryMTA},
-        {[](const Window1Api& m) { return m.SupportsTuneOnQsy(); }, &PerBandSettings::QueryMTM},
-        {[](const Window1Api& m) { return m.SupportsSleep(); }, &PerBandSettings::QuerySL},
-        {[](const Window1Api& m) { return m.SupportsPowerStatusInitial(); }, &PerBandSettings::QueryPSI},
-        {[](const Window1Api& m) { return m.SupportsXCVRKey(); }, &PerBandSettings::QueryXCVRKey},
+        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTA},
+        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTM},
+        {&Globals::SupportsSleep, &PerBandSettings::QuerySL},
+        {&Globals::SupportsPowerStatusInitial, &PerBandSettings::QueryPSI},
+        {&Globals::SupportsXCVRKey, &PerBandSettings::QueryXCVRKey},
     };
     ok = true;
     for (const auto& [offered, query] : options) {
         if (!ok)
             return;
-        if (!offered || offered(w)) {
+        if (!offered || offered()) {
             ok = (this->*query)();
             if (abandoned())
                 return;
@@ -497,7 +492,6 @@ void PerBandSettings::readFromTuner()
 
 void PerBandSettings::takeBaselines()
 {
-    const Window1Api& w = mainWindow();
     m_OrigRgbPendingAntennaEnable = m_rgbPendingAntennaEnable;
     m_origAntennaPreferred = m_antennaPreferred;
     for (int kind = 1; kind <= ThresholdKinds; ++kind) {
@@ -515,23 +509,22 @@ void PerBandSettings::takeBaselines()
             m_origAntennaPreferred[std::size_t(b)] = kUnknownValue;
     }
     m_origAKIP = m_currentAKIP;
-    if (w.SupportsTuneOnQsy()) {
+    if (Globals::SupportsTuneOnQsy()) {
         m_origMTA = m_currentMTA;
         m_origMTM = m_currentMTM;
     }
-    if (w.SupportsSleep())
+    if (Globals::SupportsSleep())
         m_origSL = m_currentSL;
-    if (w.SupportsXCVRKey())
+    if (Globals::SupportsXCVRKey())
         m_origXCVRKey = m_currentXCVRKey;
-    if (w.SupportsPowerStatusInitial())
+    if (Globals::SupportsPowerStatusInitial())
         m_origPSI = m_currentPSI;
-    if (w.SupportsAutoFineTune())
+    if (Globals::SupportsAutoFineTune())
         m_OrigAutoFineTuneBand = m_currentAutoFineTuneBand;
 }
 
 void PerBandSettings::writeChanges()
 {
-    const Window1Api& w = mainWindow();
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
     const ValueMask pending = pendingChanges();
     bool ok = true;
@@ -594,13 +587,13 @@ void PerBandSettings::writeChanges()
             orig = current;
         return true;
     };
-    if (!option(w.SupportsTuneOnQsy(), m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
-        || !option(w.SupportsTuneOnQsy(), m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
-        || !option(w.SupportsSleep(), m_currentSL, m_origSL, &PerBandSettings::WriteSL)
-        || !option(w.SupportsPowerStatusInitial(), m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
-        || !option(w.SupportsXCVRKey(), m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
+    if (!option(Globals::SupportsTuneOnQsy(), m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
+        || !option(Globals::SupportsTuneOnQsy(), m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
+        || !option(Globals::SupportsSleep(), m_currentSL, m_origSL, &PerBandSettings::WriteSL)
+        || !option(Globals::SupportsPowerStatusInitial(), m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
+        || !option(Globals::SupportsXCVRKey(), m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
         return;
-    if (w.SupportsAutoFineTune()) {
+    if (Globals::SupportsAutoFineTune()) {
         for (quint8 band = 0; band < BandCount; ++band) {
             if (m_currentAutoFineTuneBand[band] == m_OrigAutoFineTuneBand[band])
                 continue;
