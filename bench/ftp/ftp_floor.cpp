@@ -9,6 +9,7 @@
 // --buffer limits the data socket's read buffer (default 64 KiB; 0: no limit, Qt's default).
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -129,18 +130,22 @@ int main(int argc, char** argv)
         if (!ssl->waitForEncrypted(kWaitMs))
             fail("no TLS on the data connection");
     }
+    // The bytes as the event loop delivers them, into one buffer, dropped.
     qint64 received = 0;
-    char piece[64 * 1024];
-    for (;;) {
-        const qint64 n = data->read(piece, sizeof piece);
-        if (n > 0) {
+    QEventLoop loop;
+    const auto drain = [&] {
+        static char piece[64 * 1024];
+        qint64 n;
+        while ((n = data->read(piece, sizeof piece)) > 0)
             received += n;
-            continue;
-        }
-        if (n < 0 || data->state() != QAbstractSocket::ConnectedState || !data->waitForReadyRead(kWaitMs))
-            break;
-    }
-    received += data->readAll().size();
+    };
+    QObject::connect(data.get(), &QTcpSocket::readyRead, drain);
+    QObject::connect(data.get(), &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(data.get(), &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    drain();
+    if (data->state() == QAbstractSocket::ConnectedState)
+        loop.exec();
+    drain();
     data.reset();
     const QByteArray done = reply(*control);
     control->write("QUIT\r\n");
