@@ -117,7 +117,8 @@ bool FTPSessionEngine::ListenForData()
     span = std::clamp<qint64>(span, 1, 65536);
     for (qint64 attempt = 0; attempt < span; ++attempt) {
         if (Session.DataPort >= 1 && Session.DataPort <= 65535
-            && Session.DataSocket->Listen(QHostAddress(local), quint16(Session.DataPort), Session.CommandSocket->peerAddress()))
+            && Session.DataSocket->Listen(QHostAddress(local), quint16(Session.DataPort),
+                                          Session.CommandSocket->peerAddress()))
             return true;
         Session.NextDataPort();   // taken: try the next port of the range
     }

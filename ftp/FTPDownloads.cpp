@@ -44,7 +44,8 @@ void FTPSessionEngine::ServerQuerySteps(const QString& line, qint64 code, const 
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (SameStep(FTPStepName::Next)) {
         if (code != 200)
@@ -67,7 +68,8 @@ void FTPSessionEngine::ServerQuerySteps(const QString& line, qint64 code, const 
 
 void FTPSessionClass::RestartGetSingleFile()
 {
-    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply,
                                      QStringLiteral("Send Restart Get Single File Command"));
 }
 
@@ -84,7 +86,8 @@ void FTPSessionClass::StartGetDirList()
 {
     DirectoryFileList.clear();
     CurrentDirectoryIndex = 0;
-    m_Engine->OpenControlConnection(FTPSessionTypeName::GetDirList, QStringLiteral("Start Get Directory List Sequence"), false);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::GetDirList, QStringLiteral("Start Get Directory List Sequence"),
+                                    false);
 }
 
 void FTPSessionEngine::ExecuteGetDirListSteps(const QString& line, qint64 code)
@@ -93,7 +96,8 @@ void FTPSessionEngine::ExecuteGetDirListSteps(const QString& line, qint64 code)
         return;
     if (LogonAndAsciiSteps(line, code, true))
         return;
-    if (DataConnectionSteps(line, code, [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (ListingSteps(line, code, [this] { EnterQuit(); }))
         return;
@@ -106,7 +110,8 @@ void FTPSessionEngine::ExecuteGetDirListSteps(const QString& line, qint64 code)
 bool FTPSessionEngine::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
 {
     if (LogonSteps(line, code, changeDirectory, [this] {
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE A"),
+                                QStringLiteral("Change transfer type to ASCII."));
         }))
         return true;
     if (!SameStep(FTPStepName::Type))
@@ -138,7 +143,8 @@ void FTPSessionEngine::ExecuteGetFileSteps(const QString& line, qint64 code)
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     // Names leave the queue last-queued first, one data connection each.
@@ -216,8 +222,8 @@ void FTPSessionClass::GetDir()
     if (!m_Engine->SetTreeDownloadTop(FTPSessionTypeName::GetDirImmediate) || !m_Engine->SocketsActive())
         return;
     m_Engine->StartWalk();
-    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, FTPStepName::TreeStart, FTPStepCommand::LocalReply,
-                                     QStringLiteral("Start Get Directory Sequence"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, FTPStepName::TreeStart,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Start Get Directory Sequence"));
 }
 
 void FTPSessionClass::StartGetDir()
@@ -284,8 +290,10 @@ qint64 FTPSessionEngine::WalkNode(const char* step, bool session)
     // The server names a directory the walk did not build (the top written with a trailing "/",
     // a "257" reply without quotes, a path spelt otherwise): going on could only loop.
     if (session)
-        FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ") + Session.CurrentWorkingDirectory);
-    Session.EndFTPSession(QStringLiteral("Error: The server reported the directory \"") + FTPSessionClass::ShownName(Session.CurrentWorkingDirectory)
+        FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ")
+                                              + Session.CurrentWorkingDirectory);
+    Session.EndFTPSession(QStringLiteral("Error: The server reported the directory \"")
+                          + FTPSessionClass::ShownName(Session.CurrentWorkingDirectory)
                           + QStringLiteral("\", which is not part of the directory tree being downloaded."));
     return -1;
 }
@@ -303,8 +311,8 @@ void FTPSessionEngine::ReportSkipped(const QString& shown, const QString& reason
 {
     ++m_SkippedEntries;
     if (Session.FTPStatusInstance)
-        Session.FTPStatusInstance->Notice_FTP(QStringLiteral("Skipped \"") + FTPSessionClass::ShownName(shown) + QStringLiteral("\": ") + reason
-                                              + QLatin1Char('.'));
+        Session.FTPStatusInstance->Notice_FTP(QStringLiteral("Skipped \"") + FTPSessionClass::ShownName(shown)
+                                              + QStringLiteral("\": ") + reason + QLatin1Char('.'));
 }
 
 bool FTPSessionEngine::SkipUndeliveredLink(qint64 code)
@@ -339,7 +347,8 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
 {
     const QString subdirectory = QStringLiteral("Handle Subdirectory ");
     const auto changeDirectory = [this](const QString& path, const QString& statusPrefix) {
-        Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, statusPrefix + QStringLiteral("Change directory to: ") + path);
+        Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path,
+                            statusPrefix + QStringLiteral("Change directory to: ") + path);
     };
 
     // The top directory: data connection, local folder, "CWD".
@@ -365,13 +374,16 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
                     return;
                 Session.DirList[index].DeleteFile(name);
                 const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + name;
-                Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
+                Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
+                                    QStringLiteral("Get file ") + path);
             },
             FTPStepName::NextData))
         return true;
     // A subdirectory: its data connection is up, "CWD" into it.
-    if (DataConnectionSteps(line, code, [this, &changeDirectory, &subdirectory] { changeDirectory(Session.CurrentWorkingDirectory, subdirectory); },
-                            FTPStepName::NextSubData, subdirectory))
+    if (DataConnectionSteps(
+            line, code,
+            [this, &changeDirectory, &subdirectory] { changeDirectory(Session.CurrentWorkingDirectory, subdirectory); },
+            FTPStepName::NextSubData, subdirectory))
         return true;
 
     if (SameStep(FTPStepName::Cwd)) {
@@ -421,7 +433,8 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
     } else if (SameStep(FTPStepName::FileEnd)) {
         if (!DownloadCompleted(line, code))
             return true;
-        const bool filesLeft = Session.CurrentDirectoryIndex >= 0 && Session.CurrentDirectoryIndex < Session.DirList.size()
+        const bool filesLeft = Session.CurrentDirectoryIndex >= 0
+            && Session.CurrentDirectoryIndex < Session.DirList.size()
             && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
         if (filesLeft) {
             if (!Session.PassiveMode)

@@ -67,8 +67,9 @@ void FTPSessionClass::RemoveDir()
 
 void FTPSessionEngine::ExecuteRemoveDirSteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, FTPStepName::Rmd, QStringLiteral("RMD ") + Session.ServerDirectory, QStringLiteral("Delete: ") + Session.ServerDirectory,
-                       code == 250, QStringLiteral("Empty Directory Removed."));
+    SingleCommandSteps(line, code, FTPStepName::Rmd, QStringLiteral("RMD ") + Session.ServerDirectory,
+                       QStringLiteral("Delete: ") + Session.ServerDirectory, code == 250,
+                       QStringLiteral("Empty Directory Removed."));
 }
 
 void FTPSessionClass::ChmodSingleFile()
@@ -81,9 +82,10 @@ void FTPSessionEngine::ExecuteChmodSingleFileSteps(const QString& line, qint64 c
     // The name leaves Files only when the command goes out.
     const bool sending = PassesBlankTest(line) && SameStep(FTPStepName::Start);
     const QString name = sending ? Session.GetNextFileName() : QString();
-    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE CHMOD ") + Session.ChmodMask + QLatin1Char(' ') + name,
-                       QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + Session.ChmodMask, code == 200,
-                       QStringLiteral("Chmod Command Complete."));
+    SingleCommandSteps(line, code, FTPStepName::Done,
+                       QStringLiteral("SITE CHMOD ") + Session.ChmodMask + QLatin1Char(' ') + name,
+                       QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + Session.ChmodMask,
+                       code == 200, QStringLiteral("Chmod Command Complete."));
 }
 
 // ---- SITE and direct commands, abort ---------------------------------------------------------------
@@ -99,7 +101,8 @@ void FTPSessionClass::SITECommand(const QString& text)
 
 void FTPSessionEngine::ExecuteSITESteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + Session.m_DirectCommand, FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + Session.m_DirectCommand,
+                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
                        FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
 }
 
@@ -114,7 +117,8 @@ void FTPSessionClass::DirectCommand(const QString& text)
 void FTPSessionEngine::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
     // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-    SingleCommandSteps(line, code, FTPStepName::Done, Session.m_DirectCommand, FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+    SingleCommandSteps(line, code, FTPStepName::Done, Session.m_DirectCommand,
+                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
                        FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
                        true);
 }
@@ -225,7 +229,8 @@ void FTPSessionClass::RenameSingleFile()
 {
     // "RNFR" without an "RNTO" to follow would leave the server waiting for the new name.
     if (Files.size() < 2) {
-        m_Engine->RefuseOperation(T::RenameSingleFile, QStringLiteral("Error: A rename needs the new and the old name."));
+        m_Engine->RefuseOperation(T::RenameSingleFile,
+                                  QStringLiteral("Error: A rename needs the new and the old name."));
         return;
     }
     m_Engine->StartLoggedOnOperation(T::RenameSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
@@ -257,12 +262,14 @@ void FTPSessionEngine::DeleteLocalFile(const QFileInfo& item)
 
 void FTPSessionEngine::SendTransferType()
 {
-    Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+    Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                        QStringLiteral("Change transfer type."));
 }
 
 bool FTPSessionEngine::FileLoopSteps(const QString& line, qint64 code)
 {
-    if (LogonSteps(line, code, true, [this] { Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); }))
+    if (LogonSteps(line, code, true,
+                   [this] { Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); }))
         return true;
     if (SameStep(FTPStepName::Loop)) {
         if (code != 200)
@@ -307,9 +314,10 @@ void FTPSessionClass::StartRenameFile()
 {
     // Every pass takes a pair: with a name short, the last pass would rename a file to nothing.
     if (Files.isEmpty() || Files.size() % 2 != 0) {
-        m_Engine->RefuseOperation(T::RenameFile, QStringLiteral("Error: The rename list must hold pairs of names (new name, "
-                                                                "then old name); it holds %1.")
-                                                     .arg(Files.size()));
+        m_Engine->RefuseOperation(T::RenameFile,
+                                  QStringLiteral("Error: The rename list must hold pairs of names (new name, "
+                                                 "then old name); it holds %1.")
+                                      .arg(Files.size()));
         return;
     }
     m_Engine->OpenControlConnection(T::RenameFile, QStringLiteral("Start Rename File Sequence"), false);

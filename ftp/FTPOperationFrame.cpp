@@ -112,7 +112,8 @@ bool FTPSessionEngine::LogonSteps(const QString& line, qint64 code, bool changeD
                                   const std::function<void()>& loggedOn)
 {
     const auto sendUser = [this] {
-        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID, QStringLiteral("Send UserID"));
+        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID,
+                            QStringLiteral("Send UserID"));
     };
     const auto afterLogon = [this, changeDirectory, &loggedOn] {
         if (changeDirectory && !Session.GetServerDirectoryPathName().isEmpty()) {
@@ -161,7 +162,8 @@ bool FTPSessionEngine::LogonSteps(const QString& line, qint64 code, bool changeD
             ErrorEnding(line, code);
             return true;
         }
-        Session.NextFTPStep(FTPStepName::Pass, QStringLiteral("PASS ") + Session.ServerPassword, QStringLiteral("Send Password"));
+        Session.NextFTPStep(FTPStepName::Pass, QStringLiteral("PASS ") + Session.ServerPassword,
+                            QStringLiteral("Send Password"));
     } else if (SameStep(FTPStepName::Pass)) {
         if (code != 230) {
             ErrorEnding(line, code);
@@ -171,7 +173,8 @@ bool FTPSessionEngine::LogonSteps(const QString& line, qint64 code, bool changeD
     } else if (SameStep(FTPStepName::Feat)) {
         // Whatever the answer, the log-on goes on; only a listed UTF8 feature changes anything.
         if (code == 211 && ListsFeature(m_ReplyLines, QStringLiteral("UTF8"))) {
-            Session.NextFTPStep(FTPStepName::Opts, QStringLiteral("OPTS UTF8 ON"), QStringLiteral("Switch names to UTF-8"));
+            Session.NextFTPStep(FTPStepName::Opts, QStringLiteral("OPTS UTF8 ON"),
+                                QStringLiteral("Switch names to UTF-8"));
             return true;
         }
         afterLogon();
@@ -225,7 +228,8 @@ void FTPSessionEngine::SendLogonStart()
     if (Session.FTPS)
         Session.NextFTPStep(FTPStepName::Auth, QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
     else
-        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID, QStringLiteral("Send UserID"));
+        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID,
+                            QStringLiteral("Send UserID"));
 }
 
 // ---- The end of a full session -------------------------------------------------------------------

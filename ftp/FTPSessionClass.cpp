@@ -212,8 +212,9 @@ void FTPSessionEngine::Construct()
 {
     Session.DataPortStart = 30003;
     Session.DataPortEnd = 30100;
-    Session.DataPort = qint64(double(Session.DataPortStart)
-                              + QRandomGenerator::global()->generateDouble() * double(Session.DataPortEnd - Session.DataPortStart));
+    Session.DataPort =
+        qint64(double(Session.DataPortStart)
+               + QRandomGenerator::global()->generateDouble() * double(Session.DataPortEnd - Session.DataPortStart));
     Session.CommandPort = 21;
     Session.Timeout = 20000;
     Session.SendBufferSize = FTPSessionClass::DefaultSendBufferSize;
@@ -446,7 +447,8 @@ bool FTPSessionEngine::ReplyLineTooLong()
         return false;
     // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
     if (m_OperationRunning) {
-        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.").arg(FTPSessionClass::MaxReplyLineBytes),
+        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
+                         .arg(FTPSessionClass::MaxReplyLineBytes),
                      true);
     } else {
         AbandonConnection();   // the next operation finds "Connection Lost."

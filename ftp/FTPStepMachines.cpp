@@ -121,8 +121,8 @@ void FTPSessionClass::GetDirList()
     if (!m_Engine->SocketsActive())
         return;
     DirectoryFileList.clear();
-    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, FTPStepName::Start, FTPStepCommand::LocalReply,
-                                     QStringLiteral("Send Get Directory List Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Send Get Directory List Command"));
 }
 
 void FTPSessionEngine::ExecuteGetDirListImmediateSteps(const QString& line, qint64 code)
@@ -133,7 +133,8 @@ void FTPSessionEngine::ExecuteGetDirListImmediateSteps(const QString& line, qint
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (!ListingSteps(line, code, [this] { SucceedOperation(QStringLiteral("The file list has been transferred.")); }))
         StrayStepEnding();
@@ -156,9 +157,11 @@ bool FTPSessionEngine::ListingSteps(const QString& line, qint64 code, const std:
         QString command = Session.UseNameList ? QStringLiteral("NLST") : QStringLiteral("LIST");
         if (Session.ShowInvisible)
             command += QStringLiteral(" -a");
-        Session.NextFTPStep(FTPStepName::List, command, QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
+        Session.NextFTPStep(FTPStepName::List, command,
+                            QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::List)) {
-        TransferStep(line, code, QStringLiteral("LISTEND"), QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
+        TransferStep(line, code, QStringLiteral("LISTEND"),
+                     QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::ListEnd)) {
         if (code != 200) {
             ErrorEnding(line, code);
@@ -193,7 +196,8 @@ void FTPSessionEngine::ExecuteGetSingleFileSteps(const QString& line, qint64 cod
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (!FileDownloadSteps(line, code, [this] { SucceedOperation(QStringLiteral("File Transfer Complete.")); }))
@@ -222,7 +226,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
         m_RemoteSize = -1;
         // A restart first asks for the server's size: a local file longer than that is no
         // beginning of the server's file, and appending to it could only give a wrong file.
-        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0)
+        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                           Qt::CaseInsensitive) == 0)
             Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
             Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
@@ -233,7 +238,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
             m_RemoteSize = SizeReplyValue(line);
         if (!RestartFitsServerFile())
             return true;
-        Session.NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(Session.RestartByteCount), QStringLiteral("Get file "));
+        Session.NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(Session.RestartByteCount),
+                            QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Rest)) {
         if (code != 350) {
             ErrorEnding(line, code);
@@ -243,7 +249,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
         Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Retr)) {
         if ((code == 150 || code == 125) && m_RemoteSize < 0
-            && Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0) {
+            && Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                              Qt::CaseInsensitive) == 0) {
             m_RemoteSize = AnnouncedByteCount(line);
             if (!RestartFitsServerFile())
                 return true;
@@ -279,7 +286,8 @@ bool FTPSessionEngine::DownloadCompleted(const QString& line, qint64 code)
     if (!TransferEndReached())
         return false;   // the end of the data connection comes back here
     if (!Session.DataSocket->CommitDownload()) {
-        Session.EndFTPSession(QStringLiteral("Error writing local file: ") + FTPSessionClass::ShownName(Session.DataSocket->GetFileName()));
+        Session.EndFTPSession(QStringLiteral("Error writing local file: ")
+                              + FTPSessionClass::ShownName(Session.DataSocket->GetFileName()));
         return false;
     }
     return true;
@@ -323,8 +331,9 @@ bool FTPSessionEngine::RestartFitsServerFile()
     if (m_RemoteSize < 0 || Session.RestartByteCount <= m_RemoteSize)
         return true;
     const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
-    Session.EndFTPSession(QStringLiteral("Error: The local file ") + FTPSessionClass::ShownName(name) + QStringLiteral(" (")
-                          + QString::number(Session.RestartByteCount) + QStringLiteral(" bytes) is longer than the server's file (")
-                          + QString::number(m_RemoteSize) + QStringLiteral(" bytes); it was left as it is."));
+    Session.EndFTPSession(QStringLiteral("Error: The local file ") + FTPSessionClass::ShownName(name)
+                          + QStringLiteral(" (") + QString::number(Session.RestartByteCount)
+                          + QStringLiteral(" bytes) is longer than the server's file (") + QString::number(m_RemoteSize)
+                          + QStringLiteral(" bytes); it was left as it is."));
     return false;
 }

@@ -128,7 +128,8 @@ void FTPSessionEngine::ExecuteDeleteDirSteps(const QString& line, qint64 code)
 void FTPSessionEngine::EnterWalkDirectory(const QString& path)
 {
     m_WalkExpected = path;
-    Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, QStringLiteral("Change directory to: ") + path);
+    Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path,
+                        QStringLiteral("Change directory to: ") + path);
 }
 
 bool FTPSessionEngine::DeleteWalkAt(const QString& reported)
@@ -160,13 +161,16 @@ bool FTPSessionEngine::TreeDeleteSteps(const QString& line, qint64 code, bool se
     // The top directory's data connection is up: enter it. The same for a subdirectory ("NEXTPASV" ...).
     if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(Session.DeleteDirectory); }))
         return true;
-    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(Session.CurrentWorkingDirectory); }, FTPStepName::NextData))
+    if (DataConnectionSteps(
+            line, code, [this] { EnterWalkDirectory(Session.CurrentWorkingDirectory); }, FTPStepName::NextData))
         return true;
 
     const auto askWhere = [this](const char* step) {
         Session.NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     };
-    const auto local = [this](const char* step) { Session.NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString()); };
+    const auto local = [this](const char* step) {
+        Session.NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString());
+    };
 
     if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
@@ -234,7 +238,8 @@ bool FTPSessionEngine::TreeDeleteSteps(const QString& line, qint64 code, bool se
             return true;
         const QString sub = Session.DirList[index].GetNextSubDirectoryName();
         if (sub.isEmpty()) {
-            Session.NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"), QStringLiteral("Handle parent directory "));
+            Session.NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"),
+                                QStringLiteral("Handle parent directory "));
             return true;
         }
         // The subdirectory's data connection first, then into it (DataConnectionSteps above).
@@ -257,11 +262,13 @@ bool FTPSessionEngine::TreeDeleteSteps(const QString& line, qint64 code, bool se
         const QString parent = Session.DirList[index].GetParentDirectoryName();
         Session.DirList.removeAt(index);
         if (Session.DirList.isEmpty()) {
-            Session.NextFTPStep(FTPStepName::RemoveTopDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+            Session.NextFTPStep(FTPStepName::RemoveTopDir, QStringLiteral("RMD ") + left,
+                                QStringLiteral("Deleting ") + left);
             return true;
         }
         m_WalkExpected = parent;
-        Session.NextFTPStep(FTPStepName::RemoveSubDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+        Session.NextFTPStep(FTPStepName::RemoveSubDir, QStringLiteral("RMD ") + left,
+                            QStringLiteral("Deleting ") + left);
     } else if (SameStep(FTPStepName::RemoveSubDir)) {
         if (code != 250)
             ErrorEnding(line, code);

@@ -31,8 +31,8 @@ QString FTPSessionEngine::UploadNameRefusal(const QString& name)
     // elsewhere and name another place on the server.
     if (FTPSessionClass::IsPlainFileName(name))
         return QString();
-    return QStringLiteral("Error: A queued upload name must be a plain file name, not \"") + FTPSessionClass::ShownName(name)
-        + QStringLiteral("\".");
+    return QStringLiteral("Error: A queued upload name must be a plain file name, not \"")
+        + FTPSessionClass::ShownName(name) + QStringLiteral("\".");
 }
 
 bool FTPSessionEngine::RefuseUploadNames(const char* type, const QStringList& names)
@@ -67,7 +67,8 @@ bool FTPSessionEngine::StoreStep(const QString& line, qint64 code, const std::fu
             Session.DataSocket->TransferAnnounced();   // the bytes start to flow
     } else if (code == 226 || code == 250) {
         if (!Session.DataSocket || !Session.DataSocket->UploadSent()) {
-            Session.EndFTPSession(QStringLiteral("Error: The server ended the transfer before the whole file was sent."));
+            Session.EndFTPSession(
+                QStringLiteral("Error: The server ended the transfer before the whole file was sent."));
             return true;
         }
         onStored();
@@ -91,7 +92,8 @@ void FTPSessionClass::RestartPutSingleFile()
 {
     if (!Files.isEmpty() && m_Engine->RefuseUploadNames(FTPSessionTypeName::RestartPutSingleFile, {Files.last()}))
         return;
-    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply,
                                      QStringLiteral("Send Restart Put Single File Command"));
 }
 
@@ -99,15 +101,16 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
 {
     if (!PassesDashTest(line))
         return;
-    const bool restart =
-        Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile), Qt::CaseInsensitive) == 0;
+    const bool restart = Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile),
+                                                        Qt::CaseInsensitive) == 0;
     const auto store = [this] {
         const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
         Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
     };
     if (SameStep(FTPStepName::Start)) {
         // An offset counts bytes only in binary mode.
-        Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : Session.FTPTransferType),
+        Session.NextFTPStep(FTPStepName::Type,
+                            QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : Session.FTPTransferType),
                             QStringLiteral("Change transfer type."));
     } else if (SameStep(FTPStepName::Type)) {
         if (code != 200)
@@ -138,8 +141,10 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
             return;
         }
         if (!Session.DataSocket || !Session.DataSocket->SetRestartPosition(offset)) {
-            Session.EndFTPSession(QStringLiteral("Error: The server's file is larger than the local file ")
-                                  + FTPSessionClass::ShownName(Session.DataSocket ? Session.DataSocket->GetFileName() : QString()) + QLatin1Char('.'));
+            Session.EndFTPSession(
+                QStringLiteral("Error: The server's file is larger than the local file ")
+                + FTPSessionClass::ShownName(Session.DataSocket ? Session.DataSocket->GetFileName() : QString())
+                + QLatin1Char('.'));
             return;
         }
         Session.RestartByteCount = offset;
@@ -175,7 +180,8 @@ void FTPSessionEngine::ExecutePutFileSteps(const QString& line, qint64 code)
     if (!PassesDashTest(line))
         return;
     if (LogonSteps(line, code, true, [this] {
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (SameStep(FTPStepName::Type)) {
@@ -192,7 +198,8 @@ void FTPSessionEngine::ExecutePutFileSteps(const QString& line, qint64 code)
             OpenDataConnection();
     } else if (DataConnectionSteps(line, code, [this] {
                    const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
-                   Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+                   Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name,
+                                       QStringLiteral("Send file ") + name);
                })) {
         return;
     } else if (StoreStep(line, code, [this] {
@@ -276,7 +283,8 @@ bool FTPSessionEngine::WalkLocalFolder()
         return false;
     // Entry 0 is the top folder itself: its contents go to the server's directory. On a logged-on
     // session its own end is not handled either, so that the session stays where it started.
-    const bool session = Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::PutDir), Qt::CaseInsensitive) == 0;
+    const bool session =
+        Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::PutDir), Qt::CaseInsensitive) == 0;
     Session.FileCount = Session.LocalWalk.size() - (session ? 1 : 2);
     Session.CurrentFileIndex = 1;
     return true;
@@ -286,8 +294,8 @@ bool FTPSessionEngine::WalkLocalFolder()
 
 void FTPSessionClass::PutDir()
 {
-    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, FTPStepName::GetFiles, FTPStepCommand::LocalReply,
-                                     QStringLiteral("Start Put Directory Sequence"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, FTPStepName::GetFiles,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Start Put Directory Sequence"));
 }
 
 void FTPSessionClass::StartPutDir()
@@ -307,7 +315,8 @@ void FTPSessionEngine::ExecutePutDirImmediateSteps(const QString& line, qint64 c
         return;
     if (SameStep(FTPStepName::GetFiles)) {
         if (WalkLocalFolder())
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
     } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
         StrayStepEnding();
     }
@@ -320,11 +329,13 @@ void FTPSessionEngine::ExecutePutDirSteps(const QString& line, qint64 code)
     const QString top = Session.GetServerDirectoryPathName();
     if (LogonSteps(line, code, false, [this, &top] {
             m_MadeFolder = false;
-            Session.NextFTPStep(FTPStepName::ServerDir, QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
+            Session.NextFTPStep(FTPStepName::ServerDir, QStringLiteral("CWD ") + top,
+                                QStringLiteral("Change directory to: ") + top);
         }))
         return;
     if (EnterRemoteFolder(line, code, FTPStepName::ServerDir, FTPStepName::MakeTopDir, top, [this] {
-            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (TreeUploadSteps(line, code, [this] { EnterQuit(); }))
@@ -343,7 +354,8 @@ bool FTPSessionEngine::EnterRemoteFolder(const QString& line, qint64 code, const
             onEntered();
         } else if (code == 550 && !m_MadeFolder) {
             // Taken as missing: made, then entered again. Refused after it was made, it stays refused.
-            Session.NextFTPStep(QLatin1String(mkdStep), QStringLiteral("MKD ") + name, QStringLiteral("Create directory: ") + name);
+            Session.NextFTPStep(QLatin1String(mkdStep), QStringLiteral("MKD ") + name,
+                                QStringLiteral("Create directory: ") + name);
         } else {
             ErrorEnding(line, code);
         }
@@ -355,7 +367,8 @@ bool FTPSessionEngine::EnterRemoteFolder(const QString& line, qint64 code, const
             return true;
         }
         m_MadeFolder = true;
-        Session.NextFTPStep(QLatin1String(cwdStep), QStringLiteral("CWD ") + name, QStringLiteral("Change directory to: ") + name);
+        Session.NextFTPStep(QLatin1String(cwdStep), QStringLiteral("CWD ") + name,
+                            QStringLiteral("Change directory to: ") + name);
         return true;
     }
     return false;
@@ -402,13 +415,15 @@ bool FTPSessionEngine::TreeUploadSteps(const QString& line, qint64 code, const s
         if (code != 200) {
             ErrorEnding(line, code);
         } else if (entry.kind == FTPLocalEntry::EndOfFolder) {
-            Session.NextFTPStep(FTPStepName::UpDir, QStringLiteral("CDUP"), QStringLiteral("Going up one directory level."));
+            Session.NextFTPStep(FTPStepName::UpDir, QStringLiteral("CDUP"),
+                                QStringLiteral("Going up one directory level."));
         } else if (entry.kind == FTPLocalEntry::Folder) {
             m_MadeFolder = false;
             Session.NextFTPStep(FTPStepName::UserDir, QStringLiteral("CWD ") + entry.name,
                                 QStringLiteral("Change directory to: ") + entry.name);
         } else if (!Session.PassiveMode || Session.SetPassivePort(Session.PassivePort)) {
-            Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + entry.name, QStringLiteral("Send file ") + entry.name);
+            Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + entry.name,
+                                QStringLiteral("Send file ") + entry.name);
         }
     } else if (SameStep(FTPStepName::UpDir)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
