@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -107,11 +106,13 @@ int main(int argc, char** argv)
     }
     command(*control, "TYPE I", '2');
     const QByteArray pasv = command(*control, "PASV", '2');
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)")).match(QString::fromLatin1(pasv));
-    if (!m.hasMatch())
+    // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the port is p1 * 256 + p2. Read by hand, as
+    // a regular expression would load and compile more than the download itself needs.
+    const qsizetype open = pasv.indexOf('(');
+    const QList<QByteArray> numbers = pasv.mid(open + 1, pasv.indexOf(')') - open - 1).split(',');
+    if (open < 0 || numbers.size() != 6)
         fail("no passive address");
-    const quint16 port = quint16(m.captured(5).toUInt() * 256 + m.captured(6).toUInt());
+    const quint16 port = quint16(numbers[4].toUInt() * 256 + numbers[5].toUInt());
 
     std::unique_ptr<QTcpSocket> data(tls ? new QSslSocket : new QTcpSocket);
     if (buffer > 0)
