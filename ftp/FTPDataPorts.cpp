@@ -1,7 +1,7 @@
 // Where a data connection goes: the active-mode port range and "PORT" argument, the passive
 // port of a "227" reply, and the shared steps that open a data connection.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
@@ -84,64 +84,65 @@ bool FTPSessionClass::CalcSetPassivePort(const QString& line)
 bool FTPSessionClass::SetPassivePort(qint64 port)
 {
     if (!DataSocket || !CommandSocket) {
-        EndWithError(QStringLiteral("Connection Lost."), true);
+        m_Engine->EndWithError(QStringLiteral("Connection Lost."), true);
         return false;
     }
     if (port < 1 || port > 65535) {
-        EndWithError(QStringLiteral("Error: The server named no valid data port (") + QString::number(port)
-                         + QStringLiteral(")."),
-                     true);
+        m_Engine->EndWithError(QStringLiteral("Error: The server named no valid data port (") + QString::number(port)
+                                   + QStringLiteral(")."),
+                               true);
         return false;
     }
     // Whatever host the reply names, the data connection goes to the server we talk to.
-    DataSocket->BeginTransfer(m_DataProtection, DataTlsConfiguration(), ServerAddress);
+    DataSocket->BeginTransfer(m_Engine->m_DataProtection, m_Engine->DataTlsConfiguration(), ServerAddress);
     DataSocket->ConnectTo(CommandSocket->peerAddress(), quint16(port));
     return true;
 }
 
-bool FTPSessionClass::ListenForData()
+bool FTPSessionEngine::ListenForData()
 {
-    if (!DataSocket || !CommandSocket) {
+    if (!Session.DataSocket || !Session.CommandSocket) {
         EndWithError(QStringLiteral("Connection Lost."), true);
         return false;
     }
     quint32 local = 0;
-    if (!ipv4Of(CommandSocket->localAddress(), &local)) {
+    if (!ipv4Of(Session.CommandSocket->localAddress(), &local)) {
         EndWithError(QStringLiteral("Error: Active mode needs an IPv4 address on the control connection; "
                                     "use passive mode."),
                      false);
         return false;
     }
-    DataSocket->BeginTransfer(m_DataProtection, DataTlsConfiguration(), ServerAddress);
-    qint64 span = DataPortEnd - DataPortStart + 1;
+    Session.DataSocket->BeginTransfer(m_DataProtection, DataTlsConfiguration(), Session.ServerAddress);
+    qint64 span = Session.DataPortEnd - Session.DataPortStart + 1;
     span = std::clamp<qint64>(span, 1, 65536);
     for (qint64 attempt = 0; attempt < span; ++attempt) {
-        if (DataPort >= 1 && DataPort <= 65535
-            && DataSocket->Listen(QHostAddress(local), quint16(DataPort), CommandSocket->peerAddress()))
+        if (Session.DataPort >= 1 && Session.DataPort <= 65535
+            && Session.DataSocket->Listen(QHostAddress(local), quint16(Session.DataPort),
+                                          Session.CommandSocket->peerAddress()))
             return true;
-        NextDataPort();   // taken: try the next port of the range
+        Session.NextDataPort();   // taken: try the next port of the range
     }
-    EndWithError(QStringLiteral("Error: No local data port is free from ") + QString::number(DataPortStart)
-                     + QStringLiteral(" to ") + QString::number(DataPortEnd) + QLatin1Char('.'),
+    EndWithError(QStringLiteral("Error: No local data port is free from ") + QString::number(Session.DataPortStart)
+                     + QStringLiteral(" to ") + QString::number(Session.DataPortEnd) + QLatin1Char('.'),
                  false);
     return false;
 }
 
-void FTPSessionClass::OpenDataConnection(const FTPStepName::DataConnection& steps, const QString& statusPrefix)
+void FTPSessionEngine::OpenDataConnection(const FTPStepName::DataConnection& steps, const QString& statusPrefix)
 {
-    if (PassiveMode)
-        NextFTPStep(steps.passive, QStringLiteral("PASV"), statusPrefix + QStringLiteral("Passive Mode"));
+    if (Session.PassiveMode)
+        Session.NextFTPStep(steps.passive, QStringLiteral("PASV"), statusPrefix + QStringLiteral("Passive Mode"));
     else
-        NextFTPStep(steps.notPassive, FTPStepCommand::LocalReply, QString());
+        Session.NextFTPStep(steps.notPassive, FTPStepCommand::LocalReply, QString());
 }
 
-bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
-                                          const FTPStepName::DataConnection& steps, const QString& statusPrefix)
+bool FTPSessionEngine::DataConnectionSteps(const QString& line, qint64 code, const std::function<void()>& onReady,
+                                           const FTPStepName::DataConnection& steps, const QString& statusPrefix)
 {
     if (SameStep(steps.passive)) {
         if (code != 227)
             ErrorEnding(line, code);
-        else if (CalcSetPassivePort(line))
+        else if (Session.CalcSetPassivePort(line))
             onReady();
         return true;
     }
@@ -153,8 +154,8 @@ bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, cons
         // Listen first, so that the port named in "PORT" is ready when the server connects.
         if (!ListenForData())
             return true;
-        NextFTPStep(steps.port, QStringLiteral("PORT ") + BuildPortString(),
-                    statusPrefix + QStringLiteral("Set data port to: ") + QString::number(DataPort));
+        Session.NextFTPStep(steps.port, QStringLiteral("PORT ") + Session.BuildPortString(),
+                            statusPrefix + QStringLiteral("Set data port to: ") + QString::number(Session.DataPort));
         return true;
     }
     if (SameStep(steps.port)) {
@@ -167,9 +168,9 @@ bool FTPSessionClass::DataConnectionSteps(const QString& line, qint64 code, cons
     return false;
 }
 
-bool FTPSessionClass::TransferEndReached()
+bool FTPSessionEngine::TransferEndReached()
 {
-    if (DataSocket && DataSocket->TransferEnded())
+    if (Session.DataSocket && Session.DataSocket->TransferEnded())
         return true;
     m_WaitingForTransferEnd = true;   // the end of the data connection feeds the local reply again
     return false;

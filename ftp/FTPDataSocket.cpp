@@ -1,6 +1,6 @@
 #include "ftp/FTPDataSocket.h"
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -159,15 +159,15 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
         // reach outside the directory in hand is left out, and so is one whose bytes are no
         // text in the server's encoding (sent back, it would name another entry).
         if (!FTPSessionClass::IsPlainFileName(record.Name)) {
-            Session->NoteUnusableName(record.Name);
+            Session->m_Engine->NoteUnusableName(record.Name);
             continue;
         }
         if (Session->ServerTextEncoding != QStringConverter::Latin1 && record.Name.contains(QChar::ReplacementCharacter)) {
-            Session->NoteUnusableName(record.Name, true);
+            Session->m_Engine->NoteUnusableName(record.Name, true);
             continue;
         }
         if (link && !treeDelete)
-            Session->NoteWalkLink(Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name);
+            Session->m_Engine->NoteWalkLink(Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name);
         if (record.IsDir) {
             const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
             const QString parent = Session->DirList[index].GetName();
@@ -493,7 +493,7 @@ void FTPDataSocket::EndOfData()
         m_Ended = true;
         ShutDownHeldConnection();
         DropSocket();
-        Session->DataTransferFinished();
+        Session->m_Engine->DataTransferFinished();
         return;
     }
     if (m_Secure) {
@@ -517,7 +517,7 @@ void FTPDataSocket::EndOfData()
     case FTPDataFamily::TreeDownload:
         if (FileList) {
             FileList = false;
-            ParseDirectoryList(Session->DecodeServerText(FileData));
+            ParseDirectoryList(Session->m_Engine->DecodeServerText(FileData));
             FileData.clear();
             ByteCount = 0;
             break;
@@ -532,11 +532,11 @@ void FTPDataSocket::EndOfData()
         ByteCount = 0;
         break;
     case FTPDataFamily::Listing:
-        Session->DirectoryFileList = Session->DecodeServerText(FileData);
+        Session->DirectoryFileList = Session->m_Engine->DecodeServerText(FileData);
         FileData.clear();
         break;
     case FTPDataFamily::TreeDeleteListing:
-        ParseDirectoryList(Session->DecodeServerText(FileData));
+        ParseDirectoryList(Session->m_Engine->DecodeServerText(FileData));
         FileData.clear();
         break;
     default:
@@ -546,7 +546,7 @@ void FTPDataSocket::EndOfData()
     // Close our side now: after a TLS close_notify the socket layer neither answers it nor closes
     // the connection, and a server that waits for either would stall until its own time limit.
     DropSocket();
-    Session->DataTransferFinished();
+    Session->m_Engine->DataTransferFinished();
 }
 
 void FTPDataSocket::EndOfDataWithoutTls()
@@ -610,7 +610,7 @@ void FTPDataSocket::Fail(const QString& text)
     DiscardTarget();
     DropSocket();
     if (Session)
-        Session->DataConnectionFailed(text);
+        Session->m_Engine->DataConnectionFailed(text);
 }
 
 bool FTPDataSocket::CommitDownload()

@@ -2,7 +2,7 @@
 // sessions that list a directory or fetch queued files, and the two tree downloads with their
 // walk over the remote directories.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 #include "ftp/FTPEnvironment.h"
@@ -13,28 +13,28 @@
 
 void FTPSessionClass::GetStatus()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetStatus, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Get Status Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetStatus, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Get Status Command"));
 }
 
 void FTPSessionClass::GetSystemInfo()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetSystemInfo, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Get System Info Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetSystemInfo, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Get System Info Command"));
 }
 
-void FTPSessionClass::ExecuteStatusSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteStatusSteps(const QString& line, qint64 code)
 {
     ServerQuerySteps(line, code, FTPStepName::Status, "STAT", QStringLiteral("Get System Status"), 211);
 }
 
-void FTPSessionClass::ExecuteSystemInfoSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteSystemInfoSteps(const QString& line, qint64 code)
 {
     ServerQuerySteps(line, code, FTPStepName::System, "SYST", QStringLiteral("Get system information."), 215);
 }
 
-void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
-                                       const QString& statusText, qint64 acceptedCode)
+void FTPSessionEngine::ServerQuerySteps(const QString& line, qint64 code, const char* step, const char* command,
+                                        const QString& statusText, qint64 acceptedCode)
 {
     if (!PassesDashTest(line))
         return;
@@ -44,13 +44,14 @@ void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const c
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (SameStep(FTPStepName::Next)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(QLatin1String(step), QLatin1String(command), statusText);
+            Session.NextFTPStep(QLatin1String(step), QLatin1String(command), statusText);
     } else if (SameStep(step)) {
         if (code == 150 || code == 125)
             return;   // nothing travels on the data connection; the final reply follows
@@ -67,11 +68,12 @@ void FTPSessionClass::ServerQuerySteps(const QString& line, qint64 code, const c
 
 void FTPSessionClass::RestartGetSingleFile()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Restart Get Single File Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartGetSingleFile, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Restart Get Single File Command"));
 }
 
-void FTPSessionClass::ExecuteRestartGetSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteRestartGetSingleFileSteps(const QString& line, qint64 code)
 {
     // The steps of the single-file download; the data connection appends to the local file and
     // "GETFILE" asks the server to resume at its length.
@@ -84,16 +86,18 @@ void FTPSessionClass::StartGetDirList()
 {
     DirectoryFileList.clear();
     CurrentDirectoryIndex = 0;
-    OpenControlConnection(FTPSessionTypeName::GetDirList, QStringLiteral("Start Get Directory List Sequence"), false);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::GetDirList, QStringLiteral("Start Get Directory List Sequence"),
+                                    false);
 }
 
-void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetDirListSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
     if (LogonAndAsciiSteps(line, code, true))
         return;
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (ListingSteps(line, code, [this] { EnterQuit(); }))
         return;
@@ -103,10 +107,11 @@ void FTPSessionClass::ExecuteGetDirListSteps(const QString& line, qint64 code)
         StrayStepEnding();
 }
 
-bool FTPSessionClass::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
+bool FTPSessionEngine::LogonAndAsciiSteps(const QString& line, qint64 code, bool changeDirectory)
 {
     if (LogonSteps(line, code, changeDirectory, [this] {
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE A"), QStringLiteral("Change transfer type to ASCII."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE A"),
+                                QStringLiteral("Change transfer type to ASCII."));
         }))
         return true;
     if (!SameStep(FTPStepName::Type))
@@ -120,35 +125,36 @@ bool FTPSessionClass::LogonAndAsciiSteps(const QString& line, qint64 code, bool 
 
 void FTPSessionClass::StartGetFile()
 {
-    OpenControlConnection(FTPSessionTypeName::GetFile, QStringLiteral("Start Get File Sequence"), false);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::GetFile, QStringLiteral("Start Get File Sequence"), false);
 }
 
-void FTPSessionClass::ExecuteGetFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
-    const auto nextFile = [this] { NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); };
+    const auto nextFile = [this] { Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); };
     if (LogonSteps(line, code, true, nextFile))
         return;
     if (SameStep(FTPStepName::Loop)) {
         if (code != 200)
             ErrorEnding(line, code);
-        else if (Files.isEmpty() || !RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
+        else if (Session.Files.isEmpty() || !RefuseUnsendable(QStringLiteral("RETR ") + Session.Files.last()))
             OpenDataConnection();   // a name that cannot be asked for is refused before that
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     // Names leave the queue last-queued first, one data connection each.
     if (FileDownloadSteps(line, code, [this, nextFile] {
-            if (GetFileCount() < 0) {
+            if (Session.GetFileCount() < 0) {
                 EnterQuit();
                 return;
             }
-            if (!PassiveMode)
-                NextDataPort();
+            if (!Session.PassiveMode)
+                Session.NextDataPort();
             nextFile();
         }))
         return;
@@ -175,7 +181,7 @@ QString walkTarget(const QString& localDirectory)
 
 } // namespace
 
-QString FTPSessionClass::TreeDownloadEnding() const
+QString FTPSessionEngine::TreeDownloadEnding() const
 {
     if (m_SkippedEntries == 0)
         return QStringLiteral("Directory Transfer Complete.");
@@ -188,47 +194,47 @@ bool FTPSessionClass::IsSkippingEnding(const QString& text)
     return text.startsWith(QLatin1String(kSkippingEnding), Qt::CaseInsensitive);
 }
 
-void FTPSessionClass::StartWalk()
+void FTPSessionEngine::StartWalk()
 {
-    DirList.clear();
-    DirList.append(FTPDirectoryClass(GetServerDirectoryPathName(), QString()));
-    CurrentDirectoryIndex = 0;
+    Session.DirList.clear();
+    Session.DirList.append(FTPDirectoryClass(Session.GetServerDirectoryPathName(), QString()));
+    Session.CurrentDirectoryIndex = 0;
     m_UnusableNames.clear();
     m_WalkLinks.clear();
     m_SkippedEntries = 0;
-    m_WalkTarget = walkTarget(GetLocalDirectoryPathName());
+    m_WalkTarget = walkTarget(Session.GetLocalDirectoryPathName());
 }
 
-bool FTPSessionClass::SetTreeDownloadTop(const char* type)
+bool FTPSessionEngine::SetTreeDownloadTop(const char* type)
 {
     QString refusal;
-    const QString top = TreeTop(GetServerDirectoryPathName(), QStringLiteral("download"), &refusal);
+    const QString top = TreeTop(Session.GetServerDirectoryPathName(), QStringLiteral("download"), &refusal);
     if (!refusal.isEmpty()) {
         RefuseOperation(type, refusal);
         return false;
     }
-    SetServerDirectoryPathName(top);
+    Session.SetServerDirectoryPathName(top);
     return true;
 }
 
 void FTPSessionClass::GetDir()
 {
-    if (!SetTreeDownloadTop(FTPSessionTypeName::GetDirImmediate) || !SocketsActive())
+    if (!m_Engine->SetTreeDownloadTop(FTPSessionTypeName::GetDirImmediate) || !m_Engine->SocketsActive())
         return;
-    StartWalk();
-    StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, FTPStepName::TreeStart, FTPStepCommand::LocalReply,
-                           QStringLiteral("Start Get Directory Sequence"));
+    m_Engine->StartWalk();
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirImmediate, FTPStepName::TreeStart,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Start Get Directory Sequence"));
 }
 
 void FTPSessionClass::StartGetDir()
 {
-    if (!SetTreeDownloadTop(FTPSessionTypeName::GetDir))
+    if (!m_Engine->SetTreeDownloadTop(FTPSessionTypeName::GetDir))
         return;
-    StartWalk();
-    OpenControlConnection(FTPSessionTypeName::GetDir, QStringLiteral("Start Get Directory Sequence"), false);
+    m_Engine->StartWalk();
+    m_Engine->OpenControlConnection(FTPSessionTypeName::GetDir, QStringLiteral("Start Get Directory Sequence"), false);
 }
 
-void FTPSessionClass::ExecuteGetDirImmediateSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetDirImmediateSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -240,7 +246,7 @@ void FTPSessionClass::ExecuteGetDirImmediateSteps(const QString& line, qint64 co
         StrayStepEnding();
 }
 
-void FTPSessionClass::ExecuteGetDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetDirSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -255,42 +261,44 @@ void FTPSessionClass::ExecuteGetDirSteps(const QString& line, qint64 code)
         StrayStepEnding();
 }
 
-bool FTPSessionClass::EnterLocalFolder(const QString& serverPath)
+bool FTPSessionEngine::EnterLocalFolder(const QString& serverPath)
 {
-    const QString name = GetFileFromPath(serverPath);
+    const QString name = Session.GetFileFromPath(serverPath);
     if (name.isEmpty())
         return true;   // no folder can be named after it (a path ending with "/"): the files stay where they are
-    const QString failure = QStringLiteral("Error creating local folder: ") + ShownName(name);
-    const QFileInfo parent(GetLocalDirectoryPathName());
-    if (!IsPlainFileName(name) || GetLocalDirectoryPathName().isEmpty() || !parent.isDir()) {
-        EndFTPSession(failure);
+    const QString failure = QStringLiteral("Error creating local folder: ") + FTPSessionClass::ShownName(name);
+    const QFileInfo parent(Session.GetLocalDirectoryPathName());
+    if (!FTPSessionClass::IsPlainFileName(name) || Session.GetLocalDirectoryPathName().isEmpty() || !parent.isDir()) {
+        Session.EndFTPSession(failure);
         return false;
     }
     // An existing folder of that name is used as it is, with what it holds.
     const QDir folder(parent.absoluteFilePath());
     if (!QFileInfo(folder.filePath(name)).isDir() && !folder.mkdir(name)) {
-        EndFTPSession(failure);
+        Session.EndFTPSession(failure);
         return false;
     }
-    SetLocalDirectoryPathName(QDir(folder.filePath(name)).absolutePath() + FileDelimiter);
+    Session.SetLocalDirectoryPathName(QDir(folder.filePath(name)).absolutePath() + Session.FileDelimiter);
     return true;
 }
 
-qint64 FTPSessionClass::WalkNode(const char* step, bool session)
+qint64 FTPSessionEngine::WalkNode(const char* step, bool session)
 {
-    const qint64 index = GetCurrentDirectoryIndex(CurrentWorkingDirectory);
+    const qint64 index = Session.GetCurrentDirectoryIndex(Session.CurrentWorkingDirectory);
     if (index >= 0)
         return index;
     // The server names a directory the walk did not build (the top written with a trailing "/",
     // a "257" reply without quotes, a path spelt otherwise): going on could only loop.
     if (session)
-        FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ") + CurrentWorkingDirectory);
-    EndFTPSession(QStringLiteral("Error: The server reported the directory \"") + ShownName(CurrentWorkingDirectory)
-                  + QStringLiteral("\", which is not part of the directory tree being downloaded."));
+        FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ")
+                                              + Session.CurrentWorkingDirectory);
+    Session.EndFTPSession(QStringLiteral("Error: The server reported the directory \"")
+                          + FTPSessionClass::ShownName(Session.CurrentWorkingDirectory)
+                          + QStringLiteral("\", which is not part of the directory tree being downloaded."));
     return -1;
 }
 
-void FTPSessionClass::ReportUnusableNames()
+void FTPSessionEngine::ReportUnusableNames()
 {
     const auto names = std::exchange(m_UnusableNames, {});
     for (const auto& [name, undecodable] : names) {
@@ -299,53 +307,54 @@ void FTPSessionClass::ReportUnusableNames()
     }
 }
 
-void FTPSessionClass::ReportSkipped(const QString& shown, const QString& reason)
+void FTPSessionEngine::ReportSkipped(const QString& shown, const QString& reason)
 {
     ++m_SkippedEntries;
-    if (FTPStatusInstance)
-        FTPStatusInstance->Notice_FTP(QStringLiteral("Skipped \"") + ShownName(shown) + QStringLiteral("\": ") + reason
-                                      + QLatin1Char('.'));
+    if (Session.FTPStatusInstance)
+        Session.FTPStatusInstance->Notice_FTP(QStringLiteral("Skipped \"") + FTPSessionClass::ShownName(shown)
+                                              + QStringLiteral("\": ") + reason + QLatin1Char('.'));
 }
 
-bool FTPSessionClass::SkipUndeliveredLink(qint64 code)
+bool FTPSessionEngine::SkipUndeliveredLink(qint64 code)
 {
-    if (code < 400 || code > 599 || !DataSocket)
+    if (code < 400 || code > 599 || !Session.DataSocket)
         return false;
-    const QString path = CurrentWorkingDirectory + QLatin1Char('/') + DataSocket->GetFileName();
+    const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + Session.DataSocket->GetFileName();
     if (!m_WalkLinks.remove(path))
         return false;
     // The transfer never started or was refused: its data connection and target go.
-    DataSocket->Close();
+    Session.DataSocket->Close();
     ReportSkipped(path, QStringLiteral("a link that the server does not deliver as a file"));
-    const bool filesLeft = CurrentDirectoryIndex >= 0 && CurrentDirectoryIndex < DirList.size()
-        && DirList[CurrentDirectoryIndex].GetFileCount() >= 0;
-    if (filesLeft && !PassiveMode)
-        NextDataPort();
+    const bool filesLeft = Session.CurrentDirectoryIndex >= 0 && Session.CurrentDirectoryIndex < Session.DirList.size()
+        && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
+    if (filesLeft && !Session.PassiveMode)
+        Session.NextDataPort();
     NextInDirectory(filesLeft);
     return true;
 }
 
-void FTPSessionClass::NextInDirectory(bool filesLeft)
+void FTPSessionEngine::NextInDirectory(bool filesLeft)
 {
     if (filesLeft) {
-        NextFTPStep(FTPStepName::NextType, QStringLiteral("TYPE ") + FTPTransferType,
-                    QStringLiteral("Handle File Loop Change transfer type."));
+        Session.NextFTPStep(FTPStepName::NextType, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                            QStringLiteral("Handle File Loop Change transfer type."));
     } else {
-        NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
+        Session.NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
     }
 }
 
-bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool session)
+bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool session)
 {
     const QString subdirectory = QStringLiteral("Handle Subdirectory ");
     const auto changeDirectory = [this](const QString& path, const QString& statusPrefix) {
-        NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, statusPrefix + QStringLiteral("Change directory to: ") + path);
+        Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path,
+                            statusPrefix + QStringLiteral("Change directory to: ") + path);
     };
 
     // The top directory: data connection, local folder, "CWD".
     if (DataConnectionSteps(line, code, [this, &changeDirectory] {
-            if (EnterLocalFolder(GetServerDirectoryPathName()))
-                changeDirectory(GetServerDirectoryPathName(), QString());
+            if (EnterLocalFolder(Session.GetServerDirectoryPathName()))
+                changeDirectory(Session.GetServerDirectoryPathName(), QString());
         }))
         return true;
     // A file of the directory in hand, over a data connection of its own.
@@ -355,48 +364,51 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
                 const qint64 index = WalkNode(FTPStepName::NextPort, session);
                 if (index < 0)
                     return;
-                CurrentDirectoryIndex = index;
-                const QString name = DirList[index].GetNextFileName();
+                Session.CurrentDirectoryIndex = index;
+                const QString name = Session.DirList[index].GetNextFileName();
                 if (name.isEmpty()) {
-                    NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
+                    Session.NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
                     return;
                 }
-                if (!DataSocket || !DataSocket->PutFileName(name))
+                if (!Session.DataSocket || !Session.DataSocket->PutFileName(name))
                     return;
-                DirList[index].DeleteFile(name);
-                const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
-                NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
+                Session.DirList[index].DeleteFile(name);
+                const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + name;
+                Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
+                                    QStringLiteral("Get file ") + path);
             },
             FTPStepName::NextData))
         return true;
     // A subdirectory: its data connection is up, "CWD" into it.
-    if (DataConnectionSteps(line, code, [this, &changeDirectory, &subdirectory] { changeDirectory(CurrentWorkingDirectory, subdirectory); },
-                            FTPStepName::NextSubData, subdirectory))
+    if (DataConnectionSteps(
+            line, code,
+            [this, &changeDirectory, &subdirectory] { changeDirectory(Session.CurrentWorkingDirectory, subdirectory); },
+            FTPStepName::NextSubData, subdirectory))
         return true;
 
     if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
             ErrorEnding(line, code);
         else
-            NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+            Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
         }
-        if (DataSocket)
-            DataSocket->SetFileList();
-        CurrentWorkingDirectory = QuotedPath(line);
-        NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
-                    QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+        if (Session.DataSocket)
+            Session.DataSocket->SetFileList();
+        Session.CurrentWorkingDirectory = QuotedPath(line);
+        Session.NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
+                            QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::List)) {
         if (code == 150 || code == 125) {
-            if (DataSocket)
-                DataSocket->TransferAnnounced();
+            if (Session.DataSocket)
+                Session.DataSocket->TransferAnnounced();
         } else if (code == 226) {
-            if (!PassiveMode)
-                NextDataPort();
-            NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
+            if (!Session.PassiveMode)
+                Session.NextDataPort();
+            Session.NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
         } else {
             ErrorEnding(line, code);
         }
@@ -421,14 +433,15 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
     } else if (SameStep(FTPStepName::FileEnd)) {
         if (!DownloadCompleted(line, code))
             return true;
-        const bool filesLeft = CurrentDirectoryIndex >= 0 && CurrentDirectoryIndex < DirList.size()
-            && DirList[CurrentDirectoryIndex].GetFileCount() >= 0;
+        const bool filesLeft = Session.CurrentDirectoryIndex >= 0
+            && Session.CurrentDirectoryIndex < Session.DirList.size()
+            && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
         if (filesLeft) {
-            if (!PassiveMode)
-                NextDataPort();
-            NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
+            if (!Session.PassiveMode)
+                Session.NextDataPort();
+            Session.NextFTPStep(FTPStepName::GetFileLoop, FTPStepCommand::LocalReply, QString());
         } else {
-            NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
+            Session.NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
         }
     } else if (SameStep(FTPStepName::NextSubDir)) {
         if (code != 200) {
@@ -438,19 +451,19 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         const qint64 index = WalkNode(FTPStepName::NextSubDir, session);
         if (index < 0)
             return true;
-        CurrentDirectoryIndex = index;
-        const QString sub = DirList[index].GetNextSubDirectoryName();
+        Session.CurrentDirectoryIndex = index;
+        const QString sub = Session.DirList[index].GetNextSubDirectoryName();
         if (sub.isEmpty()) {
-            NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"),
-                        subdirectory + QStringLiteral("Handle parent directory "));
+            Session.NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"),
+                                subdirectory + QStringLiteral("Handle parent directory "));
             return true;
         }
-        CurrentWorkingDirectory = sub;
-        CurrentDirectoryIndex = GetCurrentDirectoryIndex(sub);
+        Session.CurrentWorkingDirectory = sub;
+        Session.CurrentDirectoryIndex = Session.GetCurrentDirectoryIndex(sub);
         if (!EnterLocalFolder(sub))
             return true;
-        if (!PassiveMode)
-            NextDataPort();
+        if (!Session.PassiveMode)
+            Session.NextDataPort();
         OpenDataConnection(FTPStepName::NextSubData, subdirectory);
     } else if (SameStep(FTPStepName::Parent)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
@@ -461,10 +474,10 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
         const qint64 index = WalkNode(FTPStepName::Parent, session);
         if (index < 0)
             return true;
-        DirList.removeAt(index);
-        if (!DirList.isEmpty()) {
-            NextFTPStep(FTPStepName::ParentPwd, QStringLiteral("PWD"),
-                        QStringLiteral("Handle parent directory Get working directory for "));
+        Session.DirList.removeAt(index);
+        if (!Session.DirList.isEmpty()) {
+            Session.NextFTPStep(FTPStepName::ParentPwd, QStringLiteral("PWD"),
+                                QStringLiteral("Handle parent directory Get working directory for "));
         } else if (session) {
             EnterQuit();
         } else {
@@ -475,16 +488,16 @@ bool FTPSessionClass::TreeWalkSteps(const QString& line, qint64 code, bool sessi
             ErrorEnding(line, code);
             return true;
         }
-        CurrentWorkingDirectory = QuotedPath(line);
+        Session.CurrentWorkingDirectory = QuotedPath(line);
         // Every directory below the top has a local folder of its own, so one folder up is the
         // parent's; the walk never leaves the folder it started in.
-        const QString up = UpOneLocalDirectory(GetLocalDirectoryPathName());
+        const QString up = Session.UpOneLocalDirectory(Session.GetLocalDirectoryPathName());
         if (m_WalkTarget.isEmpty() || !up.startsWith(m_WalkTarget)) {
-            EndFTPSession(QStringLiteral("Error: The local folder of the directory tree was lost."));
+            Session.EndFTPSession(QStringLiteral("Error: The local folder of the directory tree was lost."));
             return true;
         }
-        SetLocalDirectoryPathName(up);
-        NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
+        Session.SetLocalDirectoryPathName(up);
+        Session.NextFTPStep(FTPStepName::NextSubDir, FTPStepCommand::LocalReply, QString());
     } else {
         return false;
     }

@@ -2,7 +2,7 @@
 // direct commands, the transfer abort, single-file delete and rename on a logged-on session, and
 // the full sessions that delete or rename a list of files.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
@@ -17,22 +17,22 @@ namespace T = FTPSessionTypeName;
 
 // ---- Shared ---------------------------------------------------------------------------------------
 
-void FTPSessionClass::RefuseOperation(const char* type, const QString& text)
+void FTPSessionEngine::RefuseOperation(const char* type, const QString& text)
 {
-    FTPSessionType = QLatin1String(type);
+    Session.FTPSessionType = QLatin1String(type);
     FinishOperation();
-    if (FTPStatusInstance)
-        FTPStatusInstance->Error_FTP(text);
+    if (Session.FTPStatusInstance)
+        Session.FTPStatusInstance->Error_FTP(text);
 }
 
-void FTPSessionClass::SingleCommandSteps(const QString& line, qint64 code, const char* step, const QString& command,
-                                         const QString& statusText, bool accepted, const QString& successText,
-                                         bool freeCommand)
+void FTPSessionEngine::SingleCommandSteps(const QString& line, qint64 code, const char* step, const QString& command,
+                                          const QString& statusText, bool accepted, const QString& successText,
+                                          bool freeCommand)
 {
     if (!PassesBlankTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        NextFTPStep(QLatin1String(step), command, statusText);
+        Session.NextFTPStep(QLatin1String(step), command, statusText);
     } else if (!SameStep(step)) {
         StrayStepEnding();
     } else if (accepted) {
@@ -50,40 +50,42 @@ void FTPSessionClass::SingleCommandSteps(const QString& line, qint64 code, const
 
 void FTPSessionClass::MakeDir()
 {
-    StartLoggedOnOperation(T::MakeDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::MakeDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteMakeDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteMakeDirSteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, FTPStepName::Mkd, QStringLiteral("MKD ") + ServerDirectory,
-                       QStringLiteral("Create directory: ") + ServerDirectory, code == 257,
+    SingleCommandSteps(line, code, FTPStepName::Mkd, QStringLiteral("MKD ") + Session.ServerDirectory,
+                       QStringLiteral("Create directory: ") + Session.ServerDirectory, code == 257,
                        QStringLiteral("Directory Created."));
 }
 
 void FTPSessionClass::RemoveDir()
 {
-    StartLoggedOnOperation(T::RemoveDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::RemoveDir, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteRemoveDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteRemoveDirSteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, FTPStepName::Rmd, QStringLiteral("RMD ") + ServerDirectory, QStringLiteral("Delete: ") + ServerDirectory,
-                       code == 250, QStringLiteral("Empty Directory Removed."));
+    SingleCommandSteps(line, code, FTPStepName::Rmd, QStringLiteral("RMD ") + Session.ServerDirectory,
+                       QStringLiteral("Delete: ") + Session.ServerDirectory, code == 250,
+                       QStringLiteral("Empty Directory Removed."));
 }
 
 void FTPSessionClass::ChmodSingleFile()
 {
-    StartLoggedOnOperation(T::ChmodSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::ChmodSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteChmodSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteChmodSingleFileSteps(const QString& line, qint64 code)
 {
     // The name leaves Files only when the command goes out.
     const bool sending = PassesBlankTest(line) && SameStep(FTPStepName::Start);
-    const QString name = sending ? GetNextFileName() : QString();
-    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE CHMOD ") + ChmodMask + QLatin1Char(' ') + name,
-                       QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + ChmodMask, code == 200,
-                       QStringLiteral("Chmod Command Complete."));
+    const QString name = sending ? Session.GetNextFileName() : QString();
+    SingleCommandSteps(line, code, FTPStepName::Done,
+                       QStringLiteral("SITE CHMOD ") + Session.ChmodMask + QLatin1Char(' ') + name,
+                       QStringLiteral("Change Mode of: ") + name + QStringLiteral(" to: ") + Session.ChmodMask,
+                       code == 200, QStringLiteral("Chmod Command Complete."));
 }
 
 // ---- SITE and direct commands, abort ---------------------------------------------------------------
@@ -91,50 +93,52 @@ void FTPSessionClass::ExecuteChmodSingleFileSteps(const QString& line, qint64 co
 
 void FTPSessionClass::SITECommand(const QString& text)
 {
-    if (!SocketsActive())
+    if (!m_Engine->SocketsActive())
         return;
     m_DirectCommand = text;
-    StartLoggedOnOperation(T::SITECommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::SITECommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteSITESteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteSITESteps(const QString& line, qint64 code)
 {
-    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + m_DirectCommand, ReportedCommand(m_DirectCommand),
-                       IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
+    SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + Session.m_DirectCommand,
+                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+                       FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
 }
 
 void FTPSessionClass::DirectCommand(const QString& text)
 {
-    if (!SocketsActive())
+    if (!m_Engine->SocketsActive())
         return;
     m_DirectCommand = text;
-    StartLoggedOnOperation(T::DirectCommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::DirectCommand, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteDirectCommandSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
     // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-    SingleCommandSteps(line, code, FTPStepName::Done, m_DirectCommand, ReportedCommand(m_DirectCommand),
-                       IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
+    SingleCommandSteps(line, code, FTPStepName::Done, Session.m_DirectCommand,
+                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+                       FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
                        true);
 }
 
 void FTPSessionClass::AbortTransfer()
 {
-    if (!SocketsActive())
+    if (!m_Engine->SocketsActive())
         return;
     // Nothing more of the interrupted transfer is read or sent: the data connection closes now and
     // an unfinished download is dropped, so its close can be no error either.
     DataSocket->Close();
-    StartLoggedOnOperation(T::AbortTransfer, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::AbortTransfer, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteAbortTransferSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        NextFTPStep(FTPStepName::Abort, QStringLiteral("ABOR"), QStringLiteral("Aborting File Transfer"));
+        Session.NextFTPStep(FTPStepName::Abort, QStringLiteral("ABOR"), QStringLiteral("Aborting File Transfer"));
     } else if (SameStep(FTPStepName::Abort)) {
         // The interrupted transfer may still announce itself (1xx) and is closed with 426; the
         // answer to "ABOR" follows: 226 when a transfer was stopped, 225 when none was left.
@@ -151,18 +155,18 @@ void FTPSessionClass::ExecuteAbortTransferSteps(const QString& line, qint64 code
 
 // ---- Delete and rename, one file on a logged-on session ----------------------------------------------
 
-bool FTPSessionClass::DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted)
+bool FTPSessionEngine::DeleteFileSteps(const QString& line, qint64 code, const std::function<void()>& onDeleted)
 {
     if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(FTPStepName::DeleteFile, FTPStepCommand::LocalReply, QString());
+            Session.NextFTPStep(FTPStepName::DeleteFile, FTPStepCommand::LocalReply, QString());
     } else if (SameStep(FTPStepName::DeleteFile)) {
-        const QString name = GetNextFileName();
-        if (DataSocket)
-            DataSocket->PutFileName(name);
-        NextFTPStep(FTPStepName::Dele, QStringLiteral("DELE ") + name, QStringLiteral("Deleting ") + name);
+        const QString name = Session.GetNextFileName();
+        if (Session.DataSocket)
+            Session.DataSocket->PutFileName(name);
+        Session.NextFTPStep(FTPStepName::Dele, QStringLiteral("DELE ") + name, QStringLiteral("Deleting ") + name);
     } else if (SameStep(FTPStepName::Dele)) {
         if (code != 250)
             ErrorEnding(line, code);
@@ -176,10 +180,10 @@ bool FTPSessionClass::DeleteFileSteps(const QString& line, qint64 code, const st
 
 void FTPSessionClass::DeleteSingleFile()
 {
-    StartLoggedOnOperation(T::DeleteSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::DeleteSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteDeleteSingleFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
@@ -195,21 +199,21 @@ void FTPSessionClass::ExecuteDeleteSingleFileSteps(const QString& line, qint64 c
         StrayStepEnding();
 }
 
-void FTPSessionClass::SendRenameFrom()
+void FTPSessionEngine::SendRenameFrom()
 {
-    const QString from = GetNextFileName();
-    NextFTPStep(FTPStepName::To, QStringLiteral("RNFR ") + from, QStringLiteral("Renaming file.") + from);
+    const QString from = Session.GetNextFileName();
+    Session.NextFTPStep(FTPStepName::To, QStringLiteral("RNFR ") + from, QStringLiteral("Renaming file.") + from);
 }
 
-bool FTPSessionClass::RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed)
+bool FTPSessionEngine::RenameSteps(const QString& line, qint64 code, const std::function<void()>& onRenamed)
 {
     if (SameStep(FTPStepName::To)) {
         if (code != 350) {
             ErrorEnding(line, code);
             return true;
         }
-        const QString to = GetNextFileName();
-        NextFTPStep(FTPStepName::Done, QStringLiteral("RNTO ") + to, QStringLiteral(" to: ") + to);
+        const QString to = Session.GetNextFileName();
+        Session.NextFTPStep(FTPStepName::Done, QStringLiteral("RNTO ") + to, QStringLiteral(" to: ") + to);
     } else if (SameStep(FTPStepName::Done)) {
         if (code != 250)
             ErrorEnding(line, code);
@@ -225,13 +229,14 @@ void FTPSessionClass::RenameSingleFile()
 {
     // "RNFR" without an "RNTO" to follow would leave the server waiting for the new name.
     if (Files.size() < 2) {
-        RefuseOperation(T::RenameSingleFile, QStringLiteral("Error: A rename needs the new and the old name."));
+        m_Engine->RefuseOperation(T::RenameSingleFile,
+                                  QStringLiteral("Error: A rename needs the new and the old name."));
         return;
     }
-    StartLoggedOnOperation(T::RenameSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartLoggedOnOperation(T::RenameSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
-void FTPSessionClass::ExecuteRenameSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteRenameSingleFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
@@ -243,7 +248,7 @@ void FTPSessionClass::ExecuteRenameSingleFileSteps(const QString& line, qint64 c
         StrayStepEnding();
 }
 
-void FTPSessionClass::DeleteLocalFile(const QFileInfo& item)
+void FTPSessionEngine::DeleteLocalFile(const QFileInfo& item)
 {
     if (item.filePath().isEmpty())
         return;
@@ -255,14 +260,16 @@ void FTPSessionClass::DeleteLocalFile(const QFileInfo& item)
 
 // ---- Full sessions: delete and rename a list of files --------------------------------------------------
 
-void FTPSessionClass::SendTransferType()
+void FTPSessionEngine::SendTransferType()
 {
-    NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+    Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                        QStringLiteral("Change transfer type."));
 }
 
-bool FTPSessionClass::FileLoopSteps(const QString& line, qint64 code)
+bool FTPSessionEngine::FileLoopSteps(const QString& line, qint64 code)
 {
-    if (LogonSteps(line, code, true, [this] { NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); }))
+    if (LogonSteps(line, code, true,
+                   [this] { Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString()); }))
         return true;
     if (SameStep(FTPStepName::Loop)) {
         if (code != 200)
@@ -274,23 +281,23 @@ bool FTPSessionClass::FileLoopSteps(const QString& line, qint64 code)
     return DataConnectionSteps(line, code, [this] { SendTransferType(); });
 }
 
-void FTPSessionClass::NextInFileLoop()
+void FTPSessionEngine::NextInFileLoop()
 {
-    if (GetFileCount() < 0) {
+    if (Session.GetFileCount() < 0) {
         EnterQuit();
         return;
     }
-    if (!PassiveMode)
-        NextDataPort();
-    NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
+    if (!Session.PassiveMode)
+        Session.NextDataPort();
+    Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::StartDeleteFile()
 {
-    OpenControlConnection(T::DeleteFile, QStringLiteral("Start Delete File Sequence"), false);
+    m_Engine->OpenControlConnection(T::DeleteFile, QStringLiteral("Start Delete File Sequence"), false);
 }
 
-void FTPSessionClass::ExecuteDeleteFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteDeleteFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
@@ -307,15 +314,16 @@ void FTPSessionClass::StartRenameFile()
 {
     // Every pass takes a pair: with a name short, the last pass would rename a file to nothing.
     if (Files.isEmpty() || Files.size() % 2 != 0) {
-        RefuseOperation(T::RenameFile, QStringLiteral("Error: The rename list must hold pairs of names (new name, "
-                                                      "then old name); it holds %1.")
-                                           .arg(Files.size()));
+        m_Engine->RefuseOperation(T::RenameFile,
+                                  QStringLiteral("Error: The rename list must hold pairs of names (new name, "
+                                                 "then old name); it holds %1.")
+                                      .arg(Files.size()));
         return;
     }
-    OpenControlConnection(T::RenameFile, QStringLiteral("Start Rename File Sequence"), false);
+    m_Engine->OpenControlConnection(T::RenameFile, QStringLiteral("Start Rename File Sequence"), false);
 }
 
-void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteRenameFileSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -326,7 +334,7 @@ void FTPSessionClass::ExecuteRenameFileSteps(const QString& line, qint64 code)
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(FTPStepName::From, FTPStepCommand::LocalReply, QString());
+            Session.NextFTPStep(FTPStepName::From, FTPStepCommand::LocalReply, QString());
         return;
     }
     if (SameStep(FTPStepName::From)) {

@@ -1,6 +1,6 @@
 // Listing lines, the remote directory tree and local/remote path texts.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include <limits>
 

@@ -2,28 +2,28 @@
 // logged-on operations and full sessions, the log-on steps they share and the "QUIT" that ends a
 // full session.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
 // ---- Reply lines and endings ---------------------------------------------------------------------
 
-bool FTPSessionClass::PassesBlankTest(const QString& line)
+bool FTPSessionEngine::PassesBlankTest(const QString& line)
 {
     return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && line.size() >= 4 && line.at(3) == QLatin1Char(' ');
 }
 
-bool FTPSessionClass::PassesDashTest(const QString& line)
+bool FTPSessionEngine::PassesDashTest(const QString& line)
 {
     return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && !(line.size() >= 4 && line.at(3) == QLatin1Char('-'));
 }
 
-bool FTPSessionClass::SameStep(const char* step) const
+bool FTPSessionEngine::SameStep(const char* step) const
 {
-    return CurrentFTPStep.compare(QLatin1String(step), Qt::CaseInsensitive) == 0;
+    return Session.CurrentFTPStep.compare(QLatin1String(step), Qt::CaseInsensitive) == 0;
 }
 
-QString FTPSessionClass::QuotedPath(const QString& line)
+QString FTPSessionEngine::QuotedPath(const QString& line)
 {
     const qsizetype first = line.indexOf(QLatin1Char('"'));
     if (first < 0)
@@ -32,7 +32,7 @@ QString FTPSessionClass::QuotedPath(const QString& line)
     return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
 }
 
-void FTPSessionClass::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
+void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
 {
     const QString text = QStringLiteral("Error: ") + line + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n"))
         + BufferText();
@@ -42,46 +42,46 @@ void FTPSessionClass::ErrorEnding(const QString& line, qint64 code, bool carriag
     EndWithError(text, !refusal || m_ReplyOutstanding);
 }
 
-void FTPSessionClass::StrayStepEnding()
+void FTPSessionEngine::StrayStepEnding()
 {
-    EndWithError(QStringLiteral("Unknown error during (") + CurrentFTPStep + QStringLiteral(")."), true);
+    EndWithError(QStringLiteral("Unknown error during (") + Session.CurrentFTPStep + QStringLiteral(")."), true);
 }
 
-void FTPSessionClass::SucceedOperation(const QString& text)
+void FTPSessionEngine::SucceedOperation(const QString& text)
 {
     FinishOperation();
-    if (FTPStatusInstance)
-        FTPStatusInstance->Successful_FTP(text);
+    if (Session.FTPStatusInstance)
+        Session.FTPStatusInstance->Successful_FTP(text);
 }
 
 // ---- Starters ------------------------------------------------------------------------------------
 
-bool FTPSessionClass::StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
-                                             const QString& statusText)
+bool FTPSessionEngine::StartLoggedOnOperation(const char* type, const QString& firstStep, const QString& firstCommand,
+                                              const QString& statusText)
 {
     if (!SocketsActive())
         return false;
-    FTPSessionType = QLatin1String(type);
-    NT = false;
+    Session.FTPSessionType = QLatin1String(type);
+    Session.NT = false;
     // Set up before the first step: its reports let events run, and a reply handled meanwhile
     // must find the operation in place.
-    Buffer.clear();
+    Session.Buffer.clear();
     m_MultiLineCode.clear();
-    IgnoreCancel = true;
+    Session.IgnoreCancel = true;
     m_WaitingForTransferEnd = false;
     m_OperationRunning = true;
-    ResetConnectionTimer();
-    NextFTPStep(firstStep, firstCommand, statusText);
+    Session.ResetConnectionTimer();
+    Session.NextFTPStep(firstStep, firstCommand, statusText);
     return true;
 }
 
-void FTPSessionClass::OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel)
+void FTPSessionEngine::OpenControlConnection(const char* type, const QString& statusText, bool ignoreCancel)
 {
-    FTPSessionType = QLatin1String(type);
-    NT = false;
-    Buffer.clear();
+    Session.FTPSessionType = QLatin1String(type);
+    Session.NT = false;
+    Session.Buffer.clear();
     m_MultiLineCode.clear();
-    IgnoreCancel = ignoreCancel;
+    Session.IgnoreCancel = ignoreCancel;
     m_LoggedOn = false;
     m_DataProtection = false;
     m_WaitingForTransferEnd = false;
@@ -90,34 +90,35 @@ void FTPSessionClass::OpenControlConnection(const char* type, const QString& sta
     m_ReplyLines.clear();
     if (m_Utf8Session) {
         // UTF-8 names were this server's choice for its last connection, not a setting.
-        ServerTextEncoding = m_EncodingBeforeUtf8;
+        Session.ServerTextEncoding = m_EncodingBeforeUtf8;
         m_Utf8Session = false;
     }
     // The connections of an operation still running are replaced; it is not reported as ended.
     ReplaceSockets();
-    if (FTPS)
-        CommandSocket->setSslConfiguration(TlsConfiguration());
+    if (Session.FTPS)
+        Session.CommandSocket->setSslConfiguration(TlsConfiguration());
     m_OperationRunning = true;
     m_ReplyOutstanding = true;   // the server owes its greeting
-    ResetConnectionTimer();
-    if (!NextFTPStep(FTPStepName::Connect, QString(), statusText))
+    Session.ResetConnectionTimer();
+    if (!Session.NextFTPStep(FTPStepName::Connect, QString(), statusText))
         return;
-    if (CommandSocket)
-        CommandSocket->connectToHost(ServerAddress, quint16(CommandPort));
+    if (Session.CommandSocket)
+        Session.CommandSocket->connectToHost(Session.ServerAddress, quint16(Session.CommandPort));
 }
 
 // ---- Log-on ---------------------------------------------------------------------------------------
 
-bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDirectory,
-                                 const std::function<void()>& loggedOn)
+bool FTPSessionEngine::LogonSteps(const QString& line, qint64 code, bool changeDirectory,
+                                  const std::function<void()>& loggedOn)
 {
     const auto sendUser = [this] {
-        NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID,
+                            QStringLiteral("Send UserID"));
     };
     const auto afterLogon = [this, changeDirectory, &loggedOn] {
-        if (changeDirectory && !GetServerDirectoryPathName().isEmpty()) {
-            NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + GetServerDirectoryPathName(),
-                        QStringLiteral("Change directory to: ") + GetServerDirectoryPathName());
+        if (changeDirectory && !Session.GetServerDirectoryPathName().isEmpty()) {
+            Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + Session.GetServerDirectoryPathName(),
+                                QStringLiteral("Change directory to: ") + Session.GetServerDirectoryPathName());
         } else {
             loggedOn();
         }
@@ -128,21 +129,21 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
             return true;
         }
         if (line.contains(QLatin1String("Microsoft"), Qt::CaseInsensitive))
-            NT = true;
+            Session.NT = true;
         SendLogonStart();
     } else if (SameStep(FTPStepName::Auth)) {
         if (code != 234) {
             ErrorEnding(line, code, true);
             return true;
         }
-        if (!m_TlsHandshaking && CommandSocket)
+        if (!m_TlsHandshaking && Session.CommandSocket)
             StartControlTls();   // the end of the handshake sends "PBSZ 0"
     } else if (SameStep(FTPStepName::Pbsz)) {
         if (code != 200) {
             ErrorEnding(line, code, true);
             return true;
         }
-        NextFTPStep(FTPStepName::Prot, QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
+        Session.NextFTPStep(FTPStepName::Prot, QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
     } else if (SameStep(FTPStepName::Prot)) {
         // Without "PROT P" the data would travel in the clear: a refusal ends the log-on.
         if (code != 200) {
@@ -161,7 +162,8 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(FTPStepName::Pass, QStringLiteral("PASS ") + ServerPassword, QStringLiteral("Send Password"));
+        Session.NextFTPStep(FTPStepName::Pass, QStringLiteral("PASS ") + Session.ServerPassword,
+                            QStringLiteral("Send Password"));
     } else if (SameStep(FTPStepName::Pass)) {
         if (code != 230) {
             ErrorEnding(line, code);
@@ -171,7 +173,8 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
     } else if (SameStep(FTPStepName::Feat)) {
         // Whatever the answer, the log-on goes on; only a listed UTF8 feature changes anything.
         if (code == 211 && ListsFeature(m_ReplyLines, QStringLiteral("UTF8"))) {
-            NextFTPStep(FTPStepName::Opts, QStringLiteral("OPTS UTF8 ON"), QStringLiteral("Switch names to UTF-8"));
+            Session.NextFTPStep(FTPStepName::Opts, QStringLiteral("OPTS UTF8 ON"),
+                                QStringLiteral("Switch names to UTF-8"));
             return true;
         }
         afterLogon();
@@ -192,13 +195,13 @@ bool FTPSessionClass::LogonSteps(const QString& line, qint64 code, bool changeDi
     return true;
 }
 
-void FTPSessionClass::EnterFeatures()
+void FTPSessionEngine::EnterFeatures()
 {
     m_LoggedOn = true;
-    NextFTPStep(FTPStepName::Feat, QStringLiteral("FEAT"), QStringLiteral("Ask for the server's features"));
+    Session.NextFTPStep(FTPStepName::Feat, QStringLiteral("FEAT"), QStringLiteral("Ask for the server's features"));
 }
 
-bool FTPSessionClass::ListsFeature(const QStringList& reply, const QString& feature)
+bool FTPSessionEngine::ListsFeature(const QStringList& reply, const QString& feature)
 {
     // RFC 2389: each feature line starts with one blank, then the feature's name and its options.
     for (const QString& line : reply) {
@@ -211,34 +214,35 @@ bool FTPSessionClass::ListsFeature(const QStringList& reply, const QString& feat
     return false;
 }
 
-void FTPSessionClass::UseUtf8ForThisSession()
+void FTPSessionEngine::UseUtf8ForThisSession()
 {
     if (!m_Utf8Session) {
-        m_EncodingBeforeUtf8 = ServerTextEncoding;
+        m_EncodingBeforeUtf8 = Session.ServerTextEncoding;
         m_Utf8Session = true;
     }
-    ServerTextEncoding = QStringConverter::Utf8;
+    Session.ServerTextEncoding = QStringConverter::Utf8;
 }
 
-void FTPSessionClass::SendLogonStart()
+void FTPSessionEngine::SendLogonStart()
 {
-    if (FTPS)
-        NextFTPStep(FTPStepName::Auth, QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
+    if (Session.FTPS)
+        Session.NextFTPStep(FTPStepName::Auth, QStringLiteral("AUTH TLS"), QStringLiteral("\"Sending AUTH\""));
     else
-        NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + ServerUserID, QStringLiteral("Send UserID"));
+        Session.NextFTPStep(FTPStepName::User, QStringLiteral("USER ") + Session.ServerUserID,
+                            QStringLiteral("Send UserID"));
 }
 
 // ---- The end of a full session -------------------------------------------------------------------
 
-void FTPSessionClass::EnterQuit()
+void FTPSessionEngine::EnterQuit()
 {
-    NextFTPStep(FTPStepName::Quit, QStringLiteral("QUIT"), QStringLiteral("FTP Session Complete."));
+    Session.NextFTPStep(FTPStepName::Quit, QStringLiteral("QUIT"), QStringLiteral("FTP Session Complete."));
 }
 
-void FTPSessionClass::QuitEnding(const QString& successText)
+void FTPSessionEngine::QuitEnding(const QString& successText)
 {
     // The work is done whatever the server says to "QUIT".
     TakeReceived();
     m_LoggedOn = false;
-    EndFTPSession(successText);
+    Session.EndFTPSession(successText);
 }

@@ -2,7 +2,7 @@
 // step, splitting and dispatching replies, the inactivity timer, endings and TLS on the control
 // connection.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 #include "ftp/FTPEnvironment.h"
@@ -120,7 +120,7 @@ FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session, bool secure)
         return;
     connect(m_Ssl, &QSslSocket::encrypted, this, [this] {
         if (Session && !signalsBlocked())
-            guarded([this] { Session->ControlEncrypted(); });
+            guarded([this] { Session->m_Engine->ControlEncrypted(); });
     });
     connect(m_Ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         if (!Session || errors.isEmpty() || signalsBlocked())
@@ -129,7 +129,7 @@ FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session, bool secure)
             QStringList texts;
             for (const QSslError& e : errors)
                 texts.append(e.errorString());
-            Session->m_TlsErrorText = texts.join(QStringLiteral("; "));
+            Session->m_Engine->m_TlsErrorText = texts.join(QStringLiteral("; "));
         });
     });
 }
@@ -154,14 +154,14 @@ QByteArray FTPCommandSocket::SessionTicket() const
 void FTPCommandSocket::DataAvailable()
 {
     if (Session)
-        guarded([this] { Session->Pump(); });
+        guarded([this] { Session->m_Engine->Pump(); });
 }
 
 void FTPCommandSocket::Error(QAbstractSocket::SocketError error)
 {
     m_LastErrorCode = FTPSocketErrorCode(error);
     if (Session)
-        guarded([this, error] { Session->CommandSocketError(FTPSocketErrorText(*m_Socket, error)); });
+        guarded([this, error] { Session->m_Engine->CommandSocketError(FTPSocketErrorText(*m_Socket, error)); });
 }
 
 FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session)
@@ -176,19 +176,21 @@ void FTPConnectionTimer::Action()
 {
     stop();
     if (Session)
-        guarded([this] { Session->TimedOut(); });
+        guarded([this] { Session->m_Engine->TimedOut(); });
 }
 
 // ---- Construction and settings -------------------------------------------------------------------
 
 FTPSessionClass::FTPSessionClass()
+    : m_Engine(std::make_unique<FTPSessionEngine>(*this))
 {
-    Construct();
+    m_Engine->Construct();
 }
 
 FTPSessionClass::FTPSessionClass(const QString& id)
+    : m_Engine(std::make_unique<FTPSessionEngine>(*this))
 {
-    Construct();
+    m_Engine->Construct();
     ID = id;
 }
 
@@ -206,28 +208,29 @@ FTPSessionClass::~FTPSessionClass()
     }
 }
 
-void FTPSessionClass::Construct()
+void FTPSessionEngine::Construct()
 {
-    DataPortStart = 30003;
-    DataPortEnd = 30100;
-    DataPort = qint64(double(DataPortStart)
-                      + QRandomGenerator::global()->generateDouble() * double(DataPortEnd - DataPortStart));
-    CommandPort = 21;
-    Timeout = 20000;
-    SendBufferSize = DefaultSendBufferSize;
-    ServerTextEncoding = QStringConverter::Latin1;
-    PassiveMode = true;
-    FTPTransferType = QStringLiteral("I");
-    ShowInvisible = false;
-    UseNameList = false;
-    SetStatusReporting(true);
-    FileDelimiter = QStringLiteral("/");
-    CommandCRLF = QByteArray("\r\n");
-    ConnectionTimer = new FTPConnectionTimer(this);
-    m_TlsTimer = new QTimer(this);
+    Session.DataPortStart = 30003;
+    Session.DataPortEnd = 30100;
+    Session.DataPort =
+        qint64(double(Session.DataPortStart)
+               + QRandomGenerator::global()->generateDouble() * double(Session.DataPortEnd - Session.DataPortStart));
+    Session.CommandPort = 21;
+    Session.Timeout = 20000;
+    Session.SendBufferSize = FTPSessionClass::DefaultSendBufferSize;
+    Session.ServerTextEncoding = QStringConverter::Latin1;
+    Session.PassiveMode = true;
+    Session.FTPTransferType = QStringLiteral("I");
+    Session.ShowInvisible = false;
+    Session.UseNameList = false;
+    Session.SetStatusReporting(true);
+    Session.FileDelimiter = QStringLiteral("/");
+    Session.CommandCRLF = QByteArray("\r\n");
+    Session.ConnectionTimer = new FTPConnectionTimer(&Session);
+    m_TlsTimer = new QTimer(&Session);
     m_TlsTimer->setSingleShot(true);
-    connect(m_TlsTimer, &QTimer::timeout, this, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
-    SessionStartTime = nowMicroseconds();
+    QObject::connect(m_TlsTimer, &QTimer::timeout, &Session, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
+    Session.SessionStartTime = nowMicroseconds();
 }
 
 QString FTPSessionClass::DefaultServerAddress() { return defaultServerAddress(); }
@@ -284,6 +287,13 @@ void FTPSessionClass::SetLocalFolderItem(const QFileInfo& item)
 
 QString FTPSessionClass::GetCurrentFTPStep() const { return CurrentFTPStep; }
 QString FTPSessionClass::GetFTPSessionType() const { return FTPSessionType; }
+
+bool FTPSessionClass::IsLoggedOn() const
+{
+    return m_Engine->m_LoggedOn && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool FTPSessionClass::OperationRunning() const { return m_Engine->m_OperationRunning; }
 
 bool FTPSessionClass::VerifyNoLogin() const
 {
@@ -347,19 +357,19 @@ QString FTPSessionClass::ReportedCommand(const QString& command)
     return command;
 }
 
-QString FTPSessionClass::DecodeServerText(const QByteArray& bytes) const
+QString FTPSessionEngine::DecodeServerText(const QByteArray& bytes) const
 {
-    if (ServerTextEncoding == QStringConverter::Latin1)
+    if (Session.ServerTextEncoding == QStringConverter::Latin1)
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(ServerTextEncoding);
+    QStringDecoder decoder(Session.ServerTextEncoding);
     return decoder.decode(bytes);
 }
 
-QByteArray FTPSessionClass::EncodeServerText(const QString& text) const
+QByteArray FTPSessionEngine::EncodeServerText(const QString& text) const
 {
-    if (ServerTextEncoding == QStringConverter::Latin1)
+    if (Session.ServerTextEncoding == QStringConverter::Latin1)
         return text.toLatin1();
-    QStringEncoder encoder(ServerTextEncoding);
+    QStringEncoder encoder(Session.ServerTextEncoding);
     return encoder.encode(text);
 }
 
@@ -373,17 +383,17 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
 
     if (command.compare(QLatin1String(FTPStepCommand::LocalReply), Qt::CaseInsensitive) == 0) {
         // The local reply: the machine takes its next step at once, nothing is sent or reported.
-        FeedLocalReply();
-        return m_OperationRunning;
+        m_Engine->FeedLocalReply();
+        return m_Engine->m_OperationRunning;
     }
 
     const bool forced = command.compare(QLatin1String(FTPStepCommand::ServerNoop), Qt::CaseInsensitive) == 0;
     const QString wire = forced ? QStringLiteral("NOOP") : command;
-    if (RefuseUnsendable(wire))
+    if (m_Engine->RefuseUnsendable(wire))
         return false;
     if (!wire.isEmpty() && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState) {
-        CommandSocket->write(EncodeServerText(wire) + CommandCRLF);
-        m_ReplyOutstanding = true;
+        CommandSocket->write(m_Engine->EncodeServerText(wire) + CommandCRLF);
+        m_Engine->m_ReplyOutstanding = true;
     }
 
     if (FTPStatusInstance) {
@@ -397,10 +407,10 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
         if (!self)
             return false;
     }
-    return m_OperationRunning;
+    return m_Engine->m_OperationRunning;
 }
 
-bool FTPSessionClass::RefuseUnsendable(const QString& command)
+bool FTPSessionEngine::RefuseUnsendable(const QString& command)
 {
     if (holdsLineBreakOrNul(command)) {
         // A line break would smuggle a second command onto the connection.
@@ -408,7 +418,7 @@ bool FTPSessionClass::RefuseUnsendable(const QString& command)
                      false);
         return true;
     }
-    if (!ServerEncodingHolds(command)) {
+    if (!Session.ServerEncodingHolds(command)) {
         // Sent anyway, the name would reach the server with "?" in place of those characters
         // and could name another file or directory.
         EndWithError(QStringLiteral("Error: A command was not sent because the server's text encoding cannot hold "
@@ -421,23 +431,24 @@ bool FTPSessionClass::RefuseUnsendable(const QString& command)
 
 // ---- Receiving -----------------------------------------------------------------------------------
 
-void FTPSessionClass::TakeReceived()
+void FTPSessionEngine::TakeReceived()
 {
-    if (!CommandSocket)
+    if (!Session.CommandSocket)
         return;
-    const qint64 room = MaxBufferedBytes - Buffer.size();
-    if (room > 0 && CommandSocket->bytesAvailable() > 0)
-        Buffer += CommandSocket->read(room);
+    const qint64 room = FTPSessionClass::MaxBufferedBytes - Session.Buffer.size();
+    if (room > 0 && Session.CommandSocket->bytesAvailable() > 0)
+        Session.Buffer += Session.CommandSocket->read(room);
 }
 
-bool FTPSessionClass::ReplyLineTooLong()
+bool FTPSessionEngine::ReplyLineTooLong()
 {
-    const qsizetype end = CommandCRLF.isEmpty() ? -1 : Buffer.indexOf(CommandCRLF);
-    if ((end < 0 ? Buffer.size() : end) <= MaxReplyLineBytes)
+    const qsizetype end = Session.CommandCRLF.isEmpty() ? -1 : Session.Buffer.indexOf(Session.CommandCRLF);
+    if ((end < 0 ? Session.Buffer.size() : end) <= FTPSessionClass::MaxReplyLineBytes)
         return false;
     // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
     if (m_OperationRunning) {
-        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.").arg(MaxReplyLineBytes),
+        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
+                         .arg(FTPSessionClass::MaxReplyLineBytes),
                      true);
     } else {
         AbandonConnection();   // the next operation finds "Connection Lost."
@@ -445,28 +456,28 @@ bool FTPSessionClass::ReplyLineTooLong()
     return true;
 }
 
-void FTPSessionClass::Post(std::function<void()> action)
+void FTPSessionEngine::Post(std::function<void()> action)
 {
     m_Deferred.append(std::move(action));
     Pump();
 }
 
-void FTPSessionClass::Pump()
+void FTPSessionEngine::Pump()
 {
     if (m_Pumping)
         return;   // the running loop below takes it in turn
-    QPointer<FTPSessionClass> self(this);
+    QPointer<FTPSessionClass> self(&Session);
     m_Pumping = true;
     auto release = qScopeGuard([self] {
         if (self)
-            self->m_Pumping = false;
+            self->m_Engine->m_Pumping = false;
     });
     for (;;) {
         TakeReceived();
         if (ReplyLineTooLong())
             return;
-        if (!CommandCRLF.isEmpty() && Buffer.contains(CommandCRLF)) {
-            ParseCommandBuffer();
+        if (!Session.CommandCRLF.isEmpty() && Session.Buffer.contains(Session.CommandCRLF)) {
+            Session.ParseCommandBuffer();
             if (!self)
                 return;
             FTPEnvironment::Current().LetOthersRun();   // a long burst of lines does not hold up the others
@@ -493,7 +504,7 @@ void FTPSessionClass::ParseCommandBuffer()
     ResetConnectionTimer();
     const QByteArray raw = Buffer.left(at);
     Buffer.remove(0, at + CommandCRLF.size());
-    const QString line = DecodeServerText(raw);
+    const QString line = m_Engine->DecodeServerText(raw);
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
 
@@ -501,19 +512,19 @@ void FTPSessionClass::ParseCommandBuffer()
     const bool coded = raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1]))
         && std::isdigit(uchar(raw[2]));
     bool finalLine = true;
-    if (m_MultiLineCode.isEmpty())
-        m_ReplyLines.clear();   // a new reply starts
-    m_ReplyLines.append(line);
-    if (!m_MultiLineCode.isEmpty()) {
-        finalLine = raw.startsWith(m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
+    if (m_Engine->m_MultiLineCode.isEmpty())
+        m_Engine->m_ReplyLines.clear();   // a new reply starts
+    m_Engine->m_ReplyLines.append(line);
+    if (!m_Engine->m_MultiLineCode.isEmpty()) {
+        finalLine = raw.startsWith(m_Engine->m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
         if (finalLine)
-            m_MultiLineCode.clear();
+            m_Engine->m_MultiLineCode.clear();
     } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
-        m_MultiLineCode = raw.left(3);
+        m_Engine->m_MultiLineCode = raw.left(3);
         finalLine = false;
     }
     if (finalLine && coded && code >= 200)
-        m_ReplyOutstanding = false;
+        m_Engine->m_ReplyOutstanding = false;
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
@@ -522,33 +533,33 @@ void FTPSessionClass::ParseCommandBuffer()
         if (!self)
             return;
     }
-    if (finalLine && m_OperationRunning)
-        Dispatch(line, code);
+    if (finalLine && m_Engine->m_OperationRunning)
+        m_Engine->Dispatch(line, code);
 }
 
 void FTPSessionClass::ParseCommandBuffer(qint64 code)
 {
-    if (!m_OperationRunning)
+    if (!m_Engine->m_OperationRunning)
         return;
     ResetConnectionTimer();
-    Dispatch(QStringLiteral("x     "), code);
+    m_Engine->Dispatch(QStringLiteral("x     "), code);
 }
 
-void FTPSessionClass::FeedLocalReply()
+void FTPSessionEngine::FeedLocalReply()
 {
     if (!m_OperationRunning)
         return;
-    ResetConnectionTimer();
+    Session.ResetConnectionTimer();
     Dispatch(QLatin1String(kLocalReply), 200);
 }
 
-void FTPSessionClass::Dispatch(const QString& line, qint64 code)
+void FTPSessionEngine::Dispatch(const QString& line, qint64 code)
 {
-    if (const StepMachine machine = StepMachineFor(FTPSessionType))
+    if (const StepMachine machine = StepMachineFor(Session.FTPSessionType))
         (this->*machine)(line, code);
 }
 
-FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sessionType)
+FTPSessionEngine::StepMachine FTPSessionEngine::StepMachineFor(const QString& sessionType)
 {
     namespace T = FTPSessionTypeName;
     // One row per operation name.
@@ -556,37 +567,37 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
         const char* name;
         StepMachine machine;
     } table[] = {
-        {T::Logon, &FTPSessionClass::ExecuteLogonSteps},
-        {T::Logoff, &FTPSessionClass::ExecuteLogoffSteps},
-        {T::ChangeDir, &FTPSessionClass::ExecuteChangeDirSteps},
-        {T::ParentDir, &FTPSessionClass::ExecuteParentDirSteps},
-        {T::GetWorkingDir, &FTPSessionClass::ExecuteGetWorkingDirSteps},
-        {T::GetDirListImmediate, &FTPSessionClass::ExecuteGetDirListImmediateSteps},
-        {T::GetSingleFile, &FTPSessionClass::ExecuteGetSingleFileSteps},
-        {T::RestartGetSingleFile, &FTPSessionClass::ExecuteRestartGetSingleFileSteps},
-        {T::GetStatus, &FTPSessionClass::ExecuteStatusSteps},
-        {T::GetSystemInfo, &FTPSessionClass::ExecuteSystemInfoSteps},
-        {T::GetDirList, &FTPSessionClass::ExecuteGetDirListSteps},
-        {T::GetFile, &FTPSessionClass::ExecuteGetFileSteps},
-        {T::GetDirImmediate, &FTPSessionClass::ExecuteGetDirImmediateSteps},
-        {T::GetDir, &FTPSessionClass::ExecuteGetDirSteps},
-        {T::PutSingleFile, &FTPSessionClass::ExecutePutSingleFileSteps},
-        {T::RestartPutSingleFile, &FTPSessionClass::ExecuteRestartPutSingleFileSteps},
-        {T::PutFile, &FTPSessionClass::ExecutePutFileSteps},
-        {T::PutDirImmediate, &FTPSessionClass::ExecutePutDirImmediateSteps},
-        {T::PutDir, &FTPSessionClass::ExecutePutDirSteps},
-        {T::MakeDir, &FTPSessionClass::ExecuteMakeDirSteps},
-        {T::RemoveDir, &FTPSessionClass::ExecuteRemoveDirSteps},
-        {T::ChmodSingleFile, &FTPSessionClass::ExecuteChmodSingleFileSteps},
-        {T::SITECommand, &FTPSessionClass::ExecuteSITESteps},
-        {T::DirectCommand, &FTPSessionClass::ExecuteDirectCommandSteps},
-        {T::AbortTransfer, &FTPSessionClass::ExecuteAbortTransferSteps},
-        {T::DeleteSingleFile, &FTPSessionClass::ExecuteDeleteSingleFileSteps},
-        {T::RenameSingleFile, &FTPSessionClass::ExecuteRenameSingleFileSteps},
-        {T::DeleteFile, &FTPSessionClass::ExecuteDeleteFileSteps},
-        {T::RenameFile, &FTPSessionClass::ExecuteRenameFileSteps},
-        {T::DeleteDirImmediate, &FTPSessionClass::ExecuteDeleteDirImmediateSteps},
-        {T::DeleteDir, &FTPSessionClass::ExecuteDeleteDirSteps},
+        {T::Logon, &FTPSessionEngine::ExecuteLogonSteps},
+        {T::Logoff, &FTPSessionEngine::ExecuteLogoffSteps},
+        {T::ChangeDir, &FTPSessionEngine::ExecuteChangeDirSteps},
+        {T::ParentDir, &FTPSessionEngine::ExecuteParentDirSteps},
+        {T::GetWorkingDir, &FTPSessionEngine::ExecuteGetWorkingDirSteps},
+        {T::GetDirListImmediate, &FTPSessionEngine::ExecuteGetDirListImmediateSteps},
+        {T::GetSingleFile, &FTPSessionEngine::ExecuteGetSingleFileSteps},
+        {T::RestartGetSingleFile, &FTPSessionEngine::ExecuteRestartGetSingleFileSteps},
+        {T::GetStatus, &FTPSessionEngine::ExecuteStatusSteps},
+        {T::GetSystemInfo, &FTPSessionEngine::ExecuteSystemInfoSteps},
+        {T::GetDirList, &FTPSessionEngine::ExecuteGetDirListSteps},
+        {T::GetFile, &FTPSessionEngine::ExecuteGetFileSteps},
+        {T::GetDirImmediate, &FTPSessionEngine::ExecuteGetDirImmediateSteps},
+        {T::GetDir, &FTPSessionEngine::ExecuteGetDirSteps},
+        {T::PutSingleFile, &FTPSessionEngine::ExecutePutSingleFileSteps},
+        {T::RestartPutSingleFile, &FTPSessionEngine::ExecuteRestartPutSingleFileSteps},
+        {T::PutFile, &FTPSessionEngine::ExecutePutFileSteps},
+        {T::PutDirImmediate, &FTPSessionEngine::ExecutePutDirImmediateSteps},
+        {T::PutDir, &FTPSessionEngine::ExecutePutDirSteps},
+        {T::MakeDir, &FTPSessionEngine::ExecuteMakeDirSteps},
+        {T::RemoveDir, &FTPSessionEngine::ExecuteRemoveDirSteps},
+        {T::ChmodSingleFile, &FTPSessionEngine::ExecuteChmodSingleFileSteps},
+        {T::SITECommand, &FTPSessionEngine::ExecuteSITESteps},
+        {T::DirectCommand, &FTPSessionEngine::ExecuteDirectCommandSteps},
+        {T::AbortTransfer, &FTPSessionEngine::ExecuteAbortTransferSteps},
+        {T::DeleteSingleFile, &FTPSessionEngine::ExecuteDeleteSingleFileSteps},
+        {T::RenameSingleFile, &FTPSessionEngine::ExecuteRenameSingleFileSteps},
+        {T::DeleteFile, &FTPSessionEngine::ExecuteDeleteFileSteps},
+        {T::RenameFile, &FTPSessionEngine::ExecuteRenameFileSteps},
+        {T::DeleteDirImmediate, &FTPSessionEngine::ExecuteDeleteDirImmediateSteps},
+        {T::DeleteDir, &FTPSessionEngine::ExecuteDeleteDirSteps},
     };
     for (const auto& entry : table) {
         if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
@@ -599,7 +610,7 @@ FTPSessionClass::StepMachine FTPSessionClass::StepMachineFor(const QString& sess
 
 void FTPSessionClass::ResetConnectionTimer()
 {
-    if (!m_OperationRunning)
+    if (!m_Engine->m_OperationRunning)
         return;   // only a running operation can stall
     if (!ConnectionTimer)
         ConnectionTimer = new FTPConnectionTimer(this);
@@ -607,7 +618,7 @@ void FTPSessionClass::ResetConnectionTimer()
     ConnectionTimer->start(timerMs(Timeout));
 }
 
-void FTPSessionClass::TimedOut()
+void FTPSessionEngine::TimedOut()
 {
     Post([this] {
         if (m_OperationRunning)
@@ -628,48 +639,48 @@ bool FTPSessionClass::SuccessfulMessage(const QString& text) const
     return false;
 }
 
-void FTPSessionClass::FinishOperation()
+void FTPSessionEngine::FinishOperation()
 {
     m_OperationRunning = false;
     m_WaitingForTransferEnd = false;
-    if (ConnectionTimer)
-        ConnectionTimer->stop();
+    if (Session.ConnectionTimer)
+        Session.ConnectionTimer->stop();
     if (m_TlsHandshaking) {
         m_TlsHandshaking = false;
         m_TlsTimer->stop();
     }
 }
 
-void FTPSessionClass::AbandonConnection()
+void FTPSessionEngine::AbandonConnection()
 {
     m_LoggedOn = false;
     m_ReplyOutstanding = false;
     m_DataProtection = false;
-    Buffer.clear();
+    Session.Buffer.clear();
     m_MultiLineCode.clear();
-    if (CommandSocket) {
-        CommandSocket->blockSignals(true);
-        CommandSocket->abort();
-        CommandSocket->blockSignals(false);
+    if (Session.CommandSocket) {
+        Session.CommandSocket->blockSignals(true);
+        Session.CommandSocket->abort();
+        Session.CommandSocket->blockSignals(false);
     }
-    if (DataSocket)
-        DataSocket->Close();
+    if (Session.DataSocket)
+        Session.DataSocket->Close();
 }
 
-void FTPSessionClass::DropSockets()
+void FTPSessionEngine::DropSockets()
 {
     AbandonConnection();
     // Nothing the dropped sockets still deliver may reach the session.
-    if (CommandSocket) {
-        CommandSocket->Session = nullptr;
-        CommandSocket->deleteLater();
+    if (Session.CommandSocket) {
+        Session.CommandSocket->Session = nullptr;
+        Session.CommandSocket->deleteLater();
     }
-    if (DataSocket) {
-        DataSocket->Session = nullptr;
-        DataSocket->deleteLater();
+    if (Session.DataSocket) {
+        Session.DataSocket->Session = nullptr;
+        Session.DataSocket->deleteLater();
     }
-    CommandSocket = nullptr;
-    DataSocket = nullptr;
+    Session.CommandSocket = nullptr;
+    Session.DataSocket = nullptr;
 }
 
 void FTPSessionClass::EndFTPSession(const QString& text)
@@ -677,33 +688,33 @@ void FTPSessionClass::EndFTPSession(const QString& text)
     if (!text.isEmpty() && !SuccessfulMessage(text)) {
         // Failing while the server still owes a reply leaves that reply in flight: the connection
         // is given up rather than letting it answer a later command.
-        EndWithError(text, m_ReplyOutstanding);
+        m_Engine->EndWithError(text, m_Engine->m_ReplyOutstanding);
         return;
     }
-    FinishOperation();
+    m_Engine->FinishOperation();
     if (!IgnoreCancel)
-        DropSockets();
+        m_Engine->DropSockets();
     if (!text.isEmpty() && FTPStatusInstance)
         FTPStatusInstance->Successful_FTP(text);
 }
 
-void FTPSessionClass::EndWithError(const QString& text, bool abandon)
+void FTPSessionEngine::EndWithError(const QString& text, bool abandon)
 {
     FinishOperation();
-    if (DataSocket)
-        DataSocket->Close();   // stops a transfer and drops an unfinished download
-    if (!IgnoreCancel)
+    if (Session.DataSocket)
+        Session.DataSocket->Close();   // stops a transfer and drops an unfinished download
+    if (!Session.IgnoreCancel)
         DropSockets();
     else if (abandon)
         AbandonConnection();
-    if (!text.isEmpty() && FTPStatusInstance)
-        FTPStatusInstance->Error_FTP(text);
+    if (!text.isEmpty() && Session.FTPStatusInstance)
+        Session.FTPStatusInstance->Error_FTP(text);
 }
 
 void FTPSessionClass::CancelFTPSession(const QString& text)
 {
-    FinishOperation();
-    DropSockets();
+    m_Engine->FinishOperation();
+    m_Engine->DropSockets();
     if (FTPStatusInstance) {
         if (SuccessfulMessage(text))
             FTPStatusInstance->Successful_FTP(text);
@@ -712,26 +723,26 @@ void FTPSessionClass::CancelFTPSession(const QString& text)
     }
 }
 
-bool FTPSessionClass::SocketsActive()
+bool FTPSessionEngine::SocketsActive()
 {
-    if (!DataSocket) {
-        EndFTPSession(QStringLiteral("Data Socket is no longer active."));
+    if (!Session.DataSocket) {
+        Session.EndFTPSession(QStringLiteral("Data Socket is no longer active."));
         return false;
     }
-    if (!CommandSocket) {
-        EndFTPSession(QStringLiteral("Command Socket is no longer active."));
+    if (!Session.CommandSocket) {
+        Session.EndFTPSession(QStringLiteral("Command Socket is no longer active."));
         return false;
     }
-    if (CommandSocket->state() != QAbstractSocket::ConnectedState) {
-        EndFTPSession(QStringLiteral("Connection Lost."));
+    if (Session.CommandSocket->state() != QAbstractSocket::ConnectedState) {
+        Session.EndFTPSession(QStringLiteral("Connection Lost."));
         return false;
     }
     return true;
 }
 
-void FTPSessionClass::CommandSocketError(const QString& text)
+void FTPSessionEngine::CommandSocketError(const QString& text)
 {
-    if (!CommandSocket)
+    if (!Session.CommandSocket)
         return;
     // A failed control connection is gone for good, even where the socket has not yet said so.
     m_LoggedOn = false;
@@ -755,51 +766,51 @@ void FTPSessionClass::CommandSocketError(const QString& text)
 
 // ---- TLS on the control connection ---------------------------------------------------------------
 
-QSslConfiguration FTPSessionClass::TlsConfiguration() const
+QSslConfiguration FTPSessionEngine::TlsConfiguration() const
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setProtocol(QSsl::TlsV1_2OrLater);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!TLSCACertificates.isEmpty())
-        config.addCaCertificates(TLSCACertificates);
+    if (!Session.TLSCACertificates.isEmpty())
+        config.addCaCertificates(Session.TLSCACertificates);
     // Keep the session so that the data connections can resume it (servers may insist).
     config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     return config;
 }
 
-std::optional<QSslConfiguration> FTPSessionClass::DataTlsConfiguration() const
+std::optional<QSslConfiguration> FTPSessionEngine::DataTlsConfiguration() const
 {
     if (!m_DataProtection)
         return std::nullopt;
     QSslConfiguration config = TlsConfiguration();
-    if (CommandSocket)
-        config.setSessionTicket(CommandSocket->SessionTicket());
+    if (Session.CommandSocket)
+        config.setSessionTicket(Session.CommandSocket->SessionTicket());
     return config;
 }
 
-void FTPSessionClass::StartControlTls()
+void FTPSessionEngine::StartControlTls()
 {
     // Whatever the server sent in the clear after "234" must not pass for a protected reply.
-    Buffer.clear();
+    Session.Buffer.clear();
     m_MultiLineCode.clear();
     m_TlsErrorText.clear();
     m_TlsHandshaking = true;
-    m_TlsTimer->start(timerMs(TLSHandshakeTimeout));
-    CommandSocket->startClientEncryption();
+    m_TlsTimer->start(timerMs(Session.TLSHandshakeTimeout));
+    Session.CommandSocket->startClientEncryption();
 }
 
-void FTPSessionClass::ControlEncrypted()
+void FTPSessionEngine::ControlEncrypted()
 {
     Post([this] {
         if (!m_OperationRunning || !m_TlsHandshaking)
             return;
         m_TlsHandshaking = false;
         m_TlsTimer->stop();
-        NextFTPStep(FTPStepName::Pbsz, QStringLiteral("PBSZ 0"), QStringLiteral("Sending PBSZ"));
+        Session.NextFTPStep(FTPStepName::Pbsz, QStringLiteral("PBSZ 0"), QStringLiteral("Sending PBSZ"));
     });
 }
 
-void FTPSessionClass::TlsHandshakeTimedOut()
+void FTPSessionEngine::TlsHandshakeTimedOut()
 {
     Post([this] {
         if (m_OperationRunning && m_TlsHandshaking)
@@ -809,7 +820,7 @@ void FTPSessionClass::TlsHandshakeTimedOut()
 
 // ---- Data connection events ----------------------------------------------------------------------
 
-void FTPSessionClass::DataTransferFinished()
+void FTPSessionEngine::DataTransferFinished()
 {
     Post([this] {
         if (m_OperationRunning && m_WaitingForTransferEnd) {
@@ -819,7 +830,7 @@ void FTPSessionClass::DataTransferFinished()
     });
 }
 
-void FTPSessionClass::DataConnectionFailed(const QString& text)
+void FTPSessionEngine::DataConnectionFailed(const QString& text)
 {
     Post([this, text] {
         if (m_OperationRunning)
@@ -829,9 +840,9 @@ void FTPSessionClass::DataConnectionFailed(const QString& text)
 
 // ---- Sockets -------------------------------------------------------------------------------------
 
-void FTPSessionClass::ReplaceSockets()
+void FTPSessionEngine::ReplaceSockets()
 {
     DropSockets();
-    DataSocket = new FTPDataSocket(this);
-    CommandSocket = new FTPCommandSocket(this, FTPS);
+    Session.DataSocket = new FTPDataSocket(&Session);
+    Session.CommandSocket = new FTPCommandSocket(&Session, Session.FTPS);
 }

@@ -2,7 +2,7 @@
 // download on a logged-on session, and the listing and download steps that the full sessions
 // share with them.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
@@ -10,13 +10,13 @@
 
 void FTPSessionClass::Logon()
 {
-    OpenControlConnection(FTPSessionTypeName::Logon,
-                          QStringLiteral("Connecting to ") + ServerAddress
-                              + QStringLiteral(". Please be patient, this takes a few seconds."),
-                          true);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::Logon,
+                                    QStringLiteral("Connecting to ") + ServerAddress
+                                        + QStringLiteral(". Please be patient, this takes a few seconds."),
+                                    true);
 }
 
-void FTPSessionClass::ExecuteLogonSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteLogonSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -26,11 +26,11 @@ void FTPSessionClass::ExecuteLogonSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::Logoff()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::Logoff, FTPStepName::Quit, QStringLiteral("QUIT"),
-                           QStringLiteral("Send Logoff Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::Logoff, FTPStepName::Quit, QStringLiteral("QUIT"),
+                                     QStringLiteral("Send Logoff Command"));
 }
 
-void FTPSessionClass::ExecuteLogoffSteps(const QString& line, qint64)
+void FTPSessionEngine::ExecuteLogoffSteps(const QString& line, qint64)
 {
     if (!PassesDashTest(line))
         return;
@@ -41,24 +41,24 @@ void FTPSessionClass::ExecuteLogoffSteps(const QString& line, qint64)
     TakeReceived();
     m_LoggedOn = false;
     m_DataProtection = false;
-    EndFTPSession(QStringLiteral("Logoff Complete."));
+    Session.EndFTPSession(QStringLiteral("Logoff Complete."));
 }
 
 // ---- Directory navigation ------------------------------------------------------------------------
 
 void FTPSessionClass::ChangeDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::ChangeDir, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Change Directory Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::ChangeDir, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Change Directory Command"));
 }
 
-void FTPSessionClass::ExecuteChangeDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteChangeDirSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + ServerDirectory,
-                    QStringLiteral("Change directory to: ") + ServerDirectory);
+        Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + Session.ServerDirectory,
+                            QStringLiteral("Change directory to: ") + Session.ServerDirectory);
     } else if (SameStep(FTPStepName::Cwd)) {
         if (code == 250)
             SucceedOperation(QStringLiteral("Directory Change Complete."));
@@ -71,16 +71,16 @@ void FTPSessionClass::ExecuteChangeDirSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::ParentDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::ParentDir, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Change Directory Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::ParentDir, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Change Directory Command"));
 }
 
-void FTPSessionClass::ExecuteParentDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteParentDirSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        NextFTPStep(FTPStepName::Cdup, QStringLiteral("CDUP"), QStringLiteral("Changing to parent directory."));
+        Session.NextFTPStep(FTPStepName::Cdup, QStringLiteral("CDUP"), QStringLiteral("Changing to parent directory."));
     } else if (SameStep(FTPStepName::Cdup)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
         if (code == 200 || code == 250)
@@ -94,16 +94,16 @@ void FTPSessionClass::ExecuteParentDirSteps(const QString& line, qint64 code)
 
 void FTPSessionClass::GetWorkingDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetWorkingDir, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Print Working Directory Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetWorkingDir, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Print Working Directory Command"));
 }
 
-void FTPSessionClass::ExecuteGetWorkingDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetWorkingDirSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code == 257)
             SucceedOperation(QStringLiteral("The working directory has been transferred."));
@@ -118,14 +118,14 @@ void FTPSessionClass::ExecuteGetWorkingDirSteps(const QString& line, qint64 code
 
 void FTPSessionClass::GetDirList()
 {
-    if (!SocketsActive())
+    if (!m_Engine->SocketsActive())
         return;
     DirectoryFileList.clear();
-    StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Get Directory List Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetDirListImmediate, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Send Get Directory List Command"));
 }
 
-void FTPSessionClass::ExecuteGetDirListImmediateSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetDirListImmediateSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -133,32 +133,35 @@ void FTPSessionClass::ExecuteGetDirListImmediateSteps(const QString& line, qint6
         OpenDataConnection();
         return;
     }
-    if (DataConnectionSteps(line, code, [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
+    if (DataConnectionSteps(line, code,
+                            [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); }))
         return;
     if (!ListingSteps(line, code, [this] { SucceedOperation(QStringLiteral("The file list has been transferred.")); }))
         StrayStepEnding();
 }
 
-bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed)
+bool FTPSessionEngine::ListingSteps(const QString& line, qint64 code, const std::function<void()>& onListed)
 {
     if (SameStep(FTPStepName::Next)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
             return true;
         }
-        CurrentWorkingDirectory = QuotedPath(line);
-        QString command = UseNameList ? QStringLiteral("NLST") : QStringLiteral("LIST");
-        if (ShowInvisible)
+        Session.CurrentWorkingDirectory = QuotedPath(line);
+        QString command = Session.UseNameList ? QStringLiteral("NLST") : QStringLiteral("LIST");
+        if (Session.ShowInvisible)
             command += QStringLiteral(" -a");
-        NextFTPStep(FTPStepName::List, command, QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+        Session.NextFTPStep(FTPStepName::List, command,
+                            QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::List)) {
-        TransferStep(line, code, QStringLiteral("LISTEND"), QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+        TransferStep(line, code, QStringLiteral("LISTEND"),
+                     QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::ListEnd)) {
         if (code != 200) {
             ErrorEnding(line, code);
@@ -177,37 +180,38 @@ bool FTPSessionClass::ListingSteps(const QString& line, qint64 code, const std::
 
 void FTPSessionClass::GetSingleFile()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::GetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Get Single File Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::GetSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Get Single File Command"));
 }
 
-void FTPSessionClass::ExecuteGetSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteGetSingleFileSteps(const QString& line, qint64 code)
 {
     if (!PassesBlankTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
         // A name that cannot be asked for is refused before anything goes to the server.
-        if (!Files.isEmpty() && RefuseUnsendable(QStringLiteral("RETR ") + Files.last()))
+        if (!Session.Files.isEmpty() && RefuseUnsendable(QStringLiteral("RETR ") + Session.Files.last()))
             return;
         OpenDataConnection();
         return;
     }
     if (DataConnectionSteps(line, code, [this] {
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (!FileDownloadSteps(line, code, [this] { SucceedOperation(QStringLiteral("File Transfer Complete.")); }))
         StrayStepEnding();
 }
 
-bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone)
+bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const std::function<void()>& onFileDone)
 {
     if (SameStep(FTPStepName::Type)) {
         if (code != 200) {
             ErrorEnding(line, code);
             return true;
         }
-        NextFTPStep(FTPStepName::GetFile, FTPStepCommand::LocalReply, QStringLiteral("Get file "));
+        Session.NextFTPStep(FTPStepName::GetFile, FTPStepCommand::LocalReply, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::GetFile)) {
         if (code != 200) {
             ErrorEnding(line, code);
@@ -216,16 +220,17 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
         // A download goes to a temporary file that replaces the local file of that name only once
         // it is complete, so the old file is neither deleted nor truncated beforehand. A restarted
         // download appends to the local file itself, which gives the offset.
-        const QString name = GetNextFileName();
-        if (!DataSocket || !DataSocket->PutFileName(name))
+        const QString name = Session.GetNextFileName();
+        if (!Session.DataSocket || !Session.DataSocket->PutFileName(name))
             return true;
         m_RemoteSize = -1;
         // A restart first asks for the server's size: a local file longer than that is no
         // beginning of the server's file, and appending to it could only give a wrong file.
-        if (FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0)
-            NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
+        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                           Qt::CaseInsensitive) == 0)
+            Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
-            NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+            Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Size)) {
         // A server without "SIZE" (or that refuses it in this transfer type) may still name the
         // size in its "150" reply.
@@ -233,17 +238,19 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
             m_RemoteSize = SizeReplyValue(line);
         if (!RestartFitsServerFile())
             return true;
-        NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(RestartByteCount), QStringLiteral("Get file "));
+        Session.NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(Session.RestartByteCount),
+                            QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Rest)) {
         if (code != 350) {
             ErrorEnding(line, code);
             return true;
         }
-        const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-        NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+        const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+        Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Retr)) {
         if ((code == 150 || code == 125) && m_RemoteSize < 0
-            && FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive) == 0) {
+            && Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                              Qt::CaseInsensitive) == 0) {
             m_RemoteSize = AnnouncedByteCount(line);
             if (!RestartFitsServerFile())
                 return true;
@@ -258,19 +265,19 @@ bool FTPSessionClass::FileDownloadSteps(const QString& line, qint64 code, const 
     return true;
 }
 
-void FTPSessionClass::TransferStep(const QString& line, qint64 code, const QString& endStep, const QString& endStatus)
+void FTPSessionEngine::TransferStep(const QString& line, qint64 code, const QString& endStep, const QString& endStatus)
 {
     if (code == 150 || code == 125) {
-        if (DataSocket)
-            DataSocket->TransferAnnounced();
+        if (Session.DataSocket)
+            Session.DataSocket->TransferAnnounced();
     } else if (code == 226) {
-        NextFTPStep(endStep, FTPStepCommand::LocalReply, endStatus);
+        Session.NextFTPStep(endStep, FTPStepCommand::LocalReply, endStatus);
     } else {
         ErrorEnding(line, code);
     }
 }
 
-bool FTPSessionClass::DownloadCompleted(const QString& line, qint64 code)
+bool FTPSessionEngine::DownloadCompleted(const QString& line, qint64 code)
 {
     if (code != 200) {
         ErrorEnding(line, code);
@@ -278,14 +285,15 @@ bool FTPSessionClass::DownloadCompleted(const QString& line, qint64 code)
     }
     if (!TransferEndReached())
         return false;   // the end of the data connection comes back here
-    if (!DataSocket->CommitDownload()) {
-        EndFTPSession(QStringLiteral("Error writing local file: ") + ShownName(DataSocket->GetFileName()));
+    if (!Session.DataSocket->CommitDownload()) {
+        Session.EndFTPSession(QStringLiteral("Error writing local file: ")
+                              + FTPSessionClass::ShownName(Session.DataSocket->GetFileName()));
         return false;
     }
     return true;
 }
 
-qint64 FTPSessionClass::SizeReplyValue(const QString& line)
+qint64 FTPSessionEngine::SizeReplyValue(const QString& line)
 {
     // "213 <digits>", and nothing else.
     const QStringList fields = line.split(QLatin1Char(' '));
@@ -300,7 +308,7 @@ qint64 FTPSessionClass::SizeReplyValue(const QString& line)
     return ok ? size : -1;
 }
 
-qint64 FTPSessionClass::AnnouncedByteCount(const QString& line)
+qint64 FTPSessionEngine::AnnouncedByteCount(const QString& line)
 {
     // "150 Opening BINARY mode data connection for fw.hex (1234 bytes)."
     // The first "(<1 to 18 digits> byte[s])". A plain scan: every download reads this reply, and a
@@ -318,13 +326,14 @@ qint64 FTPSessionClass::AnnouncedByteCount(const QString& line)
     return -1;
 }
 
-bool FTPSessionClass::RestartFitsServerFile()
+bool FTPSessionEngine::RestartFitsServerFile()
 {
-    if (m_RemoteSize < 0 || RestartByteCount <= m_RemoteSize)
+    if (m_RemoteSize < 0 || Session.RestartByteCount <= m_RemoteSize)
         return true;
-    const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-    EndFTPSession(QStringLiteral("Error: The local file ") + ShownName(name) + QStringLiteral(" (")
-                  + QString::number(RestartByteCount) + QStringLiteral(" bytes) is longer than the server's file (")
-                  + QString::number(m_RemoteSize) + QStringLiteral(" bytes); it was left as it is."));
+    const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+    Session.EndFTPSession(QStringLiteral("Error: The local file ") + FTPSessionClass::ShownName(name)
+                          + QStringLiteral(" (") + QString::number(Session.RestartByteCount)
+                          + QStringLiteral(" bytes) is longer than the server's file (") + QString::number(m_RemoteSize)
+                          + QStringLiteral(" bytes); it was left as it is."));
     return false;
 }

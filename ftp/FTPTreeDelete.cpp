@@ -10,7 +10,7 @@
 // - a directory's entries are used only once its listing is complete (the final reply and the
 //   end of the data connection).
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
@@ -22,7 +22,7 @@ QString quoted(const QString& path) { return QLatin1Char('"') + FTPSessionClass:
 
 } // namespace
 
-QString FTPSessionClass::TreeTop(const QString& path, const QString& verb, QString* refusal)
+QString FTPSessionEngine::TreeTop(const QString& path, const QString& verb, QString* refusal)
 {
     refusal->clear();
     if (path.isEmpty()) {
@@ -58,45 +58,45 @@ QString FTPSessionClass::TreeTop(const QString& path, const QString& verb, QStri
 
 // ---- Starters ----------------------------------------------------------------------------------------
 
-void FTPSessionClass::StartDeleteWalk()
+void FTPSessionEngine::StartDeleteWalk()
 {
-    DirList.clear();
-    DirList.append(FTPDirectoryClass(DeleteDirectory, QString()));
-    CurrentDirectoryIndex = 0;
-    CurrentWorkingDirectory.clear();
+    Session.DirList.clear();
+    Session.DirList.append(FTPDirectoryClass(Session.DeleteDirectory, QString()));
+    Session.CurrentDirectoryIndex = 0;
+    Session.CurrentWorkingDirectory.clear();
     m_UnusableNames.clear();
-    m_WalkExpected = DeleteDirectory;
+    m_WalkExpected = Session.DeleteDirectory;
 }
 
 void FTPSessionClass::DeleteDir()
 {
     QString refusal;
-    DeleteDirectory = TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
+    DeleteDirectory = FTPSessionEngine::TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
     if (!refusal.isEmpty()) {
-        RefuseOperation(T::DeleteDirImmediate, refusal);
+        m_Engine->RefuseOperation(T::DeleteDirImmediate, refusal);
         return;
     }
-    if (!SocketsActive())
+    if (!m_Engine->SocketsActive())
         return;
-    StartDeleteWalk();
-    StartLoggedOnOperation(T::DeleteDirImmediate, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
+    m_Engine->StartDeleteWalk();
+    m_Engine->StartLoggedOnOperation(T::DeleteDirImmediate, FTPStepName::Start, FTPStepCommand::LocalReply, QString());
 }
 
 void FTPSessionClass::StartDeleteDir()
 {
     QString refusal;
-    DeleteDirectory = TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
+    DeleteDirectory = FTPSessionEngine::TreeTop(GetServerDirectoryPathName(), QStringLiteral("delete"), &refusal);
     if (!refusal.isEmpty()) {
-        RefuseOperation(T::DeleteDir, refusal);
+        m_Engine->RefuseOperation(T::DeleteDir, refusal);
         return;
     }
-    StartDeleteWalk();
-    OpenControlConnection(T::DeleteDir, QStringLiteral("Start Delete Directory Sequence"), false);
+    m_Engine->StartDeleteWalk();
+    m_Engine->OpenControlConnection(T::DeleteDir, QStringLiteral("Start Delete Directory Sequence"), false);
 }
 
 // ---- Step machines -----------------------------------------------------------------------------------
 
-void FTPSessionClass::ExecuteDeleteDirImmediateSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteDeleteDirImmediateSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -108,7 +108,7 @@ void FTPSessionClass::ExecuteDeleteDirImmediateSteps(const QString& line, qint64
         StrayStepEnding();
 }
 
-void FTPSessionClass::ExecuteDeleteDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteDeleteDirSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
@@ -125,48 +125,52 @@ void FTPSessionClass::ExecuteDeleteDirSteps(const QString& line, qint64 code)
 
 // ---- The walk ----------------------------------------------------------------------------------------
 
-void FTPSessionClass::EnterWalkDirectory(const QString& path)
+void FTPSessionEngine::EnterWalkDirectory(const QString& path)
 {
     m_WalkExpected = path;
-    NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path, QStringLiteral("Change directory to: ") + path);
+    Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path,
+                        QStringLiteral("Change directory to: ") + path);
 }
 
-bool FTPSessionClass::DeleteWalkAt(const QString& reported)
+bool FTPSessionEngine::DeleteWalkAt(const QString& reported)
 {
     if (reported == m_WalkExpected) {
-        CurrentWorkingDirectory = reported;
+        Session.CurrentWorkingDirectory = reported;
         return true;
     }
-    EndFTPSession(QStringLiteral("Error: The server reported the directory ") + quoted(reported)
-                  + QStringLiteral(" where ") + quoted(m_WalkExpected)
-                  + QStringLiteral(" was expected; nothing more is deleted."));
+    Session.EndFTPSession(QStringLiteral("Error: The server reported the directory ") + quoted(reported)
+                          + QStringLiteral(" where ") + quoted(m_WalkExpected)
+                          + QStringLiteral(" was expected; nothing more is deleted."));
     return false;
 }
 
-qint64 FTPSessionClass::DeleteWalkNode()
+qint64 FTPSessionEngine::DeleteWalkNode()
 {
-    const qint64 index = GetCurrentDirectoryIndex(CurrentWorkingDirectory);
+    const qint64 index = Session.GetCurrentDirectoryIndex(Session.CurrentWorkingDirectory);
     if (index < 0) {
-        EndFTPSession(QStringLiteral("Error: The directory ") + quoted(CurrentWorkingDirectory)
-                      + QStringLiteral(" is not part of the tree being deleted; nothing more is deleted."));
+        Session.EndFTPSession(QStringLiteral("Error: The directory ") + quoted(Session.CurrentWorkingDirectory)
+                              + QStringLiteral(" is not part of the tree being deleted; nothing more is deleted."));
         return -1;
     }
-    CurrentDirectoryIndex = index;
+    Session.CurrentDirectoryIndex = index;
     return index;
 }
 
-bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool session)
+bool FTPSessionEngine::TreeDeleteSteps(const QString& line, qint64 code, bool session)
 {
     // The top directory's data connection is up: enter it. The same for a subdirectory ("NEXTPASV" ...).
-    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(DeleteDirectory); }))
+    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(Session.DeleteDirectory); }))
         return true;
-    if (DataConnectionSteps(line, code, [this] { EnterWalkDirectory(CurrentWorkingDirectory); }, FTPStepName::NextData))
+    if (DataConnectionSteps(
+            line, code, [this] { EnterWalkDirectory(Session.CurrentWorkingDirectory); }, FTPStepName::NextData))
         return true;
 
     const auto askWhere = [this](const char* step) {
-        NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
     };
-    const auto local = [this](const char* step) { NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString()); };
+    const auto local = [this](const char* step) {
+        Session.NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString());
+    };
 
     if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
@@ -180,14 +184,14 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         }
         if (!DeleteWalkAt(QuotedPath(line)))
             return true;
-        if (DataSocket)
-            DataSocket->SetFileList();
-        NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
-                    QStringLiteral("Get full directory list for ") + CurrentWorkingDirectory);
+        if (Session.DataSocket)
+            Session.DataSocket->SetFileList();
+        Session.NextFTPStep(FTPStepName::List, QStringLiteral("LIST -a"),
+                            QStringLiteral("Get full directory list for ") + Session.CurrentWorkingDirectory);
     } else if (SameStep(FTPStepName::List)) {
         if (code == 150 || code == 125) {
-            if (DataSocket)
-                DataSocket->TransferAnnounced();
+            if (Session.DataSocket)
+                Session.DataSocket->TransferAnnounced();
         } else if (code == 226) {
             local(FTPStepName::DeleteFileLoop);
         } else {
@@ -201,15 +205,15 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         if (!TransferEndReached())
             return true;   // the end of the listing's data connection comes back here
         if (!m_UnusableNames.isEmpty()) {
-            EndFTPSession(QStringLiteral("Error: The listing of ") + quoted(CurrentWorkingDirectory)
-                          + QStringLiteral(" names ") + quoted(m_UnusableNames.first().first)
-                          + QStringLiteral(", which is no plain name inside it; nothing more is deleted."));
+            Session.EndFTPSession(QStringLiteral("Error: The listing of ") + quoted(Session.CurrentWorkingDirectory)
+                                  + QStringLiteral(" names ") + quoted(m_UnusableNames.first().first)
+                                  + QStringLiteral(", which is no plain name inside it; nothing more is deleted."));
             return true;
         }
         const qint64 index = DeleteWalkNode();
         if (index < 0)
             return true;
-        FTPDirectoryClass& node = DirList[index];
+        FTPDirectoryClass& node = Session.DirList[index];
         if (node.GetFileCount() < 0) {
             local(FTPStepName::NextSubDir);
             return true;
@@ -217,8 +221,8 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         // The last listed file first; it leaves the node before its "DELE" goes out.
         const QString name = node.GetNextFileName();
         node.DeleteFile(name);
-        const QString path = CurrentWorkingDirectory + QLatin1Char('/') + name;
-        NextFTPStep(FTPStepName::Delete, QStringLiteral("DELE ") + path, QStringLiteral("Delete: ") + path);
+        const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + name;
+        Session.NextFTPStep(FTPStepName::Delete, QStringLiteral("DELE ") + path, QStringLiteral("Delete: ") + path);
     } else if (SameStep(FTPStepName::Delete)) {
         if (code != 250)
             ErrorEnding(line, code);
@@ -232,16 +236,17 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         const qint64 index = DeleteWalkNode();
         if (index < 0)
             return true;
-        const QString sub = DirList[index].GetNextSubDirectoryName();
+        const QString sub = Session.DirList[index].GetNextSubDirectoryName();
         if (sub.isEmpty()) {
-            NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"), QStringLiteral("Handle parent directory "));
+            Session.NextFTPStep(FTPStepName::Parent, QStringLiteral("CDUP"),
+                                QStringLiteral("Handle parent directory "));
             return true;
         }
         // The subdirectory's data connection first, then into it (DataConnectionSteps above).
-        CurrentWorkingDirectory = sub;
-        CurrentDirectoryIndex = GetCurrentDirectoryIndex(sub);
-        if (!PassiveMode)
-            NextDataPort();
+        Session.CurrentWorkingDirectory = sub;
+        Session.CurrentDirectoryIndex = Session.GetCurrentDirectoryIndex(sub);
+        if (!Session.PassiveMode)
+            Session.NextDataPort();
         OpenDataConnection(FTPStepName::NextData);
     } else if (SameStep(FTPStepName::Parent)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
@@ -253,15 +258,17 @@ bool FTPSessionClass::TreeDeleteSteps(const QString& line, qint64 code, bool ses
         if (index < 0)
             return true;
         // The directory just left is empty now; it goes by its full path.
-        const QString left = DirList[index].GetName();
-        const QString parent = DirList[index].GetParentDirectoryName();
-        DirList.removeAt(index);
-        if (DirList.isEmpty()) {
-            NextFTPStep(FTPStepName::RemoveTopDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+        const QString left = Session.DirList[index].GetName();
+        const QString parent = Session.DirList[index].GetParentDirectoryName();
+        Session.DirList.removeAt(index);
+        if (Session.DirList.isEmpty()) {
+            Session.NextFTPStep(FTPStepName::RemoveTopDir, QStringLiteral("RMD ") + left,
+                                QStringLiteral("Deleting ") + left);
             return true;
         }
         m_WalkExpected = parent;
-        NextFTPStep(FTPStepName::RemoveSubDir, QStringLiteral("RMD ") + left, QStringLiteral("Deleting ") + left);
+        Session.NextFTPStep(FTPStepName::RemoveSubDir, QStringLiteral("RMD ") + left,
+                            QStringLiteral("Deleting ") + left);
     } else if (SameStep(FTPStepName::RemoveSubDir)) {
         if (code != 250)
             ErrorEnding(line, code);

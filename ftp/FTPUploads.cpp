@@ -2,7 +2,7 @@
 // their own, and a local folder tree on a logged-on session or in a session of its own, with the
 // walk of the local tree that the tree uploads send.
 
-#include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
 
@@ -12,9 +12,9 @@
 
 // ---- Shared steps --------------------------------------------------------------------------------
 
-bool FTPSessionClass::OpenUpload(const QString& name, const QString& path)
+bool FTPSessionEngine::OpenUpload(const QString& name, const QString& path)
 {
-    if (!DataSocket) {
+    if (!Session.DataSocket) {
         EndWithError(QStringLiteral("Connection Lost."), true);
         return false;
     }
@@ -22,20 +22,20 @@ bool FTPSessionClass::OpenUpload(const QString& name, const QString& path)
     // a missing or unreadable local file.
     if (RefuseUnsendable(QStringLiteral("STOR ") + name))
         return false;
-    return DataSocket->OpenUploadSource(path, name);
+    return Session.DataSocket->OpenUploadSource(path, name);
 }
 
-QString FTPSessionClass::UploadNameRefusal(const QString& name)
+QString FTPSessionEngine::UploadNameRefusal(const QString& name)
 {
     // A queued name is a file of the local folder: with a path in it, it would read a file
     // elsewhere and name another place on the server.
-    if (IsPlainFileName(name))
+    if (FTPSessionClass::IsPlainFileName(name))
         return QString();
-    return QStringLiteral("Error: A queued upload name must be a plain file name, not \"") + ShownName(name)
-        + QStringLiteral("\".");
+    return QStringLiteral("Error: A queued upload name must be a plain file name, not \"")
+        + FTPSessionClass::ShownName(name) + QStringLiteral("\".");
 }
 
-bool FTPSessionClass::RefuseUploadNames(const char* type, const QStringList& names)
+bool FTPSessionEngine::RefuseUploadNames(const char* type, const QStringList& names)
 {
     for (const QString& name : names) {
         const QString refusal = UploadNameRefusal(name);
@@ -47,27 +47,28 @@ bool FTPSessionClass::RefuseUploadNames(const char* type, const QStringList& nam
     return false;
 }
 
-bool FTPSessionClass::OpenNextUpload()
+bool FTPSessionEngine::OpenNextUpload()
 {
-    const QString name = GetNextFileName();
+    const QString name = Session.GetNextFileName();
     const QString refusal = UploadNameRefusal(name);
     if (!refusal.isEmpty()) {
-        EndFTPSession(refusal);
+        Session.EndFTPSession(refusal);
         return false;
     }
-    return OpenUpload(name, GetLocalDirectoryPathName() + name);
+    return OpenUpload(name, Session.GetLocalDirectoryPathName() + name);
 }
 
-bool FTPSessionClass::StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored)
+bool FTPSessionEngine::StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored)
 {
     if (!SameStep(FTPStepName::Stor))
         return false;
     if (code == 150 || code == 125) {
-        if (DataSocket)
-            DataSocket->TransferAnnounced();   // the bytes start to flow
+        if (Session.DataSocket)
+            Session.DataSocket->TransferAnnounced();   // the bytes start to flow
     } else if (code == 226 || code == 250) {
-        if (!DataSocket || !DataSocket->UploadSent()) {
-            EndFTPSession(QStringLiteral("Error: The server ended the transfer before the whole file was sent."));
+        if (!Session.DataSocket || !Session.DataSocket->UploadSent()) {
+            Session.EndFTPSession(
+                QStringLiteral("Error: The server ended the transfer before the whole file was sent."));
             return true;
         }
         onStored();
@@ -81,34 +82,36 @@ bool FTPSessionClass::StoreStep(const QString& line, qint64 code, const std::fun
 
 void FTPSessionClass::PutSingleFile()
 {
-    if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::PutSingleFile, {Files.last()}))
+    if (!Files.isEmpty() && m_Engine->RefuseUploadNames(FTPSessionTypeName::PutSingleFile, {Files.last()}))
         return;
-    StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Put Single File Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::PutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Put Single File Command"));
 }
 
 void FTPSessionClass::RestartPutSingleFile()
 {
-    if (!Files.isEmpty() && RefuseUploadNames(FTPSessionTypeName::RestartPutSingleFile, {Files.last()}))
+    if (!Files.isEmpty() && m_Engine->RefuseUploadNames(FTPSessionTypeName::RestartPutSingleFile, {Files.last()}))
         return;
-    StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, FTPStepName::Start, FTPStepCommand::LocalReply,
-                           QStringLiteral("Send Restart Put Single File Command"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::RestartPutSingleFile, FTPStepName::Start,
+                                     FTPStepCommand::LocalReply,
+                                     QStringLiteral("Send Restart Put Single File Command"));
 }
 
-void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
-    const bool restart =
-        FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile), Qt::CaseInsensitive) == 0;
+    const bool restart = Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile),
+                                                        Qt::CaseInsensitive) == 0;
     const auto store = [this] {
-        const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-        NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+        const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+        Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
     };
     if (SameStep(FTPStepName::Start)) {
         // An offset counts bytes only in binary mode.
-        NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : FTPTransferType),
-                    QStringLiteral("Change transfer type."));
+        Session.NextFTPStep(FTPStepName::Type,
+                            QStringLiteral("TYPE ") + (restart ? QStringLiteral("I") : Session.FTPTransferType),
+                            QStringLiteral("Change transfer type."));
     } else if (SameStep(FTPStepName::Type)) {
         if (code != 200)
             ErrorEnding(line, code);
@@ -119,8 +122,8 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
                        store();
                        return;
                    }
-                   const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-                   NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Send file "));
+                   const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+                   Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Send file "));
                })) {
         return;
     } else if (restart && SameStep(FTPStepName::Size)) {
@@ -134,17 +137,19 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
             && std::all_of(fields.at(1).cbegin(), fields.at(1).cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
         const qint64 offset = ok ? fields.at(1).toLongLong(&ok) : 0;
         if (!ok) {
-            EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
+            Session.EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
             return;
         }
-        if (!DataSocket || !DataSocket->SetRestartPosition(offset)) {
-            EndFTPSession(QStringLiteral("Error: The server's file is larger than the local file ")
-                          + ShownName(DataSocket ? DataSocket->GetFileName() : QString()) + QLatin1Char('.'));
+        if (!Session.DataSocket || !Session.DataSocket->SetRestartPosition(offset)) {
+            Session.EndFTPSession(
+                QStringLiteral("Error: The server's file is larger than the local file ")
+                + FTPSessionClass::ShownName(Session.DataSocket ? Session.DataSocket->GetFileName() : QString())
+                + QLatin1Char('.'));
             return;
         }
-        RestartByteCount = offset;
-        NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(RestartByteCount),
-                    QStringLiteral("Send file "));
+        Session.RestartByteCount = offset;
+        Session.NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(Session.RestartByteCount),
+                            QStringLiteral("Send file "));
     } else if (restart && SameStep(FTPStepName::Rest)) {
         if (code != 350)
             ErrorEnding(line, code);
@@ -155,7 +160,7 @@ void FTPSessionClass::ExecutePutSingleFileSteps(const QString& line, qint64 code
     }
 }
 
-void FTPSessionClass::ExecuteRestartPutSingleFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecuteRestartPutSingleFileSteps(const QString& line, qint64 code)
 {
     // The steps of the single-file upload with "SIZE" and "REST" before "STOR".
     ExecutePutSingleFileSteps(line, code);
@@ -165,17 +170,18 @@ void FTPSessionClass::ExecuteRestartPutSingleFileSteps(const QString& line, qint
 
 void FTPSessionClass::StartPutFile()
 {
-    if (RefuseUploadNames(FTPSessionTypeName::PutFile, Files))
+    if (m_Engine->RefuseUploadNames(FTPSessionTypeName::PutFile, Files))
         return;
-    OpenControlConnection(FTPSessionTypeName::PutFile, QStringLiteral("Start Put File Sequence"), false);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::PutFile, QStringLiteral("Start Put File Sequence"), false);
 }
 
-void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecutePutFileSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
     if (LogonSteps(line, code, true, [this] {
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (SameStep(FTPStepName::Type)) {
@@ -183,7 +189,7 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
         if (code != 200)
             ErrorEnding(line, code);
         else
-            NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
+            Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
     } else if (SameStep(FTPStepName::Loop)) {
         // Names leave the queue last-queued first.
         if (code != 200)
@@ -191,18 +197,19 @@ void FTPSessionClass::ExecutePutFileSteps(const QString& line, qint64 code)
         else if (OpenNextUpload())
             OpenDataConnection();
     } else if (DataConnectionSteps(line, code, [this] {
-                   const QString name = DataSocket ? DataSocket->GetFileName() : QString();
-                   NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
+                   const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+                   Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name,
+                                       QStringLiteral("Send file ") + name);
                })) {
         return;
     } else if (StoreStep(line, code, [this] {
-                   if (GetFileCount() < 0) {
+                   if (Session.GetFileCount() < 0) {
                        EnterQuit();
                        return;
                    }
-                   if (!PassiveMode)
-                       NextDataPort();
-                   NextFTPStep(FTPStepName::Type, FTPStepCommand::LocalReply, QString());
+                   if (!Session.PassiveMode)
+                       Session.NextDataPort();
+                   Session.NextFTPStep(FTPStepName::Type, FTPStepCommand::LocalReply, QString());
                })) {
         return;
     } else if (SameStep(FTPStepName::Quit)) {
@@ -263,22 +270,23 @@ void FTPSessionClass::AddFile(const QFileInfo& item) { FileFolderItems.append(it
 
 QFileInfo FTPSessionClass::GetNextFolderItem() { return FileFolderItems.isEmpty() ? QFileInfo() : FileFolderItems.takeLast(); }
 
-bool FTPSessionClass::WalkLocalFolder()
+bool FTPSessionEngine::WalkLocalFolder()
 {
     // The walk belongs to this upload alone; nothing of an earlier one stays in it.
-    LocalWalk.clear();
-    const QString top = GetLocalDirectoryPathName();
+    Session.LocalWalk.clear();
+    const QString top = Session.GetLocalDirectoryPathName();
     if (QFileInfo(top).exists() && !QFileInfo(top).isDir()) {
-        EndFTPSession(QStringLiteral("Not a folder: ") + top);
+        Session.EndFTPSession(QStringLiteral("Not a folder: ") + top);
         return false;
     }
-    if (!GetFiles(QString(), top))
+    if (!Session.GetFiles(QString(), top))
         return false;
     // Entry 0 is the top folder itself: its contents go to the server's directory. On a logged-on
     // session its own end is not handled either, so that the session stays where it started.
-    const bool session = FTPSessionType.compare(QLatin1String(FTPSessionTypeName::PutDir), Qt::CaseInsensitive) == 0;
-    FileCount = LocalWalk.size() - (session ? 1 : 2);
-    CurrentFileIndex = 1;
+    const bool session =
+        Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::PutDir), Qt::CaseInsensitive) == 0;
+    Session.FileCount = Session.LocalWalk.size() - (session ? 1 : 2);
+    Session.CurrentFileIndex = 1;
     return true;
 }
 
@@ -286,8 +294,8 @@ bool FTPSessionClass::WalkLocalFolder()
 
 void FTPSessionClass::PutDir()
 {
-    StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, FTPStepName::GetFiles, FTPStepCommand::LocalReply,
-                           QStringLiteral("Start Put Directory Sequence"));
+    m_Engine->StartLoggedOnOperation(FTPSessionTypeName::PutDirImmediate, FTPStepName::GetFiles,
+                                     FTPStepCommand::LocalReply, QStringLiteral("Start Put Directory Sequence"));
 }
 
 void FTPSessionClass::StartPutDir()
@@ -296,35 +304,38 @@ void FTPSessionClass::StartPutDir()
     FTPSessionType = QLatin1String(FTPSessionTypeName::PutDir);
     NT = false;
     IgnoreCancel = false;
-    if (!WalkLocalFolder())
+    if (!m_Engine->WalkLocalFolder())
         return;
-    OpenControlConnection(FTPSessionTypeName::PutDir, QStringLiteral("Start Put Directory Sequence"), false);
+    m_Engine->OpenControlConnection(FTPSessionTypeName::PutDir, QStringLiteral("Start Put Directory Sequence"), false);
 }
 
-void FTPSessionClass::ExecutePutDirImmediateSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecutePutDirImmediateSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
     if (SameStep(FTPStepName::GetFiles)) {
         if (WalkLocalFolder())
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
     } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
         StrayStepEnding();
     }
 }
 
-void FTPSessionClass::ExecutePutDirSteps(const QString& line, qint64 code)
+void FTPSessionEngine::ExecutePutDirSteps(const QString& line, qint64 code)
 {
     if (!PassesDashTest(line))
         return;
-    const QString top = GetServerDirectoryPathName();
+    const QString top = Session.GetServerDirectoryPathName();
     if (LogonSteps(line, code, false, [this, &top] {
             m_MadeFolder = false;
-            NextFTPStep(FTPStepName::ServerDir, QStringLiteral("CWD ") + top, QStringLiteral("Change directory to: ") + top);
+            Session.NextFTPStep(FTPStepName::ServerDir, QStringLiteral("CWD ") + top,
+                                QStringLiteral("Change directory to: ") + top);
         }))
         return;
     if (EnterRemoteFolder(line, code, FTPStepName::ServerDir, FTPStepName::MakeTopDir, top, [this] {
-            NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + FTPTransferType, QStringLiteral("Change transfer type."));
+            Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
+                                QStringLiteral("Change transfer type."));
         }))
         return;
     if (TreeUploadSteps(line, code, [this] { EnterQuit(); }))
@@ -335,15 +346,16 @@ void FTPSessionClass::ExecutePutDirSteps(const QString& line, qint64 code)
         StrayStepEnding();
 }
 
-bool FTPSessionClass::EnterRemoteFolder(const QString& line, qint64 code, const char* cwdStep, const char* mkdStep,
-                                        const QString& name, const std::function<void()>& onEntered)
+bool FTPSessionEngine::EnterRemoteFolder(const QString& line, qint64 code, const char* cwdStep, const char* mkdStep,
+                                         const QString& name, const std::function<void()>& onEntered)
 {
     if (SameStep(cwdStep)) {
         if (code == 250) {
             onEntered();
         } else if (code == 550 && !m_MadeFolder) {
             // Taken as missing: made, then entered again. Refused after it was made, it stays refused.
-            NextFTPStep(QLatin1String(mkdStep), QStringLiteral("MKD ") + name, QStringLiteral("Create directory: ") + name);
+            Session.NextFTPStep(QLatin1String(mkdStep), QStringLiteral("MKD ") + name,
+                                QStringLiteral("Create directory: ") + name);
         } else {
             ErrorEnding(line, code);
         }
@@ -355,22 +367,23 @@ bool FTPSessionClass::EnterRemoteFolder(const QString& line, qint64 code, const 
             return true;
         }
         m_MadeFolder = true;
-        NextFTPStep(QLatin1String(cwdStep), QStringLiteral("CWD ") + name, QStringLiteral("Change directory to: ") + name);
+        Session.NextFTPStep(QLatin1String(cwdStep), QStringLiteral("CWD ") + name,
+                            QStringLiteral("Change directory to: ") + name);
         return true;
     }
     return false;
 }
 
-bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone)
+bool FTPSessionEngine::TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone)
 {
-    const auto next = [this] { NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); };
+    const auto next = [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); };
     const auto entryDone = [this, &next] {
-        ++CurrentFileIndex;
+        ++Session.CurrentFileIndex;
         next();
     };
-    const auto sendFile = [this] { NextFTPStep(FTPStepName::SendFile, FTPStepCommand::LocalReply, QString()); };
-    const bool inRange = CurrentFileIndex >= 0 && CurrentFileIndex < LocalWalk.size();
-    const FTPLocalEntry entry = inRange ? LocalWalk.at(CurrentFileIndex) : FTPLocalEntry();
+    const auto sendFile = [this] { Session.NextFTPStep(FTPStepName::SendFile, FTPStepCommand::LocalReply, QString()); };
+    const bool inRange = Session.CurrentFileIndex >= 0 && Session.CurrentFileIndex < Session.LocalWalk.size();
+    const FTPLocalEntry entry = inRange ? Session.LocalWalk.at(Session.CurrentFileIndex) : FTPLocalEntry();
 
     if (SameStep(FTPStepName::Type)) {
         if (code != 200)
@@ -378,10 +391,10 @@ bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const st
         else
             next();
     } else if (SameStep(FTPStepName::Next)) {
-        if (CurrentFileIndex > FileCount || !inRange)
+        if (Session.CurrentFileIndex > Session.FileCount || !inRange)
             onDone();
         else
-            NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
+            Session.NextFTPStep(FTPStepName::Loop, FTPStepCommand::LocalReply, QString());
     } else if (SameStep(FTPStepName::Loop)) {
         // Every entry is offered a data connection; a file's local file is opened before that.
         if (code != 200)
@@ -394,7 +407,7 @@ bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const st
             ErrorEnding(line, code);
             return true;
         }
-        PassivePort = CalculatePassivePort(line);
+        Session.PassivePort = Session.CalculatePassivePort(line);
         sendFile();
     } else if (DataConnectionSteps(line, code, sendFile)) {
         return true;
@@ -402,13 +415,15 @@ bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const st
         if (code != 200) {
             ErrorEnding(line, code);
         } else if (entry.kind == FTPLocalEntry::EndOfFolder) {
-            NextFTPStep(FTPStepName::UpDir, QStringLiteral("CDUP"), QStringLiteral("Going up one directory level."));
+            Session.NextFTPStep(FTPStepName::UpDir, QStringLiteral("CDUP"),
+                                QStringLiteral("Going up one directory level."));
         } else if (entry.kind == FTPLocalEntry::Folder) {
             m_MadeFolder = false;
-            NextFTPStep(FTPStepName::UserDir, QStringLiteral("CWD ") + entry.name,
-                        QStringLiteral("Change directory to: ") + entry.name);
-        } else if (!PassiveMode || SetPassivePort(PassivePort)) {
-            NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + entry.name, QStringLiteral("Send file ") + entry.name);
+            Session.NextFTPStep(FTPStepName::UserDir, QStringLiteral("CWD ") + entry.name,
+                                QStringLiteral("Change directory to: ") + entry.name);
+        } else if (!Session.PassiveMode || Session.SetPassivePort(Session.PassivePort)) {
+            Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + entry.name,
+                                QStringLiteral("Send file ") + entry.name);
         }
     } else if (SameStep(FTPStepName::UpDir)) {
         // RFC 959 answers "CDUP" with 200; many servers use 250.
@@ -419,8 +434,8 @@ bool FTPSessionClass::TreeUploadSteps(const QString& line, qint64 code, const st
     } else if (EnterRemoteFolder(line, code, FTPStepName::UserDir, FTPStepName::MakeDir, entry.name, entryDone)) {
         return true;
     } else if (StoreStep(line, code, [this, &entryDone] {
-                   if (!PassiveMode)
-                       NextDataPort();
+                   if (!Session.PassiveMode)
+                       Session.NextDataPort();
                    entryDone();
                })) {
         return true;

@@ -12,10 +12,12 @@ as GNU time reports it, the same figure for both sides).
 The server is Debian's vsftpd (installed when missing), started here on 127.0.0.1 with its own
 configuration: anonymous, downloads from its root and uploads into one writable folder, plain
 and explicit TLS with a throw-away certificate made by openssl. With --python the benchmark's own
-Python server (bench_server.py) is measured too (downloads only).
+Python server (bench_server.py) is measured too (downloads only). With --floor the downloads also
+give the peak resident memory of ftp_floor: a Qt program that opens the same connections with
+QtNetwork's sockets alone and drops the bytes, the least a client built on Qt holds.
 
     python3 bench/ftp/bench_ftp.py [--build DIR] [--mode download|upload|all] [--megabytes N]
-                                   [--rounds N] [--python] [--no-warm]
+                                   [--rounds N] [--python] [--no-warm] [--floor]
 
 Prints, per server, direction and mode, the median time and throughput of each side, the spread
 (fastest and slowest round), the ratio of the medians (above 1: the client is faster than curl),
@@ -42,9 +44,11 @@ parser.add_argument("--rounds", type=int, default=7)
 parser.add_argument("--python", action="store_true", help="also measure downloads against bench_server.py")
 parser.add_argument("--mode", choices=("download", "upload", "all"), default="all")
 parser.add_argument("--no-warm", action="store_true", help="leave out the warm downloads")
+parser.add_argument("--floor", action="store_true", help="also measure ftp_floor's peak memory on downloads")
 args = parser.parse_args()
 
 FETCH = os.path.join(args.build, "bin", "ftp_fetch")
+FLOOR = os.path.join(args.build, "bin", "ftp_floor")
 CURL = shutil.which("curl") or "/usr/bin/curl"
 TIME = "/usr/bin/time"
 NAME = "bench.bin"
@@ -223,19 +227,33 @@ def measure_warm(port, tls, cert, downloads):
     return ours, theirs
 
 
+def floor_peaks(port, tls, cert):
+    """Peak resident memory of ftp_floor downloading the file, once per round."""
+    command = [FLOOR] + tls_options(tls, cert, False) + ["127.0.0.1", str(port), USER, PASSWORD, NAME]
+    peaks = []
+    for _ in range(args.rounds):
+        _, peak, code, errors = run_process(command)
+        if code != 0:
+            raise RuntimeError("ftp_floor failed: %s" % errors)
+        peaks.append(peak)
+    return peaks
+
+
 def startup_peaks(command):
     """Peak resident memory of command run alone, once per round (ftp_fetch without arguments
     stops after its start-up with its usage line)."""
     return [run_process(command)[1] for _ in range(args.rounds)]
 
 
-def report(title, ours, theirs, our_peaks=None, their_peaks=None):
+def report(title, ours, theirs, our_peaks=None, their_peaks=None, floor=None):
     print(title)
     print("  " + describe("client", ours, args.megabytes))
     print("  " + describe("curl", theirs, args.megabytes))
     print("  client / curl throughput (medians): %.2f" % (statistics.median(theirs) / statistics.median(ours)))
     if our_peaks:
         print("  peak resident memory: client %s, curl %s" % (describe_peaks(our_peaks), describe_peaks(their_peaks)))
+    if floor:
+        print("  peak resident memory of ftp_floor (Qt's sockets alone): %s" % describe_peaks(floor))
     sys.stdout.flush()
 
 
@@ -287,8 +305,9 @@ def main():
                 mode = "TLS" if tls else "plain"
                 if args.mode in ("download", "all"):
                     ours, theirs, our_peaks, their_peaks = measure(port, tls, cert, downloads, size)
+                    floor = floor_peaks(port, tls, cert) if args.floor else None
                     report("%s, %s, download, a whole process each:" % (name, mode), ours, theirs,
-                           our_peaks, their_peaks)
+                           our_peaks, their_peaks, floor)
                     if not args.no_warm:
                         ours, theirs = measure_warm(port, tls, cert, downloads)
                         report("%s, %s, download, warm (downloads on one logged-on connection):" % (name, mode),

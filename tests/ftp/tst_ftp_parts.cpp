@@ -7,6 +7,7 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
+#include "ftp/FTPSessionEngine.h"
 #include "link/Globals.h"
 
 #include <QTemporaryDir>
@@ -17,7 +18,6 @@ namespace {
 // Reaches the session's internal operations.
 class Probe : public FTPSessionClass {
 public:
-    using FTPSessionClass::AnnouncedByteCount;
     using FTPSessionClass::DataPortEnd;
     using FTPSessionClass::DataPortStart;
     using FTPSessionClass::Files;
@@ -362,7 +362,7 @@ void FtpPartsTest::announcedByteCount_data()
 void FtpPartsTest::announcedByteCount()
 {
     QFETCH(QString, line);
-    QTEST(Probe::AnnouncedByteCount(line), "count");
+    QTEST(FTPSessionEngine::AnnouncedByteCount(line), "count");
 }
 
 void FtpPartsTest::plainFileNames_data()
