@@ -7,6 +7,7 @@
 #include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
+#include "platform/QuitKey.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
 #include "windows/WindowPlacement.h"
