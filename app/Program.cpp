@@ -5,8 +5,8 @@
 #include "link/App.h"
 #include "link/FileTypes1.h"
 #include "mainwindow/Window1.h"
-#include "platform/Application.h"
 #include "platform/Platform.h"
+#include "platformui/Application.h"
 
 #include <QTimer>
 

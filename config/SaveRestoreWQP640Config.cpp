@@ -5,7 +5,7 @@
 #include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"

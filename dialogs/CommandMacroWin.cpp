@@ -2,7 +2,7 @@
 #include "dialogs/DesignedControls.h"
 #include "link/MenuBar1.h"
 #include "link/Window1Api.h"
-#include "platform/ControlEvents.h"
+#include "platformui/ControlEvents.h"
 #include "windows/TextEditing.h"
 #include "windows/WindowPlacement.h"
 

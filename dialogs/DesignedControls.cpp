@@ -1,5 +1,5 @@
 #include "dialogs/DesignedControls.h"
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 #include "windows/ProgressWheel.h"
 #include "windows/TextEditing.h"
 

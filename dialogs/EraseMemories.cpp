@@ -3,10 +3,10 @@
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
 #include "windows/WindowPlacement.h"
 
 #include <QGroupBox>

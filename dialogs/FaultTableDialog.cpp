@@ -5,9 +5,9 @@
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
-#include "platform/ControlLayout.h"
-#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/WindowPlacement.h"
 

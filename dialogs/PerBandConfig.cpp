@@ -6,10 +6,10 @@
 #include "help/RavIdidGlobals.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/ControlLayout.h"
-#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/Dialogs.h"
+#include "platformui/TabPanel.h"
 #include "windows/WindowPlacement.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "dialogs/PerBandControls.h"
 #include "dialogs/PerBandArrays.h"
-#include "platform/ControlLayout.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/TabPanel.h"
 
 #include <QGroupBox>
 #include <QLabel>

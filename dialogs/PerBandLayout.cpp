@@ -1,5 +1,5 @@
 #include "dialogs/PerBandLayout.h"
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 
 namespace PerBandLayout {
 

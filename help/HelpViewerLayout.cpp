@@ -5,7 +5,7 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
 #include "help/HelpTopicRow.h"
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 #include "windows/Pictures.h"
 
 #include <QApplication>

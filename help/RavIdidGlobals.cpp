@@ -2,7 +2,7 @@
 #include "help/RavIdidEngine.h"
 #include "link/App.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 namespace RavIdidGlobals {
 

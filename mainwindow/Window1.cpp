@@ -3,13 +3,13 @@
 #include "link/MenuBar1.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
-#include "platform/ControlEvents.h"
-#include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
-#include "platform/QuitKey.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlEvents.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/QuitKey.h"
+#include "platformui/TabPanel.h"
 #include "windows/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -4,8 +4,8 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "platform/ControlLayout.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/TabPanel.h"
 #include "windows/TextEditing.h"
 
 #include <QApplication>

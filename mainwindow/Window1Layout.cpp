@@ -1,5 +1,5 @@
 #include "mainwindow/Window1Layout.h"
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/OperateDisplay.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"

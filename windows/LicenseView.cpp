@@ -1,7 +1,7 @@
 #include "windows/LicenseView.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/RtfReader.h"
 #include "windows/WindowPlacement.h"

@@ -1,6 +1,6 @@
 #include "windows/MyYesWindow.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
 

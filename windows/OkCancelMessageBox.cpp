@@ -1,9 +1,9 @@
 #include "windows/OkCancelMessageBox.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
 

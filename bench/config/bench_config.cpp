@@ -16,7 +16,7 @@
 #include "bench/BenchSpread.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "StandInWindow.h"
 #include "TunerSim.h"

@@ -4,7 +4,7 @@
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/App.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "StandInWindow.h"
 #include "TunerSim.h"

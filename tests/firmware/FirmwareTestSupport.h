@@ -4,7 +4,7 @@
 
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/SerialPort.h"
 #include "StandInWindow.h"
 

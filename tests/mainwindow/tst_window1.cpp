@@ -8,11 +8,11 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "platform/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/TabPanel.h"
 
 #include <QAction>
 #include <QApplication>

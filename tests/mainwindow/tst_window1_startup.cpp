@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 #include "link/App.h"
 #include "link/OSXVersionInfo.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "platform/CoopThread.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"

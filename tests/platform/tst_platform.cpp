@@ -4,7 +4,7 @@
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
-#include "platform/QuitKey.h"
+#include "platformui/QuitKey.h"
 #include "platform/SerialPort.h"
 #include "TunerSim.h"
 

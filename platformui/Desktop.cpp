@@ -1,4 +1,4 @@
-#include "platform/Desktop.h"
+#include "platformui/Desktop.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "platformui/Application.h"
 #include "platform/Platform.h"
-#include "platform/QuitKey.h"
+#include "platformui/Dialogs.h"
+#include "platformui/QuitKey.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/QuitKey.h"
+#include "platformui/QuitKey.h"
 #include "platform/Platform.h"
 
 #include <QKeyEvent>
