@@ -2,11 +2,11 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "help/RavIdidGlobals.h"
-#include "link/App.h"
-#include "link/FileTypes1.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platformui/Application.h"
+#include "shell/App.h"
+#include "shell/FileTypes1.h"
 
 #include <QTimer>
 

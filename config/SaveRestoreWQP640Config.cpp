@@ -1,7 +1,7 @@
 #include "config/SaveRestoreWQP640Config.h"
 
-#include "link/App.h"
-#include "link/FileTypes1.h"
+#include "shell/App.h"
+#include "shell/FileTypes1.h"
 #include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/Window1Api.h"

@@ -1,8 +1,8 @@
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/DesignedControls.h"
-#include "link/MenuBar1.h"
 #include "link/Window1Api.h"
 #include "platformui/ControlEvents.h"
+#include "shell/MenuBar1.h"
 #include "windows/TextEditing.h"
 #include "windows/WindowPlacement.h"
 

@@ -3,7 +3,7 @@
 #include "firmware/MCULoader.h"
 #include "ftp/FTPSessionClass.h"
 #include "ftp/FTPStatusClass.h"
-#include "link/EasyPrefs.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
 #include "platform/Platform.h"

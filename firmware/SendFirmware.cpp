@@ -2,7 +2,7 @@
 
 #include "firmware/FirmwareRuns.h"
 #include "firmware/MCULoader.h"
-#include "link/App.h"
+#include "shell/App.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"

@@ -1,6 +1,5 @@
 #include "mainwindow/Window1.h"
 #include "link/Globals.h"
-#include "link/MenuBar1.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
@@ -10,6 +9,7 @@
 #include "platformui/ControlLayout.h"
 #include "platformui/QuitKey.h"
 #include "platformui/TabPanel.h"
+#include "shell/MenuBar1.h"
 #include "windows/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>

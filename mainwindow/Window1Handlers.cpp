@@ -3,8 +3,8 @@
 
 #include "config/SaveRestoreWQP640Config.h"
 #include "firmware/FirmwareRuns.h"
-#include "link/App.h"
-#include "link/EasyPrefs.h"
+#include "shell/App.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/SecondaryWindows.h"

@@ -3,10 +3,10 @@
 // saved page; at close the preferences are written back.
 
 #include "dialogs/CommandMacroWin.h"
-#include "link/App.h"
-#include "link/EasyPrefs.h"
+#include "shell/App.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
-#include "link/OSXVersionInfo.h"
+#include "shell/OSXVersionInfo.h"
 #include "link/Operate.h"
 #include "platformui/TabPanel.h"
 #include "mainwindow/Window1.h"

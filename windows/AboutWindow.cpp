@@ -1,6 +1,6 @@
 #include "windows/AboutWindow.h"
-#include "link/App.h"
 #include "link/Globals.h"
+#include "shell/App.h"
 #include "windows/IconCanvas.h"
 #include "windows/LicenseView.h"
 #include "windows/Pictures.h"

@@ -2,7 +2,7 @@
 // against the simulated tuner.
 
 #include "config/SaveRestoreWQP640Config.h"
-#include "link/App.h"
+#include "shell/App.h"
 #include "link/Globals.h"
 #include "platformui/Dialogs.h"
 #include "platform/Platform.h"

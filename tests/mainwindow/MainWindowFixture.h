@@ -7,7 +7,7 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
-#include "link/EasyPrefs.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"

@@ -1,9 +1,7 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
-#include "link/App.h"
 #include "link/Globals.h"
-#include "link/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
@@ -13,6 +11,8 @@
 #include "platform/SerialPort.h"
 #include "platformui/ControlLayout.h"
 #include "platformui/TabPanel.h"
+#include "shell/App.h"
+#include "shell/MenuBar1.h"
 
 #include <QAction>
 #include <QApplication>

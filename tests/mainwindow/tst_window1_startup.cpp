@@ -2,8 +2,8 @@
 // against the simulated tuner.
 
 #include "MainWindowFixture.h"
-#include "link/App.h"
-#include "link/OSXVersionInfo.h"
+#include "shell/App.h"
+#include "shell/OSXVersionInfo.h"
 #include "platformui/TabPanel.h"
 #include "platform/CoopThread.h"
 #include "windows/AboutWindow.h"

@@ -1,4 +1,4 @@
-#include "link/OSXVersionInfo.h"
+#include "shell/OSXVersionInfo.h"
 #include "platform/System.h"
 
 namespace OSXVersionInfo {
