@@ -42,9 +42,9 @@ void YieldToNextThread();
 // lives, the sleeps and yields of the user-interface thread still run the pending events (a
 // yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
 // window's close request is delivered as usual, and the Quit key (set below) calls the quit-key
-// handler; every other key, click or wheel
-// turn is dropped (a window that a handler opens meanwhile with an event loop of its own, a
-// message box, takes its input as usual). Nests. Inside a cooperative thread it changes nothing.
+// handler; every other key, click or wheel turn is dropped (a window that a handler opens
+// meanwhile with an event loop of its own, a message box, takes its input as usual). Nests.
+// Inside a cooperative thread it changes nothing.
 class BusyWaits {
 public:
     BusyWaits();
