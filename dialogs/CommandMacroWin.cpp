@@ -1,9 +1,10 @@
 #include "dialogs/CommandMacroWin.h"
-#include "link/MenuBar1.h"
 #include "link/CommandMacros.h"
-#include "platform/ControlEvents.h"
+#include "link/Window1Api.h"
+#include "platformui/ControlEvents.h"
+#include "shell/MenuBar1.h"
 #include "windows/TextEditing.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QAction>

@@ -2,11 +2,13 @@
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "link/LinkServices.h"
-#include "platform/ControlRows.h"
-#include "platform/Dialogs.h"
+#include "link/Window1Api.h"
+#include "platformui/ControlRows.h"
+#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
 #include "windows/WindowPlacement.h"
 
 #include <QGroupBox>

@@ -4,9 +4,11 @@
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
-#include "platform/ControlRows.h"
-#include "platform/Dialogs.h"
+#include "platformui/ControlRows.h"
+#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/WindowPlacement.h"
 

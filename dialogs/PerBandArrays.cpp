@@ -1,6 +1,6 @@
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandLayout.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 
 #include <QProxyStyle>
 #include <QTabBar>

@@ -6,10 +6,12 @@
 #include "help/RavIdidGlobals.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/ControlRows.h"
-#include "platform/Dialogs.h"
+#include "platformui/ControlRows.h"
+#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/Dialogs.h"
+#include "platformui/TabPanel.h"
 #include "windows/WindowPlacement.h"
 
 #include <QApplication>

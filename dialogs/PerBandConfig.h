@@ -8,7 +8,7 @@
 // nothing touches the closed window.
 
 #include "config/PerBandSettings.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 #include "windows/SingleWindow.h"
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 #include "dialogs/PerBandLayout.h"
+#include "platformui/ControlLayout.h"
 
 namespace PerBandLayout {
 

@@ -4,7 +4,7 @@
 // in the window's content coordinates (the option tab's own, for an option tab), also for
 // controls on a tab page or inside a group box.
 
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 
 #include <QRect>
 #include <QSize>

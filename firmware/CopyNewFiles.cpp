@@ -5,7 +5,7 @@
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 namespace FirmwareRuns {
 

@@ -2,8 +2,8 @@
 
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPStatusClass.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/Dialogs.h"
 
 namespace {
 

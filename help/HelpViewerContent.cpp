@@ -9,7 +9,7 @@
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -5,7 +5,8 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
 #include "help/HelpTopicRow.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/ControlRows.h"
 #include "windows/Pictures.h"
 
 #include <QApplication>

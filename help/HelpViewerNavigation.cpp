@@ -9,7 +9,7 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidHistory.h"
 #include "help/RavIdidViewer.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 #include <QCursor>
 #include <QDesktopServices>

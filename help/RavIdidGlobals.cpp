@@ -1,8 +1,8 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidEngine.h"
-#include "link/App.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
+#include "shell/App.h"
 
 namespace RavIdidGlobals {
 

@@ -14,7 +14,7 @@
 #include "help/HelpBook.h"
 #include "help/HelpCanvas.h"
 #include "help/HelpPageView.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 
 #include <QColor>
 #include <QDir>

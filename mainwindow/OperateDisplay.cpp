@@ -1,8 +1,8 @@
 #include "mainwindow/OperateDisplay.h"
-#include "link/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/Window1.h"
+#include "shell/EasyPrefs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "windows/OkCancelMessageBox.h"
 
 // ---- "Configuration" page ---------------------------------------------------------------------

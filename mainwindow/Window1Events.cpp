@@ -4,11 +4,12 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "platform/ControlEvents.h"
+#include "platformui/ControlEvents.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlEvents.h"
+#include "platformui/TabPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,13 +2,14 @@
 // firmware send.
 
 #include "firmware/FirmwareRuns.h"
-#include "link/EasyPrefs.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "mainwindow/Window1.h"
-#include "platform/Dialogs.h"
+#include "platformui/Desktop.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "windows/MyYesWindow.h"
 
 #include <QDir>

@@ -3,10 +3,21 @@
 // Window1FirmwarePage.cpp, Window1Operate.cpp, Window1ConfigurationPage.cpp and
 // Window1CommandTesterPage.cpp; the start-up and close in Window1Startup.cpp.
 
+#include "config/SaveRestoreWQP640Config.h"
+#include "firmware/FirmwareRuns.h"
+#include "shell/App.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Pages.h"
+#include "platform/CoopThread.h"
+#include "platform/ExchangeLock.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "platformui/Desktop.h"
+#include "platformui/Dialogs.h"
+#include "platformui/TabPanel.h"
 #include "windows/AboutWindow.h"
 #include "windows/TextEditing.h"
 

@@ -1,4 +1,7 @@
 #include "mainwindow/Window1Layout.h"
+#include "platformui/ControlLayout.h"
+
+#include <cstring>
 
 namespace Window1Layout {
 

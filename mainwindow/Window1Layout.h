@@ -3,7 +3,7 @@
 // control array), in creation order. Left and top are in the window's content coordinates,
 // also for controls on a tab page or inside a group box; sizes are width by height.
 
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 
 #include <span>
 

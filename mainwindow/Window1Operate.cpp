@@ -2,11 +2,11 @@
 // and set its change flag; the poll thread sends it with its next pass; the poll timer shows the
 // results of the last finished pass and starts the next one.
 
-#include "link/EasyPrefs.h"
+#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/OperateDisplay.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Pages.h"
 #include "platform/CoopThread.h"

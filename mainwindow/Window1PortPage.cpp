@@ -1,10 +1,10 @@
 // The "Port" page's handlers: the serial port and the identification of the tuner on it.
 
-#include "link/App.h"
+#include "shell/App.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/Window1.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 #include "windows/MyMsgBoxWin.h"

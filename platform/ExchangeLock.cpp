@@ -1,5 +1,5 @@
 #include "platform/ExchangeLock.h"
-#include "platform/Application.h"
+#include "platform/ErrorReport.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 

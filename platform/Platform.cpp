@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QThread>
 #include <QTimer>
 
@@ -35,8 +33,8 @@ int g_processEventsDepth = 0;   // processEvents calls of ours under way (no eve
 int g_busyWaits = 0;            // BusyWaits alive on the user-interface thread
 int g_passLevel = -1;           // event-loop level of the innermost busy pass under way
 qint64 g_lastBusyPassUs = 0;    // when a busy yield last ran the events
+std::function<bool(const QEvent*)> g_isQuitKey;
 std::function<void()> g_quitKeyHandler;
-QKeySequence g_quitKey(Qt::CTRL | Qt::Key_Q);
 
 // A busy yield runs the events at most this often (real time: painting does not speed up with
 // the tests' time scale), so that a tight wait loop does not spend its time in the event loop.
@@ -76,11 +74,6 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-bool isQuitKey(const QKeyEvent* key)
-{
-    return key->matches(QKeySequence::Quit) || QKeySequence(key->keyCombination()) == g_quitKey;
-}
-
 // Installed on the application while a busy wait runs events: the user's input stays out, but
 // the Quit key still ends the program.
 class BusyInputFilter : public QObject {
@@ -92,7 +85,7 @@ protected:
         // box) takes its input as usual.
         if (!isUserInput(type) || Platform::eventLoopLevel() > g_passLevel + 1)
             return QObject::eventFilter(watched, event);
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isQuitKey(static_cast<QKeyEvent*>(event))
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && g_isQuitKey && g_isQuitKey(event)
             && !g_quitting) {
             if (g_quitKeyHandler)
                 g_quitKeyHandler();
@@ -328,10 +321,9 @@ BusyWaits::~BusyWaits()
         --g_busyWaits;
 }
 
-void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler)
+void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void()> handler)
 {
-    if (!key.isEmpty())
-        g_quitKey = key;
+    g_isQuitKey = std::move(isQuitKey);
     g_quitKeyHandler = std::move(handler);
 }
 

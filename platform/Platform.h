@@ -5,10 +5,11 @@
 // (or, for sleeps, the cooperative threads) running. A cooperative thread (CoopThread) never runs
 // the event loop itself; its waits suspend it and hand control back to the user-interface thread.
 
-#include <QKeySequence>
 #include <QtGlobal>
 
 #include <functional>
+
+class QEvent;
 
 namespace Platform {
 
@@ -40,10 +41,10 @@ void YieldToNextThread();
 // A long exchange whose waits hold up the user interface (the link identification). While one
 // lives, the sleeps and yields of the user-interface thread still run the pending events (a
 // yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
-// window's close request is delivered as usual, and the Quit key (the platform's standard Quit,
-// and Ctrl+Q or the key given below) calls the quit-key handler; every other key, click or wheel
-// turn is dropped (a window that a handler opens meanwhile with an event loop of its own, a
-// message box, takes its input as usual). Nests. Inside a cooperative thread it changes nothing.
+// window's close request is delivered as usual, and the Quit key (set below) calls the quit-key
+// handler; every other key, click or wheel turn is dropped (a window that a handler opens
+// meanwhile with an event loop of its own, a message box, takes its input as usual). Nests.
+// Inside a cooperative thread it changes nothing.
 class BusyWaits {
 public:
     BusyWaits();
@@ -54,9 +55,11 @@ public:
 private:
     bool m_counted;
 };
-// The program's Quit key and what it does during busy waits: quitApplication() unless a handler
-// is set (the main window's Quit, which closes its windows first).
-void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler);
+// The program's Quit key and what it does during busy waits. isQuitKey tells whether a key event
+// (a key press or a shortcut override) is the Quit key; handler runs then, or quitApplication()
+// when it is empty (the main window's Quit closes its windows first). Key events belong to the
+// windows: platformui/QuitKey sets both from a key sequence. Until then no key quits.
+void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void()> handler);
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,

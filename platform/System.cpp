@@ -1,11 +1,9 @@
 #include "platform/System.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QUrl>
 
 #include <sys/utsname.h>
 
@@ -51,11 +49,6 @@ QString preferencesFolder()
 QString applicationDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-bool openWithDefaultApplication(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace Platform

@@ -21,7 +21,4 @@ QString preferencesFolder();
 // The user's application-data folder.
 QString applicationDataFolder();
 
-// Opens a file or page with the system's default application.
-bool openWithDefaultApplication(const QString& path);
-
 } // namespace Platform

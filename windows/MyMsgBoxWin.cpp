@@ -1,5 +1,5 @@
 #include "windows/MyMsgBoxWin.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
 

@@ -1,7 +1,8 @@
 #include "windows/MyYesWindow.h"
 #include "link/Globals.h"
-#include "platform/ControlRows.h"
-#include "platform/Dialogs.h"
+#include "link/Window1Api.h"
+#include "platformui/ControlRows.h"
+#include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
 

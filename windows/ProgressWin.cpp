@@ -1,7 +1,7 @@
 #include "windows/ProgressWin.h"
 #include "link/Progress.h"
 #include "link/Window1Api.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 #include "platform/Platform.h"
 #include "windows/WindowPlacement.h"
 

@@ -1,5 +1,5 @@
 #include "windows/initWin.h"
-#include "platform/ControlRows.h"
+#include "platformui/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>

@@ -17,7 +17,7 @@
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
 #include "link/Progress.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "windows/ProgressWin.h"
 #include "StandInWindow.h"

@@ -11,7 +11,7 @@
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

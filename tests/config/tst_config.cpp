@@ -2,9 +2,9 @@
 // against the simulated tuner.
 
 #include "config/SaveRestoreWQP640Config.h"
-#include "link/App.h"
+#include "shell/App.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "StandInWindow.h"
 #include "TunerSim.h"

@@ -5,7 +5,7 @@
 #include "dialogs/PerBandConfig.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "StandInWindow.h"
 #include "TunerSim.h"

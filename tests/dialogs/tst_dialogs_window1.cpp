@@ -11,7 +11,7 @@
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "windows/ProgressWheel.h"
 
 #include <QClipboard>

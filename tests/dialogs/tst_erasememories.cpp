@@ -8,8 +8,8 @@
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/Dialogs.h"
 
 #include <QtTest>
 

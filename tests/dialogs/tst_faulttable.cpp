@@ -8,7 +8,7 @@
 #include "config/SaveRestoreWQP640Config.h"
 #include "config/FaultRecords.h"
 #include "dialogs/FaultTableDialog.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "windows/ProgressWheel.h"
 

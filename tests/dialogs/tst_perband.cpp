@@ -9,7 +9,7 @@
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "link/RadioState.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "PerBandFixture.h"
 #include "WaitUntil.h"
 

@@ -4,8 +4,8 @@
 
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
 #include "StandInWindow.h"
 
 #include <QByteArray>

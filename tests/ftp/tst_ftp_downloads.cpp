@@ -8,7 +8,7 @@
 
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,21 +2,24 @@
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
 #include "InstalledLine.h"
-#include "link/App.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
-#include "link/MenuBar1.h"
+#include "shell/App.h"
+#include "shell/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
 #include "LayoutDump.h"
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlLayout.h"
+#include "platformui/TabPanel.h"
+#include "shell/App.h"
+#include "shell/MenuBar1.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // firmware file and the buttons that hand their work to a one-shot timer.
 
 #include "MainWindowFixture.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "windows/MyMsgBoxWin.h"
 #include "windows/MyYesWindow.h"
 

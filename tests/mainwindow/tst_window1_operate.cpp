@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "mainwindow/OperateDisplay.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"

@@ -5,7 +5,7 @@
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandConfig.h"
 #include "platform/ExchangeLock.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 
 #include <QApplication>
 #include <QLabel>

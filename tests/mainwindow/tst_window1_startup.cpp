@@ -2,9 +2,9 @@
 // against the simulated tuner.
 
 #include "MainWindowFixture.h"
-#include "link/App.h"
-#include "link/OSXVersionInfo.h"
-#include "platform/TabPanel.h"
+#include "shell/App.h"
+#include "shell/OSXVersionInfo.h"
+#include "platformui/TabPanel.h"
 #include "platform/CoopThread.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"

@@ -5,7 +5,7 @@
 #include "MainWindowFixture.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Operate.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // and the program goes on running events. Quitting while a handler waits unwinds that handler
 // without a report and ends the event loop.
 
-#include "platform/Application.h"
 #include "platform/Platform.h"
+#include "platformui/Application.h"
 
 #include <QTimer>
 #include <QtTest>

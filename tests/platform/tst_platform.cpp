@@ -4,6 +4,7 @@
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
+#include "platformui/QuitKey.h"
 #include "platform/SerialPort.h"
 #include "TunerSim.h"
 
@@ -43,6 +44,8 @@ QByteArray readReply(SerialPort& port, int timeoutMs)
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
+    // The Quit key of busy waits, as the program's application object sets it.
+    void initTestCase() { Platform::setQuitKeyHandler(QKeySequence(), {}); }
     void cleanup() { Platform::setTimeScale(1.0); }
 
     void doEventsIsARealWaitThatRunsEvents()

@@ -1,12 +1,12 @@
 // The application shell: preferences file, activity log writer, shared helpers, menu bar.
 
-#include "link/EasyPrefs.h"
-#include "link/FileTypes1.h"
 #include "link/Globals.h"
-#include "link/MenuBar1.h"
-#include "link/OSXVersionInfo.h"
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
+#include "shell/EasyPrefs.h"
+#include "shell/FileTypes1.h"
+#include "shell/MenuBar1.h"
+#include "shell/OSXVersionInfo.h"
 #include "StandInWindow.h"
 
 #include <QAction>

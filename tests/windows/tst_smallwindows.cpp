@@ -2,13 +2,13 @@
 // against the simulated tuner, the about box with its document viewer and the start-up notice.
 
 #include "TunerSim.h"
-#include "link/App.h"
 #include "link/Globals.h"
 #include "link/Progress.h"
 #include "link/Window1Api.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
+#include "shell/App.h"
 #include "windows/AboutWindow.h"
 #include "windows/IconCanvas.h"
 #include "windows/LicenseView.h"

@@ -15,11 +15,11 @@
 #include "dialogs/CommandMacroWin.h"
 #include "help/RavIdidViewer.h"
 #include "mainwindow/Window1.h"
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 #include "windows/AboutWindow.h"
 #include "windows/ProgressWin.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>

@@ -1,4 +1,4 @@
-#include "link/FileTypes1.h"
+#include "shell/FileTypes1.h"
 
 namespace {
 FileType g_config;

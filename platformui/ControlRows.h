@@ -7,7 +7,7 @@
 // window's registry of its controls, in which the window finds a control by its constant (typed)
 // or, for tests and look-ups from outside, by its designed name.
 
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,5 +1,5 @@
-#include "platform/ControlRows.h"
-#include "platform/TabPanel.h"
+#include "platformui/ControlRows.h"
+#include "platformui/TabPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>

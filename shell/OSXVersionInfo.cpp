@@ -1,13 +1,8 @@
-#include "link/OSXVersionInfo.h"
-#include "platform/System.h"
+#include "shell/OSXVersionInfo.h"
 
 namespace OSXVersionInfo {
 
-OSVersionInfo OSVersion()
-{
-    const Platform::SystemVersion v = Platform::systemVersion();
-    return {v.major, v.minor, v.patch};
-}
+OSVersionInfo OSVersion() { return Platform::systemVersion(); }
 
 QString VersionLine()
 {

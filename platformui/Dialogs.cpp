@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 
 #include <QApplication>

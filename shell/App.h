@@ -2,7 +2,7 @@
 // The application object: owns the menu bar, runs the open handler, and offers the event,
 // sleep and version services that the program's waits use.
 
-#include "platform/Application.h"
+#include "platformui/Application.h"
 
 #include <QFileInfo>
 #include <QString>

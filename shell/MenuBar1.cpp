@@ -1,4 +1,4 @@
-#include "link/MenuBar1.h"
+#include "shell/MenuBar1.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,44 +1,29 @@
-#include "platform/Application.h"
+#include "platform/ErrorReport.h"
 #include "platform/CoopThread.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
 #include <QDebug>
 
+#include <exception>
+
 namespace {
 std::function<void(const QString&)> g_errorSink;
-bool g_reporting = false;
+std::function<void(const QString&)> g_presenter;
 }
 
 namespace Platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { setQuitEndsEventLoops(true); }
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    bool handled = false;
-    guarded([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
-}
-
 void setUnhandledErrorSink(std::function<void(const QString&)> sink) { g_errorSink = std::move(sink); }
+
+void setUnhandledErrorPresenter(std::function<void(const QString&)> presenter) { g_presenter = std::move(presenter); }
 
 void reportUnhandledError(const QString& what)
 {
     qWarning().noquote() << "Unhandled error:" << what;
-    if (g_errorSink) {
+    if (g_errorSink)
         g_errorSink(what);
-        return;
-    }
-    if (g_reporting || quitRequested())
-        return;   // one report at a time, and none once the program is ending
-    g_reporting = true;
-    MessageRequest request;
-    request.kind = MessageRequest::Stop;
-    request.message = QStringLiteral("An unhandled error has occurred.");
-    request.explanation = what;
-    showMessage(request);
-    g_reporting = false;
+    else if (g_presenter)
+        g_presenter(what);
 }
 
 bool guarded(const std::function<void()>& f)

@@ -1,7 +1,7 @@
-#include "link/App.h"
+#include "shell/App.h"
 #include "link/Globals.h"
-#include "link/MenuBar1.h"
 #include "platform/Platform.h"
+#include "shell/MenuBar1.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "platform/ControlEvents.h"
+#include "platformui/ControlEvents.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

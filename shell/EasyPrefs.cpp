@@ -1,4 +1,4 @@
-#include "link/EasyPrefs.h"
+#include "shell/EasyPrefs.h"
 #include "link/LinkText.h"
 #include "platform/System.h"
 

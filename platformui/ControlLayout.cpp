@@ -1,6 +1,6 @@
-#include "platform/ControlLayout.h"
+#include "platformui/ControlLayout.h"
 
-#include "platform/TabPanel.h"
+#include "platformui/TabPanel.h"
 
 #include <QEvent>
 #include <QGroupBox>

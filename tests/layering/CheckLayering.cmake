@@ -1,0 +1,51 @@
+# Fails when a file of the widget-free layer includes a widget header, or when a widget-free
+# target links a widget library. Run by CTest (tests/layering/CMakeLists.txt) with
+#   FILES          the widget-free files, separated by "|"
+#   WIDGETS_DIR    the installed Qt Widgets include folder (its file names are the Widgets headers)
+#   OUR_WIDGETS    our widget folders, separated by "|" ("platformui|windows|...")
+#   LINK_FAULTS    "target links library" lines found at configure time, separated by "|"
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "|" ";" files "${FILES}")
+string(REPLACE "|" ";" ourWidgets "${OUR_WIDGETS}")
+string(REPLACE "|" ";" linkFaults "${LINK_FAULTS}")
+
+file(GLOB qtWidgetPaths LIST_DIRECTORIES false "${WIDGETS_DIR}/*")
+set(qtWidgetHeaders "")
+foreach(p IN LISTS qtWidgetPaths)
+  get_filename_component(name "${p}" NAME)
+  list(APPEND qtWidgetHeaders "${name}")
+endforeach()
+if(NOT qtWidgetHeaders)
+  message(FATAL_ERROR "No Qt Widgets headers found in '${WIDGETS_DIR}'")
+endif()
+
+set(faults "")
+foreach(f IN LISTS files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      set(header "${CMAKE_MATCH_1}")
+      # <QtWidgets/QWidget>, <QWidget>, <qwidget.h>
+      if(header MATCHES "^QtWidgets(/|$)")
+        list(APPEND faults "${f}: #include <${header}> (a Qt Widgets header)")
+      elseif(NOT header MATCHES "/" AND header IN_LIST qtWidgetHeaders)
+        list(APPEND faults "${f}: #include <${header}> (a Qt Widgets header)")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(header "${CMAKE_MATCH_1}")
+      foreach(folder IN LISTS ourWidgets)
+        if(header MATCHES "^${folder}/")
+          list(APPEND faults "${f}: #include \"${header}\" (a header of the widget folder ${folder}/)")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+list(APPEND faults ${linkFaults})
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "The widget-free layer reaches widgets:\n  ${text}")
+endif()
+message(STATUS "The widget-free layer includes no widget header and links no widget library")
