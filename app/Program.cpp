@@ -4,14 +4,12 @@
 #include "help/RavIdidGlobals.h"
 #include "link/LinkServices.h"
 #include "link/Progress.h"
-#include "shell/App.h"
-#include "shell/FileTypes1.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platformui/Application.h"
 #include "shell/App.h"
-#include "shell/FileTypes1.h"
+#include "config/FileTypes1.h"
 #include "windows/ProgressWin.h"
 
 #include <QScopeGuard>

@@ -5,7 +5,7 @@
 #include "ftp/FTPSessionClass.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platformui/Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace FirmwareRuns {
 

@@ -3,7 +3,6 @@
 #include "firmware/MCULoader.h"
 #include "ftp/FTPSessionClass.h"
 #include "ftp/FTPStatusClass.h"
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/LinkText.h"
 #include "link/Window1Api.h"

@@ -6,7 +6,7 @@
 #include "link/Progress.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
-#include "platformui/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"

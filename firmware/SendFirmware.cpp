@@ -2,12 +2,11 @@
 
 #include "firmware/FirmwareRuns.h"
 #include "firmware/MCULoader.h"
-#include "shell/App.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "link/Progress.h"
 #include "link/Window1Api.h"
-#include "platformui/Dialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/System.h"

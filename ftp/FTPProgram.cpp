@@ -3,7 +3,7 @@
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPStatusClass.h"
 #include "platform/Platform.h"
-#include "platformui/Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace {
 

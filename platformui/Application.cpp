@@ -27,6 +27,7 @@ namespace Platform {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitEndsEventLoops(true);
+    installDialogPresenter();
     setUnhandledErrorPresenter(showReport);
     setQuitKeyHandler(QKeySequence(), {});
 }

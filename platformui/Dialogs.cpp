@@ -8,23 +8,12 @@
 #include <QPushButton>
 
 namespace {
-Platform::Responder g_responder;
-}
 
-namespace Platform {
+using Platform::FileRequest;
+using Platform::MessageRequest;
 
-void setResponder(Responder responder) { g_responder = std::move(responder); }
-
-bool hasResponder() { return bool(g_responder.message) || bool(g_responder.file) || bool(g_responder.modal); }
-
-// A modal window or dialog ends at once when the program quits; its caller unwinds then
-// instead of going on with an answer nobody gave.
-
-int showMessage(const MessageRequest& request)
+int showMessageBox(const MessageRequest& request)
 {
-    throwIfQuitting();
-    if (g_responder.message)
-        return g_responder.message(request);
     QMessageBox box;
     switch (request.kind) {
     case MessageRequest::Plain: box.setIcon(QMessageBox::NoIcon); break;
@@ -45,23 +34,12 @@ int showMessage(const MessageRequest& request)
             box.setDefaultButton(b);
     }
     box.exec();
-    throwIfQuitting();
     const int index = int(buttons.indexOf(box.clickedButton()));
     return index < 0 ? int(captions.size()) - 1 : index;
 }
 
-void MsgBox(const QString& text)
+QString showFileDialog(const FileRequest& request)
 {
-    MessageRequest request;
-    request.message = text;
-    showMessage(request);
-}
-
-QString chooseFile(const FileRequest& request)
-{
-    throwIfQuitting();
-    if (g_responder.file)
-        return g_responder.file(request);
     QFileDialog dialog(nullptr, request.title, request.startFolder, request.filter);
     switch (request.kind) {
     case FileRequest::Save:
@@ -84,22 +62,30 @@ QString chooseFile(const FileRequest& request)
     if (!request.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
     const int result = dialog.exec();
-    throwIfQuitting();
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
+} // namespace
+
+namespace Platform {
+
+void installDialogPresenter()
+{
+    setPresenter({showMessageBox, showFileDialog, [] { QApplication::beep(); }});
+}
+
+// A modal window ends at once when the program quits; its caller unwinds then instead of going
+// on with an answer nobody gave.
 int runModal(QDialog* dialog)
 {
     throwIfQuitting();
-    if (g_responder.modal)
-        return g_responder.modal(dialog);
+    if (responder().modal)
+        return responder().modal(dialog);
     const int result = dialog->exec();
     throwIfQuitting();
     return result;
 }
-
-void Beep() { QApplication::beep(); }
 
 } // namespace Platform

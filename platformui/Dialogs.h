@@ -1,58 +1,18 @@
 #pragma once
-// Modal interaction behind one seam: message boxes, modal windows and file dialogs.
-//
-// In the program each call shows the real thing and waits for the user. Tests install a
-// responder that answers at once, so nothing blocks a headless run.
+// The widget side of the dialogs seam (platform/Dialogs.h): the real message boxes and file
+// dialogs, and our own modal windows.
 
-#include <QString>
-#include <QStringList>
-#include <functional>
+#include "platform/Dialogs.h"
 
 class QDialog;
 
 namespace Platform {
 
-struct MessageRequest {
-    enum Kind { Plain, Note, Caution, Stop, Question } kind = Plain;
-    QString message;       // headline (or the whole text of a plain box)
-    QString explanation;   // smaller text under the headline
-    QStringList buttons;   // captions; a plain box has "OK"
-};
+// Makes the seam's questions real boxes and dialogs; the application object does it at start-up.
+void installDialogPresenter();
 
-struct FileRequest {
-    enum Kind { Save, Open, Folder } kind = Save;
-    QString title;
-    QString startFolder;   // folder the dialog starts in
-    QString suggestedName; // save dialogs
-    QString defaultSuffix; // save dialogs: added to a typed name without an extension (no point)
-    QString filter;        // Qt filter text, e.g. "WQP640 Configuration File (*.WQP640Config)"
-    QString actionCaption; // caption of the action button, empty for the default
-};
-
-struct Responder {
-    // Returns the index of the chosen button.
-    std::function<int(const MessageRequest&)> message;
-    // Returns the chosen absolute path, or an empty text for a cancel.
-    std::function<QString(const FileRequest&)> file;
-    // Answers a modal window of ours: returns the dialog's result code; may set its fields
-    // or click its buttons first.
-    std::function<int(QDialog*)> modal;
-};
-
-// Installs (or, with an empty responder, removes) the test responder.
-void setResponder(Responder responder);
-bool hasResponder();
-
-// A modal message box; returns the index of the chosen button (0 for "OK").
-int showMessage(const MessageRequest& request);
-// A plain modal box with the text and "OK".
-void MsgBox(const QString& text);
-// A file or folder dialog; empty text when cancelled.
-QString chooseFile(const FileRequest& request);
-// Runs a modal window of ours and returns its result code.
+// Runs a modal window of ours and returns its result code (the test responder answers instead
+// when it has a modal answer).
 int runModal(QDialog* dialog);
-
-// The system beep.
-void Beep();
 
 } // namespace Platform

@@ -4,7 +4,7 @@
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
 #include "shell/EasyPrefs.h"
-#include "shell/FileTypes1.h"
+#include "config/FileTypes1.h"
 #include "shell/MenuBar1.h"
 #include "shell/OSXVersionInfo.h"
 #include "StandInWindow.h"

@@ -1,4 +1,4 @@
-#include "shell/FileTypes1.h"
+#include "config/FileTypes1.h"
 
 namespace {
 FileType g_config;
