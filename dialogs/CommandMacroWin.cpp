@@ -25,8 +25,7 @@
 namespace {
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
+using namespace RowTable;
 
 // The controls' constants (members of an array share one).
 namespace Id {

@@ -6,14 +6,7 @@ namespace PerBandLayout {
 namespace {
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign Rght = TextAlign::Right;
-constexpr TextAlign TopLf = TextAlign::TopLeft;
-constexpr unsigned LT = Lock::LeftTop;
-constexpr unsigned All = Lock::All;
-constexpr unsigned RB = Lock::Right | Lock::Bottom;
-constexpr const char* Pg = "page";
+using namespace RowTable;
 
 constexpr const char* kLabel5 =
     "The amplifier key line will NOT be interupted while transmit power exceeds this value.\n\n"

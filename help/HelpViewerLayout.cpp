@@ -31,18 +31,9 @@ constexpr QSize kDesignedSize(700, 400);
 constexpr QSize kMinimumSize(400, 200);
 constexpr QSize kMaximumSize(32000, 32000);
 
-// Edges of the window to which a control keeps its distance when the window is resized.
-constexpr unsigned NoLk = Lock::None;
-constexpr unsigned L = Lock::Left;
-constexpr unsigned LT = Lock::LeftTop;
-constexpr unsigned LB = Lock::Left | Lock::Bottom;
-constexpr unsigned LTB = Lock::Left | Lock::Top | Lock::Bottom;
-constexpr unsigned LRB = Lock::Left | Lock::Right | Lock::Bottom;
-constexpr unsigned All = Lock::All;
-
 using enum ControlKind;
+using namespace RowTable;
 using namespace HelpViewerLayout;
-constexpr TextAlign Dflt = TextAlign::Default;
 constexpr unsigned Plain = RowFlag::PlatformColours;   // the window sets the fields' colours itself
 
 // The controls on a page of "HelpTabs" are placed relative to the panel; those inside

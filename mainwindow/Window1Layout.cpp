@@ -8,18 +8,9 @@ namespace Window1Layout {
 namespace {
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign Cntr = TextAlign::Centre;
-constexpr TextAlign Rght = TextAlign::Right;
-constexpr unsigned LT = Lock::LeftTop;
-constexpr unsigned LR = Lock::LeftRight;
-constexpr unsigned LTR = Lock::LeftTopRight;
-constexpr unsigned All = Lock::All;
-constexpr unsigned NoLk = Lock::None;
+using namespace RowTable;
 constexpr QRgb Blue = HeadingBlue;
 constexpr QRgb Red = FaultRed;
-constexpr const char* Pg = "page";
 
 // clang-format off
 const ControlRow kRows[] = {

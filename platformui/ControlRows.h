@@ -85,6 +85,31 @@ struct ControlRow {
     QRect designedRect() const { return QRect(left, top, width, height); }
 };
 
+// The short names the windows' row tables are written with. A file that holds a table says
+//   using enum ControlKind;
+//   using namespace RowTable;
+// (the kinds by a using-declaration of its own, so that a kind named like a class, TabPanel,
+// is the kind inside that file).
+namespace RowTable {
+using namespace RowFlag;
+inline constexpr TextAlign Dflt = TextAlign::Default;
+inline constexpr TextAlign Cntr = TextAlign::Centre;
+inline constexpr TextAlign Rght = TextAlign::Right;
+inline constexpr TextAlign TopLf = TextAlign::TopLeft;
+inline constexpr unsigned NoLk = Lock::None;
+inline constexpr unsigned L = Lock::Left;
+inline constexpr unsigned LT = Lock::LeftTop;
+inline constexpr unsigned LR = Lock::LeftRight;
+inline constexpr unsigned LTR = Lock::LeftTopRight;
+inline constexpr unsigned LB = Lock::Left | Lock::Bottom;
+inline constexpr unsigned LRB = Lock::Left | Lock::Right | Lock::Bottom;
+inline constexpr unsigned LTB = Lock::Left | Lock::Top | Lock::Bottom;
+inline constexpr unsigned RB = Lock::Right | Lock::Bottom;
+inline constexpr unsigned Bottom = Lock::Bottom;
+inline constexpr unsigned All = Lock::All;
+inline constexpr const char* Pg = "page";   // parent: a page of the window's tab panel
+} // namespace RowTable
+
 // The designed colour of a label's text that is black whatever the platform's theme.
 inline constexpr QRgb BlackText = 0xFF000000;
 

@@ -22,10 +22,7 @@ enum : int { GroupBox1, StaticText2, Canvas1, StaticText1, PushButton1, PushButt
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign Cntr = TextAlign::Centre;
-constexpr unsigned NoLk = Lock::None;
+using namespace RowTable;
 
 // "OK" is the default button: Return presses it. There is no cancel button.
 // clang-format off

@@ -23,11 +23,7 @@ enum : int { TextArea1, ProgressWheel1, PushButton1 };
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr unsigned NoLk = Lock::None;
-constexpr unsigned All = Lock::All;
-constexpr unsigned RB = Lock::Right | Lock::Bottom;
+using namespace RowTable;
 
 // The text area keeps its distance to all four edges, "Close" to the right and bottom edges;
 // the wheel sits on the text area, centred on it, and stays where it is on it.

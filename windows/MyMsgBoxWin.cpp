@@ -16,10 +16,7 @@ enum : int { Canvas1, MyMsgBoxText, PushButton1 };
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign TopLf = TextAlign::TopLeft;
-constexpr unsigned NoLk = Lock::None;
+using namespace RowTable;
 
 // The controls keep their places when the box is made larger.
 // clang-format off

@@ -22,11 +22,7 @@ enum : int { GroupBox1, LabelText2, LabelText, Canvas1, YesButton, CancelButton 
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign TopLf = TextAlign::TopLeft;
-constexpr unsigned NoLk = Lock::None;
-constexpr unsigned Bottom = Lock::Bottom;
+using namespace RowTable;
 
 // The buttons keep their distance to the bottom edge; everything else stays put.
 // clang-format off

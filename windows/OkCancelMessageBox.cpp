@@ -24,10 +24,7 @@ enum : int { Canvas1, Label1, OKButton, CancelButton };
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr TextAlign TopLf = TextAlign::TopLeft;
-constexpr unsigned NoLk = Lock::None;
+using namespace RowTable;
 
 constexpr const char* kWarning =
     "Click OK to erase all memories and reset to factory default configuration.\n\n"

@@ -28,9 +28,7 @@ enum : int { GroupBox1, ActivityLog, ProgressBar1, CloseIt };
 }
 
 using enum ControlKind;
-using namespace RowFlag;
-constexpr TextAlign Dflt = TextAlign::Default;
-constexpr unsigned NoLk = Lock::None;
+using namespace RowTable;
 
 // The group box is the frame around the log; the log lies above it, not inside it.
 // clang-format off
