@@ -123,6 +123,15 @@ public:
     // custom control); returns nullptr to let the builder make the row's usual kind.
     using Factory = std::function<QWidget*(const ControlRow& row, QWidget* parent)>;
 
+    // The factory of a window whose one custom class is T: every Custom row's control is a T.
+    template <class T>
+    static Factory customRowsAs()
+    {
+        return [](const ControlRow& row, QWidget* parent) -> QWidget* {
+            return row.kind == ControlKind::Custom ? new T(parent) : nullptr;
+        };
+    }
+
     // content: the window's content area, designed at designedSize.
     ControlBuilder(QWidget* content, const QSize& designedSize, Factory factory = {});
 

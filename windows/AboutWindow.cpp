@@ -58,9 +58,7 @@ AboutWindow::AboutWindow()
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kDesignedSize);
 
-    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
-    });
+    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
     controls.build(kControls);
     controls.finish();
     m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);

@@ -53,9 +53,7 @@ LicenseView::LicenseView()
     setWindowTitle(QString());
     setFixedSize(kDesignedSize);
 
-    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.kind == ControlKind::Custom ? new ProgressWheel(parent) : nullptr;
-    });
+    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<ProgressWheel>());
     controls.build(kControls);
     controls.finish();
     m_textArea1 = controls.get<QTextEdit>(Id::TextArea1);

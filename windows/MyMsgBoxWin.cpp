@@ -46,9 +46,7 @@ MyMsgBoxWin::MyMsgBoxWin()
     resize(kDesignedSize);
     setMinimumSize(kDesignedSize);
 
-    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
-    });
+    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
     controls.build(kControls);
     controls.finish();
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);

@@ -97,9 +97,7 @@ MyYesWindow::MyYesWindow()
     resize(kDesignedSize);
     setMinimumSize(kDesignedSize);
 
-    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
-    });
+    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
     controls.build(kControls);
     controls.finish();
     m_layout = &controls.layout();

@@ -52,9 +52,7 @@ OkCancelMessageBox::OkCancelMessageBox()
     setWindowTitle(QStringLiteral("Reset to Factory Defaults"));
     setFixedSize(kDesignedSize);
 
-    ControlBuilder controls(this, kDesignedSize, [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.kind == ControlKind::Custom ? new IconCanvas(parent) : nullptr;
-    });
+    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
     controls.build(kControls);
     controls.finish();
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
