@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "config/FileTypes1.h"
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "help/RavIdidGlobals.h"
@@ -9,7 +10,6 @@
 #include "platform/SerialPort.h"
 #include "platformui/Application.h"
 #include "shell/App.h"
-#include "config/FileTypes1.h"
 #include "windows/ProgressWin.h"
 
 #include <QScopeGuard>

@@ -15,7 +15,7 @@ QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, 
 // A ratio in 1/256 shown as hundredths, cut toward zero (255 gives 99).
 QString hundredths(quint8 fraction) { return twoDigits(fraction * 100 / 256); }
 
-} // namespace
+}   // namespace
 
 QString codeText(quint8 code)
 {
@@ -41,8 +41,7 @@ QString timeStampText(quint32 units)
 QString detailText(std::span<const quint8, RecordSize> r)
 {
     switch (r[0]) {
-    case 0x00:
-        return QStringLiteral("%1 occurrences").arg(word(r, 4));
+    case 0x00: return QStringLiteral("%1 occurrences").arg(word(r, 4));
     case 0x01:
     case 0x02:
     case 0x03:
@@ -61,8 +60,7 @@ QString detailText(std::span<const quint8, RecordSize> r)
             .arg(r[7] == 0 ? QStringLiteral("B") : QStringLiteral("N"))
             .arg(r[8] == 1 ? QStringLiteral("A") : QStringLiteral("T"))
             .arg(twoDigits(r[9]), twoDigits(r[10]));
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -71,13 +69,14 @@ QList<Row> rows(std::span<const quint8, RingSize> ring, quint8 newest)
     QList<Row> out;
     int k = newest;
     do {
-        const std::span<const quint8, RecordSize> record = ring.subspan(std::size_t(k) * RecordSize).first<RecordSize>();
+        const std::span<const quint8, RecordSize> record =
+            ring.subspan(std::size_t(k) * RecordSize).first<RecordSize>();
         if (record[0] != EmptySlot)
-            out.append({k, codeText(record[0]), timeStampText(record[1] | (record[2] << 8) | (quint32(record[3]) << 16)),
-                        detailText(record)});
+            out.append({k, codeText(record[0]),
+                        timeStampText(record[1] | (record[2] << 8) | (quint32(record[3]) << 16)), detailText(record)});
         k = (k + RecordCount - 1) % RecordCount;
     } while (k != newest);
     return out;
 }
 
-} // namespace FaultRecords
+}   // namespace FaultRecords

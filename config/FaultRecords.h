@@ -20,10 +20,10 @@ constexpr quint8 EmptySlot = 0xFF;
 
 // One row of the table.
 struct Row {
-    int index = 0;      // ring slot 0-255
-    QString code;       // "01 - No match"
-    QString timeStamp;  // "0D00H17M04S"
-    QString detail;     // the code's data, empty for a code without any
+    int index = 0;       // ring slot 0-255
+    QString code;        // "01 - No match"
+    QString timeStamp;   // "0D00H17M04S"
+    QString detail;      // the code's data, empty for a code without any
 
     bool operator==(const Row&) const = default;
 };
@@ -39,4 +39,4 @@ QString detailText(std::span<const quint8, RecordSize> record);
 // newest + 1. `ring` holds the 4096 ring bytes.
 QList<Row> rows(std::span<const quint8, RingSize> ring, quint8 newest);
 
-} // namespace FaultRecords
+}   // namespace FaultRecords

@@ -4,19 +4,16 @@ namespace {
 FileType g_config;
 FileType g_windowsConfig;
 bool g_ready = false;
-} // namespace
+}   // namespace
 
-QString FileType::filter() const
-{
-    return displayName + QStringLiteral(" (*.") + extension + QLatin1Char(')');
-}
+QString FileType::filter() const { return displayName + QStringLiteral(" (*.") + extension + QLatin1Char(')'); }
 
 namespace FileTypes1 {
 
 void Initialize()
 {
-    g_config = {QStringLiteral("WQP640 Configuration File"), QStringLiteral("WQP640Config"),
-                QStringLiteral("ttxt"), QStringLiteral("WQPU")};
+    g_config = {QStringLiteral("WQP640 Configuration File"), QStringLiteral("WQP640Config"), QStringLiteral("ttxt"),
+                QStringLiteral("WQPU")};
     g_windowsConfig = {QStringLiteral("Windows WQP640 Config File"), QStringLiteral("WQP640Config"),
                        QStringLiteral("????"), QStringLiteral("WQPU")};
     g_ready = true;
@@ -47,4 +44,4 @@ QString AllFilter()
     return WQP640Config().filter() + QStringLiteral(";;") + WindowsWQP640Config().filter();
 }
 
-} // namespace FileTypes1
+}   // namespace FileTypes1

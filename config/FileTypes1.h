@@ -20,4 +20,4 @@ const FileType& WindowsWQP640Config();
 QString All();
 // Dialog filter text accepting both types.
 QString AllFilter();
-} // namespace FileTypes1
+}   // namespace FileTypes1

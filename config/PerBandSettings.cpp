@@ -1,9 +1,9 @@
 #include "config/PerBandSettings.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/SerialEngine.h"
-#include "link/LinkServices.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -15,9 +15,9 @@
 namespace PerBand {
 
 namespace {
-constexpr int kMinThreshold = 100;    // hundredths
+constexpr int kMinThreshold = 100;   // hundredths
 constexpr int kMaxThreshold = 10000;
-constexpr int kMaxPower = 1500;       // W
+constexpr int kMaxPower = 1500;   // W
 
 // "160, 80, 40 m", or "all bands".
 QString bandList(const std::array<bool, BandCount>& bands)
@@ -31,7 +31,7 @@ QString bandList(const std::array<bool, BandCount>& bands)
         return QStringLiteral("all bands");
     return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
-} // namespace
+}   // namespace
 
 std::optional<int> thresholdHundredths(QStringView text)
 {
@@ -97,15 +97,15 @@ QString ValueMask::describe() const
     return parts.join(QStringLiteral("; "));
 }
 
-} // namespace PerBand
+}   // namespace PerBand
 
 using namespace PerBand;
 
 namespace {
 
-constexpr int kSends = 6;          // sends of one command before giving up
-constexpr qint64 kLooks = 501;     // a send looks this often for its reply ...
-constexpr int kLookMs = 10;        // ... this far apart, the first time after the command
+constexpr int kSends = 6;                // sends of one command before giving up
+constexpr qint64 kLooks = 501;           // a send looks this often for its reply ...
+constexpr int kLookMs = 10;              // ... this far apart, the first time after the command
 constexpr quint8 kUnknownValue = 0xFF;   // the baseline of a value that could not be read
 constexpr int kHighestFlag = 1;          // an on/off setting is the digit 0 or 1
 
@@ -142,7 +142,7 @@ QByteArray thresholdText(int hundredths)
 
 QByteArray letterOf(int kind) { return QByteArray(1, "ABK"[std::clamp(kind, 1, 3) - 1]); }
 
-} // namespace
+}   // namespace
 
 // One command with its echo: `accept` gets the value after the echo and says whether it is
 // the answer wanted (a query stores it then).
@@ -157,7 +157,9 @@ PerBandSettings::~PerBandSettings() = default;
 
 std::array<QString, SelectorSize>& PerBandSettings::thresholds(int kind)
 {
-    return kind == Autotune ? m_AutoTuneVswrThreshold : kind == Bypass ? m_BypassVswrThreshold : m_AmplifierKeyVswrThreshold;
+    return kind == Autotune ? m_AutoTuneVswrThreshold
+           : kind == Bypass ? m_BypassVswrThreshold
+                            : m_AmplifierKeyVswrThreshold;
 }
 
 const std::array<QString, SelectorSize>& PerBandSettings::thresholds(int kind) const
@@ -168,7 +170,8 @@ const std::array<QString, SelectorSize>& PerBandSettings::thresholds(int kind) c
 std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kind)
 {
     return kind == Autotune ? m_OrigAutoTuneVswrThreshold
-                            : kind == Bypass ? m_OrigBypassVswrThreshold : m_OrigAmplifierKeyVswrThreshold;
+           : kind == Bypass ? m_OrigBypassVswrThreshold
+                            : m_OrigAmplifierKeyVswrThreshold;
 }
 
 const std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kind) const
@@ -232,64 +235,64 @@ bool PerBandSettings::QueryAntennaEnable(quint8 band, quint8 antenna)
     const QByteArray echo = "AE" + twoDigits(band) + digit(antenna);
     const int index = band * 4 + antenna;
     return run({";;;" + echo + ';', echo, [&](const QByteArray& v) {
-        const auto flag = digitValue(v, kHighestFlag);
-        if (flag) {
-            m_rgbPendingAntennaEnable[std::size_t(index)] = *flag;
-            m_unread.enable[std::size_t(index)] = false;
-        }
-        return flag.has_value();
-    }});
+                    const auto flag = digitValue(v, kHighestFlag);
+                    if (flag) {
+                        m_rgbPendingAntennaEnable[std::size_t(index)] = *flag;
+                        m_unread.enable[std::size_t(index)] = false;
+                    }
+                    return flag.has_value();
+                }});
 }
 
 bool PerBandSettings::QueryPreferred(quint8 band)
 {
     const QByteArray echo = "AP" + twoDigits(band);
     return run({echo + ';', echo, [&](const QByteArray& v) {
-        const auto preferred = digitValue(v, AntennaCount);
-        if (preferred) {
-            m_antennaPreferred[band] = *preferred;
-            m_unread.preferred[band] = false;
-        }
-        return preferred.has_value();
-    }});
+                    const auto preferred = digitValue(v, AntennaCount);
+                    if (preferred) {
+                        m_antennaPreferred[band] = *preferred;
+                        m_unread.preferred[band] = false;
+                    }
+                    return preferred.has_value();
+                }});
 }
 
 bool PerBandSettings::QueryVSWRThresholds(quint8 band, quint8 kind)
 {
     const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
     return run({echo + ';', echo, [&](const QByteArray& v) {
-        if (!thresholdHundredths(QString::fromLatin1(v)))
-            return false;
-        // Kept as the tuner sent it, its leading blank included.
-        thresholds(kind)[band] = QString::fromLatin1(v);
-        m_unread.threshold[std::size_t(kind - 1)][band] = false;
-        return true;
-    }});
+                    if (!thresholdHundredths(QString::fromLatin1(v)))
+                        return false;
+                    // Kept as the tuner sent it, its leading blank included.
+                    thresholds(kind)[band] = QString::fromLatin1(v);
+                    m_unread.threshold[std::size_t(kind - 1)][band] = false;
+                    return true;
+                }});
 }
 
 bool PerBandSettings::QueryAutoFineTune(quint8 band)
 {
     const QByteArray echo = "AFT" + twoDigits(band);
     return run({echo + ';', echo, [&](const QByteArray& v) {
-        const auto flag = digitValue(v, kHighestFlag);
-        if (flag) {
-            m_currentAutoFineTuneBand[band] = *flag;
-            m_unread.autoFineTune[band] = false;
-        }
-        return flag.has_value();
-    }});
+                    const auto flag = digitValue(v, kHighestFlag);
+                    if (flag) {
+                        m_currentAutoFineTuneBand[band] = *flag;
+                        m_unread.autoFineTune[band] = false;
+                    }
+                    return flag.has_value();
+                }});
 }
 
 bool PerBandSettings::QueryAKIP()
 {
     return run({"AKIP;", "AKIP", [&](const QByteArray& v) {
-        const auto watts = powerWatts(QString::fromLatin1(v.trimmed()));
-        if (watts) {
-            m_currentAKIP = QString::number(*watts);
-            m_unread.akip = false;
-        }
-        return watts.has_value();
-    }});
+                    const auto watts = powerWatts(QString::fromLatin1(v.trimmed()));
+                    if (watts) {
+                        m_currentAKIP = QString::number(*watts);
+                        m_unread.akip = false;
+                    }
+                    return watts.has_value();
+                }});
 }
 
 namespace {
@@ -305,7 +308,7 @@ auto optionQuery(quint8& current, bool& unread)
         return flag.has_value();
     };
 }
-} // namespace
+}   // namespace
 
 bool PerBandSettings::QueryMTA() { return run({"MTA;", "MTA", optionQuery(m_currentMTA, m_unread.mta)}); }
 bool PerBandSettings::QueryMTM() { return run({"MTM;", "MTM", optionQuery(m_currentMTM, m_unread.mtm)}); }
@@ -324,7 +327,7 @@ auto readsBack(int expected, int high)
     };
 }
 auto readsBackFlag(int expected) { return readsBack(expected, kHighestFlag); }
-} // namespace
+}   // namespace
 
 bool PerBandSettings::WriteAntennaEnable(quint8 band, quint8 antenna, quint8 value)
 {
@@ -353,11 +356,11 @@ bool PerBandSettings::WriteVSWRThresholds(quint8 band, quint8 kind)
         return false;
     const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
     return run({";;;" + echo + thresholdText(*wanted) + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
-        if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
-            return false;
-        thresholds(kind)[band] = QString::fromLatin1(v);
-        return true;
-    }});
+                    if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
+                        return false;
+                    thresholds(kind)[band] = QString::fromLatin1(v);
+                    return true;
+                }});
 }
 
 bool PerBandSettings::WriteAKIP()
@@ -365,9 +368,8 @@ bool PerBandSettings::WriteAKIP()
     const std::optional<int> watts = powerWatts(m_currentAKIP);
     if (!watts)
         return false;
-    return run({"AKIP " + QByteArray::number(*watts) + ";AKIP;", "AKIP", [watts](const QByteArray& v) {
-        return powerWatts(QString::fromLatin1(v.trimmed())) == watts;
-    }});
+    return run({"AKIP " + QByteArray::number(*watts) + ";AKIP;", "AKIP",
+                [watts](const QByteArray& v) { return powerWatts(QString::fromLatin1(v.trimmed())) == watts; }});
 }
 
 namespace {
@@ -375,7 +377,7 @@ QByteArray optionWrite(const char* mnemonic, quint8 value)
 {
     return QByteArray(mnemonic) + QByteArray::number(value) + ';' + mnemonic + ';';
 }
-} // namespace
+}   // namespace
 
 bool PerBandSettings::WriteMTA() { return run({optionWrite("MTA", m_currentMTA), "MTA", readsBackFlag(m_currentMTA)}); }
 bool PerBandSettings::WriteMTM() { return run({optionWrite("MTM", m_currentMTM), "MTM", readsBackFlag(m_currentMTM)}); }
@@ -400,19 +402,22 @@ ValueMask PerBandSettings::pendingChanges() const
     m.psi = Globals::SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
     if (Globals::SupportsAutoFineTune()) {
         for (int b = 0; b < BandCount; ++b)
-            m.autoFineTune[std::size_t(b)] = m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
+            m.autoFineTune[std::size_t(b)] =
+                m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
     }
     m.akip = !sameText(m_currentAKIP, m_origAKIP);
     // A value not read and not edited since is no change.
     for (int i = 0; i < EnableCount; ++i)
-        m.enable[std::size_t(i)] = !m_unread.enable[std::size_t(i)]
-                                   && m_rgbPendingAntennaEnable[std::size_t(i)] != m_OrigRgbPendingAntennaEnable[std::size_t(i)];
+        m.enable[std::size_t(i)] =
+            !m_unread.enable[std::size_t(i)]
+            && m_rgbPendingAntennaEnable[std::size_t(i)] != m_OrigRgbPendingAntennaEnable[std::size_t(i)];
     // Entry 11 ("All") of the per-band arrays is never edited.
     for (int b = 0; b < BandCount; ++b) {
         m.preferred[std::size_t(b)] = !m_unread.preferred[std::size_t(b)]
                                       && m_antennaPreferred[std::size_t(b)] != m_origAntennaPreferred[std::size_t(b)];
         for (int kind = 1; kind <= ThresholdKinds; ++kind)
-            m.threshold[std::size_t(kind - 1)][std::size_t(b)] = !sameTrimmed(thresholds(kind)[std::size_t(b)], origThresholds(kind)[std::size_t(b)]);
+            m.threshold[std::size_t(kind - 1)][std::size_t(b)] =
+                !sameTrimmed(thresholds(kind)[std::size_t(b)], origThresholds(kind)[std::size_t(b)]);
     }
     return m;
 }

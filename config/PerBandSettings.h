@@ -16,10 +16,10 @@
 
 namespace PerBand {
 
-constexpr int BandCount = 11;     // 160 m (0) to 6 m (10)
-constexpr int AllBands = 11;      // the "All" button of the two band selectors
-constexpr int SelectorSize = 12;  // bands and "All"
-constexpr int EnableCount = 44;   // band * 4 + antenna (1 to 3)
+constexpr int BandCount = 11;      // 160 m (0) to 6 m (10)
+constexpr int AllBands = 11;       // the "All" button of the two band selectors
+constexpr int SelectorSize = 12;   // bands and "All"
+constexpr int EnableCount = 44;    // band * 4 + antenna (1 to 3)
 constexpr int AntennaCount = 3;
 
 // The threshold kinds as the commands number them.
@@ -59,7 +59,7 @@ struct ValueMask {
     QString describe() const;
 };
 
-} // namespace PerBand
+}   // namespace PerBand
 
 class PerBandSettings {
 public:
@@ -147,7 +147,7 @@ protected:
     // closed). Nothing else is sent then.
     virtual bool abandoned() const { return false; }
     // Called when the power limit's baseline changed by a write.
-    virtual void powerLimitApplied() {}
+    virtual void powerLimitApplied() { }
 
 private:
     struct Operation;

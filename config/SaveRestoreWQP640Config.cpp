@@ -1,12 +1,12 @@
 #include "config/SaveRestoreWQP640Config.h"
 
+#include "config/FileTypes1.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
-#include "config/FileTypes1.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -152,7 +152,7 @@ void fillBankTable(bool withNames)
     s_iRangeCount = 4;
 }
 
-} // namespace
+}   // namespace
 
 // ===================== EEPROM access commands and memory map =====================
 
@@ -362,8 +362,8 @@ bool SaveEEPROMData()
             m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
             return fail(QStringLiteral("*Unable to read EEPROM address ") + AddressText(high, low));
         }
-        const QByteArray line = "MEM3 " + hexByte(high) + hexByte(low) + ' ' + hexByte(count) + ' '
-                                + reply.mid(9, 2 * qsizetype(count));
+        const QByteArray line =
+            "MEM3 " + hexByte(high) + hexByte(low) + ' ' + hexByte(count) + ' ' + reply.mid(9, 2 * qsizetype(count));
         if (!WriteLine(line))
             return writeError();
         done += 64;
@@ -395,7 +395,8 @@ QString withConfigEnding(const QString& chosen)
     if (QFileInfo::exists(path)) {
         Platform::MessageRequest question;
         question.kind = Platform::MessageRequest::Caution;
-        question.message = QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\" already exists. Do you want to replace it?");
+        question.message = QStringLiteral("\"") + QFileInfo(path).fileName()
+                           + QStringLiteral("\" already exists. Do you want to replace it?");
         question.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
         if (Platform::showMessage(question) != 0)
             return QString();
@@ -403,7 +404,7 @@ QString withConfigEnding(const QString& chosen)
     return path;
 }
 
-} // namespace
+}   // namespace
 
 bool Save()
 {
@@ -434,7 +435,8 @@ bool Save()
     } else {
         PointerScope<QSaveFile> stream(filestream, &file);
         Globals::SetStatusText(QStringLiteral("Saving WQP640 Configuration"));
-        openProgressWindow(QStringLiteral("Saving WQP640 Configuration"), QStringLiteral("Saving WQP640 Configuration"));
+        openProgressWindow(QStringLiteral("Saving WQP640 Configuration"),
+                           QStringLiteral("Saving WQP640 Configuration"));
         result = SaveCreationTime() && SaveWQP640UtilVersionInfo() && SaveFirmwareRevisionInfo()
                  && SaveWQP640SerialNumber() && SaveEEPROMData();
         if (result && !file.commit()) {
@@ -755,7 +757,8 @@ bool Restore()
     const QFileInfo info(path);
     Globals::m_ConfigFolderPath = info.absolutePath();
     if (!HasConfigEnding(info.fileName())) {
-        Platform::MsgBox(QStringLiteral("This is not a valid WQP640Config file!") + kEol + QStringLiteral("Restore canceled."));
+        Platform::MsgBox(QStringLiteral("This is not a valid WQP640Config file!") + kEol
+                         + QStringLiteral("Restore canceled."));
         return false;
     }
 
@@ -770,7 +773,8 @@ bool Restore()
         }
         if (opened && content.size() > kMaxFileSize) {
             Platform::MsgBox(QStringLiteral("The configuration file is too large.") + kEol + kEol
-                             + QStringLiteral("Cannot restore WQP640 from a file larger than %1 MB.").arg(kMaxFileSize / (1024 * 1024)));
+                             + QStringLiteral("Cannot restore WQP640 from a file larger than %1 MB.")
+                                   .arg(kMaxFileSize / (1024 * 1024)));
             content.clear();
             opened = false;
         }
@@ -792,8 +796,8 @@ bool Restore()
             told = true;
         }
         if (result && !m_fCrcVerified) {
-            Platform::MsgBox(QStringLiteral("The configuration file has been modified since it was written.") + kEol + kEol
-                             + QStringLiteral("Cannot restore WQP640 from a modified configuration file."));
+            Platform::MsgBox(QStringLiteral("The configuration file has been modified since it was written.") + kEol
+                             + kEol + QStringLiteral("Cannot restore WQP640 from a modified configuration file."));
             result = false;
             told = true;
         }
@@ -818,8 +822,9 @@ bool Restore()
     m_bytearray2.clear();   // a refused verify pass leaves its image behind
     LinkServices::Write(QByteArrayLiteral("PS1;"));
     progress().close();
-    Globals::SetStatusText(result ? QStringLiteral("Configuration was restored") : QStringLiteral("Configuration was not restored"));
+    Globals::SetStatusText(result ? QStringLiteral("Configuration was restored")
+                                  : QStringLiteral("Configuration was not restored"));
     return result;
 }
 
-} // namespace SaveRestoreWQP640Config
+}   // namespace SaveRestoreWQP640Config

@@ -41,19 +41,19 @@ struct MEMORYRANGE {
 };
 
 // Working state of the save and the restore.
-extern QSaveFile* filestream;     // the file the save is writing (committed only on success)
-extern QBuffer* FileInstream;     // the restore's file content, read once, during a pass
+extern QSaveFile* filestream;   // the file the save is writing (committed only on success)
+extern QBuffer* FileInstream;   // the restore's file content, read once, during a pass
 extern std::array<MEMORYRANGE, 8> s_range;
 extern qint64 s_iRangeCount;
-extern QString m_ErrorText;       // the reason set by the running save step
-extern QByteArray strLine;        // the restore's current line, without CR and LF
-extern bool m_fCrcVerified;       // the last CRC line matched and no memory line followed it
-extern bool m_fCrcLineFound;      // a well-formed CRC line was read in this pass
-extern bool m_fMemLineDamaged;    // a memory line of this pass broke a field or a bound
-extern qint64 m_memLineType;      // 2 for a "MEM2 " line, 3 for a "MEM3 " line
-extern quint8 m_bytearray[4][256];        // bank image
-extern std::array<quint16, 4> m_maxOffset;  // bank bytes counted per bank in this pass
-extern QByteArray m_bytearray2;   // linear image: 65536 bytes during a restore, else empty
+extern QString m_ErrorText;                  // the reason set by the running save step
+extern QByteArray strLine;                   // the restore's current line, without CR and LF
+extern bool m_fCrcVerified;                  // the last CRC line matched and no memory line followed it
+extern bool m_fCrcLineFound;                 // a well-formed CRC line was read in this pass
+extern bool m_fMemLineDamaged;               // a memory line of this pass broke a field or a bound
+extern qint64 m_memLineType;                 // 2 for a "MEM2 " line, 3 for a "MEM3 " line
+extern quint8 m_bytearray[4][256];           // bank image
+extern std::array<quint16, 4> m_maxOffset;   // bank bytes counted per bank in this pass
+extern QByteArray m_bytearray2;              // linear image: 65536 bytes during a restore, else empty
 
 // ---- EEPROM access commands and memory map ----
 
@@ -115,4 +115,4 @@ void ResetMcu();
 // Re-sends that one save (reads) or one restore (writes) allows in all.
 constexpr int kResendBudget = 5;
 
-} // namespace SaveRestoreWQP640Config
+}   // namespace SaveRestoreWQP640Config

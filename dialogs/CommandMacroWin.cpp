@@ -2,9 +2,9 @@
 #include "link/CommandMacros.h"
 #include "link/Window1Api.h"
 #include "platformui/ControlEvents.h"
+#include "platformui/ControlRows.h"
 #include "shell/MenuBar1.h"
 #include "windows/TextEditing.h"
-#include "platformui/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ const ControlRow kControls1[] = {
 // break (CR LF, CR or LF) by `replacement`.
 class LineEndFilter : public QValidator {
 public:
-    LineEndFilter(QString replacement, QObject* parent) : QValidator(parent), m_replacement(std::move(replacement)) {}
+    LineEndFilter(QString replacement, QObject* parent) : QValidator(parent), m_replacement(std::move(replacement)) { }
     State validate(QString& input, int& pos) const override
     {
         const QString before = input.left(pos);
@@ -127,18 +127,15 @@ bool clipboardHoldsText()
     return data && data->hasText();
 }
 
-} // namespace
+}   // namespace
 
 // The control of a row that has a class of its own, or nullptr for the row's usual kind.
 static QWidget* makeControl(const ControlRow& row, QWidget* parent)
 {
     switch (row.id) {
-    case Id::MacroField:
-        return new ::MacroField(row.index, parent);
-    case Id::MacroCommand:
-        return new ::MacroCommand(row.index, parent);
-    default:
-        return nullptr;
+    case Id::MacroField: return new ::MacroField(row.index, parent);
+    case Id::MacroCommand: return new ::MacroCommand(row.index, parent);
+    default: return nullptr;
     }
 }
 
@@ -305,20 +302,11 @@ bool CommandMacroWin::MacroCommand_MouseDown(QLineEdit* field, int x, int y)
         copySelection(field);
         field->insert(QString());
         break;
-    case TextEditing::Choice::Copy:
-        copySelection(field);
-        break;
-    case TextEditing::Choice::Paste:
-        pasteClipboard(field);
-        break;
-    case TextEditing::Choice::Delete:
-        field->insert(QString());
-        break;
-    case TextEditing::Choice::SelectAll:
-        field->selectAll();
-        break;
-    case TextEditing::Choice::None:
-        break;
+    case TextEditing::Choice::Copy: copySelection(field); break;
+    case TextEditing::Choice::Paste: pasteClipboard(field); break;
+    case TextEditing::Choice::Delete: field->insert(QString()); break;
+    case TextEditing::Choice::SelectAll: field->selectAll(); break;
+    case TextEditing::Choice::None: break;
     }
     return true;
 }
@@ -336,7 +324,10 @@ QAction* CommandMacroWin::HelpAboutWQP640Util() const { return menuItem(QStringL
 QAction* CommandMacroWin::HelpReleaseNotes() const { return menuItem(QStringLiteral("HelpReleaseNotes")); }
 QAction* CommandMacroWin::HelpWQP640UtilHelp() const { return menuItem(QStringLiteral("HelpWQP640UtilHelp")); }
 QMenu* CommandMacroWin::WindowMenu() const { return menuByName(QStringLiteral("WindowMenu")); }
-QAction* CommandMacroWin::WindowSetToDefaultPosition() const { return menuItem(QStringLiteral("WindowSetToDefaultPosition")); }
+QAction* CommandMacroWin::WindowSetToDefaultPosition() const
+{
+    return menuItem(QStringLiteral("WindowSetToDefaultPosition"));
+}
 QAction* CommandMacroWin::UntitledItem1() const { return menuItem(QStringLiteral("UntitledItem1")); }
 QAction* CommandMacroWin::WindowZoom() const { return menuItem(QStringLiteral("WindowZoom")); }
 QAction* CommandMacroWin::WindowMinimize() const { return menuItem(QStringLiteral("WindowMinimize")); }

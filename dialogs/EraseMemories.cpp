@@ -1,19 +1,18 @@
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
-#include "link/RadioState.h"
 #include "link/LinkServices.h"
+#include "link/RadioState.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
-#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/WindowPlacement.h"
 
 #include <QGroupBox>
-#include <QScopeGuard>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace {
 
@@ -56,9 +55,9 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-constexpr int kBands = 11;          // band indices 0 (160 m) to 10 (6 m)
-constexpr int kSends = 6;           // sends of one line before the erase counts as failed
-constexpr int kLookPauseMs = 10;    // between two looks at the input
+constexpr int kBands = 11;         // band indices 0 (160 m) to 10 (6 m)
+constexpr int kSends = 6;          // sends of one line before the erase counts as failed
+constexpr int kLookPauseMs = 10;   // between two looks at the input
 
 // True when the input holds the answer to the version query that ends the line: "RV" (in
 // either case, as every echo) and a ";" after it. The answers to the erase commands come
@@ -70,8 +69,8 @@ bool holdsVersionAnswer(const QByteArray& input)
 }
 
 struct SendResult {
-    QByteArray reply;      // what the tuner answered (complete answers only), or empty
-    bool answered = false; // the version query was answered
+    QByteArray reply;        // what the tuner answered (complete answers only), or empty
+    bool answered = false;   // the version query was answered
 };
 
 // One send of the whole line: discards pending input, writes the line and waits for the answer
@@ -112,7 +111,7 @@ QString bandText(qint64 band)
     return name.isEmpty() ? QStringLiteral("all bands") : name;
 }
 
-} // namespace
+}   // namespace
 
 EraseMemories* EraseMemories::openNew(EraseMemories* dialog)
 {
@@ -145,13 +144,14 @@ void EraseMemories::Layout()
     setWindowTitle(QStringLiteral("Erase Antenna Tuner Memories"));
     setFixedSize(kDesignedWidth, kDesignedHeight);
     setModal(true);
-    m_controls = std::make_unique<ControlBuilder>(this, QSize(kDesignedWidth, kDesignedHeight), [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        if (row.id == Id::MemoriesBandButton)
-            return new ::MemoriesBandButton(row.index, parent);
-        if (row.id == Id::AntennaButton)
-            return new ::AntennaButton(row.index, parent);
-        return nullptr;
-    });
+    m_controls = std::make_unique<ControlBuilder>(this, QSize(kDesignedWidth, kDesignedHeight),
+                                                  [](const ControlRow& row, QWidget* parent) -> QWidget* {
+                                                      if (row.id == Id::MemoriesBandButton)
+                                                          return new ::MemoriesBandButton(row.index, parent);
+                                                      if (row.id == Id::AntennaButton)
+                                                          return new ::AntennaButton(row.index, parent);
+                                                      return nullptr;
+                                                  });
 }
 
 void EraseMemories::CreateControls()
@@ -195,7 +195,7 @@ void EraseMemories::Event_Open()
     MemoriesBandButton(AllBands)->setChecked(true);
 }
 
-void EraseMemories::Event_Activate() {}
+void EraseMemories::Event_Activate() { }
 
 void EraseMemories::MemoriesBandButton_Action(::MemoriesBandButton* button) { m_currentMemoriesBand = button->index(); }
 
@@ -205,7 +205,8 @@ void EraseMemories::AntennaButton_Action(::AntennaButton* button)
 {
     const int antenna = button->index() + 1;
     const qint64 band = m_currentMemoriesBand;
-    ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna), [this, band, antenna] { erase(band, antenna); });
+    ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna),
+                                  [this, band, antenna] { erase(band, antenna); });
 }
 
 void EraseMemories::erase(qint64 band, int antenna)
@@ -237,7 +238,9 @@ void EraseMemories::reject() { CloseButton()->click(); }
 QByteArray EraseMemories::EraseLine(qint64 band, int antenna)
 {
     const QByteArray a = QByteArray::number(antenna);
-    const auto eraseCommand = [&a](int b) { return QByteArrayLiteral("EM") + QByteArray::number(b).rightJustified(2, '0') + a; };
+    const auto eraseCommand = [&a](int b) {
+        return QByteArrayLiteral("EM") + QByteArray::number(b).rightJustified(2, '0') + a;
+    };
     QByteArray line;
     if (band == AllBands) {
         line = eraseCommand(0);

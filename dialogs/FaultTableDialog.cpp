@@ -1,13 +1,12 @@
 #include "dialogs/FaultTableDialog.h"
-#include "config/SaveRestoreWQP640Config.h"
 #include "config/FaultRecords.h"
+#include "config/SaveRestoreWQP640Config.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
-#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platformui/ControlLayout.h"
+#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/WindowPlacement.h"
@@ -63,7 +62,7 @@ constexpr int kMaxResends = 5;
 // chooses the text colour, the list's style draws the text.
 class CellPainter : public QStyledItemDelegate {
 public:
-    explicit CellPainter(FaultTableDialog* dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) {}
+    explicit CellPainter(FaultTableDialog* dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) { }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -85,9 +84,12 @@ private:
 };
 
 // Data byte i of a read reply, valued as the reply check values it.
-quint8 replyByte(const QByteArray& reply, int i) { return quint8(LinkText::hexValue(QByteArrayView(reply).sliced(9 + 2 * i, 2))); }
+quint8 replyByte(const QByteArray& reply, int i)
+{
+    return quint8(LinkText::hexValue(QByteArrayView(reply).sliced(9 + 2 * i, 2)));
+}
 
-} // namespace
+}   // namespace
 
 FaultTableDialog* FaultTableDialog::openNew(FaultTableDialog* window)
 {
@@ -115,9 +117,10 @@ void FaultTableDialog::Layout()
     resize(kDesignedWidth, kDesignedHeight);
     setMinimumSize(kMinimumSize, kMinimumSize);
     setMaximumSize(kMaximumSize, kMaximumSize);
-    m_controls = std::make_unique<ControlBuilder>(this, QSize(kDesignedWidth, kDesignedHeight), [](const ControlRow& row, QWidget* parent) -> QWidget* {
-        return row.id == Id::ProgressWheel1 ? new ::ProgressWheel(parent) : nullptr;
-    });
+    m_controls = std::make_unique<ControlBuilder>(
+        this, QSize(kDesignedWidth, kDesignedHeight), [](const ControlRow& row, QWidget* parent) -> QWidget* {
+            return row.id == Id::ProgressWheel1 ? new ::ProgressWheel(parent) : nullptr;
+        });
 }
 
 void FaultTableDialog::CreateControls()
@@ -168,7 +171,8 @@ void FaultTableDialog::Event_Open()
         ProgressWheel1()->hide();
 }
 
-bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second)
+bool FaultTableDialog::readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first,
+                                 unsigned second)
 {
     for (;;) {
         if (m_closed)
@@ -194,7 +198,8 @@ bool FaultTableDialog::GetLastUsedIndex()
 {
     const QByteArray command = SaveRestoreWQP640Config::FormatERCommand("ERP", kIndexBank, kIndexOffset, kIndexBytes);
     QByteArray reply;
-    if (!readBlock(command, reply, QStringLiteral("Error reading fault table index EEPROM Data."), kIndexBank, kIndexOffset))
+    if (!readBlock(command, reply, QStringLiteral("Error reading fault table index EEPROM Data."), kIndexBank,
+                   kIndexOffset))
         return false;
     m_FaultTableIndex = replyByte(reply, 0);
     return true;

@@ -59,7 +59,8 @@ private:
     void CreateControls0();
     // Sends an EEPROM read until its reply is good or the opening's budget is spent; on the
     // last failure leaves errorText in the configuration module and shows the address.
-    bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first, unsigned second);
+    bool readBlock(const QByteArray& command, QByteArray& reply, const QString& errorText, unsigned first,
+                   unsigned second);
 
     std::unique_ptr<ControlBuilder> m_controls;
     QColor m_cellTextColour = Qt::black;

@@ -21,7 +21,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 QWidget* makePerBandControl(const ControlRow& row, QWidget* parent)
 {
@@ -37,17 +37,11 @@ QWidget* makePerBandControl(const ControlRow& row, QWidget* parent)
         panel->tabBar()->setStyle(style);
         return panel;
     }
-    case PerBandLayout::AntennaBandButton:
-        return new AntennaBandButton(row.index, parent);
-    case PerBandLayout::ThresholdsBandButton:
-        return new ThresholdsBandButton(row.index, parent);
-    case PerBandLayout::AntEnabled:
-        return new AntEnabled(row.index, parent);
-    case PerBandLayout::AntPreferred:
-        return new AntPreferred(row.index, parent);
-    case PerBandLayout::AutoFineBand:
-        return row.index >= 0 ? new AutoFineBand(row.index, parent) : nullptr;
-    default:
-        return nullptr;
+    case PerBandLayout::AntennaBandButton: return new AntennaBandButton(row.index, parent);
+    case PerBandLayout::ThresholdsBandButton: return new ThresholdsBandButton(row.index, parent);
+    case PerBandLayout::AntEnabled: return new AntEnabled(row.index, parent);
+    case PerBandLayout::AntPreferred: return new AntPreferred(row.index, parent);
+    case PerBandLayout::AutoFineBand: return row.index >= 0 ? new AutoFineBand(row.index, parent) : nullptr;
+    default: return nullptr;
     }
 }

@@ -6,10 +6,9 @@
 #include "help/RavIdidGlobals.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
-#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platformui/ControlLayout.h"
+#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "platformui/TabPanel.h"
 #include "windows/WindowPlacement.h"
@@ -33,7 +32,7 @@ constexpr int kPlacementDrop = 50;   // the window opens this far below the main
 
 Window1Api& mainWindow() { return Window1Api::current(); }
 
-} // namespace
+}   // namespace
 
 // Work that runs events inside the window (reading, writing, reporting). A window closed
 // meanwhile stays in memory, hidden, until the last such work has returned.
@@ -76,10 +75,7 @@ PerBandConfig::PerBandConfig()
     CreateControls();
 }
 
-PerBandConfig::~PerBandConfig()
-{
-    forgetOpen(this);
-}
+PerBandConfig::~PerBandConfig() { forgetOpen(this); }
 
 void PerBandConfig::Layout()
 {
@@ -100,9 +96,11 @@ void PerBandConfig::bindEvents()
 {
     for (int i = 0; i < SelectorSize; ++i) {
         ::AntennaBandButton* antennaBand = AntennaBandButton(i);
-        connect(antennaBand, &QRadioButton::clicked, this, [this, antennaBand] { AntennaBandButton_Action(antennaBand); });
+        connect(antennaBand, &QRadioButton::clicked, this,
+                [this, antennaBand] { AntennaBandButton_Action(antennaBand); });
         ::ThresholdsBandButton* thresholdBand = ThresholdsBandButton(i);
-        connect(thresholdBand, &QRadioButton::clicked, this, [this, thresholdBand] { ThresholdsBandButton_Action(thresholdBand); });
+        connect(thresholdBand, &QRadioButton::clicked, this,
+                [this, thresholdBand] { ThresholdsBandButton_Action(thresholdBand); });
     }
     for (int i = 0; i < AntennaCount; ++i) {
         ::AntEnabled* box = AntEnabled(i);
@@ -154,9 +152,15 @@ QGroupBox* PerBandConfig::GroupBox1() const { return m_controls.get<QGroupBox>(P
     return m_controls.get<::AntennaBandButton>(PerBandLayout::AntennaBandButton, index);
 }
 QGroupBox* PerBandConfig::GroupBox2() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox2); }
-::AntEnabled* PerBandConfig::AntEnabled(int index) const { return m_controls.get<::AntEnabled>(PerBandLayout::AntEnabled, index); }
+::AntEnabled* PerBandConfig::AntEnabled(int index) const
+{
+    return m_controls.get<::AntEnabled>(PerBandLayout::AntEnabled, index);
+}
 QGroupBox* PerBandConfig::GroupBox3() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox3); }
-::AntPreferred* PerBandConfig::AntPreferred(int index) const { return m_controls.get<::AntPreferred>(PerBandLayout::AntPreferred, index); }
+::AntPreferred* PerBandConfig::AntPreferred(int index) const
+{
+    return m_controls.get<::AntPreferred>(PerBandLayout::AntPreferred, index);
+}
 QGroupBox* PerBandConfig::GroupBox4() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox4); }
 ::ThresholdsBandButton* PerBandConfig::ThresholdsBandButton(int index) const
 {
@@ -173,7 +177,10 @@ QWidget* PerBandConfig::FocusCatcher() const { return m_controls.get<QWidget>(Pe
 QLabel* PerBandConfig::Label4() const { return m_controls.get<QLabel>(PerBandLayout::Label4); }
 QLineEdit* PerBandConfig::MaxPowerText() const { return m_controls.get<QLineEdit>(PerBandLayout::MaxPowerText); }
 QLabel* PerBandConfig::Label5() const { return m_controls.get<QLabel>(PerBandLayout::Label5); }
-QPushButton* PerBandConfig::OptimizeHBXButton() const { return m_controls.get<QPushButton>(PerBandLayout::OptimizeHBXButton); }
+QPushButton* PerBandConfig::OptimizeHBXButton() const
+{
+    return m_controls.get<QPushButton>(PerBandLayout::OptimizeHBXButton);
+}
 QPushButton* PerBandConfig::SaveButton() const { return m_controls.get<QPushButton>(PerBandLayout::SaveButton); }
 QPushButton* PerBandConfig::CancelButton() const { return m_controls.get<QPushButton>(PerBandLayout::CancelButton); }
 QPushButton* PerBandConfig::ApplyButton() const { return m_controls.get<QPushButton>(PerBandLayout::ApplyButton); }
@@ -240,7 +247,8 @@ void PerBandConfig::addOptionTabs()
 QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)
 {
     // Centred over the main window (cut toward zero), a little below its top.
-    return QPoint(int(mainBounds.left() - (double(width) - mainBounds.width()) / 2.0), mainBounds.top() + kPlacementDrop);
+    return QPoint(int(mainBounds.left() - (double(width) - mainBounds.width()) / 2.0),
+                  mainBounds.top() + kPlacementDrop);
 }
 
 // Over the main window, but never off the screen it is on (a main window at the screen's left
@@ -309,7 +317,8 @@ void PerBandConfig::startApplying(const QString& status, bool closeWhenDone)
 {
     commitFields();
     setBusy(true, status);
-    ExchangeLock::line().whenFree(this, QStringLiteral("apply"), [this, closeWhenDone] { applyAndThen(closeWhenDone); });
+    ExchangeLock::line().whenFree(this, QStringLiteral("apply"),
+                                  [this, closeWhenDone] { applyAndThen(closeWhenDone); });
 }
 
 void PerBandConfig::applyAndThen(bool closeWhenDone)

@@ -32,7 +32,7 @@ void showFlag(QCheckBox* box, quint8 value, bool unread)
     box->setEnabled(!unread);
 }
 
-} // namespace
+}   // namespace
 
 // ---- Display ----------------------------------------------------------------------------------
 
@@ -67,7 +67,8 @@ void PerBandConfig::updateControls()
     if (b < BandCount) {
         for (int antenna = 1; antenna <= AntennaCount; ++antenna) {
             const std::size_t i = std::size_t(b * 4 + antenna);
-            AntEnabled(antenna - 1)->setCheckState(m_rgbPendingAntennaEnable[i] == 1 && !m_unread.enable[i] ? Qt::Checked : Qt::Unchecked);
+            AntEnabled(antenna - 1)
+                ->setCheckState(m_rgbPendingAntennaEnable[i] == 1 && !m_unread.enable[i] ? Qt::Checked : Qt::Unchecked);
             AntEnabled(antenna - 1)->setEnabled(!m_unread.enable[i]);
         }
         preferredUnread = m_unread.preferred[std::size_t(b)];
@@ -91,7 +92,8 @@ void PerBandConfig::updateControls()
             const int on = enabledOn[std::size_t(antenna - 1)];
             const Qt::CheckState state = unknown[std::size_t(antenna - 1)] || (on > 0 && on < BandCount)
                                              ? Qt::PartiallyChecked
-                                             : on == BandCount ? Qt::Checked : Qt::Unchecked;
+                                         : on == BandCount ? Qt::Checked
+                                                           : Qt::Unchecked;
             AntEnabled(antenna - 1)->setCheckState(state);
             AntEnabled(antenna - 1)->setEnabled(true);
         }
@@ -109,8 +111,9 @@ void PerBandConfig::updateControls()
     // "VSWR Thresholds": one band's texts as stored; under "All" band 0's text when every band
     // holds the same number, otherwise nothing.
     const int t = m_currentThresholdBand;
-    for (const auto& [field, kind] : {std::pair(AmpKeyInterrupt(), int(PerBand::AmpKey)),
-                                      std::pair(Autotune(), int(PerBand::Autotune)), std::pair(Bypass(), int(PerBand::Bypass))}) {
+    for (const auto& [field, kind] :
+         {std::pair(AmpKeyInterrupt(), int(PerBand::AmpKey)), std::pair(Autotune(), int(PerBand::Autotune)),
+          std::pair(Bypass(), int(PerBand::Bypass))}) {
         const auto& texts = thresholds(kind);
         const auto& unread = m_unread.threshold[std::size_t(kind - 1)];
         if (t < BandCount) {
@@ -120,7 +123,8 @@ void PerBandConfig::updateControls()
         }
         bool same = true;
         for (int band = 0; band < BandCount; ++band)
-            same = same && !unread[std::size_t(band)] && numericValue(texts[std::size_t(band)]) == numericValue(texts[0]);
+            same =
+                same && !unread[std::size_t(band)] && numericValue(texts[std::size_t(band)]) == numericValue(texts[0]);
         field->setText(same ? texts[0] : QString());
         field->setEnabled(true);
     }
@@ -220,8 +224,8 @@ void PerBandConfig::commitField(QLineEdit* field)
     clearRefusal();
     if (!field->isModified())
         return;
-    const QString value =
-        field == MaxPowerText() ? PerBandFields::powerValue(field->text()) : PerBandFields::thresholdValue(field->text());
+    const QString value = field == MaxPowerText() ? PerBandFields::powerValue(field->text())
+                                                  : PerBandFields::thresholdValue(field->text());
     if (value != field->text())
         field->setText(value);
     field->setModified(false);

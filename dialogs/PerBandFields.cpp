@@ -13,10 +13,10 @@ constexpr double kThresholdHigh = 100;   // above it a threshold stands for "99.
 constexpr double kThresholdLow = 1;      // below it "1.00"
 const QString kThresholdHighText = QStringLiteral("99.99");
 const QString kThresholdLowText = QStringLiteral("1.00");
-constexpr double kPowerHigh = 1500;      // W; above it the power limit stands for "1500"
+constexpr double kPowerHigh = 1500;   // W; above it the power limit stands for "1500"
 const QString kPowerHighText = QStringLiteral("1500");
 const QString kPowerEmptyText = QStringLiteral("30");
-} // namespace
+}   // namespace
 
 QString thresholdValue(const QString& text)
 {
@@ -37,7 +37,7 @@ QString powerValue(const QString& text)
     return text;
 }
 
-} // namespace PerBandFields
+}   // namespace PerBandFields
 
 namespace {
 // A threshold: up to three digits and two decimals, blanks around it (as the tuner sends it).
@@ -49,8 +49,11 @@ const QRegularExpression& formOf(NumberFieldValidator::Kind kind)
     return kind == NumberFieldValidator::Threshold ? threshold : power;
 }
 
-bool hasDecimalSeparator(const QString& text) { return text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(',')); }
-} // namespace
+bool hasDecimalSeparator(const QString& text)
+{
+    return text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(','));
+}
+}   // namespace
 
 NumberFieldValidator::NumberFieldValidator(Kind kind, QLineEdit* field, Refused refused)
     : QValidator(field), m_kind(kind), m_field(field), m_refused(std::move(refused)), m_text(field->text())
@@ -69,7 +72,8 @@ QString NumberFieldValidator::refusal(const QString& input) const
 {
     static const QRegularExpression decimals(QStringLiteral("\\.[0-9]{3}"));
     if (m_kind == Threshold)
-        return decimals.match(input).hasMatch() ? QStringLiteral("Two decimals at most") : QStringLiteral("Digits and . only");
+        return decimals.match(input).hasMatch() ? QStringLiteral("Two decimals at most")
+                                                : QStringLiteral("Digits and . only");
     return hasDecimalSeparator(input) ? QStringLiteral("Whole watts only") : QStringLiteral("Digits only");
 }
 

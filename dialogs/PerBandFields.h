@@ -21,7 +21,7 @@ QString thresholdValue(const QString& text);
 // What a power text stands for: "1500" above 1500 W, "30" for an empty text, otherwise the text.
 QString powerValue(const QString& text);
 
-} // namespace PerBandFields
+}   // namespace PerBandFields
 
 // Takes a keystroke or a paste only when the field's text stays a number of the field's form; a
 // decimal comma becomes the point in a threshold. A refused edit is reported (the field stays as

@@ -141,7 +141,7 @@ const OptionTabDesign kOptionTabs[OptionTabCount] = {
     {kXcvrKey, "XCVR Key", QRect(10, 45, 400, 300)},
 };
 
-} // namespace
+}   // namespace
 
 std::span<const ControlRow> rows() { return std::span<const ControlRow>(kRows); }
 
@@ -151,4 +151,4 @@ QRect optionTabRect(OptionTab tab) { return kOptionTabs[int(tab)].rect; }
 
 const char* optionTabCaption(OptionTab tab) { return kOptionTabs[int(tab)].caption; }
 
-} // namespace PerBandLayout
+}   // namespace PerBandLayout

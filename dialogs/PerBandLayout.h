@@ -14,12 +14,39 @@ namespace PerBandLayout {
 
 // The window's and the option tabs' constants for their controls (members of an array share one).
 enum Control : int {
-    TabPanel1, GroupBox1, AntennaBandButton, GroupBox2, AntEnabled, GroupBox3, AntPreferred, GroupBox4,
-    ThresholdsBandButton, GroupBox6, Label1, AmpKeyInterrupt, Autotune, Label2, Bypass, Label3,
-    FocusCatcher, Label4, MaxPowerText, Label5, OptimizeHBXButton, SaveButton, CancelButton, ApplyButton,
-    HelpButton, StatusLabel,
+    TabPanel1,
+    GroupBox1,
+    AntennaBandButton,
+    GroupBox2,
+    AntEnabled,
+    GroupBox3,
+    AntPreferred,
+    GroupBox4,
+    ThresholdsBandButton,
+    GroupBox6,
+    Label1,
+    AmpKeyInterrupt,
+    Autotune,
+    Label2,
+    Bypass,
+    Label3,
+    FocusCatcher,
+    Label4,
+    MaxPowerText,
+    Label5,
+    OptimizeHBXButton,
+    SaveButton,
+    CancelButton,
+    ApplyButton,
+    HelpButton,
+    StatusLabel,
     // The option tabs' own
-    cbMAN, cbAUTO, AutoFineBand, cbPowerOn, cbSleepWhenIdle, cbXCVRKey,
+    cbMAN,
+    cbAUTO,
+    AutoFineBand,
+    cbPowerOn,
+    cbSleepWhenIdle,
+    cbXCVRKey,
 };
 
 using ControlRow = ::ControlRow;
@@ -44,4 +71,4 @@ inline constexpr QSize OptionTabSize{400, 300};
 // Every option tab after the first widens the window by this much.
 inline constexpr int OptionTabWidening = 80;
 
-} // namespace PerBandLayout
+}   // namespace PerBandLayout

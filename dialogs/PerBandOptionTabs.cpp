@@ -24,11 +24,15 @@ void optionClicked(const QCheckBox* box, quint8 PerBandSettings::*field, bool Pe
     dialog->ApplyButton()->setEnabled(dialog->isDirty());
 }
 
-void onClick(QCheckBox* box, std::function<void()> handler) { QObject::connect(box, &QCheckBox::clicked, box, std::move(handler)); }
+void onClick(QCheckBox* box, std::function<void()> handler)
+{
+    QObject::connect(box, &QCheckBox::clicked, box, std::move(handler));
+}
 
-} // namespace
+}   // namespace
 
-OptionTabBase::OptionTabBase(OptionTab tab, QWidget* parent) : QWidget(parent), m_controls(this, PerBandLayout::OptionTabSize, makePerBandControl)
+OptionTabBase::OptionTabBase(OptionTab tab, QWidget* parent)
+    : QWidget(parent), m_controls(this, PerBandLayout::OptionTabSize, makePerBandControl)
 {
     setObjectName(QString::fromLatin1(PerBandLayout::optionTabCaption(tab)));
     setFocusPolicy(Qt::NoFocus);
@@ -57,7 +61,10 @@ AutoFineTuneCC::AutoFineTuneCC(QWidget* parent) : OptionTabBase(OptionTab::AutoF
     }
 }
 QGroupBox* AutoFineTuneCC::GroupBox1() const { return m_controls.get<QGroupBox>(PerBandLayout::GroupBox1); }
-::AutoFineBand* AutoFineTuneCC::AutoFineBand(int index) const { return m_controls.get<::AutoFineBand>(PerBandLayout::AutoFineBand, index); }
+::AutoFineBand* AutoFineTuneCC::AutoFineBand(int index) const
+{
+    return m_controls.get<::AutoFineBand>(PerBandLayout::AutoFineBand, index);
+}
 
 void AutoFineTuneCC::AutoFineBand_Action(::AutoFineBand* box)
 {
@@ -75,7 +82,10 @@ InitialPowerCC::InitialPowerCC(QWidget* parent) : OptionTabBase(OptionTab::Initi
     onClick(cbPowerOn(), [this] { cbPowerOn_Action(); });
 }
 QCheckBox* InitialPowerCC::cbPowerOn() const { return m_controls.get<QCheckBox>(PerBandLayout::cbPowerOn); }
-void InitialPowerCC::cbPowerOn_Action() { optionClicked(cbPowerOn(), &PerBandSettings::m_currentPSI, &PerBand::ValueMask::psi); }
+void InitialPowerCC::cbPowerOn_Action()
+{
+    optionClicked(cbPowerOn(), &PerBandSettings::m_currentPSI, &PerBand::ValueMask::psi);
+}
 
 IdleSleepCC::IdleSleepCC(QWidget* parent) : OptionTabBase(OptionTab::IdleSleep, parent)
 {
@@ -92,4 +102,7 @@ XCVRKeyCC::XCVRKeyCC(QWidget* parent) : OptionTabBase(OptionTab::XcvrKey, parent
     onClick(cbXCVRKey(), [this] { cbXCVRKey_Action(); });
 }
 QCheckBox* XCVRKeyCC::cbXCVRKey() const { return m_controls.get<QCheckBox>(PerBandLayout::cbXCVRKey); }
-void XCVRKeyCC::cbXCVRKey_Action() { optionClicked(cbXCVRKey(), &PerBandSettings::m_currentXCVRKey, &PerBand::ValueMask::xk); }
+void XCVRKeyCC::cbXCVRKey_Action()
+{
+    optionClicked(cbXCVRKey(), &PerBandSettings::m_currentXCVRKey, &PerBand::ValueMask::xk);
+}

@@ -4,8 +4,8 @@
 // state and no reference to the window: its handlers fetch the window anew, store the clicked
 // box's state in the window's current value and leave the writing to "Apply" and "OK".
 
-#include "platformui/ControlRows.h"
 #include "dialogs/PerBandLayout.h"
+#include "platformui/ControlRows.h"
 
 #include <QWidget>
 

@@ -17,7 +17,7 @@ const QString kReleaseNotes = QStringLiteral("wqp640fwnotes.rtf");
 
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 
-} // namespace
+}   // namespace
 
 void DoMacDownload()
 {
@@ -26,7 +26,8 @@ void DoMacDownload()
         return;
     }
     if (!FTP::FTPChangeDir(kRemoteFolder)) {
-        Platform::MsgBox(QStringLiteral("Could not find ") + kRemoteFolder + QStringLiteral(" directory on Quorvane server"));
+        Platform::MsgBox(QStringLiteral("Could not find ") + kRemoteFolder
+                         + QStringLiteral(" directory on Quorvane server"));
         return;
     }
     const QString listing = FTP::FTPGetDirectory();
@@ -59,4 +60,4 @@ void DoMacDownload()
     window.CheckWQP640Versions();
 }
 
-} // namespace FirmwareRuns
+}   // namespace FirmwareRuns

@@ -41,11 +41,11 @@ class RunStatus : public FTPStatusClass {
 public:
     using FTPStatusClass::FTPStatusClass;
 
-    bool Done = false;      // the operation waited for succeeded
-    bool Failed = false;    // it failed
-    bool Closed = false;    // the session has been replaced: silent from now on
-    bool Quiet = false;     // a question the server may not answer: its failure is not logged
-    QString LastReply;      // the last reply line of the operation
+    bool Done = false;     // the operation waited for succeeded
+    bool Failed = false;   // it failed
+    bool Closed = false;   // the session has been replaced: silent from now on
+    bool Quiet = false;    // a question the server may not answer: its failure is not logged
+    QString LastReply;     // the last reply line of the operation
 
     void Successful_FTP(const QString& text) override
     {
@@ -191,7 +191,7 @@ void deleteRejected(const QString& path, const QString& name)
             + QLatin1Char('.'));
 }
 
-} // namespace
+}   // namespace
 
 // ---- Blocking calls ------------------------------------------------------------------------------
 
@@ -269,8 +269,8 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
     for (const QString& listed : names) {
         const QString name = listed.trimmed();
         if (IsFirmwareName(name, prefix, extension)) {
-            const double value =
-                LinkText::numericValue(name.mid(prefix.size(), name.size() - prefix.size() - extension.size()).toLatin1());
+            const double value = LinkText::numericValue(
+                name.mid(prefix.size(), name.size() - prefix.size() - extension.size()).toLatin1());
             if (value > bestValue) {
                 bestValue = value;
                 best = name;
@@ -293,7 +293,8 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
     }
     FTPSessionClass& session = currentSession();
     if (!s_staging) {
-        auto staging = std::make_unique<QTemporaryDir>(QDir(Globals::m_FolderPath).filePath(QStringLiteral(".incoming-XXXXXX")));
+        auto staging =
+            std::make_unique<QTemporaryDir>(QDir(Globals::m_FolderPath).filePath(QStringLiteral(".incoming-XXXXXX")));
         if (!staging->isValid()) {
             Globals::SetStatusText(QStringLiteral("Error writing local file: ") + best, true);
             return false;
@@ -352,4 +353,4 @@ bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64
     return arrived;
 }
 
-} // namespace FTP
+}   // namespace FTP

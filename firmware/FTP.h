@@ -63,4 +63,4 @@ bool FTPHexVerify();
 // check and is in place in the firmware folder.
 bool FTPGetNewHexVersion(const QStringList& names, const QString& prefix, qint64& count);
 
-} // namespace FTP
+}   // namespace FTP

@@ -15,4 +15,4 @@ void DoMacDownload();
 // again afterwards and the tuner identified once more.
 void SendAll();
 
-} // namespace FirmwareRuns
+}   // namespace FirmwareRuns

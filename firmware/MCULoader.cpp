@@ -125,7 +125,7 @@ QString elapsedMs(qint64 sinceUs)
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 QString firmwareFilePath(const QString& name) { return QDir(Globals::m_FolderPath).filePath(name); }
@@ -166,7 +166,7 @@ QByteArray awaitByte(SerialPort& port, int ms)
 
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-} // namespace
+}   // namespace
 
 // ---- Image reader ----------------------------------------------------------------------------
 
@@ -174,9 +174,10 @@ bool TooLarge(qint64 size) { return size > MaxFileSize; }
 
 QString TooLargeReason(const QString& name, qint64 size)
 {
-    return quoted(name) + QStringLiteral(" is %1 bytes, larger than a firmware file can be (%2 bytes at most)")
-                              .arg(size)
-                              .arg(MaxFileSize);
+    return quoted(name)
+           + QStringLiteral(" is %1 bytes, larger than a firmware file can be (%2 bytes at most)")
+                 .arg(size)
+                 .arg(MaxFileSize);
 }
 
 int ReadChar()
@@ -301,8 +302,7 @@ bool ReadLine()
             m_dwOffset = (std::uint32_t(m_abData[0]) * 256 + m_abData[1]) * (type == 0x02 ? 16u : 65536u);
             break;
         case 0x03:
-        case 0x05:
-            break;
+        case 0x05: break;
         default:
             log(QStringLiteral("Unrecognized intel hex record type"));
             m_fIsReadOK = false;
@@ -412,21 +412,13 @@ std::uint8_t FixupChecksum()
 bool ReconcileImage()
 {
     switch (FixupChecksum()) {
-    case 1:
-        log(QStringLiteral("The computed checksum reconciliation word is zero"));
-        return false;
-    case 2:
-        log(QStringLiteral("Input hex file is corrupt, check sum is not zero"));
-        return false;
-    default:
-        return true;
+    case 1: log(QStringLiteral("The computed checksum reconciliation word is zero")); return false;
+    case 2: log(QStringLiteral("Input hex file is corrupt, check sum is not zero")); return false;
+    default: return true;
     }
 }
 
-bool VerifyImage(const QString& path)
-{
-    return Verify(path) && BuildImage(path) && ReconcileImage();
-}
+bool VerifyImage(const QString& path) { return Verify(path) && BuildImage(path) && ReconcileImage(); }
 
 std::uint32_t GetHighestUsedAddress()
 {
@@ -649,7 +641,7 @@ bool reportedFailure()
     return commonExit(false);
 }
 
-} // namespace
+}   // namespace
 
 bool Load()
 {
@@ -739,7 +731,7 @@ bool Load()
     }
 
     const QString outcome = QStringLiteral("Loaded firmware version ") + available
-        + QStringLiteral("\nWQP640 responded with version ") + reported;
+                            + QStringLiteral("\nWQP640 responded with version ") + reported;
     log(outcome);
     progressLine(outcome);
     progress().show();
@@ -749,4 +741,4 @@ bool Load()
     return commonExit(true);
 }
 
-} // namespace MCULoader
+}   // namespace MCULoader

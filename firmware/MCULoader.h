@@ -25,17 +25,17 @@ namespace MCULoader {
 
 // The stream of the current pass (open only while a pass runs).
 extern std::unique_ptr<QFile> bs;
-extern bool m_fIsReadOK;       // the current pass has had no error
-extern bool m_fIsEndOfFile;    // the end record has been read
-extern std::uint8_t m_bCheckSum;   // byte sum of the current record so far
-extern std::uint8_t m_bcb;         // byte count of the current record
-extern std::array<std::uint8_t, 256> m_abData;   // data bytes of the current record, then its checksum
-extern std::uint32_t m_dwOffset;               // set by the extended address records
-extern std::uint32_t m_dwAddressLimitLow;      // image window: 0x800 once a build has started
-extern std::uint32_t m_dwAddressLimitHigh;     // first address above it; 0 keeps every record out
+extern bool m_fIsReadOK;                             // the current pass has had no error
+extern bool m_fIsEndOfFile;                          // the end record has been read
+extern std::uint8_t m_bCheckSum;                     // byte sum of the current record so far
+extern std::uint8_t m_bcb;                           // byte count of the current record
+extern std::array<std::uint8_t, 256> m_abData;       // data bytes of the current record, then its checksum
+extern std::uint32_t m_dwOffset;                     // set by the extended address records
+extern std::uint32_t m_dwAddressLimitLow;            // image window: 0x800 once a build has started
+extern std::uint32_t m_dwAddressLimitHigh;           // first address above it; 0 keeps every record out
 extern std::vector<std::uint8_t> m_firmwareBuffer;   // index i: address m_dwAddressLimitLow + i
-extern qint64 m_pbStart;   // index of the image's first byte (0)
-extern qint64 m_pbEnd;     // index of the image's last byte (0x1F57F once built)
+extern qint64 m_pbStart;                             // index of the image's first byte (0)
+extern qint64 m_pbEnd;                               // index of the image's last byte (0x1F57F once built)
 
 // Files larger than this are refused before they are read (a full image in hex is about 0.4 MB).
 constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
@@ -78,12 +78,12 @@ std::uint8_t NibbleToBin(int c);
 // ---- Block transfer --------------------------------------------------------------------------
 
 extern std::array<std::uint8_t, 132> m_blockBuffer;
-extern std::uint32_t m_dwLoadAddress;          // address of the next block ComposeBlock composes
+extern std::uint32_t m_dwLoadAddress;   // address of the next block ComposeBlock composes
 // Where the used image ends (GetHighestUsedAddress), found once by Load before the first block.
 extern std::uint32_t m_dwHighestUsedAddress;
-extern std::uint32_t m_dwCurrentBlockRetries;  // resends of the block written last
-extern std::uint32_t m_dwHighestBlockRetries;  // since the program started
-extern std::uint32_t m_dwTotalBlockRetries;    // since the program started
+extern std::uint32_t m_dwCurrentBlockRetries;   // resends of the block written last
+extern std::uint32_t m_dwHighestBlockRetries;   // since the program started
+extern std::uint32_t m_dwTotalBlockRetries;     // since the program started
 
 // False once m_dwLoadAddress has reached m_dwHighestUsedAddress.
 bool ComposeBlock();
@@ -113,4 +113,4 @@ bool Load();
 // Hands the tuner over to its boot loader and requests the download. False after a message box.
 bool EnterDownloadMode();
 
-} // namespace MCULoader
+}   // namespace MCULoader

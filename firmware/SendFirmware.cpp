@@ -3,8 +3,8 @@
 #include "firmware/FirmwareRuns.h"
 #include "firmware/MCULoader.h"
 #include "link/Globals.h"
-#include "link/RadioState.h"
 #include "link/Progress.h"
+#include "link/RadioState.h"
 #include "link/Window1Api.h"
 #include "platform/Dialogs.h"
 #include "platform/ExchangeLock.h"
@@ -97,10 +97,11 @@ bool loadNewestFile(Window1Api& window)
 QString speedText(double bitsPerSecond)
 {
     const qint64 bps = qint64(bitsPerSecond);
-    return bps == 0 ? QStringLiteral("unknown (tuner not identified).") : QString::number(bps) + QStringLiteral(" bit/s.");
+    return bps == 0 ? QStringLiteral("unknown (tuner not identified).")
+                    : QString::number(bps) + QStringLiteral(" bit/s.");
 }
 
-} // namespace
+}   // namespace
 
 void SendAll()
 {
@@ -126,7 +127,8 @@ void SendAll()
             loaded = loadNewestFile(window);
     }
 
-    Globals::SetStatusText(QStringLiteral("Elapsed time: ") + QString::number(QDateTime::currentSecsSinceEpoch() - start)
+    Globals::SetStatusText(QStringLiteral("Elapsed time: ")
+                               + QString::number(QDateTime::currentSecsSinceEpoch() - start)
                                + QStringLiteral(" seconds"),
                            true);
     finishProgressWindow(loaded);
@@ -134,4 +136,4 @@ void SendAll()
     Globals::SetStatusText(QStringLiteral("Ready"));
 }
 
-} // namespace FirmwareRuns
+}   // namespace FirmwareRuns

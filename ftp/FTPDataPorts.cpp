@@ -29,7 +29,7 @@ QString passiveNumbers(const QString& line)
     return inner.split(QLatin1Char(')')).first();
 }
 
-} // namespace
+}   // namespace
 
 void FTPSessionClass::NextDataPort()
 {
@@ -76,10 +76,7 @@ QString FTPSessionClass::CalculatePassiveAddress(const QString& line) const
     return host.join(QLatin1Char('.'));
 }
 
-bool FTPSessionClass::CalcSetPassivePort(const QString& line)
-{
-    return SetPassivePort(CalculatePassivePort(line));
-}
+bool FTPSessionClass::CalcSetPassivePort(const QString& line) { return SetPassivePort(CalculatePassivePort(line)); }
 
 bool FTPSessionClass::SetPassivePort(qint64 port)
 {

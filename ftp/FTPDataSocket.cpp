@@ -3,18 +3,18 @@
 #include "ftp/FTPSessionEngine.h"
 
 #include <QDir>
-#include <QTemporaryFile>
 #include <QSocketNotifier>
 #include <QSslSocket>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -53,7 +53,7 @@ bool sameHost(const QHostAddress& a, const QHostAddress& b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
-} // namespace
+}   // namespace
 
 FTPDataFamily FTPDataFamilyOf(const QString& sessionType)
 {
@@ -104,11 +104,7 @@ void FTPDataListener::incomingConnection(qintptr descriptor)
     emit Accepted(socket);
 }
 
-FTPDataSocket::FTPDataSocket(FTPSessionClass* session)
-    : QObject(session)
-    , Session(session)
-{
-}
+FTPDataSocket::FTPDataSocket(FTPSessionClass* session) : QObject(session), Session(session) { }
 
 FTPDataSocket::~FTPDataSocket()
 {
@@ -162,7 +158,8 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
             Session->m_Engine->NoteUnusableName(record.Name);
             continue;
         }
-        if (Session->ServerTextEncoding != QStringConverter::Latin1 && record.Name.contains(QChar::ReplacementCharacter)) {
+        if (Session->ServerTextEncoding != QStringConverter::Latin1
+            && record.Name.contains(QChar::ReplacementCharacter)) {
             Session->m_Engine->NoteUnusableName(record.Name, true);
             continue;
         }
@@ -190,8 +187,9 @@ bool FTPDataSocket::CreatesDownloadTarget() const
 bool FTPDataSocket::RestartsDownload() const
 {
     return Session
-        && Session->GetFTPSessionType().compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive)
-        == 0;
+           && Session->GetFTPSessionType().compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
+                                                   Qt::CaseInsensitive)
+                  == 0;
 }
 
 bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
@@ -199,8 +197,8 @@ bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
     DiscardTarget();
     // Hidden, and with a suffix no firmware name has, so that nobody takes it for a finished file.
     const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName()
-                                                                              + QStringLiteral(".XXXXXX.part")));
+    auto file = std::make_unique<QTemporaryFile>(
+        info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX.part")));
     file->setAutoRemove(true);
     if (!file->open()) {
         Session->EndFTPSession(failure);
@@ -468,8 +466,7 @@ void FTPDataSocket::ReadAvailable()
         FileData += m_Socket->readAll();
         UpdateTransferStatus(FileData.size());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -539,8 +536,7 @@ void FTPDataSocket::EndOfData()
         ParseDirectoryList(Session->m_Engine->DecodeServerText(FileData));
         FileData.clear();
         break;
-    default:
-        break;
+    default: break;
     }
     m_Ended = true;
     // Close our side now: after a TLS close_notify the socket layer neither answers it nor closes
@@ -580,9 +576,7 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
     }
     const QString reason = m_Socket ? FTPSocketErrorText(*m_Socket, error) : QStringLiteral("The connection failed.");
     switch (Family()) {
-    case FTPDataFamily::FileDownload:
-        Fail(QStringLiteral("Error while receiving the file: ") + reason);
-        break;
+    case FTPDataFamily::FileDownload: Fail(QStringLiteral("Error while receiving the file: ") + reason); break;
     case FTPDataFamily::TreeDownload:
         if (FileList) {
             FileList = false;
@@ -596,11 +590,8 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
         Fail(QStringLiteral("Error while receiving the directory list: ") + reason);
         break;
     case FTPDataFamily::Upload:
-    case FTPDataFamily::Abort:
-        Fail(QStringLiteral("Error while sending the file: ") + reason);
-        break;
-    default:
-        break;   // no transfer of this operation uses the connection
+    case FTPDataFamily::Abort: Fail(QStringLiteral("Error while sending the file: ") + reason); break;
+    default: break;   // no transfer of this operation uses the connection
     }
 }
 

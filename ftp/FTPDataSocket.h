@@ -55,15 +55,15 @@ public:
     explicit FTPDataSocket(FTPSessionClass* session);
     ~FTPDataSocket() override;
 
-    QString FileName;            // name of the file of the current transfer
-    bool FileList = false;       // the next transfer of a tree walk is a listing
-    qint64 BytesSent = 0;        // bytes of the current upload handed to the connection
-    qint64 ByteCount = 0;        // the last figure passed to UpdateTransferStatus
-    QByteArray FileData;         // download: the last chunk; listing: all text so far
+    QString FileName;                     // name of the file of the current transfer
+    bool FileList = false;                // the next transfer of a tree walk is a listing
+    qint64 BytesSent = 0;                 // bytes of the current upload handed to the connection
+    qint64 ByteCount = 0;                 // the last figure passed to UpdateTransferStatus
+    QByteArray FileData;                  // download: the last chunk; listing: all text so far
     FTPSessionClass* Session = nullptr;   // the owning session (back reference)
     QFileInfo FileFolderItem;
-    qint64 Port = 0;             // passive: the server's data port; active: the local port
-    QHostAddress Address;        // passive: the server's address
+    qint64 Port = 0;        // passive: the server's data port; active: the local port
+    QHostAddress Address;   // passive: the server's address
 
     virtual void UpdateTransferStatus(qint64 bytes);
     virtual QString GetFileName() const { return FileName; }
@@ -131,22 +131,23 @@ private:
 
     QPointer<QTcpSocket> m_Socket;
     QPointer<FTPDataListener> m_Listener;
-    std::unique_ptr<QFile> bs;       // the download target: a temporary file beside the final name
-    bool m_InPlace = false;          // bs is the local file itself (a restarted download)
-    QString m_TargetPath;                 // the final name of the download
+    std::unique_ptr<QFile> bs;   // the download target: a temporary file beside the final name
+    bool m_InPlace = false;      // bs is the local file itself (a restarted download)
+    QString m_TargetPath;        // the final name of the download
     qint64 m_Written = 0;
-    bool m_Active = false;           // a transfer has begun and not yet ended or failed
+    bool m_Active = false;   // a transfer has begun and not yet ended or failed
     bool m_Ended = false;
     bool m_Failed = false;
     bool m_Secure = false;
     bool m_Announced = false;
     bool m_TlsStarted = false;
-    bool m_ClosedUnprotected = false;   // closed (before TLS, or before an upload began) while no transfer was announced
+    bool m_ClosedUnprotected =
+        false;   // closed (before TLS, or before an upload began) while no transfer was announced
     std::optional<QSslConfiguration> m_Tls;   // none for a plain session: even an empty one loads the TLS backend
     QString m_VerifyName;
     std::unique_ptr<QFile> m_Source;   // the local file of an upload
     bool m_Uploading = false;          // the upload's bytes are flowing
     bool m_UploadSent = false;
-    int m_HeldDescriptor = -1;         // an upload's connection, kept until the server closes it
+    int m_HeldDescriptor = -1;   // an upload's connection, kept until the server closes it
     QSocketNotifier* m_HeldNotifier = nullptr;
 };

@@ -12,7 +12,7 @@ void removeFirst(QStringList& list, const QString& value)
     }
 }
 
-} // namespace
+}   // namespace
 
 void FTPDirectoryClass::Constructor(const QString& name, const QString& parent)
 {

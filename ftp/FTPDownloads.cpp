@@ -179,14 +179,14 @@ QString walkTarget(const QString& localDirectory)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-} // namespace
+}   // namespace
 
 QString FTPSessionEngine::TreeDownloadEnding() const
 {
     if (m_SkippedEntries == 0)
         return QStringLiteral("Directory Transfer Complete.");
     return QLatin1String(kSkippingEnding) + QString::number(m_SkippedEntries)
-        + (m_SkippedEntries == 1 ? QStringLiteral(" entry.") : QStringLiteral(" entries."));
+           + (m_SkippedEntries == 1 ? QStringLiteral(" entry.") : QStringLiteral(" entries."));
 }
 
 bool FTPSessionClass::IsSkippingEnding(const QString& text)
@@ -326,7 +326,7 @@ bool FTPSessionEngine::SkipUndeliveredLink(qint64 code)
     Session.DataSocket->Close();
     ReportSkipped(path, QStringLiteral("a link that the server does not deliver as a file"));
     const bool filesLeft = Session.CurrentDirectoryIndex >= 0 && Session.CurrentDirectoryIndex < Session.DirList.size()
-        && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
+                           && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
     if (filesLeft && !Session.PassiveMode)
         Session.NextDataPort();
     NextInDirectory(filesLeft);
@@ -434,8 +434,8 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
         if (!DownloadCompleted(line, code))
             return true;
         const bool filesLeft = Session.CurrentDirectoryIndex >= 0
-            && Session.CurrentDirectoryIndex < Session.DirList.size()
-            && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
+                               && Session.CurrentDirectoryIndex < Session.DirList.size()
+                               && Session.DirList[Session.CurrentDirectoryIndex].GetFileCount() >= 0;
         if (filesLeft) {
             if (!Session.PassiveMode)
                 Session.NextDataPort();

@@ -8,17 +8,14 @@ namespace {
 
 FTPEnvironment* g_installed = nullptr;
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<FTPStatusSink> FTPEnvironment::NewStatusSink(FTPSessionClass* session)
 {
     return std::make_unique<FTPStatusSink>(session);
 }
 
-void FTPEnvironment::ShowMessage(const QString& text)
-{
-    qWarning("%s", qPrintable(text));
-}
+void FTPEnvironment::ShowMessage(const QString& text) { qWarning("%s", qPrintable(text)); }
 
 FTPEnvironment& FTPEnvironment::Current()
 {
@@ -26,7 +23,4 @@ FTPEnvironment& FTPEnvironment::Current()
     return g_installed ? *g_installed : plain;
 }
 
-void FTPEnvironment::Install(FTPEnvironment* environment)
-{
-    g_installed = environment;
-}
+void FTPEnvironment::Install(FTPEnvironment* environment) { g_installed = environment; }

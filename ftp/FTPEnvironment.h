@@ -20,7 +20,7 @@ public:
     // The sink of a new session, bound to it (SetStatusReporting).
     virtual std::unique_ptr<FTPStatusSink> NewStatusSink(FTPSessionClass* session);
     // Called between the reply lines of a burst, so that a long one holds up nothing else.
-    virtual void LetOthersRun() {}
+    virtual void LetOthersRun() { }
     // A message the user must acknowledge.
     virtual void ShowMessage(const QString& text);
 

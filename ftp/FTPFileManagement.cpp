@@ -13,7 +13,7 @@ namespace {
 
 namespace T = FTPSessionTypeName;
 
-} // namespace
+}   // namespace
 
 // ---- Shared ---------------------------------------------------------------------------------------
 

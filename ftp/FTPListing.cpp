@@ -6,8 +6,7 @@
 
 namespace {
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool isMonth(const QString& field)
 {
@@ -42,7 +41,7 @@ QList<Field> fieldsOf(const QString& line)
     }
 }
 
-} // namespace
+}   // namespace
 
 qint64 FTPSessionClass::NumericValue(const QString& text, bool skipBlanks)
 {
@@ -165,10 +164,7 @@ QString FTPSessionClass::GetDirFromPath(const QString& path) const
     return at < 0 ? QString() : path.left(at + 1);
 }
 
-QString FTPSessionClass::GetFileFromPath(const QString& path) const
-{
-    return path.split(QLatin1Char('/')).last();
-}
+QString FTPSessionClass::GetFileFromPath(const QString& path) const { return path.split(QLatin1Char('/')).last(); }
 
 QString FTPSessionClass::UpOneLocalDirectory(const QString& path) const
 {

@@ -34,8 +34,8 @@ QString FTPSessionEngine::QuotedPath(const QString& line)
 
 void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
 {
-    const QString text = QStringLiteral("Error: ") + line + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n"))
-        + BufferText();
+    const QString text = QStringLiteral("Error: ") + line
+                         + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n")) + BufferText();
     // A refusal of the command just sent leaves the conversation in step; any other surprise is
     // a protocol error after which no later reply can be trusted.
     const bool refusal = code >= 400 && code <= 599;

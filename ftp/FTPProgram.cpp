@@ -2,8 +2,8 @@
 
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPStatusClass.h"
-#include "platform/Platform.h"
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ public:
     void ShowMessage(const QString& text) override { Platform::MsgBox(text); }
 };
 
-} // namespace
+}   // namespace
 
 FTPEnvironment& programFtpEnvironment()
 {

@@ -18,8 +18,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <utility>
 
@@ -80,7 +80,7 @@ bool holdsLineBreakOrNul(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
-} // namespace
+}   // namespace
 
 int FTPSocketErrorCode(QAbstractSocket::SocketError error)
 {
@@ -99,9 +99,7 @@ QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::Socke
 
 // ---- Control socket and timer ------------------------------------------------------------------
 
-FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session, bool secure)
-    : QObject(session)
-    , Session(session)
+FTPCommandSocket::FTPCommandSocket(FTPSessionClass* session, bool secure) : QObject(session), Session(session)
 {
     if (secure)
         m_Ssl = new QSslSocket(this);
@@ -164,9 +162,7 @@ void FTPCommandSocket::Error(QAbstractSocket::SocketError error)
         guarded([this, error] { Session->m_Engine->CommandSocketError(FTPSocketErrorText(*m_Socket, error)); });
 }
 
-FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session)
-    : QTimer(session)
-    , Session(session)
+FTPConnectionTimer::FTPConnectionTimer(FTPSessionClass* session) : QTimer(session), Session(session)
 {
     setSingleShot(true);
     connect(this, &QTimer::timeout, this, &FTPConnectionTimer::Action);
@@ -181,14 +177,9 @@ void FTPConnectionTimer::Action()
 
 // ---- Construction and settings -------------------------------------------------------------------
 
-FTPSessionClass::FTPSessionClass()
-    : m_Engine(std::make_unique<FTPSessionEngine>(*this))
-{
-    m_Engine->Construct();
-}
+FTPSessionClass::FTPSessionClass() : m_Engine(std::make_unique<FTPSessionEngine>(*this)) { m_Engine->Construct(); }
 
-FTPSessionClass::FTPSessionClass(const QString& id)
-    : m_Engine(std::make_unique<FTPSessionEngine>(*this))
+FTPSessionClass::FTPSessionClass(const QString& id) : m_Engine(std::make_unique<FTPSessionEngine>(*this))
 {
     m_Engine->Construct();
     ID = id;
@@ -300,10 +291,7 @@ bool FTPSessionClass::VerifyNoLogin() const
     return ServerUserID.isEmpty() && ServerPassword.isEmpty() && ServerAddress.isEmpty();
 }
 
-double FTPSessionClass::CalcSessionTime() const
-{
-    return (nowMicroseconds() - SessionStartTime) / 1000000.0;
-}
+double FTPSessionClass::CalcSessionTime() const { return (nowMicroseconds() - SessionStartTime) / 1000000.0; }
 
 bool FTPSessionClass::ServerEncodingHolds(const QString& text) const
 {
@@ -509,8 +497,8 @@ void FTPSessionClass::ParseCommandBuffer()
     const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
 
     // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 ".
-    const bool coded = raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1]))
-        && std::isdigit(uchar(raw[2]));
+    const bool coded =
+        raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) && std::isdigit(uchar(raw[2]));
     bool finalLine = true;
     if (m_Engine->m_MultiLineCode.isEmpty())
         m_Engine->m_ReplyLines.clear();   // a new reply starts
@@ -756,7 +744,8 @@ void FTPSessionEngine::CommandSocketError(const QString& text)
             return;
         }
         if (m_TlsHandshaking) {
-            EndWithError(QStringLiteral("Error: The TLS handshake failed: ") + (m_TlsErrorText.isEmpty() ? text : m_TlsErrorText),
+            EndWithError(QStringLiteral("Error: The TLS handshake failed: ")
+                             + (m_TlsErrorText.isEmpty() ? text : m_TlsErrorText),
                          true);
             return;
         }

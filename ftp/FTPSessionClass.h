@@ -90,7 +90,7 @@ inline constexpr char ChmodSingleFile[] = "ChmodSingleFile";
 inline constexpr char SITECommand[] = "SITECommand";
 inline constexpr char DirectCommand[] = "DirectCommand";
 inline constexpr char AbortTransfer[] = "AbortTransfer";
-} // namespace FTPSessionTypeName
+}   // namespace FTPSessionTypeName
 
 class FTPSessionClass : public QObject {
     Q_OBJECT
@@ -118,40 +118,40 @@ public:
     static constexpr qint64 DefaultSendBufferSize = 64 * 1024;
 
     // ---- Public properties -----------------------------------------------------------------
-    QString ServerAddress;                 // host name or address of the server
-    QString ServerUserID;                  // sent as "USER " + it
-    QString ServerPassword;                // sent as "PASS " + it; never reported
-    QByteArray Buffer;                     // received on the control connection, not yet taken
+    QString ServerAddress;                           // host name or address of the server
+    QString ServerUserID;                            // sent as "USER " + it
+    QString ServerPassword;                          // sent as "PASS " + it; never reported
+    QByteArray Buffer;                               // received on the control connection, not yet taken
     qint64 SendBufferSize = DefaultSendBufferSize;   // chunk size of uploads
-    qint64 BytesReceived = 0;              // declared for a received-byte count; unused
-    qint64 CurrentDirectoryIndex = 0;      // node of DirList being listed or walked
-    qint64 CurrentFileIndex = 0;           // entry of LocalWalk a tree upload handles
-    QString DirectoryFileList;             // raw text of the last listing
-    QList<FTPDirectoryClass> DirList;      // directory nodes of a tree walk
-    bool NT = false;                       // the greeting named "Microsoft"
-    QList<FTPLocalEntry> LocalWalk;        // the local folder walk of the running tree upload
-    qint64 DataPort = 0;                   // local port of the next active-mode data connection
-    qint64 Timeout = 20000;                // inactivity limit in milliseconds
-    bool UseNameList = false;              // listings send "NLST" instead of "LIST"
-    QString ChmodMask;                     // mode argument of a mode change
+    qint64 BytesReceived = 0;                        // declared for a received-byte count; unused
+    qint64 CurrentDirectoryIndex = 0;                // node of DirList being listed or walked
+    qint64 CurrentFileIndex = 0;                     // entry of LocalWalk a tree upload handles
+    QString DirectoryFileList;                       // raw text of the last listing
+    QList<FTPDirectoryClass> DirList;                // directory nodes of a tree walk
+    bool NT = false;                                 // the greeting named "Microsoft"
+    QList<FTPLocalEntry> LocalWalk;                  // the local folder walk of the running tree upload
+    qint64 DataPort = 0;                             // local port of the next active-mode data connection
+    qint64 Timeout = 20000;                          // inactivity limit in milliseconds
+    bool UseNameList = false;                        // listings send "NLST" instead of "LIST"
+    QString ChmodMask;                               // mode argument of a mode change
     // Text of commands, replies and listings: as set here, or UTF-8 for a connection whose server
     // lists UTF8 among its features (until the next log-on).
     QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
-    bool ShowInvisible = false;            // listings append " -a"
-    qint64 CommandPort = 21;               // server port of the control connection
-    QByteArray CommandCRLF = "\r\n";       // command terminator and reply-line separator
-    std::unique_ptr<FTPStatusSink> FTPStatusInstance;    // the status sink
-    QString CurrentWorkingDirectory;       // path of the last "257" reply of a listing
-    QString ID;                            // identifying text given to the constructor
-    bool PassiveMode = true;               // "PASV" (true) or "PORT" (false)
-    QString FTPTransferType = QStringLiteral("I");   // argument of "TYPE "
-    qint64 RestartByteCount = 0;           // offset at which a restarted transfer resumes
-    bool FTPS = false;                     // secure the control connection with explicit TLS
+    bool ShowInvisible = false;                         // listings append " -a"
+    qint64 CommandPort = 21;                            // server port of the control connection
+    QByteArray CommandCRLF = "\r\n";                    // command terminator and reply-line separator
+    std::unique_ptr<FTPStatusSink> FTPStatusInstance;   // the status sink
+    QString CurrentWorkingDirectory;                    // path of the last "257" reply of a listing
+    QString ID;                                         // identifying text given to the constructor
+    bool PassiveMode = true;                            // "PASV" (true) or "PORT" (false)
+    QString FTPTransferType = QStringLiteral("I");      // argument of "TYPE "
+    qint64 RestartByteCount = 0;                        // offset at which a restarted transfer resumes
+    bool FTPS = false;                                  // secure the control connection with explicit TLS
 
     // TLS settings. Certificate and host-name verification are always on; these certificates are
     // trusted in addition to the system's authorities.
     QList<QSslCertificate> TLSCACertificates;
-    qint64 TLSHandshakeTimeout = 20000;    // limit of a TLS handshake, in milliseconds
+    qint64 TLSHandshakeTimeout = 20000;   // limit of a TLS handshake, in milliseconds
 
     // ---- Public operations -----------------------------------------------------------------
     virtual void SetLoginInfo(const QString& address, const QString& user, const QString& password);
@@ -292,12 +292,12 @@ protected:
     qint64 FileCount = 0;
     QString DeleteDirectory;
     QPointer<FTPDataSocket> DataSocket;
-    QString CurrentFTPStep;                // one of FTPStepName; changed only by NextFTPStep
+    QString CurrentFTPStep;   // one of FTPStepName; changed only by NextFTPStep
     QPointer<FTPConnectionTimer> ConnectionTimer;
     QPointer<FTPCommandSocket> CommandSocket;
     QList<QFileInfo> FileFolderItems;
     double SessionStartTime = 0;
-    QString m_DirectCommand;               // the text of the last SITE or direct command
+    QString m_DirectCommand;   // the text of the last SITE or direct command
 
     // ---- Directory tree ----------------------------------------------------------------------
     // Index of the first node named path (names differing in case are different), -1 for none.

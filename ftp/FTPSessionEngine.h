@@ -89,7 +89,7 @@ private:
 // its session and reads and writes the session's properties through Session.
 class FTPSessionEngine {
 public:
-    explicit FTPSessionEngine(FTPSessionClass& session) : Session(session) {}
+    explicit FTPSessionEngine(FTPSessionClass& session) : Session(session) { }
     FTPSessionEngine(const FTPSessionEngine&) = delete;
     FTPSessionEngine& operator=(const FTPSessionEngine&) = delete;
 
@@ -347,16 +347,16 @@ public:
     bool m_TlsHandshaking = false;
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
-    QStringList m_ReplyLines;   // the lines of the reply being read, its final line last
-    bool m_Utf8Session = false; // this connection's names are UTF-8 (the server listed UTF8)
+    QStringList m_ReplyLines;     // the lines of the reply being read, its final line last
+    bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
-    qint64 m_RemoteSize = -1;   // restarted download: the server's size of the file, -1 while unknown
-    QSet<QString> m_WalkLinks;   // tree download: links listed in the directories still to be fetched
+    qint64 m_RemoteSize = -1;         // restarted download: the server's size of the file, -1 while unknown
+    QSet<QString> m_WalkLinks;        // tree download: links listed in the directories still to be fetched
     qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
-    QString m_WalkTarget;   // the local folder a tree download started in: never left upward
-    bool m_MadeFolder = false;   // "MKD" made the folder the tree upload is entering
-    QString m_WalkExpected; // tree delete: the path the server's next "PWD" reply must name
+    QString m_WalkTarget;             // the local folder a tree download started in: never left upward
+    bool m_MadeFolder = false;        // "MKD" made the folder the tree upload is entering
+    QString m_WalkExpected;           // tree delete: the path the server's next "PWD" reply must name
     QList<std::function<void()>> m_Deferred;
     QTimer* m_TlsTimer = nullptr;
     QString m_TlsErrorText;

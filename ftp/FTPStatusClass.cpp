@@ -8,12 +8,12 @@ namespace {
 
 bool sameNoCase(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-} // namespace
+}   // namespace
 
 bool FTPStatusClass::IsConnectingMessage(const QString& text)
 {
     return text.startsWith(QLatin1String("Connecting to "))
-        && text.endsWith(QLatin1String(". Please be patient, this takes a few seconds."));
+           && text.endsWith(QLatin1String(". Please be patient, this takes a few seconds."));
 }
 
 void FTPStatusClass::Log(const QString& message, bool verboseOnly)
@@ -28,7 +28,7 @@ void FTPStatusClass::Error_FTP(const QString& text)
     Log(text, true);
 }
 
-void FTPStatusClass::Progress_FTP(qint64) {}
+void FTPStatusClass::Progress_FTP(qint64) { }
 
 void FTPStatusClass::Successful_FTP(const QString& text)
 {
@@ -67,12 +67,6 @@ QString FTPStatusClass::FormatBytes(qint64 bytes)
     return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
-void FTPStatusClass::Status_FTP(const QString& text)
-{
-    Log(text, !IsConnectingMessage(text));
-}
+void FTPStatusClass::Status_FTP(const QString& text) { Log(text, !IsConnectingMessage(text)); }
 
-void FTPStatusClass::Notice_FTP(const QString& text)
-{
-    Log(text, false);
-}
+void FTPStatusClass::Notice_FTP(const QString& text) { Log(text, false); }

@@ -12,10 +12,7 @@ class FTPSessionClass;
 
 class FTPStatusSink {
 public:
-    explicit FTPStatusSink(FTPSessionClass* session = nullptr)
-        : Session(session)
-    {
-    }
+    explicit FTPStatusSink(FTPSessionClass* session = nullptr) : Session(session) { }
     virtual ~FTPStatusSink() = default;
 
     // An operation failed.

@@ -226,8 +226,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
         m_RemoteSize = -1;
         // A restart first asks for the server's size: a local file longer than that is no
         // beginning of the server's file, and appending to it could only give a wrong file.
-        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
-                                           Qt::CaseInsensitive) == 0)
+        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive)
+            == 0)
             Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
             Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
@@ -250,7 +250,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
     } else if (SameStep(FTPStepName::Retr)) {
         if ((code == 150 || code == 125) && m_RemoteSize < 0
             && Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
-                                              Qt::CaseInsensitive) == 0) {
+                                              Qt::CaseInsensitive)
+                   == 0) {
             m_RemoteSize = AnnouncedByteCount(line);
             if (!RestartFitsServerFile())
                 return true;

@@ -91,7 +91,7 @@ struct DataConnection {
 inline constexpr DataConnection Data{Pasv, NotPasv, Port};
 inline constexpr DataConnection NextData{NextPasv, NextNotPasv, NextPort};
 inline constexpr DataConnection NextSubData{NextSubPasv, NextSubNotPasv, NextSubPort};
-} // namespace FTPStepName
+}   // namespace FTPStepName
 
 // The commands of a step that NextFTPStep does not send as they stand.
 namespace FTPStepCommand {
@@ -100,4 +100,4 @@ namespace FTPStepCommand {
 inline constexpr char LocalReply[] = "NOOP";
 // Sends a real "NOOP" to the server.
 inline constexpr char ServerNoop[] = "FORCENOOP";
-} // namespace FTPStepCommand
+}   // namespace FTPStepCommand

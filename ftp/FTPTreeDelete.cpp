@@ -20,7 +20,7 @@ namespace T = FTPSessionTypeName;
 
 QString quoted(const QString& path) { return QLatin1Char('"') + FTPSessionClass::ShownName(path) + QLatin1Char('"'); }
 
-} // namespace
+}   // namespace
 
 QString FTPSessionEngine::TreeTop(const QString& path, const QString& verb, QString* refusal)
 {
@@ -30,8 +30,8 @@ QString FTPSessionEngine::TreeTop(const QString& path, const QString& verb, QStr
         return QString();
     }
     if (!path.startsWith(QLatin1Char('/'))) {
-        *refusal = QStringLiteral("Error: The directory to ") + verb + QStringLiteral(" must be named by its absolute path, not ")
-            + quoted(path) + QLatin1Char('.');
+        *refusal = QStringLiteral("Error: The directory to ") + verb
+                   + QStringLiteral(" must be named by its absolute path, not ") + quoted(path) + QLatin1Char('.');
         return QString();
     }
     // A trailing "/", a "//" or a "/./" names the same directory; the walk compares the server's
@@ -41,16 +41,16 @@ QString FTPSessionEngine::TreeTop(const QString& path, const QString& verb, QStr
         if (name == QLatin1String("."))
             continue;
         if (name == QLatin1String("..")) {
-            *refusal = QStringLiteral("Error: The directory to ") + verb + QStringLiteral(" must be named without \"..\", not ")
-                + quoted(path) + QLatin1Char('.');
+            *refusal = QStringLiteral("Error: The directory to ") + verb
+                       + QStringLiteral(" must be named without \"..\", not ") + quoted(path) + QLatin1Char('.');
             return QString();
         }
         names.append(name);
     }
     if (names.isEmpty()) {
-        *refusal = verb == QLatin1String("delete") ? QStringLiteral("Error: The root directory is never deleted.")
-                                                   : QStringLiteral("Error: The root directory is never ") + verb
-                + QStringLiteral("ed as a tree.");
+        *refusal = verb == QLatin1String("delete")
+                       ? QStringLiteral("Error: The root directory is never deleted.")
+                       : QStringLiteral("Error: The root directory is never ") + verb + QStringLiteral("ed as a tree.");
         return QString();
     }
     return QLatin1Char('/') + names.join(QLatin1Char('/'));

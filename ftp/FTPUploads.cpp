@@ -32,7 +32,7 @@ QString FTPSessionEngine::UploadNameRefusal(const QString& name)
     if (FTPSessionClass::IsPlainFileName(name))
         return QString();
     return QStringLiteral("Error: A queued upload name must be a plain file name, not \"")
-        + FTPSessionClass::ShownName(name) + QStringLiteral("\".");
+           + FTPSessionClass::ShownName(name) + QStringLiteral("\".");
 }
 
 bool FTPSessionEngine::RefuseUploadNames(const char* type, const QStringList& names)
@@ -101,8 +101,9 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
 {
     if (!PassesDashTest(line))
         return;
-    const bool restart = Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile),
-                                                        Qt::CaseInsensitive) == 0;
+    const bool restart =
+        Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartPutSingleFile), Qt::CaseInsensitive)
+        == 0;
     const auto store = [this] {
         const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
         Session.NextFTPStep(FTPStepName::Stor, QStringLiteral("STOR ") + name, QStringLiteral("Send file ") + name);
@@ -134,7 +135,8 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
         // "213 <digits>" and nothing else: any other answer could append at a wrong place.
         const QStringList fields = line.split(QLatin1Char(' '));
         bool ok = fields.size() == 2 && !fields.at(1).isEmpty()
-            && std::all_of(fields.at(1).cbegin(), fields.at(1).cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+                  && std::all_of(fields.at(1).cbegin(), fields.at(1).cend(),
+                                 [](QChar c) { return c.isDigit() && c.unicode() < 128; });
         const qint64 offset = ok ? fields.at(1).toLongLong(&ok) : 0;
         if (!ok) {
             Session.EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
@@ -234,9 +236,9 @@ void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLoc
     }
     if (item.isDir()) {
         walk.append({FTPLocalEntry::Folder, name, QString()});
-        const QFileInfoList entries = QDir(item.absoluteFilePath())
-                                          .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                         QDir::Name);
+        const QFileInfoList entries =
+            QDir(item.absoluteFilePath())
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& entry : entries)
             walkItem(entry, entry.fileName(), false, walk, skipped);
         walk.append({FTPLocalEntry::EndOfFolder, name, QString()});
@@ -247,7 +249,7 @@ void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLoc
     }
 }
 
-} // namespace
+}   // namespace
 
 bool FTPSessionClass::GetFiles(const QString&, const QString& path)
 {
@@ -268,7 +270,10 @@ bool FTPSessionClass::GetFiles(const QString&, const QString& path)
 
 void FTPSessionClass::AddFile(const QFileInfo& item) { FileFolderItems.append(item); }
 
-QFileInfo FTPSessionClass::GetNextFolderItem() { return FileFolderItems.isEmpty() ? QFileInfo() : FileFolderItems.takeLast(); }
+QFileInfo FTPSessionClass::GetNextFolderItem()
+{
+    return FileFolderItems.isEmpty() ? QFileInfo() : FileFolderItems.takeLast();
+}
 
 bool FTPSessionEngine::WalkLocalFolder()
 {
@@ -317,7 +322,8 @@ void FTPSessionEngine::ExecutePutDirImmediateSteps(const QString& line, qint64 c
         if (WalkLocalFolder())
             Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
                                 QStringLiteral("Change transfer type."));
-    } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
+    } else if (!TreeUploadSteps(line, code,
+                                [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
         StrayStepEnding();
     }
 }

@@ -31,7 +31,7 @@ void collectPages(const QDomNode& parent, QList<QDomElement>* found)
     }
 }
 
-} // namespace
+}   // namespace
 
 Load loadXml(const QDir& helpFolder, const QString& fileName, QDomDocument* document)
 {
@@ -144,4 +144,4 @@ QList<Entry> search(const QDomDocument& contents, const QDir& helpFolder, const 
     return hits;
 }
 
-} // namespace HelpBook
+}   // namespace HelpBook

@@ -28,8 +28,8 @@ Load loadXml(const QDir& helpFolder, const QString& fileName, QDomDocument* docu
 struct Entry {
     enum Kind { Chapter, Page, Topic } kind = Page;
     QString name;
-    QString source;     // pages and topics
-    QString location;   // "helpbook/chapter[2]/page[3]", "helpindex/topic[4]"
+    QString source;        // pages and topics
+    QString location;      // "helpbook/chapter[2]/page[3]", "helpindex/topic[4]"
     QDomElement element;   // chapters: the element whose children the chapter lists
 };
 
@@ -61,4 +61,4 @@ bool pageHolds(const QDir& helpFolder, const QString& source, const QString& que
 // element.
 QList<Entry> search(const QDomDocument& contents, const QDir& helpFolder, const QString& query, bool fullText);
 
-} // namespace HelpBook
+}   // namespace HelpBook

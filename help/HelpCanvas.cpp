@@ -3,10 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-HelpCanvas::HelpCanvas(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+HelpCanvas::HelpCanvas(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void HelpCanvas::paintEvent(QPaintEvent*)
 {

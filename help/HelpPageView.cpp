@@ -1,8 +1,8 @@
 #include "help/HelpPageView.h"
 #include "help/HelpSources.h"
 
-#include <QFile>
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -70,7 +70,7 @@ class PictureGuard : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    PictureGuard(QTextObjectInterface* drawer, QObject* parent) : QObject(parent), m_drawer(drawer) {}
+    PictureGuard(QTextObjectInterface* drawer, QObject* parent) : QObject(parent), m_drawer(drawer) { }
 
     QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override
     {
@@ -100,7 +100,7 @@ private:
     QTextObjectInterface* m_drawer;
 };
 
-} // namespace
+}   // namespace
 
 void HelpPageView::guardPictures()
 {

@@ -15,7 +15,7 @@ bool holdsAny(const QString& name, const QRegularExpression& endings) { return e
 
 QString canonicalFolder(const QDir& folder) { return QFileInfo(folder.absolutePath()).canonicalFilePath(); }
 
-} // namespace
+}   // namespace
 
 FileKind classifyFile(const QString& fileName)
 {
@@ -154,4 +154,4 @@ std::optional<QUrl> systemAddress(const QString& text)
     return std::nullopt;
 }
 
-} // namespace HelpSources
+}   // namespace HelpSources

@@ -36,10 +36,10 @@ QString scriptText(const QString& source);
 // Where a path source leads.
 struct Resolved {
     enum Status {
-        Found,       // `file` is the canonical path of an existing file inside the help folder
-        Missing,     // the path is sound but names nothing (or the source is empty)
-        Broken,      // a folder on the way is missing
-        Refused,     // the path could lead outside the help folder or is malformed
+        Found,     // `file` is the canonical path of an existing file inside the help folder
+        Missing,   // the path is sound but names nothing (or the source is empty)
+        Broken,    // a folder on the way is missing
+        Refused,   // the path could lead outside the help folder or is malformed
     } status = Missing;
     QString file;
     QString fragment;   // the anchor after "#" in the source, to scroll the page to
@@ -74,4 +74,4 @@ bool isViewAddress(const QString& url);
 // with an address. Anything else (other schemes, no host, text that is no URL) gives nothing.
 std::optional<QUrl> systemAddress(const QString& text);
 
-} // namespace HelpSources
+}   // namespace HelpSources

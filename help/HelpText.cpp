@@ -235,7 +235,7 @@ qsizetype markupEnd(const QString& html, qsizetype open, QString* elementName)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 QString StripHTML(const QString& html)
 {
@@ -271,8 +271,8 @@ QString markQuery(const QString& html, const QString& query)
 {
     if (query.isEmpty())
         return html;
-    const QRegularExpression pattern(spacedPattern(query),
-                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression pattern(spacedPattern(query), QRegularExpression::CaseInsensitiveOption
+                                                               | QRegularExpression::UseUnicodePropertiesOption);
     const QString mark = QStringLiteral("<span style=\"font-weight: bold;background: #FFFF66;\">")
                          + query.toUpper().toHtmlEscaped() + QStringLiteral("</span>");
 
@@ -334,4 +334,4 @@ bool holds(const QString& text, const QString& query)
     return collapseSpaces(text).contains(collapseSpaces(query), Qt::CaseInsensitive);
 }
 
-} // namespace HelpText
+}   // namespace HelpText

@@ -15,9 +15,9 @@ QString StripHTML(const QString& html);
 QString ConvertSafeText(const QString& text);
 
 // The page with every occurrence of the query in its body text marked: bold on a yellow
-// background, the query in capitals. White space in the query matches any run of white space. Tags, comments, character references and the contents of
-// script, style and title elements are never marked, and a match never splits a reference.
-// A page without "<body" is marked from its start. An empty query leaves the page unchanged.
+// background, the query in capitals. White space in the query matches any run of white space. Tags, comments, character
+// references and the contents of script, style and title elements are never marked, and a match never splits a
+// reference. A page without "<body" is marked from its start. An empty query leaves the page unchanged.
 QString markQuery(const QString& html, const QString& query);
 
 // The text with every run of white space (line breaks and no-break spaces too) as one space.
@@ -27,4 +27,4 @@ QString collapseSpaces(const QString& text);
 // either, read as one space: a page that breaks its line between two words still holds them.
 bool holds(const QString& text, const QString& query);
 
-} // namespace HelpText
+}   // namespace HelpText

@@ -8,7 +8,7 @@ namespace HelpTopicRow {
 
 namespace {
 
-constexpr int kCellRole = Qt::UserRole;        // + cell number
+constexpr int kCellRole = Qt::UserRole;   // + cell number
 constexpr int kTagRole = Qt::UserRole + 10;
 
 // The rows as shown, top to bottom.
@@ -29,7 +29,7 @@ QList<QTreeWidgetItem*> rows(const QTreeWidget* list)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 QString cell(const QTreeWidgetItem* row, int cell) { return row->data(0, kCellRole + cell).toString(); }
 
@@ -37,7 +37,10 @@ void setCell(QTreeWidgetItem* row, int cell, const QString& text) { row->setData
 
 QDomElement tag(const QTreeWidgetItem* row) { return row->data(0, kTagRole).value<QDomElement>(); }
 
-void setTag(QTreeWidgetItem* row, const QDomElement& element) { row->setData(0, kTagRole, QVariant::fromValue(element)); }
+void setTag(QTreeWidgetItem* row, const QDomElement& element)
+{
+    row->setData(0, kTagRole, QVariant::fromValue(element));
+}
 
 bool isKind(const QTreeWidgetItem* row, const char* kind)
 {
@@ -72,4 +75,4 @@ void selectRow(QTreeWidget* list, int row)
     list->scrollToItem(item);
 }
 
-} // namespace HelpTopicRow
+}   // namespace HelpTopicRow

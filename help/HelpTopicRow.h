@@ -24,9 +24,9 @@ void setTag(QTreeWidgetItem* row, const QDomElement& element);
 bool isKind(const QTreeWidgetItem* row, const char* kind);
 
 int rowCount(const QTreeWidget* list);
-QTreeWidgetItem* rowAt(const QTreeWidget* list, qint64 row);   // nullptr outside the list
+QTreeWidgetItem* rowAt(const QTreeWidget* list, qint64 row);       // nullptr outside the list
 int rowOf(const QTreeWidget* list, const QTreeWidgetItem* item);   // -1 when not shown
-int selectedRow(const QTreeWidget* list);   // -1 when none
-void selectRow(QTreeWidget* list, int row);   // -1 selects none
+int selectedRow(const QTreeWidget* list);                          // -1 when none
+void selectRow(QTreeWidget* list, int row);                        // -1 selects none
 
-} // namespace HelpTopicRow
+}   // namespace HelpTopicRow

@@ -44,10 +44,7 @@ const QString kInvalidFile = QStringLiteral(
 const QString kNoMatches = QStringLiteral("Sorry, No Matches Were Found.");
 const QString kCreditsQuery = QStringLiteral("xapyfow jbnygan");
 
-bool isBlankQuery(const QString& q)
-{
-    return q.isEmpty() || q == QLatin1String(" ") || q == QLatin1String("  ");
-}
+bool isBlankQuery(const QString& q) { return q.isEmpty() || q == QLatin1String(" ") || q == QLatin1String("  "); }
 
 HelpPageView::Kind viewKind(HelpSources::FileKind kind)
 {
@@ -74,7 +71,7 @@ bool readBookFile(const QDir& folder, const QString& name, QDomDocument* documen
     return false;
 }
 
-} // namespace
+}   // namespace
 
 // ---- set-up
 
@@ -82,7 +79,8 @@ void RavIdidViewer::CustomizeHelp()
 {
     StartError = false;
     if (!RavIdidGlobals::UHViewerStatus(HelpView() != nullptr)) {
-        RavIdidGlobals::UHError(QStringLiteral("The WebKit library required by the HTML Help Viewer is not installed."));
+        RavIdidGlobals::UHError(
+            QStringLiteral("The WebKit library required by the HTML Help Viewer is not installed."));
         StartError = true;
         return;
     }
@@ -226,7 +224,8 @@ void RavIdidViewer::SelectListDig(const QString& name)
     for (qint64 i = FirstRow; i <= RowsAdded; ++i) {
         QTreeWidgetItem* row = rowAt(list, i);
         if (!row) {
-            RavIdidGlobals::UHError(QStringLiteral("An Error occurred when attempting to highlight the selected item."));
+            RavIdidGlobals::UHError(
+                QStringLiteral("An Error occurred when attempting to highlight the selected item."));
             return;
         }
         if (row->text(0).compare(name, Qt::CaseInsensitive) != 0)

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr QPoint kIconAt(10, 8);            // a pane tab's icon
-constexpr QSize kToolPicture(15, 16);       // what shows of a list tool button's picture
+constexpr QPoint kIconAt(10, 8);        // a pane tab's icon
+constexpr QSize kToolPicture(15, 16);   // what shows of a list tool button's picture
 constexpr QPoint kToolPictureAt(1, 1);
 
 QColor darkBevel(const QWidget* w) { return w->palette().color(QPalette::Dark); }
@@ -37,7 +37,7 @@ void frame(QPainter& p, const QWidget* w, const QColor& colour)
     p.drawLine(0, height - 1, width, height - 1);
 }
 
-} // namespace
+}   // namespace
 
 // ---- navigation bar
 

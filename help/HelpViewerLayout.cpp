@@ -2,9 +2,9 @@
 
 #include "help/HelpCanvas.h"
 #include "help/HelpPageView.h"
+#include "help/HelpTopicRow.h"
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
-#include "help/HelpTopicRow.h"
 #include "platformui/ControlLayout.h"
 #include "platformui/ControlRows.h"
 #include "windows/Pictures.h"
@@ -73,8 +73,8 @@ const ControlRow kRows[] = {
 
 constexpr int kPanePages = 3;   // contents, index, search
 
-constexpr int kStatusGrey = 102;      // grey of the status line's text
-constexpr int kDesignedTextSize = 11; // pixels
+constexpr int kStatusGrey = 102;        // grey of the status line's text
+constexpr int kDesignedTextSize = 11;   // pixels
 
 // The splitter keeps the left pane at least this wide and the page view at least 220 - 10.
 constexpr int kLeftPaneMinimum = 230;
@@ -90,24 +90,18 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
         return panel;
     }
     case SearchField:
-    case IndexField:
-        return new QLineEdit(parent);
+    case IndexField: return new QLineEdit(parent);
     case HelpList:
     case SearchList:
-    case IndexList:
-        return new QTreeWidget(parent);
-    case SearchBtn:
-        return new QToolButton(parent);
-    case StatusLabel:
-        return new QLabel(parent);
-    case HelpView:
-        return new HelpPageView(parent);
-    default:
-        return new HelpCanvas(parent);
+    case IndexList: return new QTreeWidget(parent);
+    case SearchBtn: return new QToolButton(parent);
+    case StatusLabel: return new QLabel(parent);
+    case HelpView: return new HelpPageView(parent);
+    default: return new HelpCanvas(parent);
     }
 }
 
-} // namespace
+}   // namespace
 
 RavIdidViewer::RavIdidViewer() : QWidget(nullptr, Qt::Window)
 {
@@ -309,7 +303,9 @@ void RavIdidViewer::Event_MouseDrag(int x, int)
 void RavIdidViewer::bindEvents()
 {
     // The strip above the tabs and the navigation bar with its buttons.
-    TopNavSpacer()->paint = [this](QPainter& p) { p.fillRect(TopNavSpacer()->rect(), palette().color(QPalette::Dark)); };
+    TopNavSpacer()->paint = [this](QPainter& p) {
+        p.fillRect(TopNavSpacer()->rect(), palette().color(QPalette::Dark));
+    };
     TopNavBar()->paint = [this](QPainter& p) {
         HelpCanvas* bar = TopNavBar();
         p.fillRect(bar->rect(), palette().color(QPalette::Dark));
@@ -351,8 +347,12 @@ void RavIdidViewer::bindEvents()
     };
 
     // The pane tabs.
-    BtnContents()->paint = [this](QPainter& p) { paintTab(p, BtnContents(), 0, IconCategory, Pictures::contentsmask()); };
-    BtnIndex()->paint = [this](QPainter& p) { paintTab(p, BtnIndex(), 1, Pictures::navindex(), Pictures::navindexmask()); };
+    BtnContents()->paint = [this](QPainter& p) {
+        paintTab(p, BtnContents(), 0, IconCategory, Pictures::contentsmask());
+    };
+    BtnIndex()->paint = [this](QPainter& p) {
+        paintTab(p, BtnIndex(), 1, Pictures::navindex(), Pictures::navindexmask());
+    };
     BtnSearch()->paint = [this](QPainter& p) {
         paintTab(p, BtnSearch(), 2, Pictures::navsearch(), Pictures::navsearchmask());
     };
@@ -377,7 +377,9 @@ void RavIdidViewer::bindEvents()
                              Tool{BtnLarger(), Pictures::navtslarge, false, &RavIdidViewer::BtnLarger_MouseDown},
                              Tool{BtnCollapse(), Pictures::navlstcoll, true, &RavIdidViewer::BtnCollapse_MouseDown},
                              Tool{BtnExpand(), Pictures::navlstexp, false, &RavIdidViewer::BtnExpand_MouseDown}}) {
-        tool.button->paint = [this, tool](QPainter& p) { paintToolButton(p, tool.button, tool.picture(), tool.leftMember); };
+        tool.button->paint = [this, tool](QPainter& p) {
+            paintToolButton(p, tool.button, tool.picture(), tool.leftMember);
+        };
         tool.button->mouseDown = [this, press = tool.press] { (this->*press)(); };
     }
 
@@ -390,9 +392,8 @@ void RavIdidViewer::bindEvents()
 
     // The lists.
     QTreeWidget* contents = HelpList();
-    connect(contents, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
-        GetSelectedTopic(HelpTopicRow::rowOf(HelpList(), item), 0);
-    });
+    connect(contents, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* item) { GetSelectedTopic(HelpTopicRow::rowOf(HelpList(), item), 0); });
     connect(contents, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (QTreeWidgetItem* row = HelpTopicRow::rowAt(HelpList(), HelpTopicRow::selectedRow(HelpList())))
             if (HelpTopicRow::isKind(row, "chapter"))
@@ -428,8 +429,10 @@ void RavIdidViewer::bindEvents()
     // The page view.
     HelpPageView* view = HelpView();
     connect(view, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { HelpView_LinkClicked(url); });
-    connect(view, &QTextBrowser::highlighted, this, [this](const QUrl& url) { HelpView_StatusChanged(url.toString()); });
-    connect(view, &HelpPageView::viewError, this, [this](qint64 code, const QString& text) { HelpView_Error(code, text); });
+    connect(view, &QTextBrowser::highlighted, this,
+            [this](const QUrl& url) { HelpView_StatusChanged(url.toString()); });
+    connect(view, &HelpPageView::viewError, this,
+            [this](qint64 code, const QString& text) { HelpView_Error(code, text); });
 
     // Ctrl+W closes the window.
     auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);

@@ -27,7 +27,7 @@ constexpr int kHistoryMenuEntries = 15;   // the newest entries the history menu
 
 const QString kCreditsAddress = QStringLiteral("https://www.quorvane.com/");
 
-} // namespace
+}   // namespace
 
 // ---- history
 

@@ -70,4 +70,4 @@ void RavIdidEngine::Run(const Query& query)
     }
 }
 
-void RavIdidEngine::RunScript(const QString&) {}
+void RavIdidEngine::RunScript(const QString&) { }

@@ -22,7 +22,7 @@ void showProblem(const QString& headline, const QString& explanation)
     Platform::Beep();
     Platform::showMessage(request);
 }
-} // namespace
+}   // namespace
 
 void UHError(const QString& explanation)
 {
@@ -37,9 +37,9 @@ void UHViewerError(qint64 code, const QString& text)
 
 bool UHViewerStatus(bool flag) { return flag; }
 
-void UHClosed() {}
+void UHClosed() { }
 
-void UHPrint() {}
+void UHPrint() { }
 
 void OpenHandler()
 {
@@ -48,4 +48,4 @@ void OpenHandler()
         RavIdid = new RavIdidEngine;
 }
 
-} // namespace RavIdidGlobals
+}   // namespace RavIdidGlobals

@@ -27,4 +27,4 @@ void UHPrint();
 // The application's open handler: sets the help folder and creates the engine.
 void OpenHandler();
 
-} // namespace RavIdidGlobals
+}   // namespace RavIdidGlobals

@@ -20,12 +20,12 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QHash>
-#include <QPointer>
-#include <QRect>
-#include <QStringList>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRect>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -35,9 +35,32 @@
 // The help window's constants for its controls, in layout order.
 namespace HelpViewerLayout {
 enum Control : int {
-    TopNavSpacer, TopNavBar, BtnBack, BtnNext, BtnHome, BtnPrint, BtnHistory, HelpTabs, SearchField, HelpList,
-    SearchList, SearchBtn, IndexField, IndexList, VertGrabber, StatusLabel, HelpView, BtnContents, BtnIndex,
-    BtnSearch, BtnSmaller, BtnLarger, BtnUp, BtnDown, BtnCollapse, BtnExpand,
+    TopNavSpacer,
+    TopNavBar,
+    BtnBack,
+    BtnNext,
+    BtnHome,
+    BtnPrint,
+    BtnHistory,
+    HelpTabs,
+    SearchField,
+    HelpList,
+    SearchList,
+    SearchBtn,
+    IndexField,
+    IndexList,
+    VertGrabber,
+    StatusLabel,
+    HelpView,
+    BtnContents,
+    BtnIndex,
+    BtnSearch,
+    BtnSmaller,
+    BtnLarger,
+    BtnUp,
+    BtnDown,
+    BtnCollapse,
+    BtnExpand,
 };
 }
 
@@ -77,7 +100,7 @@ public:
     QPointer<QMenu> UHistoryMenu;          // the history menu last popped up
     QDomDocument tocxml;
     QDomDocument indexml;
-    qint64 FirstRow = 0;    // the range of contents rows the selection walk scans next
+    qint64 FirstRow = 0;   // the range of contents rows the selection walk scans next
     qint64 RowsAdded = 0;
     QColor LightShade;
     QColor DarkShade;

@@ -85,13 +85,10 @@ QString VersionText(double version)
     if (digits.size() < 4)
         digits = digits.rightJustified(4, QLatin1Char('0'));
     return (whole < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + QLatin1Char('.')
-        + digits.right(2);
+           + digits.right(2);
 }
 
-QString TimeStampText(const QDateTime& when)
-{
-    return when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ');
-}
+QString TimeStampText(const QDateTime& when) { return when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' '); }
 
 void ResetToDefaults()
 {
@@ -121,9 +118,9 @@ void ResetToDefaults()
     CommandMacros::store().mCommandMacroCommandText.clear();
 }
 
-} // namespace Globals
+}   // namespace Globals
 
 namespace VersionedFilename {
 QString m_mstrPath;
 bool HasRequiredFiles() { return m_mstrPath != QLatin1String("-"); }
-}
+}   // namespace VersionedFilename

@@ -10,7 +10,7 @@ namespace LinkServices {
 namespace {
 SerialPort* g_serial = nullptr;
 ActivityLog* g_log = nullptr;
-}
+}   // namespace
 
 SerialPort& serial()
 {
@@ -41,4 +41,4 @@ void uninstallLog(ActivityLog* log)
 
 void Write(const QByteArray& command) { SerialEngine::Write(serial(), command); }
 
-} // namespace LinkServices
+}   // namespace LinkServices

@@ -32,4 +32,4 @@ void uninstallLog(ActivityLog* log);
 // Wake-up handshake on the serial line, then the command; reads no reply.
 void Write(const QByteArray& command);
 
-} // namespace LinkServices
+}   // namespace LinkServices

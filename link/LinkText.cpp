@@ -6,7 +6,7 @@ namespace LinkText {
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-} // namespace
+}   // namespace
 
 int hexDigitValue(char c)
 {
@@ -80,10 +80,7 @@ std::optional<qint64> wholeValue(QByteArrayView text)
     return qint64(value);
 }
 
-bool containsEcho(const QByteArray& text, const QByteArray& echo)
-{
-    return text.toUpper().contains(echo.toUpper());
-}
+bool containsEcho(const QByteArray& text, const QByteArray& echo) { return text.toUpper().contains(echo.toUpper()); }
 
 qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
 {
@@ -106,4 +103,4 @@ qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
     return upperReply.indexOf(upperEcho);
 }
 
-} // namespace LinkText
+}   // namespace LinkText

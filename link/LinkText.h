@@ -33,4 +33,4 @@ bool containsEcho(const QByteArray& text, const QByteArray& echo);
 // value is read relative to this position.
 qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo);
 
-} // namespace LinkText
+}   // namespace LinkText

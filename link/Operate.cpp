@@ -54,11 +54,11 @@ constexpr int kSends = 6;
 struct Query {
     QByteArray mnemonic;
     qint64 pollCount = 500;
-    bool* changed = nullptr;                  // change flag; nullptr: the query has no set form
-    std::function<QByteArray()> wanted;       // the wanted value as the set form carries it
-    std::function<QByteArray()> echo;         // echo text; empty function: the mnemonic
-    int from = 1;                             // position of the value, counted from 1 at the echo
-    int length = 0;                           // < 0: up to the next-to-last character
+    bool* changed = nullptr;              // change flag; nullptr: the query has no set form
+    std::function<QByteArray()> wanted;   // the wanted value as the set form carries it
+    std::function<QByteArray()> echo;     // echo text; empty function: the mnemonic
+    int from = 1;                         // position of the value, counted from 1 at the echo
+    int length = 0;                       // < 0: up to the next-to-last character
     std::function<void(const QByteArray&)> store;
 };
 
@@ -123,7 +123,7 @@ bool request(bool& flag, const QByteArray& command)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
 {
@@ -137,32 +137,62 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
 
 bool queryMode()
 {
-    return run({"MD", 1000, &m_ModeChanged, [] { return text(m_currentMode); }, {}, 3, 1,
-        [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
+    return run({"MD",
+                1000,
+                &m_ModeChanged,
+                [] { return text(m_currentMode); },
+                {},
+                3,
+                1,
+                [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
 }
 
 bool queryAntenna()
 {
-    return run({"AN", 500, &m_AntennaChanged, [] { return decimal(m_currentAntenna); }, {}, 3, 1,
-        [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
+    return run({"AN",
+                500,
+                &m_AntennaChanged,
+                [] { return decimal(m_currentAntenna); },
+                {},
+                3,
+                1,
+                [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
 }
 
 bool querySide()
 {
-    return run({"SIDE", 500, &m_SideChanged, [] { return text(m_currentSide); }, {}, 5, 1,
-        [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
+    return run({"SIDE",
+                500,
+                &m_SideChanged,
+                [] { return text(m_currentSide); },
+                {},
+                5,
+                1,
+                [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
 }
 
 bool queryAttenuator()
 {
-    return run({"ATTN", 500, &m_AttenuatorChanged, [] { return decimal(m_currentAttenuator); }, {}, 5, 1,
-        [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
+    return run({"ATTN",
+                500,
+                &m_AttenuatorChanged,
+                [] { return decimal(m_currentAttenuator); },
+                {},
+                5,
+                1,
+                [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
 }
 
 bool queryAmpInterupt()
 {
-    return run({"AMPI", 500, &m_AmpIChanged, [] { return decimal(m_currentAmpI); }, {}, 5, 1,
-        [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
+    return run({"AMPI",
+                500,
+                &m_AmpIChanged,
+                [] { return decimal(m_currentAmpI); },
+                {},
+                5,
+                1,
+                [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
 }
 
 bool queryBand()
@@ -172,8 +202,14 @@ bool queryBand()
 
 bool queryBypass()
 {
-    return run({"BYP", 500, &m_BypassChanged, [] { return text(m_currentBypass); }, {}, 4, 1,
-        [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
+    return run({"BYP",
+                500,
+                &m_BypassChanged,
+                [] { return text(m_currentBypass); },
+                {},
+                4,
+                1,
+                [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
 }
 
 bool queryFault()
@@ -183,26 +219,38 @@ bool queryFault()
 
 bool queryTuneState()
 {
-    return run({"TS", 500, nullptr, {}, {}, 4, -1,
-        [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }});
+    return run(
+        {"TS", 500, nullptr, {}, {}, 4, -1, [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }});
 }
 
 bool queryCapacitor()
 {
-    return run({"C", 500, &m_CapacitorChanged, [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); }, {}, 2, 2,
-        [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
+    return run({"C",
+                500,
+                &m_CapacitorChanged,
+                [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); },
+                {},
+                2,
+                2,
+                [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
 }
 
 bool queryInductor()
 {
-    return run({"L", 500, &m_InductorChanged, [] { return Globals::Hex2(m_currentInductor).toLatin1(); }, {}, 2, 2,
-        [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
+    return run({"L",
+                500,
+                &m_InductorChanged,
+                [] { return Globals::Hex2(m_currentInductor).toLatin1(); },
+                {},
+                2,
+                2,
+                [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
 }
 
 bool queryFrequency()
 {
-    return run({"F", 500, nullptr, {}, {}, 3, 5,
-        [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }});
+    return run(
+        {"F", 500, nullptr, {}, {}, 3, 5, [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }});
 }
 
 bool queryVfwd()
@@ -217,14 +265,15 @@ bool queryVrfl()
 
 bool queryVswr()
 {
-    return run({"VSWR", 500, nullptr, {}, {}, 6, 5,
-        [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }});
+    return run(
+        {"VSWR", 500, nullptr, {}, {}, 6, 5, [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }});
 }
 
 bool queryVswrBypass()
 {
-    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5,
-        [](const QByteArray& v) { m_currentVswrBypass = LinkText::numericValue(v); }});
+    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, [](const QByteArray& v) {
+                    m_currentVswrBypass = LinkText::numericValue(v);
+                }});
 }
 
 bool queryPowerStatus()
@@ -232,8 +281,8 @@ bool queryPowerStatus()
     // The echo carries the wanted power, so a reply that reports the other state fails the echo
     // test on every send and the sixth reply's value is taken.
     return run({"PS", 500, &m_PowerStatusChanged, [] { return decimal(m_currentPowerStatus); },
-        [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1,
-        [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }});
+                [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1,
+                [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }});
 }
 
 bool memorize() { return request(m_MemorizeChanged, QByteArrayLiteral("SM;")); }
@@ -275,4 +324,4 @@ void ResetToDefaults()
     m_PowerStatusChanged = false;
 }
 
-} // namespace Operate
+}   // namespace Operate

@@ -13,36 +13,37 @@
 
 namespace Operate {
 
-extern QString m_currentMode;        // "A" automatic, "M" manual, "B" bypass
+extern QString m_currentMode;   // "A" automatic, "M" manual, "B" bypass
 extern bool m_ModeChanged;
 extern bool m_AntennaChanged;
-extern qint64 m_currentAntenna;      // 1 to 3
-extern QString m_currentSide;        // "A" capacitors on the antenna side, "T" transmitter side
+extern qint64 m_currentAntenna;   // 1 to 3
+extern QString m_currentSide;     // "A" capacitors on the antenna side, "T" transmitter side
 extern bool m_SideChanged;
 extern bool m_AttenuatorChanged;
 extern qint64 m_currentAttenuator;   // 0 off, 1 on
 extern bool m_AmpIChanged;
-extern qint64 m_currentAmpI;         // amplifier key interrupt: 0 off, 1 on
-extern qint64 m_currentBand;         // band index 0 (160 m) to 10 (6 m)
+extern qint64 m_currentAmpI;   // amplifier key interrupt: 0 off, 1 on
+extern qint64 m_currentBand;   // band index 0 (160 m) to 10 (6 m)
 extern bool m_BypassChanged;
-extern QString m_currentBypass;      // "B" bypassed, "N" not
-extern qint64 m_currentFault;        // 0 none, 1 no match, 2 power above limit for SWR, 3 power too high for tune, 4 high SWR
+extern QString m_currentBypass;   // "B" bypassed, "N" not
+extern qint64
+    m_currentFault;   // 0 none, 1 no match, 2 power above limit for SWR, 3 power too high for tune, 4 high SWR
 extern QString m_currentTuneState;   // as the tuner reports it
 extern bool m_CapacitorChanged;
-extern quint8 m_currentCapacitor;    // capacitor relay pattern, bit n = s_rgwCapacitors[n]
-extern quint8 m_currentInductor;     // inductor relay pattern, bit n = s_rgwInductors[n]
+extern quint8 m_currentCapacitor;   // capacitor relay pattern, bit n = s_rgwCapacitors[n]
+extern quint8 m_currentInductor;    // inductor relay pattern, bit n = s_rgwInductors[n]
 extern bool m_InductorChanged;
 extern qint64 m_currentVfwd;
 extern qint64 m_currentVrfl;
 extern double m_currentVswr;
 extern double m_currentVswrBypass;
-extern bool m_SetTuneChanged;        // a tune is wanted
-extern bool m_MemorizeChanged;       // storing the present setting is wanted
-extern QString m_currentFrequency;   // five characters of the tuner's reply
+extern bool m_SetTuneChanged;           // a tune is wanted
+extern bool m_MemorizeChanged;          // storing the present setting is wanted
+extern QString m_currentFrequency;      // five characters of the tuner's reply
 extern QList<qint64> s_rgwCapacitors;   // pF of capacitor relay n
 extern QList<qint64> s_rgwInductors;    // nH of inductor relay n
-extern bool m_updatingControls;      // true while the Operate tab's controls are being filled
-extern quint8 m_currentPowerStatus;  // 0 off, 1 on
+extern bool m_updatingControls;         // true while the Operate tab's controls are being filled
+extern quint8 m_currentPowerStatus;     // 0 off, 1 on
 extern bool m_PowerStatusChanged;
 
 // Discards pending input, writes the command without the wake-up handshake and returns all
@@ -77,4 +78,4 @@ bool setTune();
 // Back to the values the program starts with (tests only).
 void ResetToDefaults();
 
-} // namespace Operate
+}   // namespace Operate

@@ -6,20 +6,20 @@ namespace {
 
 class SilentProgress final : public Progress {
 public:
-    void open(const QString&) override {}
-    void show() override {}
-    void line(const QString&) override {}
-    void range(int) override {}
+    void open(const QString&) override { }
+    void show() override { }
+    void line(const QString&) override { }
+    void range(int) override { }
     int maximum() const override { return 0; }
-    void value(qint64) override {}
-    void repaint() override {}
-    void setClosable(bool) override {}
-    void close() override {}
+    void value(qint64) override { }
+    void repaint() override { }
+    void setClosable(bool) override { }
+    void close() override { }
 };
 
 Progress* g_report = nullptr;
 
-} // namespace
+}   // namespace
 
 Progress& progress()
 {

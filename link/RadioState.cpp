@@ -67,7 +67,7 @@ QByteArray collectInput(SerialPort& serial, qint64 tickLimit, Read read, Enough 
     return collected;
 }
 
-} // namespace
+}   // namespace
 
 void setStatus(const QString& status)
 {
@@ -92,8 +92,8 @@ void TestBaudRate(bool& found, double bitsPerSecond)
     LinkServices::Write(QByteArrayLiteral(";;"));
 
     // The speed passes when the first input to come back holds a ";".
-    const QByteArray collected = collectInput(serial,
-        30, [&] { return serial.ReadAll(); }, [](const QByteArray& got) { return !got.isEmpty(); });
+    const QByteArray collected = collectInput(
+        serial, 30, [&] { return serial.ReadAll(); }, [](const QByteArray& got) { return !got.isEmpty(); });
     serial.Flush();
     if (collected.contains(';')) {
         Globals::m_dwBaudRate = bitsPerSecond;
@@ -150,8 +150,8 @@ bool SenseStatus(qint64 passCount)
     // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
     SerialPort& serial = port();
     LinkServices::Write(QByteArrayLiteral("."));
-    const QByteArray answer = collectInput(serial,
-        15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
+    const QByteArray answer = collectInput(
+        serial, 15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
     if (answer == ".") {
         Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
         return true;
@@ -173,8 +173,9 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
     LinkServices::Write(command);
 
     strResult.clear();
-    QByteArray reply = collectInput(serial,
-        60, [&] { return serial.ReadAll(); }, [&](const QByteArray& got) { return got.size() >= minimumLength; });
+    QByteArray reply = collectInput(
+        serial, 60, [&] { return serial.ReadAll(); },
+        [&](const QByteArray& got) { return got.size() >= minimumLength; });
     if (reply.startsWith(';'))
         reply.remove(0, 1);
 
@@ -214,7 +215,8 @@ bool ReadFirmWareVersions()
 {
     if (SendReadVersionCommand(QByteArrayLiteral("RV;"))) {
         Globals::m_dwMcuVersion = dwVersionResult;
-        Globals::m_strMcuVersion = strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
+        Globals::m_strMcuVersion =
+            strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
     }
     return SaveRestoreWQP640Config::GetSerialNumber();
 }
@@ -260,4 +262,4 @@ void SetBaudRate(double bitsPerSecond)
     Globals::m_dwLastAnsweredBaudRate = bitsPerSecond;
 }
 
-} // namespace RadioState
+}   // namespace RadioState

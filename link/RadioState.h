@@ -6,9 +6,9 @@
 
 namespace RadioState {
 
-extern QString strResult;        // value part of the last SendReadCommand reply
-extern double dwVersionResult;   // last version read: major*100 + minor, or 9999
-extern QString strVersionResult; // "01.39", or "99.99"
+extern QString strResult;          // value part of the last SendReadCommand reply
+extern double dwVersionResult;     // last version read: major*100 + minor, or 9999
+extern QString strVersionResult;   // "01.39", or "99.99"
 
 // Senses speed and firmware status and, when the main firmware answers, reads version and
 // serial number; retries up to retryCount more times, 500 ms apart. True when the main
@@ -35,4 +35,4 @@ bool ReadFirmWareVersions();
 // the main window shows what is at the other end of the line now.
 inline constexpr qint64 kRetriesAfterSilence = 1;
 
-} // namespace RadioState
+}   // namespace RadioState

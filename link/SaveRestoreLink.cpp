@@ -1,8 +1,8 @@
 #include "link/SaveRestoreLink.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/SerialEngine.h"
-#include "link/LinkServices.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
@@ -35,4 +35,4 @@ void ParseSerialNumberResponse(const QByteArray& reply)
         Globals::m_SerialNumber = *number;
 }
 
-} // namespace SaveRestoreWQP640Config
+}   // namespace SaveRestoreWQP640Config

@@ -13,4 +13,4 @@ QByteArray SendCommandGetResponse(const QByteArray& command);
 bool GetSerialNumber();
 void ParseSerialNumberResponse(const QByteArray& reply);
 
-} // namespace SaveRestoreWQP640Config
+}   // namespace SaveRestoreWQP640Config

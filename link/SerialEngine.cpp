@@ -29,7 +29,7 @@ void awaitInput(SerialPort& port)
     if (left > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(left));
 }
-} // namespace
+}   // namespace
 
 void Write(SerialPort& port, const QByteArray& command)
 {
@@ -83,7 +83,7 @@ QByteArray checkForReply(SerialPort& port, int firstPauseMs, qint64 checks, int 
             return QByteArray();
     }
 }
-} // namespace
+}   // namespace
 
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
                         const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& stop)
@@ -99,10 +99,12 @@ QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 ch
     // The port reads the reply as it comes and ends the pause once it is complete; a pause that
     // ends early is followed by a check that succeeds (or finds the port closed), so the checks
     // that fail and the time-out stay as they are.
-    const auto pause = [&](int ms) { Platform::DoEventsUntil(ms, [&] { return over() || endsReply(port.LookAhead()); }); };
+    const auto pause = [&](int ms) {
+        Platform::DoEventsUntil(ms, [&] { return over() || endsReply(port.LookAhead()); });
+    };
     port.setInputWatch(endsReply);
     const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
     return checkForReply(port, firstPauseMs, checks, pauseMs, endsReply, over, pause);
 }
 
-} // namespace SerialEngine
+}   // namespace SerialEngine

@@ -36,4 +36,4 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
 // The checks that fail, their count and the time-out are the same.
 QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
 
-} // namespace SerialEngine
+}   // namespace SerialEngine

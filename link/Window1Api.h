@@ -31,17 +31,17 @@ public:
 
     // "Firmware" tab fields that the firmware loader reads and writes.
     virtual QString MCUavailableText() const { return QString(); }
-    virtual void setMCUinstalledText(const QString&) {}
+    virtual void setMCUinstalledText(const QString&) { }
 
     // "Firmware" tab services that the update and send runs use.
     // Version digits of the newest local firmware file (the text between prefix and ".hex").
     virtual QString LocalFirmwareDigits() const { return QString(); }
     // Examines the firmware folder again: newest local file, "Available", the send button.
-    virtual void Checklocalfiles() {}
+    virtual void Checklocalfiles() { }
     // Identifies the tuner again and shows what answered; true when the main firmware did.
     virtual bool CheckWQP640Versions() { return false; }
     // Logs the operating system's version line.
-    virtual void GetOSVersion() {}
+    virtual void GetOSVersion() { }
     // Scrolls the activity log so that its last line is the top line shown.
-    virtual void ScrollStatusToEnd() {}
+    virtual void ScrollStatusToEnd() { }
 };

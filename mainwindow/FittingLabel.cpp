@@ -9,7 +9,7 @@ namespace {
 constexpr int SmallestPixelSize = 8;
 }
 
-FittingLabel::FittingLabel(QWidget* parent) : QLabel(parent) {}
+FittingLabel::FittingLabel(QWidget* parent) : QLabel(parent) { }
 
 QFont FittingLabel::fittedFont() const
 {

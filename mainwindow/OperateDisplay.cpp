@@ -63,10 +63,7 @@ const char* faultText(qint64 fault)
 }
 
 // The frequency reading as shown: the whole number, kept to 16 bits.
-quint16 frequencyValue(const QString& text)
-{
-    return quint16(EasyPrefs::LeadingNumber(text) & 0xFFFF);
-}
+quint16 frequencyValue(const QString& text) { return quint16(EasyPrefs::LeadingNumber(text) & 0xFFFF); }
 
 bool is(const QString& text, const char* value) { return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0; }
 
@@ -96,7 +93,7 @@ void enable(QWidget* control, bool on)
         control->setEnabled(on);
 }
 
-} // namespace
+}   // namespace
 
 void updateControls()
 {
@@ -165,4 +162,4 @@ void updateControls()
     m_updatingControls = false;
 }
 
-} // namespace Operate
+}   // namespace Operate

@@ -19,4 +19,4 @@ quint8 relayPatternFor(qint64 value, const QList<qint64>& table);
 // A reading with two decimals and no leading zero ("1.50", ".75").
 QString vswrText(double value);
 
-} // namespace Operate
+}   // namespace Operate

@@ -33,4 +33,4 @@ void runHelp(const QString& pageName)
         engine->Run(engine->HelpFolder.filePath(pageName));
 }
 
-} // namespace SecondaryWindows
+}   // namespace SecondaryWindows

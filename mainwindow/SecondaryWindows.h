@@ -20,4 +20,4 @@ void showMacroEditor();
 // Help: opens the help viewer on a page of the help engine's folder.
 void runHelp(const QString& pageName);
 
-} // namespace SecondaryWindows
+}   // namespace SecondaryWindows

@@ -4,10 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void UpDownArrows::paintEvent(QPaintEvent*)
 {
@@ -27,8 +24,8 @@ void UpDownArrows::paintEvent(QPaintEvent*)
     }
     p.drawLine(QPointF(frame.left() + 1, mid), QPointF(frame.right() - 1, mid));
 
-    const QColor arrow = isEnabled() ? pal.color(QPalette::ButtonText)
-                                     : pal.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor arrow =
+        isEnabled() ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Disabled, QPalette::ButtonText);
     p.setPen(Qt::NoPen);
     p.setBrush(arrow);
     const qreal cx = width() / 2.0;

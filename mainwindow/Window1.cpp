@@ -4,14 +4,12 @@
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
-#include "platformui/ControlEvents.h"
-#include "platformui/ControlRows.h"
-#include "shell/MenuBar1.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platformui/ControlEvents.h"
 #include "platformui/ControlLayout.h"
+#include "platformui/ControlRows.h"
 #include "platformui/QuitKey.h"
 #include "platformui/TabPanel.h"
 #include "shell/MenuBar1.h"
@@ -46,7 +44,7 @@ namespace W = Window1Layout;
 
 // Set while the platform's Quit asks the windows to close.
 bool s_appQuitting = false;
-}
+}   // namespace
 
 // ---- The shared instance ------------------------------------------------------------------------
 
@@ -60,10 +58,7 @@ Window1* Window1::instance()
     return window;
 }
 
-void Window1::discardInstance()
-{
-    delete dynamic_cast<Window1*>(Window1Api::existing());
-}
+void Window1::discardInstance() { delete dynamic_cast<Window1*>(Window1Api::existing()); }
 
 Window1::Window1()
 {
@@ -112,23 +107,21 @@ void Window1::Layout()
     resize(DesignedWidth, DesignedHeight + chrome);
     layout()->activate();
 
-    m_controls = std::make_unique<ControlBuilder>(m_content, QSize(DesignedWidth, DesignedHeight), &Window1::makeControl);
+    m_controls =
+        std::make_unique<ControlBuilder>(m_content, QSize(DesignedWidth, DesignedHeight), &Window1::makeControl);
     m_events = new ControlEvents(this);
 }
 
 QWidget* Window1::contentArea() const { return m_content; }
 
-QRect Window1::Bounds() const
-{
-    return QRect(m_content->mapToGlobal(QPoint(0, 0)), m_content->size());
-}
+QRect Window1::Bounds() const { return QRect(m_content->mapToGlobal(QPoint(0, 0)), m_content->size()); }
 
 void Window1::setBounds(const QRect& contentBounds)
 {
     const QPoint offset = m_content->pos();
     const QSize chrome = size() - m_content->size();
-    setGeometry(contentBounds.x() - offset.x(), contentBounds.y() - offset.y(),
-                contentBounds.width() + chrome.width(), contentBounds.height() + chrome.height());
+    setGeometry(contentBounds.x() - offset.x(), contentBounds.y() - offset.y(), contentBounds.width() + chrome.width(),
+                contentBounds.height() + chrome.height());
 }
 
 QMargins Window1::outerMargins() const
@@ -146,7 +139,8 @@ void Window1::keepOnFirstScreen()
         return;
     const QMargins around = outerMargins();
     const QRect content = Bounds();
-    const QRect placed = WindowPlacement::keptOn(content.marginsAdded(around), screen->availableGeometry()).marginsRemoved(around);
+    const QRect placed =
+        WindowPlacement::keptOn(content.marginsAdded(around), screen->availableGeometry()).marginsRemoved(around);
     if (placed != content)
         setBounds(placed);
 }
@@ -191,15 +185,11 @@ void Window1::CreateControls()
 QWidget* Window1::makeControl(const ControlRow& row, QWidget* parent)
 {
     switch (row.id) {
-    case W::CommandMacroButton:
-        return new ::CommandMacroButton(row.index, parent);
-    case W::CBCapacitor:
-        return new ::CBCapacitor(row.index, parent);
-    case W::CBInductor:
-        return new ::CBInductor(row.index, parent);
+    case W::CommandMacroButton: return new ::CommandMacroButton(row.index, parent);
+    case W::CBCapacitor: return new ::CBCapacitor(row.index, parent);
+    case W::CBInductor: return new ::CBInductor(row.index, parent);
     case W::UDCapacitance:
-    case W::UDInductance:
-        return new UpDownArrows(parent);
+    case W::UDInductance: return new UpDownArrows(parent);
     default:
         // Every label keeps its whole text in view.
         return row.kind == ControlKind::Label ? new FittingLabel(parent) : nullptr;
@@ -210,7 +200,8 @@ QObject* Window1::control(const QString& name, int index) const
 {
     if (QObject* c = m_controls->find(name, index))
         return c;
-    throw std::out_of_range("Window1 has no control " + name.toStdString() + (index < 0 ? std::string() : "(" + std::to_string(index) + ")"));
+    throw std::out_of_range("Window1 has no control " + name.toStdString()
+                            + (index < 0 ? std::string() : "(" + std::to_string(index) + ")"));
 }
 
 QWidget* Window1::page(int pageNumber) const { return TabPanel1()->page(pageNumber - 1); }
@@ -274,12 +265,18 @@ QLabel* Window1::StaticText19() const { return m_controls->get<QLabel>(W::Static
 QTextEdit* Window1::TesterTermField() const { return m_controls->get<QTextEdit>(W::TesterTermField); }
 QLineEdit* Window1::TesterField() const { return m_controls->get<QLineEdit>(W::TesterField); }
 QPushButton* Window1::RefreshPortButton() const { return m_controls->get<QPushButton>(W::RefreshPortButton); }
-QPushButton* Window1::TestCommunicationsButton() const { return m_controls->get<QPushButton>(W::TestCommunicationsButton); }
+QPushButton* Window1::TestCommunicationsButton() const
+{
+    return m_controls->get<QPushButton>(W::TestCommunicationsButton);
+}
 QPushButton* Window1::SaveConfigButton() const { return m_controls->get<QPushButton>(W::SaveConfigButton); }
 QPushButton* Window1::RestoreConfigButton() const { return m_controls->get<QPushButton>(W::RestoreConfigButton); }
 QPushButton* Window1::EditMacrosButton() const { return m_controls->get<QPushButton>(W::EditMacrosButton); }
 QPushButton* Window1::ClearTextButton() const { return m_controls->get<QPushButton>(W::ClearTextButton); }
-QPushButton* Window1::DisplayFaultTableButton() const { return m_controls->get<QPushButton>(W::DisplayFaultTableButton); }
+QPushButton* Window1::DisplayFaultTableButton() const
+{
+    return m_controls->get<QPushButton>(W::DisplayFaultTableButton);
+}
 QPushButton* Window1::ResetButton() const { return m_controls->get<QPushButton>(W::ResetButton); }
 ::CommandMacroButton* Window1::CommandMacroButton(int index) const
 {
@@ -303,17 +300,11 @@ QPushButton* Window1::PBMemorize() const { return m_controls->get<QPushButton>(W
 QGroupBox* Window1::CapacitanceGroup() const { return m_controls->get<QGroupBox>(W::CapacitanceGroup); }
 QLineEdit* Window1::TFCapacitance() const { return m_controls->get<QLineEdit>(W::TFCapacitance); }
 UpDownArrows* Window1::UDCapacitance() const { return m_controls->get<UpDownArrows>(W::UDCapacitance); }
-::CBCapacitor* Window1::CBCapacitor(int index) const
-{
-    return m_controls->get<::CBCapacitor>(W::CBCapacitor, index);
-}
+::CBCapacitor* Window1::CBCapacitor(int index) const { return m_controls->get<::CBCapacitor>(W::CBCapacitor, index); }
 QGroupBox* Window1::InductanceGroup() const { return m_controls->get<QGroupBox>(W::InductanceGroup); }
 QLineEdit* Window1::TFInductance() const { return m_controls->get<QLineEdit>(W::TFInductance); }
 UpDownArrows* Window1::UDInductance() const { return m_controls->get<UpDownArrows>(W::UDInductance); }
-::CBInductor* Window1::CBInductor(int index) const
-{
-    return m_controls->get<::CBInductor>(W::CBInductor, index);
-}
+::CBInductor* Window1::CBInductor(int index) const { return m_controls->get<::CBInductor>(W::CBInductor, index); }
 QGroupBox* Window1::LastObservedGroup() const { return m_controls->get<QGroupBox>(W::LastObservedGroup); }
 QLabel* Window1::Label1() const { return m_controls->get<QLabel>(W::Label1); }
 QLabel* Window1::Label2() const { return m_controls->get<QLabel>(W::Label2); }

@@ -53,14 +53,14 @@ public:
     ~Window1() override;
 
     // ---- Properties -------------------------------------------------------------------------
-    QString hmcuVersion;                  // version digits of the newest local firmware file
-    qint64 m_Port = 0;                    // row of the open port in SerialPortMenu; -1 none
-    bool mStartup = true;                 // the window is still starting
-    bool bPortFieldChange = false;        // the manual port name was edited, not yet applied
-    bool mEditingMacros = false;          // while true the terminal shows no tuner output
+    QString hmcuVersion;             // version digits of the newest local firmware file
+    qint64 m_Port = 0;               // row of the open port in SerialPortMenu; -1 none
+    bool mStartup = true;            // the window is still starting
+    bool bPortFieldChange = false;   // the manual port name was edited, not yet applied
+    bool mEditingMacros = false;     // while true the terminal shows no tuner output
     bool m_fEditCapacitorHasFocus = false;
     bool m_fEditInductorHasFocus = false;
-    QString m_PortName;                   // name of the open serial port
+    QString m_PortName;   // name of the open serial port
 
     // The tuner's serial line: the one the program installed (link/LinkServices.h). The window
     // takes it closed, at its designed speed, and closes it when it goes away.
@@ -406,8 +406,8 @@ private:
     std::unique_ptr<ControlBuilder> m_controls;
     ControlEvents* m_events = nullptr;
     QPointer<SerialPort> m_serial1;
-    QVector<std::function<void()>> m_openHandlers;   // control open events, in creation order
-    QVector<std::function<void()>> m_closeHandlers;  // control close events
+    QVector<std::function<void()>> m_openHandlers;    // control open events, in creation order
+    QVector<std::function<void()>> m_closeHandlers;   // control close events
     bool m_closed = false;
     bool m_firmwareRunGoing = false;
 };

@@ -42,7 +42,7 @@ void writeRaw(Window1* window, const QString& text)
     });
 }
 
-} // namespace
+}   // namespace
 
 // ---- "Command Tester" page ----------------------------------------------------------------------
 
@@ -54,9 +54,9 @@ void Window1::ScrollTerminalToEnd()
     bar->setValue(bar->maximum());
 }
 
-void Window1::StaticText19_Open() {}
+void Window1::StaticText19_Open() { }
 
-void Window1::TesterField_Open() {}
+void Window1::TesterField_Open() { }
 
 bool Window1::TesterField_KeyDown(const QString& key)
 {

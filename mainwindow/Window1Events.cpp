@@ -4,7 +4,6 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "platformui/ControlEvents.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
@@ -86,7 +85,7 @@ ControlEvents::MouseHandler mouse(Window1* w, MouseAction action)
     return [w, action](int x, int y) { return (w->*action)(x, y); };
 }
 
-} // namespace
+}   // namespace
 
 // In layout order; the open handlers run in the order they are listed here.
 void Window1::bindEvents()
@@ -204,8 +203,9 @@ void Window1::bindEvents()
     onTimerWhenLineFree(this, SendAllTimer(), &Window1::SendAllTimer_Action);
     connect(m_serial1, &SerialPort::DataAvailable, this, [this] { Serial1_DataAvailable(); });
     // Logged from the event loop, not from inside the failed write.
-    connect(m_serial1, &SerialPort::LineLost, this, [this](const QString& reason) { Serial1_LineLost(reason); },
-            Qt::QueuedConnection);
+    connect(
+        m_serial1, &SerialPort::LineLost, this, [this](const QString& reason) { Serial1_LineLost(reason); },
+        Qt::QueuedConnection);
     onTimer(this, OperatePollTimer(), &Window1::OperatePollTimer_Action);
     OperatePollThread()->setRunFunction([this] { OperatePollThread_Run(); });
 }

@@ -2,14 +2,14 @@
 // firmware send.
 
 #include "firmware/FirmwareRuns.h"
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "mainwindow/Window1.h"
-#include "platformui/Desktop.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "platformui/Desktop.h"
+#include "platformui/Dialogs.h"
 #include "platformui/TabPanel.h"
+#include "shell/EasyPrefs.h"
 #include "windows/MyYesWindow.h"
 
 #include <QDir>
@@ -29,7 +29,7 @@ void startOnce(QTimer* timer)
     timer->start();
 }
 
-} // namespace
+}   // namespace
 
 // ---- "Firmware" page --------------------------------------------------------------------------------
 
@@ -84,7 +84,8 @@ void Window1::CheckFolderPath()
         return;
     }
 
-    const bool create = MyYesWindow::Ask(QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"), typed);
+    const bool create = MyYesWindow::Ask(
+        QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?"), typed);
     if (!create || typed.isEmpty()) {
         FolderPath()->setText(Globals::m_FolderPath);
         return;
@@ -93,7 +94,8 @@ void Window1::CheckFolderPath()
     const QStringList parts = QString(typed).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     // An absolute path starts with an empty part: the root.
     if (!parts.first().isEmpty()) {
-        MyMsgBox(QStringLiteral("Volume \"") + parts.first() + QStringLiteral("\" does not exist. Cannot create folder.."));
+        MyMsgBox(QStringLiteral("Volume \"") + parts.first()
+                 + QStringLiteral("\" does not exist. Cannot create folder.."));
         FolderPath()->setText(Globals::m_FolderPath);
         return;
     }
@@ -209,8 +211,9 @@ void Window1::Checklocalfiles()
     }
     FolderPath()->setText(Globals::m_FolderPath);
 
-    const QStringList names = QDir(Globals::m_FolderPath)
-                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names =
+        QDir(Globals::m_FolderPath)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     int index = -1;
     hmcuVersion = GetNewestVersion(QStringLiteral("wqp640fw"), names, index);
     if (!hmcuVersion.isEmpty()) {

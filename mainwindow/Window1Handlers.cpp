@@ -5,8 +5,6 @@
 
 #include "config/SaveRestoreWQP640Config.h"
 #include "firmware/FirmwareRuns.h"
-#include "shell/App.h"
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
@@ -18,6 +16,8 @@
 #include "platformui/Desktop.h"
 #include "platformui/Dialogs.h"
 #include "platformui/TabPanel.h"
+#include "shell/App.h"
+#include "shell/EasyPrefs.h"
 #include "windows/AboutWindow.h"
 #include "windows/TextEditing.h"
 
@@ -75,7 +75,7 @@ void editByKey(QTextEdit* area, const QString& key, bool paste)
     }
 }
 
-} // namespace
+}   // namespace
 
 // ---- Activity log and terminal ----------------------------------------------------------------
 
@@ -84,26 +84,18 @@ bool Window1::TextAreaMouseDown(QTextEdit* area, int x, int y)
     if (!IsContextualClick())
         return false;
     area->setFocus(Qt::MouseFocusReason);
-    switch (TextEditing::runContextMenu(area, area->viewport()->mapToGlobal(QPoint(x, y)), area->textCursor().hasSelection(),
-                                        !QGuiApplication::clipboard()->text().isEmpty(), !area->document()->isEmpty())) {
+    switch (TextEditing::runContextMenu(
+        area, area->viewport()->mapToGlobal(QPoint(x, y)), area->textCursor().hasSelection(),
+        !QGuiApplication::clipboard()->text().isEmpty(), !area->document()->isEmpty())) {
     case TextEditing::Choice::Cut:
         copySelection(area);
         deleteSelection(area);
         break;
-    case TextEditing::Choice::Copy:
-        copySelection(area);
-        break;
-    case TextEditing::Choice::Paste:
-        pasteClipboard(area);
-        break;
-    case TextEditing::Choice::Delete:
-        deleteSelection(area);
-        break;
-    case TextEditing::Choice::SelectAll:
-        area->selectAll();
-        break;
-    case TextEditing::Choice::None:
-        break;
+    case TextEditing::Choice::Copy: copySelection(area); break;
+    case TextEditing::Choice::Paste: pasteClipboard(area); break;
+    case TextEditing::Choice::Delete: deleteSelection(area); break;
+    case TextEditing::Choice::SelectAll: area->selectAll(); break;
+    case TextEditing::Choice::None: break;
     }
     return true;
 }
@@ -171,7 +163,7 @@ void toggleOption(QAction* item, bool& option)
     option = !item->isChecked();
     item->setChecked(option);
 }
-} // namespace
+}   // namespace
 
 bool Window1::ViewVerboseLogging_Action()
 {

@@ -136,8 +136,8 @@ const ControlRow kRows[] = {
 };
 // clang-format on
 
-} // namespace
+}   // namespace
 
 std::span<const ControlRow> rows() { return std::span<const ControlRow>(kRows); }
 
-} // namespace Window1Layout
+}   // namespace Window1Layout

@@ -2,17 +2,17 @@
 // and set its change flag; the poll thread sends it with its next pass; the poll timer shows the
 // results of the last finished pass and starts the next one.
 
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "mainwindow/OperateDisplay.h"
-#include "platformui/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Pages.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/TabPanel.h"
+#include "shell/EasyPrefs.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -39,7 +39,7 @@ qint64 typedValue(const QString& text)
     return qint64(value);
 }
 
-} // namespace
+}   // namespace
 
 bool Window1::MouseButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 
@@ -86,9 +86,7 @@ void Window1::TabPanel1_Change()
         if (main)
             TesterField()->setFocus(Qt::OtherFocusReason);
         break;
-    case Window1Pages::Firmware:
-        StatusField()->setFocus(Qt::OtherFocusReason);
-        break;
+    case Window1Pages::Firmware: StatusField()->setFocus(Qt::OtherFocusReason); break;
     case Window1Pages::Operate:
         if (main) {
             OperatePollThread()->Run();
@@ -96,8 +94,7 @@ void Window1::TabPanel1_Change()
             OperatePollTimer()->start();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -118,11 +115,11 @@ void Window1::OperatePollThread_Run()
     try {
         using Step = bool (*)();
         static constexpr Step pass[] = {
-            Operate::queryMode, Operate::queryAntenna, Operate::querySide, Operate::queryAttenuator,
-            Operate::queryAmpInterupt, Operate::queryBand, Operate::queryBypass, Operate::queryFault,
-            Operate::queryTuneState, Operate::queryCapacitor, Operate::queryInductor, Operate::queryFrequency,
-            Operate::queryVfwd, Operate::queryVrfl, Operate::queryVswr, Operate::queryVswrBypass,
-            Operate::queryPowerStatus, Operate::memorize, Operate::setTune,
+            Operate::queryMode,        Operate::queryAntenna,   Operate::querySide,     Operate::queryAttenuator,
+            Operate::queryAmpInterupt, Operate::queryBand,      Operate::queryBypass,   Operate::queryFault,
+            Operate::queryTuneState,   Operate::queryCapacitor, Operate::queryInductor, Operate::queryFrequency,
+            Operate::queryVfwd,        Operate::queryVrfl,      Operate::queryVswr,     Operate::queryVswrBypass,
+            Operate::queryPowerStatus, Operate::memorize,       Operate::setTune,
         };
         for (Step step : pass) {
             if (!step())
@@ -173,7 +170,7 @@ void wantOnOff(QCheckBox* box, qint64& value, bool& changed)
     }
 }
 
-} // namespace
+}   // namespace
 
 void Window1::RBModeAuto_Action() { wantMode(RBModeAuto(), "A"); }
 void Window1::RBModeMan_Action() { wantMode(RBModeMan(), "M"); }
@@ -241,7 +238,7 @@ void commitTyped(QLineEdit* field, quint8& pattern, bool& changed, const QList<q
     }
 }
 
-} // namespace
+}   // namespace
 
 void Window1::UDCapacitance_Up()
 {
@@ -341,7 +338,7 @@ const PollChange kPollChanges[] = {
     {&Operate::m_MemorizeChanged, Operate::memorize},        {&Operate::m_SetTuneChanged, Operate::setTune},
 };
 
-} // namespace
+}   // namespace
 
 // Bound to the user's click only: the display writing the box sends nothing. The wanted state
 // is stored at once; the query goes out when the line is free and sends the state wanted then,

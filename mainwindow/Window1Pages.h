@@ -10,4 +10,4 @@ constexpr int Operate = 2;
 constexpr int Configuration = 3;
 constexpr int Tester = 4;
 
-} // namespace Window1Pages
+}   // namespace Window1Pages

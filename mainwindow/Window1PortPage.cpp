@@ -1,12 +1,12 @@
 // The "Port" page's handlers: the serial port and the identification of the tuner on it.
 
-#include "shell/App.h"
 #include "link/Globals.h"
 #include "link/RadioState.h"
 #include "mainwindow/Window1.h"
-#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
+#include "platformui/Dialogs.h"
+#include "shell/App.h"
 #include "windows/MyMsgBoxWin.h"
 
 #include <QCheckBox>
@@ -40,7 +40,7 @@ void changePort(Window1* window, std::function<void()> change)
     ExchangeLock::line().whenFree(window, QStringLiteral("Serial1"), std::move(change));
 }
 
-} // namespace
+}   // namespace
 
 // ---- "Port" page ----------------------------------------------------------------------------------
 
@@ -61,7 +61,7 @@ void Window1::ReopenSerial1(const QString& port, const QString& name)
         Platform::MsgBox(QStringLiteral("Unable to open serial port ") + name);
 }
 
-void Window1::SerialPortMenu_Open() {}
+void Window1::SerialPortMenu_Open() { }
 
 void Window1::SerialPortMenu_Change()
 {
@@ -118,9 +118,9 @@ bool Window1::ApplyManualPort()
 
 void Window1::PortCheck_Action() { ApplyManualPort(); }
 
-void Window1::PortCheck_Open() {}
+void Window1::PortCheck_Open() { }
 
-void Window1::PortField_Open() {}
+void Window1::PortField_Open() { }
 
 void Window1::PortField_TextChange() { bPortFieldChange = true; }
 
@@ -168,8 +168,8 @@ void Window1::TestCommunicationsButton_Action()
         Globals::SetStatusText(QStringLiteral("WQP640 version ") + Globals::m_strMcuVersion
                                + QStringLiteral(". RS-232 speed ") + speedText() + QStringLiteral(" bps."));
     } else if (Globals::FirmwareStatusIs("BootLoader")) {
-        const QString text = QStringLiteral("WQP640 waiting for firmware load. RS-232 speed ") + speedText()
-                             + QStringLiteral(" bps.");
+        const QString text =
+            QStringLiteral("WQP640 waiting for firmware load. RS-232 speed ") + speedText() + QStringLiteral(" bps.");
         MyMsgBox(text);
         Globals::SetStatusText(text);
     } else {
@@ -197,10 +197,9 @@ bool Window1::CheckWQP640Versions()
 void Window1::UIElementsEnable(bool enable)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             SaveConfigButton(), RestoreConfigButton(), DisplayFaultTableButton(), PerBandConfigButton(),
-             ModeGroup(), AntennaGroup(), OthersGroup(), CapacitanceGroup(), InductanceGroup(),
-             LastObservedGroup(), PBTune(), FaultLabel(), EraseMemoriesButton(), ResetButton(),
-             SendWQP640Button()})
+             SaveConfigButton(), RestoreConfigButton(), DisplayFaultTableButton(), PerBandConfigButton(), ModeGroup(),
+             AntennaGroup(), OthersGroup(), CapacitanceGroup(), InductanceGroup(), LastObservedGroup(), PBTune(),
+             FaultLabel(), EraseMemoriesButton(), ResetButton(), SendWQP640Button()})
         w->setEnabled(enable);
     HoldFirmwareActions();
 }

@@ -4,18 +4,18 @@
 
 #include "dialogs/CommandMacroWin.h"
 #include "link/CommandMacros.h"
-#include "shell/App.h"
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
-#include "shell/OSXVersionInfo.h"
 #include "link/Operate.h"
-#include "platformui/TabPanel.h"
 #include "mainwindow/Window1.h"
 #include "platform/CoopThread.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "platformui/Dialogs.h"
+#include "platformui/TabPanel.h"
+#include "shell/App.h"
+#include "shell/EasyPrefs.h"
+#include "shell/OSXVersionInfo.h"
 #include "windows/initWin.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ const QString kConfigFolder = QStringLiteral("WQP640 Configuration");
 QString macroButtonKey(int n) { return QStringLiteral("Macro%1Button").arg(n); }
 QString macroCommandKey(int n) { return QStringLiteral("Macro%1Command").arg(n); }
 
-} // namespace
+}   // namespace
 
 QString Window1::FolderText(const QString& folder) { return QDir::toNativeSeparators(QDir(folder).absolutePath()); }
 
@@ -59,10 +59,7 @@ QString Window1::DefaultFirmwareFolder()
     return FirmwareFolderText(QDir(data).filePath(kMakerFolder + QLatin1Char('/') + kFirmwareFolder));
 }
 
-QString Window1::PlainTitle()
-{
-    return QStringLiteral("Quorvane WQP640 Utility Version ") + App::ShortVersion();
-}
+QString Window1::PlainTitle() { return QStringLiteral("Quorvane WQP640 Utility Version ") + App::ShortVersion(); }
 
 void Window1::Event_Open()
 {
@@ -216,4 +213,4 @@ void Window1::Event_Close()
 
 void Window1::GetOSVersion() { Globals::SetStatusText(OSXVersionInfo::VersionLine()); }
 
-void Window1::DisplayStatus_Open() {}
+void Window1::DisplayStatus_Open() { }

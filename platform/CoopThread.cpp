@@ -23,7 +23,7 @@ fiber_activation_record*& fiber_activation_record::current() noexcept
     thread_local fiber_activation_record* running = &threadContext;
     return running;
 }
-} // namespace boost::context::detail
+}   // namespace boost::context::detail
 #endif
 
 struct CoopThread::Fiber {
@@ -98,9 +98,9 @@ void scheduleIdleRun()
     timer->start(int((waitUs + 999) / 1000));
 }
 
-} // namespace
+}   // namespace
 
-CoopThread::CoopThread(QObject* parent) : QObject(parent) {}
+CoopThread::CoopThread(QObject* parent) : QObject(parent) { }
 
 CoopThread::~CoopThread()
 {
@@ -114,10 +114,7 @@ void CoopThread::setRunFunction(std::function<void()> run) { m_run = std::move(r
 
 CoopThread* CoopThread::current() { return s_current; }
 
-CoopThread::ThreadState CoopThread::State() const
-{
-    return m_fiber ? Running : NotRunning;
-}
+CoopThread::ThreadState CoopThread::State() const { return m_fiber ? Running : NotRunning; }
 
 void CoopThread::Run()
 {
@@ -126,20 +123,19 @@ void CoopThread::Run()
     m_fiber = std::make_unique<Fiber>();
     Fiber* f = m_fiber.get();
     f->dueAt = Platform::Microseconds();
-    f->self = ctx::fiber(std::allocator_arg, ReusedStack(),
-        [this, f](ctx::fiber&& caller) {
-            f->caller = std::move(caller);
-            f->entered = true;
-            try {
-                if (!f->killRequested && m_run)
-                    m_run();
-            } catch (const ctx::detail::forced_unwind&) {
-                throw;
-            } catch (...) {
-                // A killed thread ends here; any other error of the thread is ignored.
-            }
-            return std::move(f->caller);
-        });
+    f->self = ctx::fiber(std::allocator_arg, ReusedStack(), [this, f](ctx::fiber&& caller) {
+        f->caller = std::move(caller);
+        f->entered = true;
+        try {
+            if (!f->killRequested && m_run)
+                m_run();
+        } catch (const ctx::detail::forced_unwind&) {
+            throw;
+        } catch (...) {
+            // A killed thread ends here; any other error of the thread is ignored.
+        }
+        return std::move(f->caller);
+    });
     s_alive.append(this);
     scheduleIdleRun();
 }

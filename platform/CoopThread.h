@@ -54,4 +54,4 @@ private:
 
 // Thrown inside a cooperative thread to unwind it when it is killed. Code that catches every
 // exception should let this one pass; if it is swallowed, the next wait throws it again.
-struct CoopThreadKilled {};
+struct CoopThreadKilled { };

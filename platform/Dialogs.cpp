@@ -6,7 +6,7 @@
 namespace {
 Platform::Responder g_responder;
 Platform::Presenter g_presenter;
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -60,4 +60,4 @@ void Beep()
         g_presenter.beep();
 }
 
-} // namespace Platform
+}   // namespace Platform

@@ -23,11 +23,11 @@ struct MessageRequest {
 struct FileRequest {
     enum Kind { Save, Open, Folder } kind = Save;
     QString title;
-    QString startFolder;   // folder the dialog starts in
-    QString suggestedName; // save dialogs
-    QString defaultSuffix; // save dialogs: added to a typed name without an extension (no point)
-    QString filter;        // Qt filter text, e.g. "WQP640 Configuration File (*.WQP640Config)"
-    QString actionCaption; // caption of the action button, empty for the default
+    QString startFolder;     // folder the dialog starts in
+    QString suggestedName;   // save dialogs
+    QString defaultSuffix;   // save dialogs: added to a typed name without an extension (no point)
+    QString filter;          // Qt filter text, e.g. "WQP640 Configuration File (*.WQP640Config)"
+    QString actionCaption;   // caption of the action button, empty for the default
 };
 
 struct Responder {
@@ -66,4 +66,4 @@ QString chooseFile(const FileRequest& request);
 // The system beep.
 void Beep();
 
-} // namespace Platform
+}   // namespace Platform

@@ -9,7 +9,7 @@
 namespace {
 std::function<void(const QString&)> g_errorSink;
 std::function<void(const QString&)> g_presenter;
-}
+}   // namespace
 
 namespace Platform {
 
@@ -47,4 +47,4 @@ bool guarded(const std::function<void()>& f)
     return false;
 }
 
-} // namespace Platform
+}   // namespace Platform

@@ -20,4 +20,4 @@ void setUnhandledErrorPresenter(std::function<void(const QString&)> presenter);
 // Runs f and reports any error escaping it; returns false when one did.
 bool guarded(const std::function<void()>& f);
 
-} // namespace Platform
+}   // namespace Platform

@@ -1,6 +1,6 @@
 #include "platform/ExchangeLock.h"
-#include "platform/ErrorReport.h"
 #include "platform/CoopThread.h"
+#include "platform/ErrorReport.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -14,15 +14,9 @@ ExchangeLock& ExchangeLock::line()
     return lock;
 }
 
-bool ExchangeLock::heldByCurrent() const
-{
-    return m_count > 0 && m_owner == CoopThread::current();
-}
+bool ExchangeLock::heldByCurrent() const { return m_count > 0 && m_owner == CoopThread::current(); }
 
-bool ExchangeLock::isFree() const
-{
-    return m_count == 0 && m_userInterfaceWaiting == 0 && m_pending.isEmpty();
-}
+bool ExchangeLock::isFree() const { return m_count == 0 && m_userInterfaceWaiting == 0 && m_pending.isEmpty(); }
 
 bool ExchangeLock::mayStartHere() const
 {
@@ -131,7 +125,8 @@ void ExchangeLock::schedulePending()
     if (m_runScheduled || !QCoreApplication::instance())
         return;
     m_runScheduled = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { runPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { runPending(); }, Qt::QueuedConnection);
 }
 
 void ExchangeLock::runPending()
@@ -163,7 +158,4 @@ void ExchangeLock::announceFree()
     }
 }
 
-void ExchangeLock::onFree(QObject* context, std::function<void()> f)
-{
-    m_listeners.append({context, std::move(f)});
-}
+void ExchangeLock::onFree(QObject* context, std::function<void()> f) { m_listeners.append({context, std::move(f)}); }

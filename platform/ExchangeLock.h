@@ -17,8 +17,8 @@
 // throws std::logic_error, so the nested exchange never reaches the tuner.
 
 #include <QList>
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -82,8 +82,8 @@ private:
     QList<Listener> m_listeners;
     CoopThread* m_owner = nullptr;   // nullptr: the user-interface thread
     int m_count = 0;
-    int m_userInterfaceWaiting = 0;  // waits of the user-interface thread for the line
-    int m_userInterfaceLevel = -1;   // event-loop level of the outermost user-interface holder or waiter
+    int m_userInterfaceWaiting = 0;   // waits of the user-interface thread for the line
+    int m_userInterfaceLevel = -1;    // event-loop level of the outermost user-interface holder or waiter
     bool m_runScheduled = false;
 };
 

@@ -67,10 +67,8 @@ bool isUserInput(QEvent::Type type)
     case QEvent::InputMethod:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
 
@@ -122,7 +120,7 @@ void withInputKeptOut(Run run)
 bool busyOnUserInterfaceThread()
 {
     return g_busyWaits > 0 && QCoreApplication::instance() && !CoopThread::current()
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 QEventLoop* g_wakeableLoop = nullptr;   // the event loop of the innermost DoEventsUntil turn
 
@@ -192,7 +190,7 @@ void waitOnUserInterfaceThread(qint64 deadline, bool runEvents, const std::funct
     Platform::throwIfQuitting();
 }
 
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -204,10 +202,7 @@ int scaledMs(int ms) { return int((scaledMicroseconds(ms) + 999) / 1000); }
 
 qint64 Microseconds() { return monotonicClock().nsecsElapsed() / 1000; }
 
-qint64 Ticks()
-{
-    return qint64(double(Microseconds()) * 60.0 / 1e6 / g_timeScale.load());
-}
+qint64 Ticks() { return qint64(double(Microseconds()) * 60.0 / 1e6 / g_timeScale.load()); }
 
 int eventLoopLevel()
 {
@@ -327,4 +322,4 @@ void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void
     g_quitKeyHandler = std::move(handler);
 }
 
-} // namespace Platform
+}   // namespace Platform

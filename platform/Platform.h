@@ -67,7 +67,7 @@ void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void
 // event dispatch (Application::notify) or the top of a cooperative thread, where it ends
 // silently; actions waiting for the serial line are dropped and the serial ports write nothing
 // more. Safe to call more than once.
-struct ApplicationQuitting {};
+struct ApplicationQuitting { };
 void quitApplication();
 bool quitRequested();
 // Throws ApplicationQuitting once the program is quitting.
@@ -92,4 +92,4 @@ void setTimeScale(double scale);
 // A pause of ms milliseconds as the time scale makes it.
 int scaledMs(int ms);
 
-} // namespace Platform
+}   // namespace Platform

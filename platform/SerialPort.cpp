@@ -37,7 +37,7 @@ speed_t termiosSpeed(int bitsPerSecond)
     default: return B38400;
     }
 }
-} // namespace
+}   // namespace
 
 int SerialPort::bitsPerSecondForCode(int code)
 {

@@ -61,9 +61,9 @@ public:
     // All bytes, in order; false when nothing or not all of it went out (port closed, line
     // lost, program quitting).
     bool Write(const QByteArray& data);
-    QByteArray ReadAll();                 // everything received and not yet read
-    QByteArray Read(int count);           // at most count bytes
-    QByteArray LookAhead();               // everything received, left in the buffer
+    QByteArray ReadAll();         // everything received and not yet read
+    QByteArray Read(int count);   // at most count bytes
+    QByteArray LookAhead();       // everything received, left in the buffer
     int bytesAvailable();
     void Flush();   // discards pending input
     void Reset();   // discards pending input and output; used after a speed change
@@ -82,7 +82,7 @@ signals:
     void LineLost(const QString& reason);
 
 private:
-    void drain();   // moves what the system holds into m_buffer
+    void drain();           // moves what the system holds into m_buffer
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
     void listenAgain();   // the line is free: data events again
@@ -97,9 +97,9 @@ private:
     QByteArray m_buffer;
     QSocketNotifier* m_notifier = nullptr;
     QString m_error;
-    std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
-    bool m_lost = false;         // closed because the line failed
-    bool m_mayReopen = false;    // a lost line may be opened again (a new exchange has begun)
+    std::optional<bool> m_rts;       // the request-to-send state asked for, kept for a reopen
+    bool m_lost = false;             // closed because the line failed
+    bool m_mayReopen = false;        // a lost line may be opened again (a new exchange has begun)
     bool m_listenWhenIdle = false;   // the line came free since the port last listened again
     std::function<bool(const QByteArray&)> m_inputWatch;
     QTimer* m_watchTimer = nullptr;

@@ -46,9 +46,6 @@ QString preferencesFolder()
     return dir;
 }
 
-QString applicationDataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
+QString applicationDataFolder() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
-} // namespace Platform
+}   // namespace Platform

@@ -21,4 +21,4 @@ QString preferencesFolder();
 // The user's application-data folder.
 QString applicationDataFolder();
 
-} // namespace Platform
+}   // namespace Platform

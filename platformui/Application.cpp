@@ -20,7 +20,7 @@ void showReport(const QString& what)
     g_reporting = false;
 }
 
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -39,4 +39,4 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
-} // namespace Platform
+}   // namespace Platform

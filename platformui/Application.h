@@ -17,4 +17,4 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-} // namespace Platform
+}   // namespace Platform

@@ -15,9 +15,9 @@ bool isWindowSwitch(const QFocusEvent* event)
 {
     return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
 }
-}
+}   // namespace
 
-ControlEvents::ControlEvents(QObject* parent) : QObject(parent) {}
+ControlEvents::ControlEvents(QObject* parent) : QObject(parent) { }
 
 ControlEvents::Bindings& ControlEvents::bindingsFor(QWidget* w)
 {
@@ -56,29 +56,18 @@ QString ControlEvents::keyText(const QKeyEvent* event)
 {
     const int key = event->key();
     switch (key) {
-    case Qt::Key_Return:
-        return QStringLiteral("\r");
-    case Qt::Key_Enter:
-        return QString(QChar(3));
+    case Qt::Key_Return: return QStringLiteral("\r");
+    case Qt::Key_Enter: return QString(QChar(3));
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return QStringLiteral("\t");
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    case Qt::Key_Escape:
-        return QString(QChar(27));
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    case Qt::Key_Delete:
-        return QString(QChar(127));
-    default:
-        break;
+    case Qt::Key_Backtab: return QStringLiteral("\t");
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    case Qt::Key_Delete: return QString(QChar(127));
+    default: break;
     }
     // With the menu-shortcut key the event's text is a control character; the handlers want
     // the letter or digit itself.
@@ -140,8 +129,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             handler();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -39,7 +39,8 @@ void setDesignedTabOrder(QWidget* content, const QList<QPair<QWidget*, int>>& co
     QVector<QWidget*> chain;
     std::function<void(const QWidget*)> visit = [&](const QWidget* container) {
         QVector<QWidget*> list = children.value(container);
-        std::stable_sort(list.begin(), list.end(), [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
+        std::stable_sort(list.begin(), list.end(),
+                         [&](QWidget* a, QWidget* b) { return order.value(a) < order.value(b); });
         for (QWidget* w : list) {
             if (qobject_cast<QGroupBox*>(w)) {
                 visit(w);

@@ -23,16 +23,11 @@ constexpr int kFourChars = 4;
 Qt::Alignment alignment(TextAlign align)
 {
     switch (align) {
-    case TextAlign::Left:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    case TextAlign::Centre:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TextAlign::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case TextAlign::TopLeft:
-        return Qt::AlignLeft | Qt::AlignTop;
-    case TextAlign::Default:
-        break;
+    case TextAlign::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+    case TextAlign::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TextAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlign::TopLeft: return Qt::AlignLeft | Qt::AlignTop;
+    case TextAlign::Default: break;
     }
     return {};
 }
@@ -111,9 +106,7 @@ void setUpKind(QWidget* w, const ControlRow& row, const QString& text)
             setFieldColours(field);
         break;
     }
-    case ControlKind::GroupBox:
-        static_cast<QGroupBox*>(w)->setTitle(text);
-        break;
+    case ControlKind::GroupBox: static_cast<QGroupBox*>(w)->setTitle(text); break;
     case ControlKind::PushButton: {
         auto* button = static_cast<QPushButton*>(w);
         button->setText(text);
@@ -128,8 +121,10 @@ void setUpKind(QWidget* w, const ControlRow& row, const QString& text)
         area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         area->setTabChangesFocus(!(flags & RowFlag::TakesTab));
         area->setLineWrapMode((flags & RowFlag::HScrollBar) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
-        area->setHorizontalScrollBarPolicy((flags & RowFlag::HScrollBar) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy((flags & RowFlag::VScrollBar) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy((flags & RowFlag::HScrollBar) ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy((flags & RowFlag::VScrollBar) ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAlwaysOff);
         area->setPlainText(text);
         if (fieldColours)
             setFieldColours(area);
@@ -156,8 +151,7 @@ void setUpKind(QWidget* w, const ControlRow& row, const QString& text)
     }
     case ControlKind::PopupMenu:
     case ControlKind::Canvas:
-    case ControlKind::Custom:
-        break;
+    case ControlKind::Custom: break;
     }
     if (row.align != TextAlign::Default) {
         if (auto* label = qobject_cast<QLabel*>(w))
@@ -167,7 +161,7 @@ void setUpKind(QWidget* w, const ControlRow& row, const QString& text)
     }
 }
 
-} // namespace
+}   // namespace
 
 void setFieldColours(QWidget* control)
 {
@@ -204,7 +198,10 @@ void ControlBuilder::registerObject(int id, const QString& name, int index, QObj
     m_byName.insert(key(name, index), object);
 }
 
-void ControlBuilder::add(int id, const char* name, QObject* object) { registerObject(id, QString::fromLatin1(name), -1, object); }
+void ControlBuilder::add(int id, const char* name, QObject* object)
+{
+    registerObject(id, QString::fromLatin1(name), -1, object);
+}
 
 QWidget* ControlBuilder::parentOf(const ControlRow& row) const
 {

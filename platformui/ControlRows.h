@@ -27,7 +27,7 @@ class TabPanel;
 
 enum class ControlKind {
     Label,
-    TabPanel,      // text: the pages' captions, separated by '\r'
+    TabPanel,   // text: the pages' captions, separated by '\r'
     PopupMenu,
     CheckBox,
     TextField,
@@ -35,9 +35,9 @@ enum class ControlKind {
     PushButton,
     TextArea,
     RadioButton,
-    ListBox,       // text: the column headings, separated by '\t'
-    Canvas,        // a plain area that draws nothing itself
-    Custom,        // made by the window's factory; only the common settings apply
+    ListBox,   // text: the column headings, separated by '\t'
+    Canvas,    // a plain area that draws nothing itself
+    Custom,    // made by the window's factory; only the common settings apply
 };
 
 // How a label's or text field's text sits in its box; Default leaves the control's own.
@@ -46,41 +46,41 @@ enum class TextAlign { Default, Left, Centre, Right, TopLeft };
 // Flags of a row.
 namespace RowFlag {
 enum : unsigned {
-    Disabled = 1,            // created disabled
-    Hidden = 2,              // created hidden
-    MultiLine = 4,           // a label that wraps its text
-    TakesTab = 8,            // a text area that keeps the Tab key instead of passing the focus on
-    ReadOnly = 16,           // a text control the user cannot type into
-    NoFocus = 32,            // never takes the keyboard focus
+    Disabled = 1,    // created disabled
+    Hidden = 2,      // created hidden
+    MultiLine = 4,   // a label that wraps its text
+    TakesTab = 8,    // a text area that keeps the Tab key instead of passing the focus on
+    ReadOnly = 16,   // a text control the user cannot type into
+    NoFocus = 32,    // never takes the keyboard focus
     Bold = 64,
-    HScrollBar = 128,        // a text area with a horizontal scroll bar (long lines do not wrap)
-    VScrollBar = 256,        // a text area with a vertical scroll bar
-    PlatformColours = 512,   // a text control in the platform's colours, not black on white
-    FourChars = 1024,        // a text field that takes at most four characters
-    PressedByReturn = 2048,  // the push button that Return presses
-    TakesFocus = 4096,       // a canvas that takes the keyboard focus (to let it leave a field)
-    Points = 8192,           // the font size is in points, not pixels
+    HScrollBar = 128,         // a text area with a horizontal scroll bar (long lines do not wrap)
+    VScrollBar = 256,         // a text area with a vertical scroll bar
+    PlatformColours = 512,    // a text control in the platform's colours, not black on white
+    FourChars = 1024,         // a text field that takes at most four characters
+    PressedByReturn = 2048,   // the push button that Return presses
+    TakesFocus = 4096,        // a canvas that takes the keyboard focus (to let it leave a field)
+    Points = 8192,            // the font size is in points, not pixels
 };
 }
 
 struct ControlRow {
-    int id;                 // the window's constant for the control (members of an array share it)
-    const char* name;       // designed name; members of an array share the array's name
-    int index;              // member index for a control array, -1 otherwise
+    int id;             // the window's constant for the control (members of an array share it)
+    const char* name;   // designed name; members of an array share the array's name
+    int index;          // member index for a control array, -1 otherwise
     ControlKind kind;
-    const char* parent;     // nullptr: the window; "page": a page of the window's tab panel;
-                            // otherwise the designed name of the control it lies in (with a
-                            // page: of that panel of pages)
-    int page;               // 1 to n: the page of the tab panel or panel of pages; 0 otherwise
+    const char* parent;   // nullptr: the window; "page": a page of the window's tab panel;
+                          // otherwise the designed name of the control it lies in (with a
+                          // page: of that panel of pages)
+    int page;             // 1 to n: the page of the tab panel or panel of pages; 0 otherwise
     int left, top, width, height;
-    const char* text;       // caption or initial text
-    int tabOrder;           // focus order among the controls of the same container
-    unsigned locks;         // Lock:: edges
-    unsigned flags;         // RowFlag::
-    int fontSize;           // 0: the platform's size for the control; pixels (or points)
-    QRgb colour;            // a label's designed text colour; 0: the platform's
+    const char* text;   // caption or initial text
+    int tabOrder;       // focus order among the controls of the same container
+    unsigned locks;     // Lock:: edges
+    unsigned flags;     // RowFlag::
+    int fontSize;       // 0: the platform's size for the control; pixels (or points)
+    QRgb colour;        // a label's designed text colour; 0: the platform's
     TextAlign align;
-    const char* tooltip;    // nullptr: none
+    const char* tooltip;   // nullptr: none
 
     QRect designedRect() const { return QRect(left, top, width, height); }
 };
@@ -108,7 +108,7 @@ inline constexpr unsigned RB = Lock::Right | Lock::Bottom;
 inline constexpr unsigned Bottom = Lock::Bottom;
 inline constexpr unsigned All = Lock::All;
 inline constexpr const char* Pg = "page";   // parent: a page of the window's tab panel
-} // namespace RowTable
+}   // namespace RowTable
 
 // The designed colour of a label's text that is black whatever the platform's theme.
 inline constexpr QRgb BlackText = 0xFF000000;
@@ -157,7 +157,8 @@ public:
     {
         if (auto* t = dynamic_cast<T*>(find(id, index)))
             return t;
-        throw std::out_of_range("no control " + std::to_string(id) + "(" + std::to_string(index) + ") of the expected kind");
+        throw std::out_of_range("no control " + std::to_string(id) + "(" + std::to_string(index)
+                                + ") of the expected kind");
     }
     // A control by its designed name (and index), or nullptr.
     QObject* find(const QString& name, int index = -1) const { return m_byName.value(key(name, index)); }

@@ -5,9 +5,6 @@
 
 namespace Platform {
 
-bool openWithDefaultApplication(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool openWithDefaultApplication(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
-} // namespace Platform
+}   // namespace Platform

@@ -8,4 +8,4 @@ namespace Platform {
 // Opens a file or page with the system's default application.
 bool openWithDefaultApplication(const QString& path);
 
-} // namespace Platform
+}   // namespace Platform

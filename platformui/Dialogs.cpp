@@ -67,7 +67,7 @@ QString showFileDialog(const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -88,4 +88,4 @@ int runModal(QDialog* dialog)
     return result;
 }
 
-} // namespace Platform
+}   // namespace Platform

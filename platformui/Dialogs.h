@@ -15,4 +15,4 @@ void installDialogPresenter();
 // when it has a modal answer).
 int runModal(QDialog* dialog);
 
-} // namespace Platform
+}   // namespace Platform

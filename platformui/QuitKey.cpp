@@ -17,7 +17,7 @@ bool isQuitKey(const QEvent* event)
     return key->matches(QKeySequence::Quit) || QKeySequence(key->keyCombination()) == quitKey();
 }
 
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -28,4 +28,4 @@ void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler)
     setQuitKey(isQuitKey, std::move(handler));
 }
 
-} // namespace Platform
+}   // namespace Platform

@@ -12,4 +12,4 @@ namespace Platform {
 // before (Ctrl+Q at first). The application object (Application) sets Ctrl+Q and no handler.
 void setQuitKeyHandler(const QKeySequence& key, std::function<void()> handler);
 
-} // namespace Platform
+}   // namespace Platform

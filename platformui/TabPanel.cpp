@@ -3,7 +3,7 @@
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 
-TabPanel::TabPanel(QWidget* parent) : QTabWidget(parent) {}
+TabPanel::TabPanel(QWidget* parent) : QTabWidget(parent) { }
 
 QPoint TabPanel::pageOrigin() const
 {

@@ -29,7 +29,8 @@ QString escapeLine(const QString& text)
         else if (c == QLatin1Char('\r'))
             out += QStringLiteral("\\r");
         else if (c == QLatin1Char('\\') && i + 1 < text.size()
-                 && (text[i + 1] == QLatin1Char('n') || text[i + 1] == QLatin1Char('r') || text[i + 1] == QLatin1Char('\\')))
+                 && (text[i + 1] == QLatin1Char('n') || text[i + 1] == QLatin1Char('r')
+                     || text[i + 1] == QLatin1Char('\\')))
             out += QStringLiteral("\\\\");
         else
             out += c;
@@ -45,9 +46,21 @@ QString unescapeLine(const QString& text)
         const QChar c = text[i];
         if (c == QLatin1Char('\\') && i + 1 < text.size()) {
             const QChar n = text[i + 1];
-            if (n == QLatin1Char('n')) { out += QLatin1Char('\n'); ++i; continue; }
-            if (n == QLatin1Char('r')) { out += QLatin1Char('\r'); ++i; continue; }
-            if (n == QLatin1Char('\\')) { out += QLatin1Char('\\'); ++i; continue; }
+            if (n == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('r')) {
+                out += QLatin1Char('\r');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
         }
         out += c;
     }
@@ -87,7 +100,7 @@ int findName(const QString& name)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 void InitPrefFile(const QString& fileName)
 {
@@ -173,4 +186,4 @@ qint64 LeadingNumber(const QString& text)
     return LinkText::wholeValue(text.toLatin1()).value_or(0);
 }
 
-} // namespace EasyPrefs
+}   // namespace EasyPrefs

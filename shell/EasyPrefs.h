@@ -6,7 +6,7 @@
 
 namespace EasyPrefs {
 
-extern QString prefFile;        // absolute path; empty until InitPrefFile
+extern QString prefFile;   // absolute path; empty until InitPrefFile
 extern QStringList prefNames;
 extern QStringList prefItems;
 
@@ -25,4 +25,4 @@ bool WritePrefsFile();
 qint64 LeadingNumber(const QString& text);
 double LeadingValue(const QString& text);
 
-} // namespace EasyPrefs
+}   // namespace EasyPrefs

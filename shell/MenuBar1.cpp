@@ -32,33 +32,42 @@ void MenuBar1::Constructor()
 void MenuBar1::Untitled0()
 {
     addMenu(QStringLiteral("FileMenu"), QStringLiteral("File"));
-    addItem(QStringLiteral("FileMenu"), QStringLiteral("FileQuit"), QStringLiteral("Quit"), QStringLiteral("Cmd+Q"), QuitItem);
+    addItem(QStringLiteral("FileMenu"), QStringLiteral("FileQuit"), QStringLiteral("Quit"), QStringLiteral("Cmd+Q"),
+            QuitItem);
 }
 
 void MenuBar1::Untitled1()
 {
     addMenu(QStringLiteral("ViewMenu"), QStringLiteral("View"));
-    addItem(QStringLiteral("ViewMenu"), QStringLiteral("ViewTrace"), QStringLiteral("Trace"), QString(), Ordinary, true);
-    addItem(QStringLiteral("ViewMenu"), QStringLiteral("ViewVerboseLogging"), QStringLiteral("Verbose Logging"), QString(), Ordinary, true);
+    addItem(QStringLiteral("ViewMenu"), QStringLiteral("ViewTrace"), QStringLiteral("Trace"), QString(), Ordinary,
+            true);
+    addItem(QStringLiteral("ViewMenu"), QStringLiteral("ViewVerboseLogging"), QStringLiteral("Verbose Logging"),
+            QString(), Ordinary, true);
 }
 
 void MenuBar1::Untitled2()
 {
     addMenu(QStringLiteral("WindowMenu"), QStringLiteral("Window"));
-    addItem(QStringLiteral("WindowMenu"), QStringLiteral("WindowMinimize"), QStringLiteral("Minimize"), QStringLiteral("Cmd+M"));
+    addItem(QStringLiteral("WindowMenu"), QStringLiteral("WindowMinimize"), QStringLiteral("Minimize"),
+            QStringLiteral("Cmd+M"));
     addItem(QStringLiteral("WindowMenu"), QStringLiteral("WindowZoom"), QStringLiteral("Zoom"), QString());
     addItem(QStringLiteral("WindowMenu"), QStringLiteral("UntitledItem1"), QStringLiteral("-"), QString());
-    addItem(QStringLiteral("WindowMenu"), QStringLiteral("WindowSetToDefaultPosition"), QStringLiteral("Set To Default Position"), QString());
+    addItem(QStringLiteral("WindowMenu"), QStringLiteral("WindowSetToDefaultPosition"),
+            QStringLiteral("Set To Default Position"), QString());
 }
 
 void MenuBar1::Untitled3()
 {
     addMenu(QStringLiteral("HelpMenu"), QStringLiteral("Help"));
-    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpWQP640UtilHelp"), QStringLiteral("WQP640Utility Help"), QStringLiteral("Cmd+?"));
-    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpReleaseNotes"), QStringLiteral("WQP640 Firmware Release Notes"), QString());
-    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpAboutWQP640Util"), QStringLiteral("About WQP640 Utility"), QString(), ApplicationMenuItem);
+    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpWQP640UtilHelp"), QStringLiteral("WQP640Utility Help"),
+            QStringLiteral("Cmd+?"));
+    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpReleaseNotes"),
+            QStringLiteral("WQP640 Firmware Release Notes"), QString());
+    addItem(QStringLiteral("HelpMenu"), QStringLiteral("HelpAboutWQP640Util"), QStringLiteral("About WQP640 Utility"),
+            QString(), ApplicationMenuItem);
     addItem(QStringLiteral("HelpMenu"), QStringLiteral("UntitledSeparator"), QStringLiteral("-"), QString());
-    addItem(QStringLiteral("HelpMenu"), QStringLiteral("BrowserHelp"), QStringLiteral("Open Help In Browser"), QString());
+    addItem(QStringLiteral("HelpMenu"), QStringLiteral("BrowserHelp"), QStringLiteral("Open Help In Browser"),
+            QString());
 }
 
 QMenu* MenuBar1::addMenu(const QString& name, const QString& caption)
@@ -69,8 +78,8 @@ QMenu* MenuBar1::addMenu(const QString& name, const QString& caption)
     return menu;
 }
 
-void MenuBar1::addItem(const QString& menuName, const QString& name, const QString& caption,
-                       const QString& shortcut, ItemKind kind, bool checkable)
+void MenuBar1::addItem(const QString& menuName, const QString& name, const QString& caption, const QString& shortcut,
+                       ItemKind kind, bool checkable)
 {
     QMenu* target = menu(menuName);
     auto* action = new QAction(target);

@@ -56,8 +56,8 @@ private:
     void Untitled2();
     void Untitled3();
     QMenu* addMenu(const QString& name, const QString& caption);
-    void addItem(const QString& menuName, const QString& name, const QString& caption,
-                 const QString& shortcut, ItemKind kind = Ordinary, bool checkable = false);
+    void addItem(const QString& menuName, const QString& name, const QString& caption, const QString& shortcut,
+                 ItemKind kind = Ordinary, bool checkable = false);
 
     QList<QMenu*> m_menus;
     QHash<QString, QAction*> m_items;

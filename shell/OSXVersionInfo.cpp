@@ -8,7 +8,7 @@ QString VersionLine()
 {
     const OSVersionInfo v = OSVersion();
     return Platform::systemName() + QStringLiteral(" Version ") + QString::number(v.major) + QLatin1Char('.')
-        + QString::number(v.minor) + QLatin1Char('.') + QString::number(v.patch);
+           + QString::number(v.minor) + QLatin1Char('.') + QString::number(v.patch);
 }
 
-} // namespace OSXVersionInfo
+}   // namespace OSXVersionInfo

@@ -14,4 +14,4 @@ OSVersionInfo OSVersion();
 // "Linux Version 6.1.0": the running system's name and version.
 QString VersionLine();
 
-} // namespace OSXVersionInfo
+}   // namespace OSXVersionInfo

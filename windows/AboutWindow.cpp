@@ -49,7 +49,7 @@ void widenToFit(ControlBuilder& controls, QLabel* label)
     controls.redesign(label, QRect(designed.left() - grow / 2, designed.top(), needed, designed.height()));
 }
 
-} // namespace
+}   // namespace
 
 AboutWindow::AboutWindow()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)

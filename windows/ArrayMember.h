@@ -8,7 +8,7 @@ class QWidget;
 template <typename Control>
 class ArrayMember : public Control {
 public:
-    ArrayMember(int index, QWidget* parent) : Control(parent), m_index(index) {}
+    ArrayMember(int index, QWidget* parent) : Control(parent), m_index(index) { }
     int index() const { return m_index; }
 
 private:

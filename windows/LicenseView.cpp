@@ -1,8 +1,7 @@
 #include "windows/LicenseView.h"
 #include "link/Globals.h"
-#include "platformui/ControlRows.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/RtfReader.h"
@@ -36,7 +35,7 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-} // namespace
+}   // namespace
 
 LicenseView* LicenseView::openNew(LicenseView* viewer)
 {

@@ -28,7 +28,7 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-} // namespace
+}   // namespace
 
 void MyMsgBoxWin::showMessage(const QString& text)
 {

@@ -39,10 +39,11 @@ const ControlRow kControls[] = {
 
 const ControlRow& rowOf(int id)
 {
-    return *std::find_if(std::begin(kControls), std::end(kControls), [id](const ControlRow& row) { return row.id == id; });
+    return *std::find_if(std::begin(kControls), std::end(kControls),
+                         [id](const ControlRow& row) { return row.id == id; });
 }
 
-} // namespace
+}   // namespace
 
 MyYesWindow* MyYesWindow::openNew(MyYesWindow* box)
 {
@@ -74,9 +75,10 @@ void MyYesWindow::FitTexts()
     const QRect designedQuestion = rowOf(Id::LabelText).designedRect();
     const QRect designedDetail = rowOf(Id::LabelText2).designedRect();
     const int question = needed(m_labelText, designedQuestion);
-    m_layout->setDesignedRect(m_labelText, QRect(designedQuestion.topLeft(), QSize(designedQuestion.width(), question)));
-    const QRect detail(designedDetail.left(), designedDetail.top() + question - designedQuestion.height(), designedDetail.width(),
-                       needed(m_labelText2, designedDetail));
+    m_layout->setDesignedRect(m_labelText,
+                              QRect(designedQuestion.topLeft(), QSize(designedQuestion.width(), question)));
+    const QRect detail(designedDetail.left(), designedDetail.top() + question - designedQuestion.height(),
+                       designedDetail.width(), needed(m_labelText2, designedDetail));
     m_layout->setDesignedRect(m_labelText2, detail);
     const int growth = detail.bottom() - designedDetail.bottom();
     m_layout->setDesignedRect(m_groupBox1, rowOf(Id::GroupBox1).designedRect().adjusted(0, 0, 0, growth));

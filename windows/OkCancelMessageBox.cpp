@@ -1,11 +1,10 @@
 #include "windows/OkCancelMessageBox.h"
 #include "link/LinkServices.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
-#include "platformui/Dialogs.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
 #include "windows/Pictures.h"
@@ -26,9 +25,8 @@ enum : int { Canvas1, Label1, OKButton, CancelButton };
 using enum ControlKind;
 using namespace RowTable;
 
-constexpr const char* kWarning =
-    "Click OK to erase all memories and reset to factory default configuration.\n\n"
-    "Reset to Factory Defaults is not reversible. Consider saving this configuration.";
+constexpr const char* kWarning = "Click OK to erase all memories and reset to factory default configuration.\n\n"
+                                 "Reset to Factory Defaults is not reversible. Consider saving this configuration.";
 
 // clang-format off
 const ControlRow kControls[] = {
@@ -40,7 +38,7 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-} // namespace
+}   // namespace
 
 void OkCancelMessageBox::ShowModal() { Platform::runModal(this); }
 

@@ -32,7 +32,7 @@ QPixmap* load(const QString& file)
     return pictures.emplace(file, std::move(picture)).first->second.get();
 }
 
-} // namespace
+}   // namespace
 
 QString resourcesFolder()
 {
@@ -129,4 +129,4 @@ QPixmap* bookblueopen() { return load(QStringLiteral("bookblueopen.bmp")); }
 QPixmap* grabber() { return load(QStringLiteral("grabber.bmp")); }
 QPixmap* docwhite() { return load(QStringLiteral("docwhite.bmp")); }
 
-} // namespace Pictures
+}   // namespace Pictures

@@ -6,7 +6,7 @@
 namespace {
 constexpr int kSpokes = 12;
 constexpr int kTurnStepMs = 80;   // the wheel moves on by one spoke this often
-}
+}   // namespace
 
 ProgressWheel::ProgressWheel(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {

@@ -1,8 +1,8 @@
 #include "windows/ProgressWin.h"
 #include "link/Progress.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
 #include "platform/Platform.h"
+#include "platformui/ControlRows.h"
 #include "windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -44,16 +44,13 @@ const ControlRow kControls[] = {
 QWidget* makeControl(const ControlRow& row, QWidget* parent)
 {
     switch (row.id) {
-    case Id::ActivityLog:
-        return new QPlainTextEdit(parent);
-    case Id::ProgressBar1:
-        return new QProgressBar(parent);
-    default:
-        return nullptr;
+    case Id::ActivityLog: return new QPlainTextEdit(parent);
+    case Id::ProgressBar1: return new QProgressBar(parent);
+    default: return nullptr;
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -105,7 +102,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 Progress& ProgressWin::report()
 {
@@ -113,8 +110,7 @@ Progress& ProgressWin::report()
     return report;
 }
 
-ProgressWin::ProgressWin()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+ProgressWin::ProgressWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
@@ -217,18 +213,13 @@ void ProgressWin::ActivityLog_KeyDown(QKeyEvent* key)
     if (!cursor.hasSelection())
         return;
     switch (key->key()) {
-    case Qt::Key_A:
-        m_activityLog->selectAll();
-        break;
-    case Qt::Key_C:
-        m_activityLog->copy();
-        break;
+    case Qt::Key_A: m_activityLog->selectAll(); break;
+    case Qt::Key_C: m_activityLog->copy(); break;
     case Qt::Key_X:
         m_activityLog->copy();
         cursor.removeSelectedText();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

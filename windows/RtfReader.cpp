@@ -16,10 +16,10 @@ namespace {
 
 // Windows code page 1252, the code page of "\ansi" documents, for the bytes 0x80 to 0x9F;
 // the other bytes are the same as in Latin-1. Unassigned bytes give U+FFFD.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                                  0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QChar fromCodePage(unsigned char byte)
 {
@@ -35,23 +35,67 @@ struct GroupState {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    int halfPoints = 24;          // \fs: font size in half points
-    int colour = 0;               // \cf: index into the colour table, 0 = automatic
+    int halfPoints = 24;   // \fs: font size in half points
+    int colour = 0;        // \cf: index into the colour table, 0 = automatic
     Qt::Alignment alignment = Qt::AlignLeft;
-    int unicodeFallback = 1;      // \uc: characters that follow a \u as its fallback
+    int unicodeFallback = 1;   // \uc: characters that follow a \u as its fallback
 };
 
 bool isSkippedDestination(const QByteArray& word)
 {
-    static const char* const names[] = {
-        "fonttbl", "stylesheet", "info", "pict", "object", "objdata", "objclass", "header",
-        "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-        "annotation", "atnid", "atnauthor", "fldinst", "xe", "tc", "txe", "rxe", "bkmkstart",
-        "bkmkend", "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator",
-        "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-        "pgdsctbl", "filetbl", "nonshppict", "shp", "shpinst", "shptxt", "sp", "do",
-        "template", "userprops", "docvar", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc",
-        "mmathPr", "result"};
+    static const char* const names[] = {"fonttbl",
+                                        "stylesheet",
+                                        "info",
+                                        "pict",
+                                        "object",
+                                        "objdata",
+                                        "objclass",
+                                        "header",
+                                        "headerl",
+                                        "headerr",
+                                        "headerf",
+                                        "footer",
+                                        "footerl",
+                                        "footerr",
+                                        "footerf",
+                                        "footnote",
+                                        "annotation",
+                                        "atnid",
+                                        "atnauthor",
+                                        "fldinst",
+                                        "xe",
+                                        "tc",
+                                        "txe",
+                                        "rxe",
+                                        "bkmkstart",
+                                        "bkmkend",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "revtbl",
+                                        "rsidtbl",
+                                        "generator",
+                                        "themedata",
+                                        "colorschememapping",
+                                        "latentstyles",
+                                        "datastore",
+                                        "xmlnstbl",
+                                        "pgdsctbl",
+                                        "filetbl",
+                                        "nonshppict",
+                                        "shp",
+                                        "shpinst",
+                                        "shptxt",
+                                        "sp",
+                                        "do",
+                                        "template",
+                                        "userprops",
+                                        "docvar",
+                                        "ftnsep",
+                                        "ftnsepc",
+                                        "aftnsep",
+                                        "aftnsepc",
+                                        "mmathPr",
+                                        "result"};
     for (const char* name : names)
         if (word == name)
             return true;
@@ -60,8 +104,7 @@ bool isSkippedDestination(const QByteArray& word)
 
 class Reader {
 public:
-    Reader(const QByteArray& input, QTextDocument* document)
-        : m_in(input), m_cursor(document) {}
+    Reader(const QByteArray& input, QTextDocument* document) : m_in(input), m_cursor(document) { }
 
     Result run();
 
@@ -93,7 +136,7 @@ private:
     qsizetype m_pos = 0;
     QTextCursor m_cursor;
     QList<GroupState> m_stack;
-    QList<QColor> m_colours;     // the colour table; an invalid colour is "automatic"
+    QList<QColor> m_colours;   // the colour table; an invalid colour is "automatic"
     QColor m_nextColour;
     bool m_colourComponentSeen = false;
     bool m_skipNextDestination = false;   // after "\*": an unknown destination is skipped
@@ -278,21 +321,12 @@ void Reader::controlSymbol(char symbol)
     switch (symbol) {
     case '\\':
     case '{':
-    case '}':
-        text(QLatin1Char(symbol));
-        break;
-    case '~':
-        text(QChar(0x00A0));
-        break;
-    case '_':
-        text(QChar(0x2011));
-        break;
-    case '*':
-        m_skipNextDestination = true;
-        break;
+    case '}': text(QLatin1Char(symbol)); break;
+    case '~': text(QChar(0x00A0)); break;
+    case '_': text(QChar(0x2011)); break;
+    case '*': m_skipNextDestination = true; break;
     case '-':   // optional hyphen: not shown
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -358,8 +392,8 @@ void Reader::controlWord(const QByteArray& word, bool hasParameter, int paramete
         s.bold = on;
     } else if (word == "i") {
         s.italic = on;
-    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "uldash" || word == "ulw"
-               || word == "ulth" || word == "ulwave") {
+    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "uldash" || word == "ulw" || word == "ulth"
+               || word == "ulwave") {
         s.underline = on;
     } else if (word == "ulnone") {
         s.underline = false;
@@ -502,7 +536,7 @@ void Reader::flush()
     m_run.clear();
 }
 
-} // namespace
+}   // namespace
 
 Result read(const QByteArray& rtf, QTextDocument* document)
 {
@@ -511,4 +545,4 @@ Result read(const QByteArray& rtf, QTextDocument* document)
     return reader.run();
 }
 
-} // namespace RtfReader
+}   // namespace RtfReader

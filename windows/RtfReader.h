@@ -27,4 +27,4 @@ struct Result {
 // problem stays in the document; input that does not begin with "{\rtf" leaves it empty.
 Result read(const QByteArray& rtf, QTextDocument* document);
 
-} // namespace RtfReader
+}   // namespace RtfReader

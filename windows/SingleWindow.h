@@ -69,4 +69,4 @@ inline void bringUp(QWidget* window)
     bringToFront(window);
 }
 
-} // namespace SingleWindows
+}   // namespace SingleWindows

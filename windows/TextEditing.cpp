@@ -35,4 +35,4 @@ Choice runContextMenu(QWidget* parent, const QPoint& globalPos, bool hasSelectio
     return chosen == selectAll ? Choice::SelectAll : Choice::None;
 }
 
-} // namespace TextEditing
+}   // namespace TextEditing

@@ -15,4 +15,4 @@ enum class Choice { None, Cut, Copy, Paste, Delete, SelectAll };
 // selection. Returns the entry chosen, or None when the menu was dismissed.
 Choice runContextMenu(QWidget* parent, const QPoint& globalPos, bool hasSelection, bool canPaste, bool canSelectAll);
 
-} // namespace TextEditing
+}   // namespace TextEditing

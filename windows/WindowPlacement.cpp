@@ -12,7 +12,7 @@ namespace {
 
 std::optional<QMargins> g_standInFrame;
 
-} // namespace
+}   // namespace
 
 QMargins ownFrame(const QWidget* window)
 {
@@ -79,9 +79,6 @@ void overParent(QWidget* window)
     window->move(keptOn(outer, screen->availableGeometry()).topLeft());
 }
 
-void setStandInFrame(std::optional<QMargins> frame)
-{
-    g_standInFrame = frame;
-}
+void setStandInFrame(std::optional<QMargins> frame) { g_standInFrame = frame; }
 
-} // namespace WindowPlacement
+}   // namespace WindowPlacement

@@ -40,4 +40,4 @@ void overParent(QWidget* window);
 // shown window. No frame: the real frames again.
 void setStandInFrame(std::optional<QMargins> frame);
 
-} // namespace WindowPlacement
+}   // namespace WindowPlacement

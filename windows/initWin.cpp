@@ -20,7 +20,7 @@ const ControlRow kControls[] = {
 };
 // clang-format on
 
-} // namespace
+}   // namespace
 
 initWin::initWin()
     // A modal panel without a title bar: the user can neither move nor close it.

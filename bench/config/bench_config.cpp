@@ -13,15 +13,15 @@
 //
 //   bench_config [rounds] [--keep <file>]     rounds: default 3; --keep: leave the saved file there
 
+#include "StandInWindow.h"
+#include "TunerSim.h"
 #include "bench/BenchSpread.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
 #include "link/Progress.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/Dialogs.h"
 #include "windows/ProgressWin.h"
-#include "StandInWindow.h"
-#include "TunerSim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,9 +38,9 @@ namespace SR = SaveRestoreWQP640Config;
 namespace {
 
 constexpr int kBitsPerSecond = 38400;
-constexpr int kWriteMs = 5;            // the tuner's time for one EEPROM write command
-constexpr int kWakeQuietUs = 2000;     // quiet line before the tuner answers the wake-up
-constexpr double kResetWaitS = 2.0;    // the restore's prescribed wait for the tuner's reset
+constexpr int kWriteMs = 5;           // the tuner's time for one EEPROM write command
+constexpr int kWakeQuietUs = 2000;    // quiet line before the tuner answers the wake-up
+constexpr double kResetWaitS = 2.0;   // the restore's prescribed wait for the tuner's reset
 constexpr double kAim = 1.05;
 
 double threadCpuSeconds()
@@ -55,14 +55,15 @@ double wireSeconds(qint64 bytes) { return double(bytes) * 10.0 / kBitsPerSecond;
 // The prescribed traffic of a run, from the commands the tuner received.
 struct Floor {
     int commands = 0;
-    int handshakes = 0;      // wake-up ";" received (one per command is prescribed)
-    int writes = 0;          // EEPROM write commands
-    qint64 bytes = 0;        // commands and replies, one wake-up exchange per command included
+    int handshakes = 0;   // wake-up ";" received (one per command is prescribed)
+    int writes = 0;       // EEPROM write commands
+    qint64 bytes = 0;     // commands and replies, one wake-up exchange per command included
     bool resetWait = false;
 
     double seconds() const
     {
-        return wireSeconds(bytes) + commands * kWakeQuietUs / 1e6 + writes * kWriteMs / 1e3 + (resetWait ? kResetWaitS : 0);
+        return wireSeconds(bytes) + commands * kWakeQuietUs / 1e6 + writes * kWriteMs / 1e3
+               + (resetWait ? kResetWaitS : 0);
     }
 };
 
@@ -137,22 +138,23 @@ void printSummary(QTextStream& out, const char* what, const std::vector<Run>& ru
         ratios.append(r.ratio());
     const Spread s = spreadOf(ratios);
     const Floor& f = runs.front().floor;
-    out << what << ": ratio median " << QString::number(s.median, 'f', 3) << ", spread " << QString::number(s.low, 'f', 3)
-        << " to " << QString::number(s.high, 'f', 3) << " (" << s.count << " runs; aim: at most " << kAim << ")\n";
-    out << "  floor " << QString::number(f.seconds(), 'f', 2) << " s = " << f.commands << " commands with their wake-up exchanges, "
-        << f.bytes << " bytes at " << kBitsPerSecond << " bit/s (" << QString::number(wireSeconds(f.bytes), 'f', 2) << " s) + "
-        << f.commands << " x " << kWakeQuietUs << " us quiet before the wake-up answer ("
-        << QString::number(f.commands * kWakeQuietUs / 1e6, 'f', 2) << " s)";
+    out << what << ": ratio median " << QString::number(s.median, 'f', 3) << ", spread "
+        << QString::number(s.low, 'f', 3) << " to " << QString::number(s.high, 'f', 3) << " (" << s.count
+        << " runs; aim: at most " << kAim << ")\n";
+    out << "  floor " << QString::number(f.seconds(), 'f', 2) << " s = " << f.commands
+        << " commands with their wake-up exchanges, " << f.bytes << " bytes at " << kBitsPerSecond << " bit/s ("
+        << QString::number(wireSeconds(f.bytes), 'f', 2) << " s) + " << f.commands << " x " << kWakeQuietUs
+        << " us quiet before the wake-up answer (" << QString::number(f.commands * kWakeQuietUs / 1e6, 'f', 2) << " s)";
     if (f.writes > 0)
-        out << " + " << f.writes << " EEPROM writes x " << kWriteMs << " ms (" << QString::number(f.writes * kWriteMs / 1e3, 'f', 2)
-            << " s)";
+        out << " + " << f.writes << " EEPROM writes x " << kWriteMs << " ms ("
+            << QString::number(f.writes * kWriteMs / 1e3, 'f', 2) << " s)";
     if (f.resetWait)
         out << " + the " << kResetWaitS << " s reset wait";
     out << "\n";
     out.flush();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -166,7 +168,8 @@ int main(int argc, char** argv)
     const int rounds = std::max(1, args.size() > 1 && args[1] != QLatin1String("--keep") ? args[1].toInt() : 3);
 
     QTemporaryDir dir;
-    const QString file = keepAt > 0 && keepAt + 1 < args.size() ? args[keepAt + 1] : dir.filePath(QStringLiteral("bench.WQP640Config"));
+    const QString file =
+        keepAt > 0 && keepAt + 1 < args.size() ? args[keepAt + 1] : dir.filePath(QStringLiteral("bench.WQP640Config"));
 
     TunerSim sim;
     sim.withState([](TunerState& s) {
@@ -205,9 +208,11 @@ int main(int argc, char** argv)
     std::vector<Run> restores;
     bool allOk = true;
     for (int round = 1; round <= rounds; ++round) {
-        saves.push_back(measure(sim, [] { return SR::Save(); }, false));
+        saves.push_back(measure(
+            sim, [] { return SR::Save(); }, false));
         printRun(out, "save", round, saves.back());
-        restores.push_back(measure(sim, [] { return SR::Restore(); }, true));
+        restores.push_back(measure(
+            sim, [] { return SR::Restore(); }, true));
         printRun(out, "restore", round, restores.back());
         allOk = allOk && saves.back().ok && restores.back().ok;
     }

@@ -6,9 +6,9 @@
 //
 //   bench_firmware_load [rounds]      (default: 1 round of each size)
 
+#include "TunerSim.h"
 #include "bench/BenchSpread.h"
 #include "bench/firmware/BenchFirmware.h"
-#include "TunerSim.h"
 #include "firmware/MCULoader.h"
 #include "link/Progress.h"
 #include "tests/firmware/FirmwareTestSupport.h"
@@ -78,11 +78,12 @@ Figures load(int blocks, const QString& folder, QTextStream& out)
     return f;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     installProgress(&ProgressWin::report());   // as the program shows the run's progress
     QTextStream out(stdout);

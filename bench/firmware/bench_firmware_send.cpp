@@ -10,17 +10,17 @@
 //
 //   bench_firmware_send [rounds]      (default: 3 rounds of each size and mode)
 
+#include "TunerSim.h"
 #include "bench/BenchSpread.h"
 #include "bench/firmware/BenchFirmware.h"
-#include "tests/firmware/FirmwareTestSupport.h"
-#include "TunerSim.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
 #include "link/Progress.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
-#include "platform/System.h"
 #include "platform/SerialPort.h"
+#include "platform/System.h"
+#include "tests/firmware/FirmwareTestSupport.h"
 #include "windows/ProgressWin.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ Figures send(Window1* w, TunerSim& sim, const QMap<std::uint32_t, std::uint8_t>&
     return f;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -127,7 +127,9 @@ int main(int argc, char** argv)
         out << "cannot start the simulated tuner\n";
         return 1;
     }
-    SerialPort::setPortListProvider([&] { return QList<SerialPortInfo>{{QStringLiteral("ttySIM0"), sim.slavePath()}}; });
+    SerialPort::setPortListProvider([&] {
+        return QList<SerialPortInfo>{{QStringLiteral("ttySIM0"), sim.slavePath()}};
+    });
     writePrefs(folder.path() + QLatin1Char('/'));
     // What the program's run installs: the tuner's line and the progress report.
     SerialPort line;

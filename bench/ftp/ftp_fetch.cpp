@@ -53,7 +53,7 @@ bool run(Outcome& outcome, Start start)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -53,7 +53,7 @@ QByteArray command(QTcpSocket& control, const QByteArray& text, char expected)
     return line;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -73,7 +73,7 @@ double searchSeconds(RavIdidViewer* w)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -16,16 +16,16 @@
 // of the whole process is read from /proc over S seconds, with its threads' wake-ups; the
 // simulator's log stamps time the passes.
 
+#include "StandInWindow.h"
+#include "TunerSim.h"
 #include "app/Program.h"
 #include "bench/BenchSpread.h"
 #include "link/Globals.h"
-#include "link/Operate.h"
 #include "link/LinkServices.h"
+#include "link/Operate.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "StandInWindow.h"
-#include "TunerSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,11 +56,11 @@ struct Query {
 };
 
 const Query kPass[] = {
-    {"MD", Operate::queryMode}, {"AN", Operate::queryAntenna}, {"SIDE", Operate::querySide},
-    {"ATTN", Operate::queryAttenuator}, {"AMPI", Operate::queryAmpInterupt}, {"BN", Operate::queryBand},
-    {"BYP", Operate::queryBypass}, {"FLT", Operate::queryFault}, {"TS", Operate::queryTuneState},
-    {"C", Operate::queryCapacitor}, {"L", Operate::queryInductor}, {"F", Operate::queryFrequency},
-    {"VFWD", Operate::queryVfwd}, {"VRFL", Operate::queryVrfl}, {"VSWR", Operate::queryVswr},
+    {"MD", Operate::queryMode},          {"AN", Operate::queryAntenna},       {"SIDE", Operate::querySide},
+    {"ATTN", Operate::queryAttenuator},  {"AMPI", Operate::queryAmpInterupt}, {"BN", Operate::queryBand},
+    {"BYP", Operate::queryBypass},       {"FLT", Operate::queryFault},        {"TS", Operate::queryTuneState},
+    {"C", Operate::queryCapacitor},      {"L", Operate::queryInductor},       {"F", Operate::queryFrequency},
+    {"VFWD", Operate::queryVfwd},        {"VRFL", Operate::queryVrfl},        {"VSWR", Operate::queryVswr},
     {"VSWRB", Operate::queryVswrBypass}, {"PS", Operate::queryPowerStatus},
 };
 
@@ -151,12 +151,14 @@ void printFloor(QTextStream& out, const QList<ExchangeFloor>& floor)
         longest = std::max(longest, f.wireMs);
         checks += f.checks;
     }
-    out << QStringLiteral("Floor of a pass: %1 ms = %2 checks of the reply, %3 ms apart, the first %3 ms after the write\n")
+    out << QStringLiteral(
+               "Floor of a pass: %1 ms = %2 checks of the reply, %3 ms apart, the first %3 ms after the write\n")
                .arg(floorOfPass(floor), 0, 'f', 1)
                .arg(checks)
                .arg(kCheckMs, 0, 'f', 0);
-    out << QStringLiteral("  (each exchange's command and reply need %1-%2 ms on the wire at %3 bit/s, so every reply is\n"
-                          "  complete at its first check; the simulator charges those wire times in both directions)\n")
+    out << QStringLiteral(
+               "  (each exchange's command and reply need %1-%2 ms on the wire at %3 bit/s, so every reply is\n"
+               "  complete at its first check; the simulator charges those wire times in both directions)\n")
                .arg(shortest, 0, 'f', 1)
                .arg(longest, 0, 'f', 1)
                .arg(kBitsPerSecond);
@@ -234,7 +236,10 @@ void handshake(QTextStream& out, const char* line)
     LinkServices::Write(QByteArrayLiteral("RV;"));
     const double wallMs = double(timer.nsecsElapsed()) / 1e6;
     const double cpuMs = 1000.0 * (threadCpuSeconds() - cpuStart);
-    out << QStringLiteral("Handshake, %1: %2 ms, CPU %3 ms").arg(QString::fromLatin1(line)).arg(wallMs, 0, 'f', 1).arg(cpuMs, 0, 'f', 2);
+    out << QStringLiteral("Handshake, %1: %2 ms, CPU %3 ms")
+               .arg(QString::fromLatin1(line))
+               .arg(wallMs, 0, 'f', 1)
+               .arg(cpuMs, 0, 'f', 2);
     // A share of a core means something only over a wait of some length.
     if (wallMs >= 50)
         out << QStringLiteral(" = %1 % of one core").arg(100.0 * cpuMs / wallMs, 0, 'f', 2);
@@ -271,7 +276,8 @@ LinkFigures runLinkOnly(QTextStream& out, TunerSim& sim, int rounds, int passes,
     for (int r = 0; r < rounds; ++r) {
         const LinkRound round = linkRound(pollThread, passes, seconds);
         const Spread s = spreadOf(round.passMs);
-        out << QStringLiteral("  round %1: pass median %2 ms (%3-%4), polling thread CPU %5 % of one core (%6 passes)\n")
+        out << QStringLiteral(
+                   "  round %1: pass median %2 ms (%3-%4), polling thread CPU %5 % of one core (%6 passes)\n")
                    .arg(r + 1)
                    .arg(s.median, 0, 'f', 1)
                    .arg(s.low, 0, 'f', 1)
@@ -321,7 +327,8 @@ ProcessTimes processTimes(qint64 pid)
         if (fields.size() > 12)
             t.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
     }
-    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
         QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
         if (!status.open(QIODevice::ReadOnly))
@@ -429,9 +436,10 @@ struct ProgramFigures {
 ProgramFigures runProgram(QTextStream& out, TunerSim& sim, int rounds, double seconds)
 {
     ProgramFigures figures;
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM",
-        qEnvironmentVariableIsSet("DISPLAY") ? QStringLiteral("the display ") + qEnvironmentVariable("DISPLAY")
-                                              : QStringLiteral("offscreen"));
+    const QString platform =
+        qEnvironmentVariable("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY")
+                                                    ? QStringLiteral("the display ") + qEnvironmentVariable("DISPLAY")
+                                                    : QStringLiteral("offscreen"));
     out << "Whole program (main window on " << platform << ", child process): " << rounds << " rounds of " << seconds
         << " s after its first pass\n";
     out.flush();
@@ -444,7 +452,8 @@ ProgramFigures runProgram(QTextStream& out, TunerSim& sim, int rounds, double se
         if (!round.ok)
             continue;
         const Spread s = spreadOf(round.spanMs);
-        out << QStringLiteral("  round %1: CPU %2 % of one core, %3 wake-ups/s, %4 passes, first to last query %5 ms (%6-%7)\n")
+        out << QStringLiteral(
+                   "  round %1: CPU %2 % of one core, %3 wake-ups/s, %4 passes, first to last query %5 ms (%6-%7)\n")
                    .arg(r + 1)
                    .arg(round.cpuPercent, 0, 'f', 3)
                    .arg(round.wakeUpsPerSecond, 0, 'f', 1)
@@ -463,8 +472,9 @@ ProgramFigures runProgram(QTextStream& out, TunerSim& sim, int rounds, double se
     out << QStringLiteral("  CPU of the whole process: %1 of one core; wake-ups %2 per second\n")
                .arg(show(figures.cpuPercent, 3, " %"))
                .arg(show(spreadOf(wakeUps), 1, ""));
-    out << QStringLiteral("  first to last query of a pass (simulator's stamps): median of the rounds %1 = %2 x its floor of %3 ms"
-                          "; all %4 passes %5\n")
+    out << QStringLiteral(
+               "  first to last query of a pass (simulator's stamps): median of the rounds %1 = %2 x its floor of %3 ms"
+               "; all %4 passes %5\n")
                .arg(show(figures.spanMs, 1, " ms"))
                .arg(figures.spanMs.median / spanFloor, 0, 'f', 3)
                .arg(spanFloor, 0, 'f', 1)
@@ -481,7 +491,7 @@ int programChild(int argc, char** argv)
     return ::runProgram(argc, argv);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -494,13 +504,13 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Operate polling benchmark against the simulated tuner"));
     parser.addHelpOption();
     QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each measurement."),
-        QStringLiteral("n"), QStringLiteral("3"));
+                                    QStringLiteral("n"), QStringLiteral("3"));
     QCommandLineOption passesOption(QStringLiteral("passes"), QStringLiteral("Timed back-to-back passes per round."),
-        QStringLiteral("n"), QStringLiteral("20"));
+                                    QStringLiteral("n"), QStringLiteral("20"));
     QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Duration of each CPU measurement."),
-        QStringLiteral("s"), QStringLiteral("60"));
+                                     QStringLiteral("s"), QStringLiteral("60"));
     QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Measure only the link or only the program."),
-        QStringLiteral("link|program"));
+                                  QStringLiteral("link|program"));
     parser.addOptions({roundsOption, passesOption, secondsOption, onlyOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
@@ -538,7 +548,8 @@ int main(int argc, char** argv)
                    .arg(link.passMs.median / floorOfPass(floor), 0, 'f', 3)
                    .arg(floorOfPass(floor), 0, 'f', 1);
     if (program.spanMs.count)
-        out << QStringLiteral("First to last query of a pass (whole program): %1 = %2 x floor (%3 ms)   aim: at most 1.1\n")
+        out << QStringLiteral(
+                   "First to last query of a pass (whole program): %1 = %2 x floor (%3 ms)   aim: at most 1.1\n")
                    .arg(show(program.spanMs, 1, " ms"))
                    .arg(program.spanMs.median / floorOfStampSpan(floor), 0, 'f', 3)
                    .arg(floorOfStampSpan(floor), 0, 'f', 1);

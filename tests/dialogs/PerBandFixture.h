@@ -2,13 +2,13 @@
 // The "Edit Configuration" window's tests run it against the simulated tuner on a
 // pseudo-terminal, with a light stand-in for the main window that owns the serial port.
 
+#include "StandInWindow.h"
+#include "TunerSim.h"
 #include "dialogs/PerBandConfig.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
-#include "StandInWindow.h"
-#include "TunerSim.h"
+#include "platformui/Dialogs.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -2,11 +2,11 @@
 // editor with the main window: Save and Cancel with the captions and the preferences, line ends,
 // and the command fields' keys and contextual menu.
 
-#include "LayoutDump.h"
 #include "ContextMenuRunner.h"
+#include "FaultLog.h"
+#include "LayoutDump.h"
 #include "MainWindowFixture.h"
 #include "Shots.h"
-#include "FaultLog.h"
 #include "TuningMemories.h"
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
@@ -46,7 +46,7 @@ QStringList defaultLabels()
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestDialogsWindow1 : public QObject {
     Q_OBJECT
@@ -82,7 +82,8 @@ void TestDialogsWindow1::configurationButtons()
     QVERIFY(w->DisplayFaultTableButton()->isEnabled());
 
     w->DisplayFaultTableButton()->click();
-    QVERIFY(waitUntil([] { return FaultTableDialog::existing() && FaultTableDialog::existing()->ProgressWheel1()->isHidden(); }));
+    QVERIFY(waitUntil(
+        [] { return FaultTableDialog::existing() && FaultTableDialog::existing()->ProgressWheel1()->isHidden(); }));
     QTreeWidget* list = FaultTableDialog::existing()->Listbox1();
     QCOMPARE(list->topLevelItemCount(), 10);
     QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("198D20H11M08S"));
@@ -126,7 +127,8 @@ void TestDialogsWindow1::opensWithTheStore()
     }
     QCOMPARE(e->MacroField(0)->selectedText(), QStringLiteral("Macro 1"));
     saveShot(e, QStringLiteral("macroeditor"));
-    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(e), QStringLiteral("dialogs"), QStringLiteral("macroeditor")));
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(e), QStringLiteral("dialogs"),
+                                       QStringLiteral("macroeditor")));
     QVERIFY(e->menuBar() && e->ViewTrace() == Window1::instance()->ViewTrace());
 
     e->MacroCommand(3)->setText(QStringLiteral("unsaved"));
@@ -244,7 +246,7 @@ void TestDialogsWindow1::lineEndsAreNotStored()
 
 void TestDialogsWindow1::commandKeys_data()
 {
-    QTest::addColumn<int>("selectFrom");   // -1: nothing selected, the caret after "MD"
+    QTest::addColumn<int>("selectFrom");      // -1: nothing selected, the caret after "MD"
     QTest::addColumn<QString>("clipboard");   // a null text: the clipboard holds no text
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -254,21 +256,41 @@ void TestDialogsWindow1::commandKeys_data()
     const int ctrl = Qt::ControlModifier;
     const QString old = QStringLiteral("old");
     // The field holds "MDA;AN2;"; a selection covers "MDA;".
-    QTest::newRow("Ctrl+A") << -1 << old << int(Qt::Key_A) << ctrl << "MDA;AN2;" << "MDA;AN2;" << old;
-    QTest::newRow("Ctrl+Shift+A") << -1 << old << int(Qt::Key_A) << int(ctrl | Qt::ShiftModifier) << "MDA;AN2;" << "MDA;AN2;" << old;
-    QTest::newRow("Ctrl+C, nothing selected") << -1 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;" << "" << old;
-    QTest::newRow("Ctrl+C") << 0 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;" << "MDA;" << "MDA;";
-    QTest::newRow("Ctrl+X, nothing selected") << -1 << old << int(Qt::Key_X) << ctrl << "MDA;AN2;" << "" << old;
-    QTest::newRow("Ctrl+X") << 0 << old << int(Qt::Key_X) << ctrl << "AN2;" << "" << "MDA;";
-    QTest::newRow("Ctrl+V over the selection") << 0 << "PS1;" << int(Qt::Key_V) << ctrl << "PS1;AN2;" << "" << "PS1;";
-    QTest::newRow("Ctrl+V at the caret") << -1 << "PS1;" << int(Qt::Key_V) << ctrl << "MDPS1;A;AN2;" << "" << "PS1;";
-    QTest::newRow("Ctrl+V, no text on the clipboard") << 0 << QString() << int(Qt::Key_V) << ctrl << "AN2;" << "" << "";
-    QTest::newRow("Ctrl+Z") << 0 << old << int(Qt::Key_Z) << ctrl << "MDA;AN2;" << "MDA;" << old;
-    QTest::newRow("Ctrl+B") << -1 << old << int(Qt::Key_B) << ctrl << "MDA;AN2;" << "" << old;
-    QTest::newRow("Ctrl+Left") << -1 << old << int(Qt::Key_Left) << ctrl << "MDA;AN2;" << "" << old;
-    QTest::newRow("Ctrl+Backspace") << -1 << old << int(Qt::Key_Backspace) << ctrl << "MDA;AN2;" << "" << old;
-    QTest::newRow("plain letter") << -1 << old << int(Qt::Key_X) << 0 << "MDxA;AN2;" << "" << old;
-    QTest::newRow("plain Backspace") << -1 << old << int(Qt::Key_Backspace) << 0 << "MA;AN2;" << "" << old;
+    QTest::newRow("Ctrl+A") << -1 << old << int(Qt::Key_A) << ctrl << "MDA;AN2;"
+                            << "MDA;AN2;" << old;
+    QTest::newRow("Ctrl+Shift+A") << -1 << old << int(Qt::Key_A) << int(ctrl | Qt::ShiftModifier) << "MDA;AN2;"
+                                  << "MDA;AN2;" << old;
+    QTest::newRow("Ctrl+C, nothing selected") << -1 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;"
+                                              << "" << old;
+    QTest::newRow("Ctrl+C") << 0 << old << int(Qt::Key_C) << ctrl << "MDA;AN2;"
+                            << "MDA;"
+                            << "MDA;";
+    QTest::newRow("Ctrl+X, nothing selected") << -1 << old << int(Qt::Key_X) << ctrl << "MDA;AN2;"
+                                              << "" << old;
+    QTest::newRow("Ctrl+X") << 0 << old << int(Qt::Key_X) << ctrl << "AN2;"
+                            << ""
+                            << "MDA;";
+    QTest::newRow("Ctrl+V over the selection") << 0 << "PS1;" << int(Qt::Key_V) << ctrl << "PS1;AN2;"
+                                               << ""
+                                               << "PS1;";
+    QTest::newRow("Ctrl+V at the caret") << -1 << "PS1;" << int(Qt::Key_V) << ctrl << "MDPS1;A;AN2;"
+                                         << ""
+                                         << "PS1;";
+    QTest::newRow("Ctrl+V, no text on the clipboard") << 0 << QString() << int(Qt::Key_V) << ctrl << "AN2;"
+                                                      << ""
+                                                      << "";
+    QTest::newRow("Ctrl+Z") << 0 << old << int(Qt::Key_Z) << ctrl << "MDA;AN2;"
+                            << "MDA;" << old;
+    QTest::newRow("Ctrl+B") << -1 << old << int(Qt::Key_B) << ctrl << "MDA;AN2;"
+                            << "" << old;
+    QTest::newRow("Ctrl+Left") << -1 << old << int(Qt::Key_Left) << ctrl << "MDA;AN2;"
+                               << "" << old;
+    QTest::newRow("Ctrl+Backspace") << -1 << old << int(Qt::Key_Backspace) << ctrl << "MDA;AN2;"
+                                    << "" << old;
+    QTest::newRow("plain letter") << -1 << old << int(Qt::Key_X) << 0 << "MDxA;AN2;"
+                                  << "" << old;
+    QTest::newRow("plain Backspace") << -1 << old << int(Qt::Key_Backspace) << 0 << "MA;AN2;"
+                                     << "" << old;
 }
 
 // With Ctrl held a command field knows A, C, X and V and swallows every other key; the caret

@@ -1,8 +1,8 @@
 // The memory erase dialog against the simulated tuner: the lines it sends, the memories gone,
 // the six-send rule and the failure report.
 
-#include "LayoutDump.h"
 #include "DialogsFixture.h"
+#include "LayoutDump.h"
 #include "Shots.h"
 #include "TuningMemories.h"
 #include "dialogs/EraseMemories.h"
@@ -39,7 +39,7 @@ QList<QPair<int, int>> remaining(const EepromState& eeprom)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestEraseMemories : public QObject {
     Q_OBJECT
@@ -93,7 +93,8 @@ void TestEraseMemories::eraseLine_data()
     QTest::addColumn<int>("antenna");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("all, antenna 3") << kAll << 3
-                                    << QByteArray("EM003;EM013;EM023;EM033;EM043;EM053;EM063;EM073;EM083;EM093;EM103;RV;");
+                                    << QByteArray(
+                                           "EM003;EM013;EM023;EM033;EM043;EM053;EM063;EM073;EM083;EM093;EM103;RV;");
     QTest::newRow("160, antenna 3") << 0 << 3 << QByteArray("EM003;RV;");
     QTest::newRow("6, antenna 1") << 10 << 1 << QByteArray("EM101;RV;");
     QTest::newRow("30, antenna 2") << 4 << 2 << QByteArray("EM042;RV;");
@@ -109,10 +110,10 @@ void TestEraseMemories::eraseLine()
 
 void TestEraseMemories::erasesTheChosenMemories_data()
 {
-    QTest::addColumn<int>("bandButton");    // -1: the band the dialog opens with
+    QTest::addColumn<int>("bandButton");   // -1: the band the dialog opens with
     QTest::addColumn<int>("antennaButton");
-    QTest::addColumn<QList<int>>("bands");  // the bands whose memories of that antenna go
-    QTest::addColumn<bool>("asleep");       // the tuner sleeps when idle, and has been idle
+    QTest::addColumn<QList<int>>("bands");   // the bands whose memories of that antenna go
+    QTest::addColumn<bool>("asleep");        // the tuner sleeps when idle, and has been idle
     QList<int> every;
     for (int band = 0; band < SimMemories::Bands; ++band)
         every << band;
@@ -185,7 +186,8 @@ void TestEraseMemories::sendRule_data()
     QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
     QTest::newRow("version answered in lower case") << QByteArrayList{"lower"} << 1 << true;
     QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
-    QTest::newRow("no version answer five times, then answered") << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
+    QTest::newRow("no version answer five times, then answered")
+        << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
     QTest::newRow("sixth answer without the version") << QByteArrayList(6, "norv") << 6 << true;
     QTest::newRow("never a word") << QByteArrayList(6, "empty") << 6 << false;
 }
@@ -222,7 +224,8 @@ void TestEraseMemories::sendRule()
     });
 
     QCOMPARE(tuner.count("EM"), sends);
-    const QString failure = QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40\u00A0m, antenna 2.");
+    const QString failure =
+        QStringLiteral("The WQP640 did not answer erasing the tuning memories of 40\u00A0m, antenna 2.");
     QCOMPARE(m_messages, erased ? QStringList() : QStringList{failure});
     QCOMPARE(tuner.window->log.contains(failure), !erased);
     // Only a tuner that never answered is looked for again (the serial number is read then).

@@ -1,15 +1,15 @@
 // The fault table: rows rendered from the ring, and the whole reading against the simulated
 // tuner (its fault log, the shared re-send budget, a close while it reads).
 
-#include "LayoutDump.h"
 #include "DialogsFixture.h"
-#include "Shots.h"
 #include "FaultLog.h"
-#include "config/SaveRestoreWQP640Config.h"
+#include "LayoutDump.h"
+#include "Shots.h"
 #include "config/FaultRecords.h"
+#include "config/SaveRestoreWQP640Config.h"
 #include "dialogs/FaultTableDialog.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
+#include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 
 #include <QApplication>
@@ -45,7 +45,10 @@ std::array<quint8, 16> record(quint8 code, quint32 time, std::initializer_list<q
     return r;
 }
 
-void put(Ring& ring, int slot, const std::array<quint8, 16>& r) { std::copy(r.begin(), r.end(), ring.begin() + 16 * slot); }
+void put(Ring& ring, int slot, const std::array<quint8, 16>& r)
+{
+    std::copy(r.begin(), r.end(), ring.begin() + 16 * slot);
+}
 
 QList<Row> listRows(QTreeWidget* list)
 {
@@ -88,7 +91,7 @@ std::optional<QByteArray> spoiled(TunerSim& sim, TunerState& state, const QByteA
     return reply;
 }
 
-} // namespace
+}   // namespace
 
 class TestFaultTable : public QObject {
     Q_OBJECT
@@ -135,24 +138,40 @@ void TestFaultTable::recordText_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("timeStamp");
     QTest::addColumn<QString>("detail");
-    const auto bytes = [](const std::array<quint8, 16>& r) { return QByteArray(reinterpret_cast<const char*>(r.data()), 16); };
+    const auto bytes = [](const std::array<quint8, 16>& r) {
+        return QByteArray(reinterpret_cast<const char*>(r.data()), 16);
+    };
 
-    QTest::newRow("power on") << bytes(record(0x00, 0, {0x2C, 0x01})) << "00 - Power On" << "0D00H00M00S" << "300 occurrences";
+    QTest::newRow("power on") << bytes(record(0x00, 0, {0x2C, 0x01})) << "00 - Power On"
+                              << "0D00H00M00S"
+                              << "300 occurrences";
     QTest::newRow("no match") << bytes(record(0x01, 1000, {0x80, 0x1B, 0x00, 0x02, 0x60, 0x00, 0x40, 0x01, 0x40, 0x02}))
-                              << "01 - No match" << "0D00H17M04S" << "F 7040 VFWD 512 VRFL 96 VSWR 1.25 VSWRB 2.25";
+                              << "01 - No match"
+                              << "0D00H17M04S"
+                              << "F 7040 VFWD 512 VRFL 96 VSWR 1.25 VSWRB 2.25";
     QTest::newRow("largest stamp, fractions 128 and 255")
         << bytes(record(0x02, 0xFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 128, 1, 255, 0}))
-        << "02 - VFWD too high for VSWR" << "198D20H11M08S" << "F 65535 VFWD 65535 VRFL 65535 VSWR 1.50 VSWRB 0.99";
+        << "02 - VFWD too high for VSWR"
+        << "198D20H11M08S"
+        << "F 65535 VFWD 65535 VRFL 65535 VSWR 1.50 VSWRB 0.99";
     QTest::newRow("hotswitch") << bytes(record(0x03, 86400 * 1000 / 1024, {1, 0, 2, 0, 3, 0, 0, 10, 0, 1}))
-                               << "03 - VFWD above relay hotswitch limit" << "1D00H00M00S" << "F 1 VFWD 2 VRFL 3 VSWR 10.00 VSWRB 1.00";
-    QTest::newRow("detail bypassed, transmitter side") << bytes(record(0x81, 59, {0x10, 0x27, 2, 0, 2, 5, 200}))
-                                                       << "81 - No match detail" << "0D00H01M00S" << "STEPS 10000 AN 2 BYP B SIDE T C 05 L 200";
-    QTest::newRow("detail not bypassed, antenna side") << bytes(record(0x81, 60, {0, 0, 1, 1, 1, 99, 7}))
-                                                       << "81 - No match detail" << "0D00H01M01S" << "STEPS 0 AN 1 BYP N SIDE A C 99 L 07";
+                               << "03 - VFWD above relay hotswitch limit"
+                               << "1D00H00M00S"
+                               << "F 1 VFWD 2 VRFL 3 VSWR 10.00 VSWRB 1.00";
+    QTest::newRow("detail bypassed, transmitter side")
+        << bytes(record(0x81, 59, {0x10, 0x27, 2, 0, 2, 5, 200})) << "81 - No match detail"
+        << "0D00H01M00S"
+        << "STEPS 10000 AN 2 BYP B SIDE T C 05 L 200";
+    QTest::newRow("detail not bypassed, antenna side")
+        << bytes(record(0x81, 60, {0, 0, 1, 1, 1, 99, 7})) << "81 - No match detail"
+        << "0D00H01M01S"
+        << "STEPS 0 AN 1 BYP N SIDE A C 99 L 07";
     for (quint8 code : {0x04, 0x80, 0xFE}) {
         const QString hex = QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        QTest::addRow("unknown %s", qPrintable(hex)) << bytes(record(code, 3600, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
-                                                     << hex + " Unrecognized" << "0D01H01M26S" << "";
+        QTest::addRow("unknown %s", qPrintable(hex))
+            << bytes(record(code, 3600, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << hex + " Unrecognized"
+            << "0D01H01M26S"
+            << "";
     }
 }
 
@@ -230,7 +249,8 @@ void TestFaultTable::readsTheTunersLog()
     QCOMPARE(sent.at(2), QByteArray("ERS00404080"));
     QCOMPARE(sent.last(), QByteArray("ERS0FC040F1"));
 
-    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(table), QStringLiteral("dialogs"), QStringLiteral("faulttable")));
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(table), QStringLiteral("dialogs"),
+                                       QStringLiteral("faulttable")));
 
     // A second request shows the same window and reads nothing.
     QCOMPARE(FaultTableDialog::instance(), table.data());
@@ -264,8 +284,10 @@ void TestFaultTable::sharedResendBudget_data()
     const QString block = QStringLiteral("Error reading EEPROM Data.");
 
     QTest::newRow("five bad replies spread over three reads")
-        << QByteArrayList{"ERP/short", "ERP/drop", "ERS0000/checksum", "ERS0FC0/short", "ERS0FC0/drop"} << noMessage << QString() << 10;
-    QTest::newRow("an echo in lower case is good") << QByteArrayList{"ERP/lower", "ERS0400/lower"} << noMessage << QString() << 10;
+        << QByteArrayList{"ERP/short", "ERP/drop", "ERS0000/checksum", "ERS0FC0/short", "ERS0FC0/drop"} << noMessage
+        << QString() << 10;
+    QTest::newRow("an echo in lower case is good")
+        << QByteArrayList{"ERP/lower", "ERS0400/lower"} << noMessage << QString() << 10;
     QTest::newRow("sixth bad reply on the second block, after five on the index")
         << QByteArrayList{"ERP/short", "ERP/short", "ERP/drop", "ERP/checksum", "ERP/short", "ERS0040/short"}
         << "*Unable to read EEPROM address 000.064" << block << 0;
@@ -273,7 +295,8 @@ void TestFaultTable::sharedResendBudget_data()
         << QByteArrayList(6, "ERP/checksum") << "*Unable to read EEPROM address 000.002"
         << "Error reading fault table index EEPROM Data." << 0;
     QTest::newRow("sixth bad reply on the last block")
-        << QByteArrayList{"ERS0000/short", "ERS0FC0/short", "ERS0FC0/short", "ERS0FC0/short", "ERS0FC0/short", "ERS0FC0/drop"}
+        << QByteArrayList{"ERS0000/short", "ERS0FC0/short", "ERS0FC0/short",
+                          "ERS0FC0/short", "ERS0FC0/short", "ERS0FC0/drop"}
         << "*Unable to read EEPROM address 015.192" << block << 0;
 }
 
@@ -287,16 +310,17 @@ void TestFaultTable::sharedResendBudget()
     SimulatedTuner tuner;
     QVERIFY(tuner.start([](TunerState& s) { simWriteSampleFaultLog(s.eeprom); }));
     auto left = std::make_shared<QByteArrayList>(spoil);
-    tuner.sim.addHandler([left](TunerSim& sim, TunerState& state, const QByteArray& command) -> std::optional<QByteArray> {
-        for (qsizetype i = 0; i < left->size(); ++i) {
-            const QList<QByteArray> parts = left->at(i).split('/');
-            if (command.startsWith(parts[0])) {
-                left->removeAt(i);
-                return spoiled(sim, state, command, parts[1]);
+    tuner.sim.addHandler(
+        [left](TunerSim& sim, TunerState& state, const QByteArray& command) -> std::optional<QByteArray> {
+            for (qsizetype i = 0; i < left->size(); ++i) {
+                const QList<QByteArray> parts = left->at(i).split('/');
+                if (command.startsWith(parts[0])) {
+                    left->removeAt(i);
+                    return spoiled(sim, state, command, parts[1]);
+                }
             }
-        }
-        return std::nullopt;
-    });
+            return std::nullopt;
+        });
 
     FaultTableDialog* table = FaultTableDialog::instance();
     QVERIFY(table);

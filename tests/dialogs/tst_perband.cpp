@@ -3,18 +3,19 @@
 // closing the window while it talks to the tuner.
 
 #include "LayoutDump.h"
+#include "PerBandFixture.h"
+#include "WaitUntil.h"
+#include "config/SaveRestoreWQP640Config.h"
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandOptionTabs.h"
-#include "config/SaveRestoreWQP640Config.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "link/RadioState.h"
 #include "platformui/TabPanel.h"
-#include "PerBandFixture.h"
-#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,6 @@
 #include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QDir>
 #include <QtTest>
 
 using Fault = TunerSim::Fault;
@@ -41,8 +41,8 @@ bool gone(const QPointer<PerBandConfig>& dialog)
 QList<QByteArray> bandQueries(int band, bool autoFineTune)
 {
     const QByteArray bb = QByteArray::number(band).rightJustified(2, '0');
-    QList<QByteArray> out = {"AE" + bb + '1', "AE" + bb + '2', "AE" + bb + '3', "AP" + bb, "ST" + bb + 'A', "ST" + bb + 'B',
-                             "ST" + bb + 'K'};
+    QList<QByteArray> out = {"AE" + bb + '1', "AE" + bb + '2', "AE" + bb + '3', "AP" + bb,
+                             "ST" + bb + 'A', "ST" + bb + 'B', "ST" + bb + 'K'};
     if (autoFineTune)
         out << "AFT" + bb;
     return out;
@@ -67,7 +67,7 @@ void type(QLineEdit* field, const QString& keys)
         QTest::keyClicks(field, keys);
 }
 
-} // namespace
+}   // namespace
 
 class TestPerBand : public QObject {
     Q_OBJECT
@@ -139,17 +139,17 @@ private slots:
         QList<QByteArray> preferred2;
         for (int band = 0; band < 11; ++band)
             preferred2 << "AP" + QByteArray::number(band).rightJustified(2, '0') + '2';
-        QTest::newRow("factory settings") << QList<QByteArray>() << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0
-                                          << QStringLiteral(" 2.00");
+        QTest::newRow("factory settings")
+            << QList<QByteArray>() << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0 << QStringLiteral(" 2.00");
         QTest::newRow("antenna 2 on four bands, preferred 2 everywhere")
             << antenna2OnFour + preferred2 << QList{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked} << 2
             << QStringLiteral(" 2.00");
         QTest::newRow("one band on last used, 6 m autotune differs")
             << preferred2.mid(0, 10) + QList<QByteArray>{"ST10A1.5"} << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked}
             << -1 << QString();
-        QTest::newRow("thresholds that read as one number") << QList<QByteArray>{"ST00A2", "ST05A2.0"}
-                                                             << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0
-                                                             << QStringLiteral(" 2.00");
+        QTest::newRow("thresholds that read as one number")
+            << QList<QByteArray>{"ST00A2", "ST05A2.0"} << QList{Qt::Checked, Qt::Unchecked, Qt::Unchecked} << 0
+            << QStringLiteral(" 2.00");
     }
 
     void allSummary()
@@ -178,7 +178,8 @@ private slots:
         // 40 m alone, then back to "All": the display follows, nothing is edited.
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(3)->click();
-        QCOMPARE(dialog->AntEnabled(1)->checkState(), dialog->m_rgbPendingAntennaEnable[3 * 4 + 2] ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(dialog->AntEnabled(1)->checkState(),
+                 dialog->m_rgbPendingAntennaEnable[3 * 4 + 2] ? Qt::Checked : Qt::Unchecked);
         QCOMPARE(shownPreferred(), int(dialog->m_antennaPreferred[3]));
         dialog->TabPanel1()->setCurrentIndex(2);
         dialog->ThresholdsBandButton(10)->click();
@@ -210,13 +211,15 @@ private slots:
         QTest::newRow("silent from 30 m on")
             << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041", "AP04", "AKIP"}
             << QList<QByteArray>{"AE042", "ST04A", "AE051", "MTA"}
-            << QStringLiteral("enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
-                              "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall "
-                              "tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power "
-                              "applied; sleep when idle; XCVR key")
+            << QStringLiteral(
+                   "enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
+                   "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall "
+                   "tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power "
+                   "applied; sleep when idle; XCVR key")
                    .arg(from30m);
-        QTest::newRow("sleep option unanswered") << QByteArray("SL") << QList<QByteArray>{"SL"} << QList<QByteArray>{"PSI", "XK"}
-                                                 << QStringLiteral("power on when DC power applied; sleep when idle; XCVR key");
+        QTest::newRow("sleep option unanswered")
+            << QByteArray("SL") << QList<QByteArray>{"SL"} << QList<QByteArray>{"PSI", "XK"}
+            << QStringLiteral("power on when DC power applied; sleep when idle; XCVR key");
     }
 
     void readingFailures()
@@ -230,12 +233,13 @@ private slots:
         if (failure == "silent") {
             m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
         } else if (failure == "silent from 30 m") {
-            m_tuner.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
-                if (command != "AE041")
-                    return std::nullopt;
-                s.poweredOff = true;
-                return QByteArray();
-            });
+            m_tuner.sim->addHandler(
+                [](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+                    if (command != "AE041")
+                        return std::nullopt;
+                    s.poweredOff = true;
+                    return QByteArray();
+                });
         } else {
             m_tuner.addFault(failure, Fault::Silence);
         }
@@ -249,7 +253,8 @@ private slots:
 
         QCOMPARE(m_tuner.messages.size(), 1);
         QVERIFY2(m_tuner.messages[0].contains(unread), qPrintable(m_tuner.messages[0]));
-        QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration could not read from the WQP640: ") + unread);
+        QCOMPARE(m_tuner.window->log.last(),
+                 QStringLiteral("Edit Configuration could not read from the WQP640: ") + unread);
         QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Incomplete"));
         QVERIFY(!dialog->isDirty());
         QVERIFY(!dialog->ApplyButton()->isEnabled());
@@ -322,34 +327,76 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("band");
-        QTest::addColumn<QString>("keys");      // over the whole text; "\b" is Backspace
-        QTest::addColumn<QString>("typed");     // the field while the user types
-        QTest::addColumn<QString>("value");     // stored, and shown once the field is left
+        QTest::addColumn<QString>("keys");    // over the whole text; "\b" is Backspace
+        QTest::addColumn<QString>("typed");   // the field while the user types
+        QTest::addColumn<QString>("value");   // stored, and shown once the field is left
         QTest::addColumn<bool>("apply");
         QTest::addColumn<QString>("refusal");   // the status text after the keys
         const QString none;
         // 20 m (index 5) reads autotune 2.00; the power limit reads 1000.
-        QTest::newRow("150 held at 99.99") << "Autotune" << 5 << "150" << "150" << "99.99" << true << none;
-        QTest::newRow("100 stays") << "Autotune" << 5 << "100" << "100" << "100" << true << none;
-        QTest::newRow("1 stays") << "Autotune" << 5 << "1" << "1" << "1" << true << none;
-        QTest::newRow("below 1 held at 1.00") << "Autotune" << 5 << "0.5" << "0.5" << "1.00" << true << none;
-        QTest::newRow("deleted: 1.00") << "Autotune" << 5 << "\b" << "" << "1.00" << true << none;
-        QTest::newRow("deleted, then 1.5") << "Autotune" << 5 << "\b1.5" << "1.5" << "1.5" << true << none;
-        QTest::newRow("the baseline typed back") << "Autotune" << 5 << "2.00" << "2.00" << "2.00" << false << none;
-        QTest::newRow("decimal comma") << "Bypass" << 5 << "1,7" << "1.7" << "1.7" << true << none;
-        QTest::newRow("semicolon ends the run") << "Bypass" << 5 << "2;5" << "2" << "2" << true << "Digits and . only";
-        QTest::newRow("a letter ends the run") << "AmpKeyInterrupt" << 5 << "7x8" << "7" << "7" << true << "Digits and . only";
-        QTest::newRow("third decimal refused") << "Bypass" << 5 << "1.234" << "1.23" << "1.23" << true << "Two decimals at most";
-        QTest::newRow("All: every band") << "Bypass" << 11 << "2.5" << "2.5" << "2.5" << true << none;
-        QTest::newRow("power 2000 held at 1500") << "MaxPowerText" << 0 << "2000" << "2000" << "1500" << true << none;
-        QTest::newRow("power 1200") << "MaxPowerText" << 0 << "1200" << "1200" << "1200" << true << none;
-        QTest::newRow("power deleted: 30") << "MaxPowerText" << 0 << "\b" << "" << "30" << true << none;
-        QTest::newRow("power deleted, then 1000") << "MaxPowerText" << 0 << "\b1000" << "1000" << "1000" << false << none;
-        QTest::newRow("power decimal point") << "MaxPowerText" << 0 << "1.5" << "1" << "1" << true << "Whole watts only";
-        QTest::newRow("power decimal comma") << "MaxPowerText" << 0 << "1,5" << "1" << "1" << true << "Whole watts only";
-        QTest::newRow("power letters and blanks") << "MaxPowerText" << 0 << "1 2a;3" << "1" << "1" << true << "Digits only";
-        QTest::newRow("power fifth digit refused") << "MaxPowerText" << 0 << "12345" << "1234" << "1234" << true << none;
-        QTest::newRow("power baseline typed back") << "MaxPowerText" << 0 << "1000" << "1000" << "1000" << false << none;
+        QTest::newRow("150 held at 99.99") << "Autotune" << 5 << "150"
+                                           << "150"
+                                           << "99.99" << true << none;
+        QTest::newRow("100 stays") << "Autotune" << 5 << "100"
+                                   << "100"
+                                   << "100" << true << none;
+        QTest::newRow("1 stays") << "Autotune" << 5 << "1"
+                                 << "1"
+                                 << "1" << true << none;
+        QTest::newRow("below 1 held at 1.00") << "Autotune" << 5 << "0.5"
+                                              << "0.5"
+                                              << "1.00" << true << none;
+        QTest::newRow("deleted: 1.00") << "Autotune" << 5 << "\b"
+                                       << ""
+                                       << "1.00" << true << none;
+        QTest::newRow("deleted, then 1.5") << "Autotune" << 5 << "\b1.5"
+                                           << "1.5"
+                                           << "1.5" << true << none;
+        QTest::newRow("the baseline typed back") << "Autotune" << 5 << "2.00"
+                                                 << "2.00"
+                                                 << "2.00" << false << none;
+        QTest::newRow("decimal comma") << "Bypass" << 5 << "1,7"
+                                       << "1.7"
+                                       << "1.7" << true << none;
+        QTest::newRow("semicolon ends the run") << "Bypass" << 5 << "2;5"
+                                                << "2"
+                                                << "2" << true << "Digits and . only";
+        QTest::newRow("a letter ends the run") << "AmpKeyInterrupt" << 5 << "7x8"
+                                               << "7"
+                                               << "7" << true << "Digits and . only";
+        QTest::newRow("third decimal refused") << "Bypass" << 5 << "1.234"
+                                               << "1.23"
+                                               << "1.23" << true << "Two decimals at most";
+        QTest::newRow("All: every band") << "Bypass" << 11 << "2.5"
+                                         << "2.5"
+                                         << "2.5" << true << none;
+        QTest::newRow("power 2000 held at 1500") << "MaxPowerText" << 0 << "2000"
+                                                 << "2000"
+                                                 << "1500" << true << none;
+        QTest::newRow("power 1200") << "MaxPowerText" << 0 << "1200"
+                                    << "1200"
+                                    << "1200" << true << none;
+        QTest::newRow("power deleted: 30") << "MaxPowerText" << 0 << "\b"
+                                           << ""
+                                           << "30" << true << none;
+        QTest::newRow("power deleted, then 1000") << "MaxPowerText" << 0 << "\b1000"
+                                                  << "1000"
+                                                  << "1000" << false << none;
+        QTest::newRow("power decimal point") << "MaxPowerText" << 0 << "1.5"
+                                             << "1"
+                                             << "1" << true << "Whole watts only";
+        QTest::newRow("power decimal comma") << "MaxPowerText" << 0 << "1,5"
+                                             << "1"
+                                             << "1" << true << "Whole watts only";
+        QTest::newRow("power letters and blanks") << "MaxPowerText" << 0 << "1 2a;3"
+                                                  << "1"
+                                                  << "1" << true << "Digits only";
+        QTest::newRow("power fifth digit refused") << "MaxPowerText" << 0 << "12345"
+                                                   << "1234"
+                                                   << "1234" << true << none;
+        QTest::newRow("power baseline typed back") << "MaxPowerText" << 0 << "1000"
+                                                   << "1000"
+                                                   << "1000" << false << none;
     }
 
     void editingRules()
@@ -375,7 +422,9 @@ private slots:
 
         const int kind = field == QLatin1String("Autotune") ? 1 : field == QLatin1String("Bypass") ? 2 : 3;
         const auto before = dialog->thresholds(kind);
-        const auto stored = [&] { return power ? dialog->m_currentAKIP : dialog->thresholds(kind)[std::size_t(band % 11)]; };
+        const auto stored = [&] {
+            return power ? dialog->m_currentAKIP : dialog->thresholds(kind)[std::size_t(band % 11)];
+        };
         type(edit, keys);
         QCOMPARE(edit->text(), typed);
         QCOMPARE(stored(), value);
@@ -505,9 +554,9 @@ private slots:
 
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(0)->click();
-        dialog->AntEnabled(1)->click();             // 160 m: antenna 2 on
+        dialog->AntEnabled(1)->click();   // 160 m: antenna 2 on
         dialog->AntennaBandButton(5)->click();
-        dialog->AntPreferred(3)->click();           // 20 m: preferred antenna 3
+        dialog->AntPreferred(3)->click();   // 20 m: preferred antenna 3
         dialog->TabPanel1()->setCurrentIndex(2);
         dialog->ThresholdsBandButton(7)->click();
         type(dialog->Bypass(), QStringLiteral("2.5"));   // 15 m bypass
@@ -519,13 +568,13 @@ private slots:
 
         m_tuner.sim->clearLog();
         dialog->ApplyButton()->click();
-        const QList<QByteArray> expected = {"AE0021", "AE002", "AP053", "AP05", "ST07B2.50", "ST07B", "AKIP 1200", "AKIP",
-                                            "MTM1", "MTM", "SL0", "SL", "AFT031", "AFT03"};
+        const QList<QByteArray> expected = {"AE0021", "AE002", "AP053", "AP05", "ST07B2.50", "ST07B",  "AKIP 1200",
+                                            "AKIP",   "MTM1",  "MTM",   "SL0",  "SL",        "AFT031", "AFT03"};
         QCOMPARE(m_tuner.commands(), expected);
         QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
-        const QList<QPair<QByteArray, QByteArray>> held = {{"AE002", "AE0021;"}, {"AP05", "AP053;"}, {"ST07B", "ST07B 2.50;"},
-                                                           {"AKIP", "AKIP 1200;"}, {"MTM", "MTM1;"}, {"SL", "SL0;"},
-                                                           {"AFT03", "AFT031;"}};
+        const QList<QPair<QByteArray, QByteArray>> held = {
+            {"AE002", "AE0021;"}, {"AP05", "AP053;"}, {"ST07B", "ST07B 2.50;"}, {"AKIP", "AKIP 1200;"},
+            {"MTM", "MTM1;"},     {"SL", "SL0;"},     {"AFT03", "AFT031;"}};
         for (const auto& [query, reply] : held)
             QCOMPARE(m_tuner.ask(query), reply);
         QVERIFY(!dialog->isDirty());
@@ -546,11 +595,14 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("written");
         QTest::addColumn<QString>("unwritten");
         QTest::newRow("preferred antenna unanswered")
-            << QByteArray("AP") << int(Fault::Silence) << QByteArray() << QList<QByteArray>{"AE0321", "AKIP 1200", "SL0"}
-            << QStringLiteral("enabled antennas (20\u00A0m); preferred antenna (40\u00A0m); autotune threshold (40\u00A0m)");
-        QTest::newRow("threshold refused") << QByteArray("ST") << int(Fault::Replace) << QByteArray("ST03A 2.00;")
-                                           << QList<QByteArray>{"AE0321", "AP032", "AKIP 1200", "SL0"}
-                                           << QStringLiteral("enabled antennas (20\u00A0m); autotune threshold (40\u00A0m)");
+            << QByteArray("AP") << int(Fault::Silence) << QByteArray()
+            << QList<QByteArray>{"AE0321", "AKIP 1200", "SL0"}
+            << QStringLiteral(
+                   "enabled antennas (20\u00A0m); preferred antenna (40\u00A0m); autotune threshold (40\u00A0m)");
+        QTest::newRow("threshold refused")
+            << QByteArray("ST") << int(Fault::Replace) << QByteArray("ST03A 2.00;")
+            << QList<QByteArray>{"AE0321", "AP032", "AKIP 1200", "SL0"}
+            << QStringLiteral("enabled antennas (20\u00A0m); autotune threshold (40\u00A0m)");
     }
 
     void failedWrites()
@@ -578,7 +630,8 @@ private slots:
         QVERIFY(dialog->isVisible());   // OK keeps the window open while changes are pending
         QCOMPARE(m_tuner.messages.size(), 1);
         QVERIFY2(m_tuner.messages[0].contains(unwritten), qPrintable(m_tuner.messages[0]));
-        QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration could not write to the WQP640: ") + unwritten);
+        QCOMPARE(m_tuner.window->log.last(),
+                 QStringLiteral("Edit Configuration could not write to the WQP640: ") + unwritten);
         QVERIFY(dialog->isDirty());
         QVERIFY(dialog->ApplyButton()->isEnabled());
         QCOMPARE(m_tuner.received("AE0510"), 0);   // the band loop stopped at 40 m
@@ -604,23 +657,26 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<QList<QByteArray>>("options");
         const QStringList designed = {"Amp Key Interupt Pwr", "Antennas", "VSWR Thresholds"};
-        const QStringList all = designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep", "XCVR Key"};
+        const QStringList all =
+            designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep", "XCVR Key"};
         QTest::newRow("1.27") << QByteArray("01.27") << designed << 423 << 100 << 188 << QList<QByteArray>{};
         QTest::newRow("1.28") << QByteArray("01.28") << designed + QStringList{"Tune on QSY"} << 423 << 100 << 188
                               << QList<QByteArray>{"MTA", "MTM"};
-        QTest::newRow("1.37") << QByteArray("01.37") << designed + QStringList{"Tune on QSY", "Initial Power"} << 503 << 100
-                              << 148 << QList<QByteArray>{"MTA", "MTM", "PSI"};
-        QTest::newRow("1.38") << QByteArray("01.38") << designed + QStringList{"Tune on QSY", "Initial Power", "Idle Sleep"}
-                              << 583 << 100 << 108 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+        QTest::newRow("1.37") << QByteArray("01.37") << designed + QStringList{"Tune on QSY", "Initial Power"} << 503
+                              << 100 << 148 << QList<QByteArray>{"MTA", "MTM", "PSI"};
+        QTest::newRow("1.38") << QByteArray("01.38")
+                              << designed + QStringList{"Tune on QSY", "Initial Power", "Idle Sleep"} << 583 << 100
+                              << 108 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
         QTest::newRow("1.39") << QByteArray("01.39")
-                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"} << 663
-                              << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"}
+                              << 663 << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
         QTest::newRow("1.77") << QByteArray("01.77")
-                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"} << 663
-                              << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
-        QTest::newRow("1.78") << QByteArray("01.78") << all << 743 << 100 << 28 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
-        QTest::newRow("unreadable version") << QByteArray("?????") << all << 743 << 100 << 28
-                                            << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
+                              << designed + QStringList{"Tune on QSY", "Auto Fine Tune", "Initial Power", "Idle Sleep"}
+                              << 663 << 100 << 68 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI"};
+        QTest::newRow("1.78") << QByteArray("01.78") << all << 743 << 100 << 28
+                              << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
+        QTest::newRow("unreadable version")
+            << QByteArray("?????") << all << 743 << 100 << 28 << QList<QByteArray>{"MTA", "MTM", "SL", "PSI", "XK"};
     }
 
     void optionTabsByVersion()
@@ -661,7 +717,8 @@ private slots:
         QVERIFY(m_tuner.start("01.78"));
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
-        QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(dialog), QStringLiteral("dialogs"), QStringLiteral("perband")));
+        QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(dialog), QStringLiteral("dialogs"),
+                                           QStringLiteral("perband")));
     }
 
     void keys()
@@ -765,8 +822,8 @@ private slots:
             m_tuner.sim->clearLog();
             dialog->ApplyButton()->click();
             QVERIFY(waitUntil([&] { return gone(dialog); }));
-            QCOMPARE(m_tuner.window->log.last(),
-                     QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, 80\u00A0m)"));
+            QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration was closed before these changes "
+                                                                "were written: preferred antenna (160, 80\u00A0m)"));
         } else {
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));

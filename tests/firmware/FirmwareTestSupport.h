@@ -2,11 +2,11 @@
 // What the firmware loader's tests share: a stand-in main window, a message-box recorder, and
 // an Intel-hex writer with an image builder that works independently of the loader.
 
+#include "StandInWindow.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
 #include "platformui/Dialogs.h"
-#include "StandInWindow.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -77,7 +77,7 @@ inline QByteArray fileFor(const QMap<std::uint32_t, std::uint8_t>& bytes)
     return out + endRecord();
 }
 
-} // namespace hex
+}   // namespace hex
 
 // The tuner's memory image for the given bytes, built the way the tuner must end up: the window
 // 0x800..0x1FD7F, 0xFF where nothing is given, the window's last byte always 0xFF, and a

@@ -77,7 +77,7 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestFtpModule : public QObject {
     Q_OBJECT
@@ -124,28 +124,32 @@ private slots:
         const QStringList none;
         QTest::newRow("newer one") << QStringList{"wqp640fw0139.hex", "wqp640fw0150.hex"} << none << "0139"
                                    << "wqp640fw0150.hex" << qint64(1);
-        QTest::newRow("same version") << QStringList{"wqp640fw0150.hex"} << none << "0150" << "" << qint64(0);
-        QTest::newRow("older only") << QStringList{"wqp640fw0139.hex"} << none << "150" << "" << qint64(0);
-        QTest::newRow("no local file") << QStringList{"wqp640fw0001.hex"} << none << "" << "wqp640fw0001.hex"
-                                       << qint64(1);
-        QTest::newRow("capitals") << QStringList{"WQP640FW0150.HEX"} << none << "0139" << "WQP640FW0150.HEX"
-                                  << qint64(1);
+        QTest::newRow("same version") << QStringList{"wqp640fw0150.hex"} << none << "0150"
+                                      << "" << qint64(0);
+        QTest::newRow("older only") << QStringList{"wqp640fw0139.hex"} << none << "150"
+                                    << "" << qint64(0);
+        QTest::newRow("no local file") << QStringList{"wqp640fw0001.hex"} << none << ""
+                                       << "wqp640fw0001.hex" << qint64(1);
+        QTest::newRow("capitals") << QStringList{"WQP640FW0150.HEX"} << none << "0139"
+                                  << "WQP640FW0150.HEX" << qint64(1);
         QTest::newRow("blanks around a listed name")
             << QStringList{"wqp640fw0150.hex"} << QStringList{"", " wqp640fw0150.hex \t"} << "0139"
             << "wqp640fw0150.hex" << qint64(1);
-        QTest::newRow("equal values: the first listed")
-            << QStringList{"wqp640fw150.hex", "wqp640fw0150.hex"} << QStringList{"wqp640fw0150.hex", "wqp640fw150.hex"}
-            << "" << "wqp640fw0150.hex" << qint64(1);
+        QTest::newRow("equal values: the first listed") << QStringList{"wqp640fw150.hex", "wqp640fw0150.hex"}
+                                                        << QStringList{"wqp640fw0150.hex", "wqp640fw150.hex"} << ""
+                                                        << "wqp640fw0150.hex" << qint64(1);
         QTest::newRow("no firmware names")
-            << QStringList{"wqp640fw.hex", "wqp640fwabc.hex", "wqp640fwnotes.rtf", "wqp640fw0150b.hex",
+            << QStringList{"wqp640fw.hex",         "wqp640fwabc.hex",   "wqp640fwnotes.rtf", "wqp640fw0150b.hex",
                            "wqp640fw0150.hex.txt", "wqp640fw 0150.hex", "readme.txt"}
-            << none << "" << "" << qint64(0);
+            << none << ""
+            << "" << qint64(0);
         // Names no server folder can hold, as a hostile listing may send them.
-        QTest::newRow("hostile names")
-            << QStringList{"wqp640fw0100.hex"}
-            << QStringList{"../wqp640fw0900.hex", "wqp640fw0900.hex/../../x.hex", "/tmp/wqp640fw0900.hex",
-                           "wqp640fw09\r00.hex", "wqp640fw0900\n.hex"}
-            << "" << "" << qint64(0);
+        QTest::newRow("hostile names") << QStringList{"wqp640fw0100.hex"}
+                                       << QStringList{"../wqp640fw0900.hex", "wqp640fw0900.hex/../../x.hex",
+                                                      "/tmp/wqp640fw0900.hex", "wqp640fw09\r00.hex",
+                                                      "wqp640fw0900\n.hex"}
+                                       << ""
+                                       << "" << qint64(0);
     }
 
     // The listed firmware file with the highest version is fetched, checked and put in place
@@ -166,7 +170,8 @@ private slots:
         FTP::Session->SetLocalDirectoryPathName(Globals::m_FolderPath);
 
         qint64 started = 0;
-        const bool arrived = FTP::FTPGetNewHexVersion(listed.isEmpty() ? offered : listed, QStringLiteral("wqp640fw"), started);
+        const bool arrived =
+            FTP::FTPGetNewHexVersion(listed.isEmpty() ? offered : listed, QStringLiteral("wqp640fw"), started);
 
         QCOMPARE(arrived, !fetched.isEmpty());
         QCOMPARE(started, count);

@@ -27,7 +27,7 @@ const QByteArray kEnd = hex::endRecord();
 const QString kNoEnd = QStringLiteral("End File record was not found");
 const QString kMissingEnd = QStringLiteral("Missing intel hex end-of-file record");
 
-} // namespace
+}   // namespace
 
 class TestHexReader : public QObject {
     Q_OBJECT
@@ -90,15 +90,15 @@ private slots:
         QByteArray badSum = data810;
         badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
         const QStringList checksumError{QStringLiteral("intel hex line checksum error")};
-        QTest::newRow("bad checksum") << data800 + badSum + kEnd << false << checksumError << false
-                                      << checksumError << 0 << QList<int>();
+        QTest::newRow("bad checksum") << data800 + badSum + kEnd << false << checksumError << false << checksumError
+                                      << 0 << QList<int>();
 
         const QStringList unknownType{QStringLiteral("Unrecognized intel hex record type")};
         QTest::newRow("unknown record type") << data800 + hex::record(0x06, 0, "\x01") + kEnd << false << unknownType
                                              << false << unknownType << 0 << QList<int>();
 
-        QTest::newRow("missing end record") << data800 + data810 << false << QStringList{kNoEnd, kMissingEnd}
-                                            << false << QStringList{kNoEnd, kMissingEnd} << 0 << QList<int>();
+        QTest::newRow("missing end record") << data800 + data810 << false << QStringList{kNoEnd, kMissingEnd} << false
+                                            << QStringList{kNoEnd, kMissingEnd} << 0 << QList<int>();
 
         QTest::newRow("cut at a record boundary") << data800 + data810.trimmed() << false << QStringList{kMissingEnd}
                                                   << false << QStringList{kNoEnd, kMissingEnd} << 0 << QList<int>();
@@ -132,8 +132,8 @@ private slots:
             << 0 << QList<int>();
 
         const QStringList endCount{QStringLiteral("intel hex end-of-file record has a wrong byte count")};
-        QTest::newRow("end record carrying data") << data800 + hex::record(0x01, 0, "\x01") << false << endCount
-                                                  << false << endCount << 0 << QList<int>();
+        QTest::newRow("end record carrying data")
+            << data800 + hex::record(0x01, 0, "\x01") << false << endCount << false << endCount << 0 << QList<int>();
 
         QTest::newRow("record starting below the window is dropped whole")
             << hex::record(0x00, 0x07F0, run(0x11, 32)) + kEnd << true << QStringList() << true << QStringList() << 0
@@ -189,7 +189,8 @@ private slots:
         QCOMPARE(m_window->log.first(), QStringLiteral(" firmware file \"good.hex\" verified"));
         QCOMPARE(m_window->log.last(), QStringLiteral("Verification of firmware file \"bad.hex\" failed"));
         const QString progress = ProgressWin::instance()->ActivityLog()->toPlainText();
-        QVERIFY(progress.contains(QStringLiteral("\"good.hex\" verification succeeded\n\"bad.hex\" verification failed")));
+        QVERIFY(
+            progress.contains(QStringLiteral("\"good.hex\" verification succeeded\n\"bad.hex\" verification failed")));
     }
 
     // Only plain names are looked up in the firmware folder, and a file far larger than any
@@ -201,7 +202,8 @@ private slots:
         const QByteArray good = hex::record(0x00, 0x0800, "\x01") + hex::endRecord();
         QTemporaryDir other;
         writeFile(other.filePath(QStringLiteral("outside.hex")), good);
-        const QString escape = QStringLiteral("../") + QFileInfo(other.path()).fileName() + QStringLiteral("/outside.hex");
+        const QString escape =
+            QStringLiteral("../") + QFileInfo(other.path()).fileName() + QStringLiteral("/outside.hex");
         QVERIFY(QFile::exists(m_dir.filePath(escape)));
         QVERIFY(!MCULoader::ValidateIntelHex(escape));
         VersionedFilename::m_mstrPath = escape;
@@ -214,7 +216,8 @@ private slots:
         huge.close();
         m_window->log.clear();
         QVERIFY(!MCULoader::Verify(huge.fileName()));
-        QCOMPARE(m_window->log, QStringList{MCULoader::TooLargeReason(QStringLiteral("huge.hex"), MCULoader::MaxFileSize + 1)});
+        QCOMPARE(m_window->log,
+                 QStringList{MCULoader::TooLargeReason(QStringLiteral("huge.hex"), MCULoader::MaxFileSize + 1)});
         QVERIFY(recorder.messages.isEmpty());
     }
 
@@ -227,8 +230,8 @@ private slots:
         QTest::newRow("no data in the window: all 0xFF, sum 1344") << Bytes{{0x700, 0x12}} << 2 << 0x801;
         QTest::newRow("word left 0000, sum not zero: the word is set")
             << Bytes{{0x800, 0}, {0x801, 0}, {0x900, 0x12}, {0x1FD7E, 0x00}} << 0 << 0x1FD7F;
-        QTest::newRow("word 0000 and sum already zero") << Bytes{{0x800, 0}, {0x801, 0}, {0x802, 0xFA}, {0x803, 0xBE}}
-                                                        << 1 << 0x804;
+        QTest::newRow("word 0000 and sum already zero")
+            << Bytes{{0x800, 0}, {0x801, 0}, {0x802, 0xFA}, {0x803, 0xBE}} << 1 << 0x804;
         QTest::newRow("word set and sum zero") << Bytes{{0x800, 0xFA}, {0x801, 0xBF}} << 0 << 0x802;
         QTest::newRow("word set and sum not zero") << Bytes{{0x800, 0x12}, {0x801, 0x34}} << 2 << 0x802;
     }

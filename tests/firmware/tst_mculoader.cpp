@@ -10,8 +10,8 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,7 +50,7 @@ Bytes makeFirmware(int blocks, quint32 seed)
 
 bool logHas(const QStringList& log, const QString& line) { return log.contains(line); }
 
-} // namespace
+}   // namespace
 
 class TestMCULoader : public QObject {
     Q_OBJECT
@@ -176,7 +176,8 @@ private slots:
         QCOMPARE(flash.size(), expected.size());
         const auto mismatch = std::mismatch(flash.begin(), flash.end(), expected.begin());
         QVERIFY2(mismatch.first == flash.end(),
-                 qPrintable(QStringLiteral("first difference at 0x%1").arg(0x800 + (mismatch.first - flash.begin()), 0, 16)));
+                 qPrintable(
+                     QStringLiteral("first difference at 0x%1").arg(0x800 + (mismatch.first - flash.begin()), 0, 16)));
 
         const TunerState tuner = m_sim->snapshot();
         QCOMPARE(tuner.program, TunerState::MainFirmware);
@@ -211,18 +212,21 @@ private slots:
     {
         QTest::addColumn<Fault::Kind>("kind");
         QTest::addColumn<char>("answer");
-        QTest::addColumn<int>("delayMs");   // at the loader's own time, before the time scale
+        QTest::addColumn<int>("delayMs");              // at the loader's own time, before the time scale
         QTest::addColumn<QString>("resynchronized");   // the expected line; "" for none
 
         QTest::newRow("byte lost: one filler completes the frame")
-            << Fault::LoseByte << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 1, 2 attempts");
+            << Fault::LoseByte << '?' << 0
+            << QStringLiteral("Resynchronized at block 3, response N, sent 1, 2 attempts");
         QTest::newRow("garbled frame refused")
-            << Fault::CorruptFrame << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
-        QTest::newRow("answer missed")
-            << Fault::MissAnswer << '?' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
-        QTest::newRow("wrong answer")
-            << Fault::WrongAnswer << 'X' << 0 << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
-        QTest::newRow("answer after the wait") << Fault::LateAnswer << '?' << 3000 << QStringLiteral("Resynchronized at block 3");
+            << Fault::CorruptFrame << '?' << 0
+            << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("answer missed") << Fault::MissAnswer << '?' << 0
+                                       << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("wrong answer") << Fault::WrongAnswer << 'X' << 0
+                                      << QStringLiteral("Resynchronized at block 3, response N, sent 132, 2 attempts");
+        QTest::newRow("answer after the wait")
+            << Fault::LateAnswer << '?' << 3000 << QStringLiteral("Resynchronized at block 3");
         QTest::newRow("lower-case answer is accepted") << Fault::WrongAnswer << 'a' << 0 << QString();
     }
 
@@ -260,8 +264,9 @@ private slots:
             QVERIFY2(line->startsWith(resynchronized), qPrintable(*line));
             QVERIFY(MCULoader::m_dwTotalBlockRetries > retriesBefore);
             // Retry statistics cover every load since the start.
-            QVERIFY(logHas(m_window->log,
-                           QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+            QVERIFY(
+                logHas(m_window->log,
+                       QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
         }
     }
 
@@ -294,9 +299,11 @@ private slots:
         QVERIFY2(logHas(m_window->log, line), qPrintable(m_window->log.join(QLatin1Char('|'))));
         QCOMPARE(MCULoader::m_dwTotalBlockRetries, totalBefore + std::uint32_t(lostFrames));
         QCOMPARE(MCULoader::m_dwHighestBlockRetries, std::max(highestBefore, std::uint32_t(lostFrames)));
-        QVERIFY(logHas(m_window->log, QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
         QVERIFY(logHas(m_window->log,
-                       QStringLiteral("Greatest number of retries for any block was %1").arg(MCULoader::m_dwHighestBlockRetries)));
+                       QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+        QVERIFY(logHas(
+            m_window->log,
+            QStringLiteral("Greatest number of retries for any block was %1").arg(MCULoader::m_dwHighestBlockRetries)));
 
         const TunerState tuner = m_sim->snapshot();
         if (accepted) {
@@ -358,7 +365,8 @@ private slots:
             QStringLiteral("WQP640 responded with version 01\\.80"),
             QStringLiteral("Firmware load is complete"),
         };
-        const QStringList shown = ProgressWin::instance()->ActivityLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList shown =
+            ProgressWin::instance()->ActivityLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(shown.size(), expected.size());
         for (qsizetype i = 0; i < shown.size(); ++i)
             QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(expected[i])).match(shown[i]).hasMatch(),
@@ -396,28 +404,29 @@ private slots:
 
         QTest::newRow("no reconciliation possible")
             << 0 << QStringLiteral("Input hex file is corrupt, check sum is not zero") << QString() << false << true;
-        QTest::newRow("no boot loader answers") << 1 << QString()
-                                                << QStringLiteral("WQP640 failed to enter firmware load mode") << true
-                                                << true;
+        QTest::newRow("no boot loader answers")
+            << 1 << QString() << QStringLiteral("WQP640 failed to enter firmware load mode") << true << true;
         QTest::newRow("boot loader stops answering")
             << 2 << QStringLiteral("Firmware Block write failed at address: 2560") << QString() << true << true;
         QTest::newRow("closing block not acknowledged")
             << 3 << QStringLiteral("WQP640 did not acknowledge end of download")
-            << QStringLiteral("WQP640 did not acknowledge end of download.  Firmware load failed. Verify file source and revision.")
+            << QStringLiteral("WQP640 did not acknowledge end of download.  Firmware load failed. Verify file source "
+                              "and revision.")
             << true << true;
         QTest::newRow("restarted tuner reports another version")
             << 4 << QStringLiteral("Firmware verification failed")
             << QStringLiteral("Loaded firmware revision \"01.80\". WQP640 responded with version \"01.79\"") << true
             << true;
-        QTest::newRow("restarted tuner does not answer")
-            << 5 << QStringLiteral("WQP640 is not responding") << QStringLiteral("Firmware load failed") << true << false;
+        QTest::newRow("restarted tuner does not answer") << 5 << QStringLiteral("WQP640 is not responding")
+                                                         << QStringLiteral("Firmware load failed") << true << false;
         QTest::newRow("file fails its check")
             << 6 << QStringLiteral("Verification of firmware file \"wqp640fw0180.hex\" failed") << QString() << false
             << false;
         QTest::newRow("no answer to the download request")
             << 7 << QString() << QStringLiteral("WQP640 did not respond to firmware load request") << true << true;
         QTest::newRow("wrong answer to the download request, then silence")
-            << 8 << QString() << QStringLiteral("WQP640 responded incorrectly to firmware load request") << true << true;
+            << 8 << QString() << QStringLiteral("WQP640 responded incorrectly to firmware load request") << true
+            << true;
     }
 
     void failuresAreReported()
@@ -439,9 +448,7 @@ private slots:
             });
         };
         switch (scenario) {
-        case 0:
-            useFirmware(Bytes{{0x900, 0x12}, {0x901, 0x34}});
-            break;
+        case 0: useFirmware(Bytes{{0x900, 0x12}, {0x901, 0x34}}); break;
         case 1:
             Globals::m_FirmwareStatus = QStringLiteral("Unknown");   // nothing sends "LPF;"
             Globals::m_strMcuVersion = QStringLiteral("--");
@@ -472,12 +479,8 @@ private slots:
         case 6:
             writeFile(m_dir.filePath(kFileName), hex::record(0x00, 0x0800, "\x01"));   // no end record
             break;
-        case 7:
-            m_sim->withState([](TunerState& s) { s.boot.requestAnswer = '\0'; });
-            break;
-        case 8:
-            m_sim->withState([](TunerState& s) { s.boot.requestAnswer = 'N'; });
-            break;
+        case 7: m_sim->withState([](TunerState& s) { s.boot.requestAnswer = '\0'; }); break;
+        case 8: m_sim->withState([](TunerState& s) { s.boot.requestAnswer = 'N'; }); break;
         }
 
         QVERIFY(!MCULoader::Load());
@@ -498,7 +501,9 @@ private slots:
             };
             QTRY_VERIFY(received().endsWith("PS1;"));
             QVERIFY(MCULoader::m_dwTotalBlockRetries != 0);
-            QVERIFY(!logHas(m_window->log, QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
+            QVERIFY(
+                !logHas(m_window->log,
+                        QStringLiteral("Total number of block retries was %1").arg(MCULoader::m_dwTotalBlockRetries)));
         }
     }
 };

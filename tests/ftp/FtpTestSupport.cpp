@@ -9,8 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QRandomGenerator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cstdlib>
@@ -28,13 +28,13 @@ bool run(const QString& program, const QStringList& arguments, const QString& fo
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error)
             *error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
-                + QString::fromLocal8Bit(process.readAll()) + process.errorString();
+                     + QString::fromLocal8Bit(process.readAll()) + process.errorString();
         return false;
     }
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool TestPki::make(const QString& folder, QString* error)
 {
@@ -62,18 +62,19 @@ bool TestPki::make(const QString& folder, QString* error)
                 QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
                 QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
                folder, error)
-        && run(openssl,
-               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
-                QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-               folder, error)
-        && run(openssl,
-               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-                QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-               folder, error);
+           && run(openssl,
+                  {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                  folder, error)
+           && run(openssl,
+                  {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                   QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                   QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                   QStringLiteral("server.ext")},
+                  folder, error);
 }
 
 QString serverScript() { return QStringLiteral(WQP_FTP_SERVER_SCRIPT); }
@@ -83,8 +84,13 @@ ServerProcess::~ServerProcess() { stop(); }
 bool ServerProcess::start(const ServerOptions& options, QString* error)
 {
     stop();
-    QStringList arguments{options.script.isEmpty() ? serverScript() : options.script, QStringLiteral("--root"), options.root, QStringLiteral("--user"),
-                          options.user, QStringLiteral("--password"), options.password};
+    QStringList arguments{options.script.isEmpty() ? serverScript() : options.script,
+                          QStringLiteral("--root"),
+                          options.root,
+                          QStringLiteral("--user"),
+                          options.user,
+                          QStringLiteral("--password"),
+                          options.password};
     if (options.writable)
         arguments << QStringLiteral("--writable");
     if (!options.anonymousPermissions.isEmpty())
@@ -295,8 +301,7 @@ QByteArray randomBytes(int size, quint32 seed)
     return bytes;
 }
 
-ServerTest::ServerTest()
-    : m_root(m_work.filePath(QStringLiteral("root")))
+ServerTest::ServerTest() : m_root(m_work.filePath(QStringLiteral("root")))
 {
     FTPEnvironment::Install(&programFtpEnvironment());
 }
@@ -331,4 +336,4 @@ std::unique_ptr<FTPSessionClass> ServerTest::loggedOn(quint16 port, bool tls)
     return FtpTest::loggedOn(port, tls, m_servers.authority);
 }
 
-} // namespace FtpTest
+}   // namespace FtpTest

@@ -7,8 +7,8 @@
 #include "link/Window1Api.h"
 
 #include <QList>
-#include <QObject>
 #include <QMap>
+#include <QObject>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
@@ -44,7 +44,7 @@ struct ServerOptions {
     const TestPki* tls = nullptr;   // explicit TLS, required on both channels
     bool requireSessionReuse = false;
     bool refuseProtP = false;
-    bool writable = false;   // the user may also change the tree (MKD, RMD, DELE, RNFR, STOR, SITE CHMOD)
+    bool writable = false;          // the user may also change the tree (MKD, RMD, DELE, RNFR, STOR, SITE CHMOD)
     QString anonymousPermissions;   // pyftpdlib's letters; empty: change folder, list, read
 };
 
@@ -149,4 +149,4 @@ protected:
     ServerPair m_servers;
 };
 
-} // namespace FtpTest
+}   // namespace FtpTest

@@ -69,7 +69,7 @@ public:
             m_dataServer.listen(QHostAddress::LocalHost, 0);
         const quint16 p = m_dataServer.serverPort();
         return "227 Entering Passive Mode (" + hostPart + ',' + QByteArray::number(p / 256) + ','
-            + QByteArray::number(p % 256) + ").\r\n";
+               + QByteArray::number(p % 256) + ").\r\n";
     }
     // Runs action with the passive data connection, now or once the client has made it.
     void withData(std::function<void(QTcpSocket*)> action)
@@ -122,8 +122,8 @@ public:
     }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
-    const TestPki* tls = nullptr;   // set: "AUTH TLS" secures the control connection
-    quint16 activePort = 0;   // the client's port of the last "PORT"
+    const TestPki* tls = nullptr;                    // set: "AUTH TLS" secures the control connection
+    quint16 activePort = 0;                          // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered
     QList<QByteArray> commands;
     QList<QByteArray> uploads;   // what each upload delivered
@@ -173,8 +173,7 @@ private:
             const QList<QByteArray> parts = command.mid(5).split(',');
             activePort = parts.size() == 6 ? quint16(parts[4].toUInt() * 256 + parts[5].toUInt()) : 0;
             reply("200 PORT command successful.\r\n");
-        }
-        else if (verb == "QUIT") {
+        } else if (verb == "QUIT") {
             reply("221 Goodbye.\r\n");
             control->disconnectFromHost();
         } else
@@ -195,9 +194,9 @@ struct PeerTree {
     QMap<QByteArray, QByteArray> files;      // full path -> content, for RETR
     QByteArray cwd = "/";
     QByteArray cdupReply = "250 Okay.\r\n";
-    QByteArray strayAfter;                   // the command after which PWD names...
-    QByteArray reported;                     // ...this path instead of the current directory
-    bool listingAfterReply = false;          // a listing's data arrives after its 226
+    QByteArray strayAfter;            // the command after which PWD names...
+    QByteArray reported;              // ...this path instead of the current directory
+    bool listingAfterReply = false;   // a listing's data arrives after its 226
 
     void install(ScriptedPeer& peer)
     {
@@ -215,7 +214,7 @@ struct PeerTree {
                 peer.reply(cdupReply);
             } else if (command == "PWD") {
                 const bool stray = !strayAfter.isEmpty() && peer.commands.size() >= 2
-                    && peer.commands.at(peer.commands.size() - 2) == strayAfter;
+                                   && peer.commands.at(peer.commands.size() - 2) == strayAfter;
                 peer.reply("257 \"" + (stray ? reported : cwd) + "\" is the current directory.\r\n");
             } else if (command == "LIST -a") {
                 if (listingAfterReply)
@@ -250,4 +249,4 @@ private:
     }
 };
 
-} // namespace FtpTest
+}   // namespace FtpTest

@@ -101,7 +101,8 @@ void FtpDownloadsTest::initTestCase()
     QVERIFY(QDir().mkpath(links + QStringLiteral("/sub")));
     QVERIFY(writeFile(links + QStringLiteral("/file.txt"), "the file"));
     QVERIFY(writeFile(links + QStringLiteral("/sub/inner.txt"), "inside"));
-    for (const auto& [target, name] : {std::pair{"..", "up"}, {".", "self"}, {"nowhere", "gone"}, {"file.txt", "to file"}})
+    for (const auto& [target, name] :
+         {std::pair{"..", "up"}, {".", "self"}, {"nowhere", "gone"}, {"file.txt", "to file"}})
         QVERIFY(QFile::link(QLatin1String(target), links + QLatin1Char('/') + QLatin1String(name)));
 
     // Names in UTF-8, which the server announces (FEAT lists UTF8).
@@ -189,7 +190,8 @@ void FtpDownloadsTest::multiFileSession()
         session->AddFileName(name);
     QCOMPARE(run(*session, [&] { session->StartGetFile(); }), QStringLiteral("success: File Transfer Complete."));
     for (const QString& name : names)
-        QVERIFY2(fileBytes(local.filePath(name)) == fileBytes(m_root + QStringLiteral("/tree/") + name), qPrintable(name));
+        QVERIFY2(fileBytes(local.filePath(name)) == fileBytes(m_root + QStringLiteral("/tree/") + name),
+                 qPrintable(name));
     QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
     QCOMPARE(session->GetFileCount(), qint64(-1));
     QVERIFY(!session->IsLoggedOn());
@@ -235,7 +237,8 @@ void FtpDownloadsTest::restartedDownload()
         session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
         session->AddFileName(QStringLiteral("big.bin"));
         m_window.lines.clear();
-        QCOMPARE(run(*session, [&] { session->RestartGetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(run(*session, [&] { session->RestartGetSingleFile(); }),
+                 QStringLiteral("success: File Transfer Complete."));
         QCOMPARE(session->RestartByteCount, qint64(have));
         QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
         QVERIFY(fileBytes(target) == whole);
@@ -258,16 +261,18 @@ void FtpDownloadsTest::restartWithALongerLocalFile()
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
     session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     session->AddFileName(QStringLiteral("big.bin"));
-    QCOMPARE(run(*session, [&] { session->RestartGetSingleFile(); }),
-             QStringLiteral("error: Error: The local file big.bin (%1 bytes) is longer than the server's file (%2 bytes); "
-                            "it was left as it is.")
-                 .arg(longer.size())
-                 .arg(whole.size()));
+    QCOMPARE(
+        run(*session, [&] { session->RestartGetSingleFile(); }),
+        QStringLiteral("error: Error: The local file big.bin (%1 bytes) is longer than the server's file (%2 bytes); "
+                       "it was left as it is.")
+            .arg(longer.size())
+            .arg(whole.size()));
     QVERIFY(fileBytes(target) == longer);
     QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     // Refused before any transfer: the session goes on.
     QVERIFY(!m_window.log.contains(QStringLiteral("RETR big.bin")));
-    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
 }
 
 void FtpDownloadsTest::treeDownload()
@@ -305,7 +310,8 @@ void FtpDownloadsTest::treeDownload()
     } else {
         // The walk left the server one directory above the tree, and the session goes on.
         m_window.lines.clear();
-        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }),
+                 QStringLiteral("success: The working directory has been transferred."));
         QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/\"")));
     }
 }
@@ -327,13 +333,14 @@ void FtpDownloadsTest::treeDownloadWithLinks()
     QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
              QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
     QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"links", "<folder>"},
-                                                                {"links/file.txt", "the file"},
-                                                                {"links/to file", "the file"},
-                                                                {"links/sub", "<folder>"},
-                                                                {"links/sub/inner.txt", "inside"}}));
+                                                              {"links/file.txt", "the file"},
+                                                              {"links/to file", "the file"},
+                                                              {"links/sub", "<folder>"},
+                                                              {"links/sub/inner.txt", "inside"}}));
     for (const char* name : {"up", "self", "gone"}) {
-        const QString report = QStringLiteral("Skipped \"/links/%1\": a link that the server does not deliver as a file.")
-                                   .arg(QLatin1String(name));
+        const QString report =
+            QStringLiteral("Skipped \"/links/%1\": a link that the server does not deliver as a file.")
+                .arg(QLatin1String(name));
         QVERIFY2(m_window.log.contains(report), qPrintable(m_window.log.join('\n')));
     }
     QVERIFY(m_window.log.contains(QStringLiteral("Directory Transfer Complete. Skipped 3 entries.")));
@@ -355,9 +362,10 @@ void FtpDownloadsTest::treeDownloadOfUtf8Names()
     ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
              QStringLiteral("success: Directory Transfer Complete."));
-    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"utf", "<folder>"},
-                                                                {QStringLiteral("utf/\u00f6 dir"), "<folder>"},
-                                                                {QStringLiteral("utf/\u00f6 dir/\u00fc\u20ac.txt"), "umlaut"}}));
+    QCOMPARE(treeOf(local.path()),
+             (QMap<QString, QByteArray>{{"utf", "<folder>"},
+                                        {QStringLiteral("utf/\u00f6 dir"), "<folder>"},
+                                        {QStringLiteral("utf/\u00f6 dir/\u00fc\u20ac.txt"), "umlaut"}}));
 }
 
 void FtpDownloadsTest::treeTopAsTyped_data()
@@ -394,13 +402,16 @@ void FtpDownloadsTest::treeTopRefused_data()
     for (const bool session : {false, true}) {
         const QByteArray form = session ? "session, " : "logged on, ";
         QTest::newRow(form + "none") << "" << session << "error: Error: No directory was named to download.";
-        QTest::newRow(form + "relative") << "pub/fw" << session
-                                         << "error: Error: The directory to download must be named by its absolute path, not \"pub/fw\".";
-        QTest::newRow(form + "root") << "/" << session << "error: Error: The root directory is never downloaded as a tree.";
-        QTest::newRow(form + "root with dots") << "//./" << session
-                                               << "error: Error: The root directory is never downloaded as a tree.";
-        QTest::newRow(form + "dot-dot") << "/pub/../etc" << session
-                                        << "error: Error: The directory to download must be named without \"..\", not \"/pub/../etc\".";
+        QTest::newRow(form + "relative")
+            << "pub/fw" << session
+            << "error: Error: The directory to download must be named by its absolute path, not \"pub/fw\".";
+        QTest::newRow(form + "root") << "/" << session
+                                     << "error: Error: The root directory is never downloaded as a tree.";
+        QTest::newRow(form + "root with dots")
+            << "//./" << session << "error: Error: The root directory is never downloaded as a tree.";
+        QTest::newRow(form + "dot-dot")
+            << "/pub/../etc" << session
+            << "error: Error: The directory to download must be named without \"..\", not \"/pub/../etc\".";
     }
 }
 
@@ -465,11 +476,18 @@ void FtpDownloadsTest::localWriteErrorsEndOnce_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("blocker");   // a local entry in the way
     QTest::addColumn<QString>("ending");
-    QTest::newRow("tree folder taken by a file") << "tree" << "file:tree" << "error: Error creating local folder: tree";
-    QTest::newRow("tree file taken by a folder") << "tree" << "folder:tree/Twin.txt"
+    QTest::newRow("tree folder taken by a file") << "tree"
+                                                 << "file:tree"
+                                                 << "error: Error creating local folder: tree";
+    QTest::newRow("tree file taken by a folder") << "tree"
+                                                 << "folder:tree/Twin.txt"
                                                  << "error: Error writing local file: Twin.txt";
-    QTest::newRow("queued file into a missing folder") << "files" << "missing" << "error: Error writing local file: twin.txt";
-    QTest::newRow("restart without a local file") << "restart" << "" << "error: Error writing local file: a.txt";
+    QTest::newRow("queued file into a missing folder") << "files"
+                                                       << "missing"
+                                                       << "error: Error writing local file: twin.txt";
+    QTest::newRow("restart without a local file") << "restart"
+                                                  << ""
+                                                  << "error: Error writing local file: a.txt";
 }
 
 void FtpDownloadsTest::localWriteErrorsEndOnce()
@@ -521,9 +539,11 @@ void FtpDownloadsTest::serverQueryRefused_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("loggedOn");   // a refusal keeps the session; a reply out of step does not
-    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented.\n" << true;
+    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented.\n"
+                                      << true;
     QTest::newRow("STAT answered 215") << true << QByteArray("215 UNIX Type: L8\r\n")
-                                       << "error: Error: 215 UNIX Type: L8\n" << false;
+                                       << "error: Error: 215 UNIX Type: L8\n"
+                                       << false;
     QTest::newRow("STAT multi-line") << true << QByteArray("211-Status:\r\n 211 inner\r\n211 End.\r\n")
                                      << "success: System information received." << true;
 }
@@ -552,8 +572,8 @@ void FtpDownloadsTest::serverQueryRefused()
 
 void FtpDownloadsTest::fullSessionLogonAndQuit_data()
 {
-    QTest::addColumn<QByteArray>("userReply");     // empty: 331
-    QTest::addColumn<QByteArray>("quitReply");     // empty: the connection closes unanswered
+    QTest::addColumn<QByteArray>("userReply");   // empty: 331
+    QTest::addColumn<QByteArray>("quitReply");   // empty: the connection closes unanswered
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QList<QByteArray>>("commands");
@@ -561,10 +581,12 @@ void FtpDownloadsTest::fullSessionLogonAndQuit_data()
     const QList<QByteArray> listing{"PASV", "PWD", "NLST", "QUIT"};
     QTest::newRow("plain") << QByteArray() << QByteArray("221 Bye.\r\n") << "/pub" << listed
                            << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "CWD /pub", "TYPE A"} + listing;
-    QTest::newRow("USER answered 230: no password") << QByteArray("230 Welcome.\r\n") << QByteArray("221 Bye.\r\n") << "/pub" << listed
-                                       << QList<QByteArray>{"USER tester", "FEAT", "CWD /pub", "TYPE A"} + listing;
-    QTest::newRow("no directory, no CWD") << QByteArray() << QByteArray("221 Bye.\r\n") << "" << listed
-                                          << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
+    QTest::newRow("USER answered 230: no password")
+        << QByteArray("230 Welcome.\r\n") << QByteArray("221 Bye.\r\n") << "/pub" << listed
+        << QList<QByteArray>{"USER tester", "FEAT", "CWD /pub", "TYPE A"} + listing;
+    QTest::newRow("no directory, no CWD")
+        << QByteArray() << QByteArray("221 Bye.\r\n") << "" << listed
+        << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
     QTest::newRow("QUIT answered 500") << QByteArray() << QByteArray("500 What?\r\n") << "" << listed
                                        << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
     QTest::newRow("QUIT unanswered") << QByteArray() << QByteArray() << ""
@@ -612,33 +634,38 @@ void FtpDownloadsTest::restartReplies_data()
     QTest::addColumn<QByteArray>("payload");     // what the data connection carries
     QTest::addColumn<bool>("cutShort");          // the server aborts after a part
     QTest::addColumn<QString>("ending");
-    QTest::addColumn<QByteArray>("local");       // the local file afterwards
+    QTest::addColumn<QByteArray>("local");   // the local file afterwards
     const QByteArray none;
     const QByteArray resting("350 Restarting at 4.\r\n");
     const QByteArray opening("150 Here it comes.\r\n");
     const QString complete = QStringLiteral("success: File Transfer Complete.");
-    const QString longer = QStringLiteral("error: Error: The local file fw.hex (4 bytes) is longer than the server's file "
-                                          "(%1 bytes); it was left as it is.");
-    QTest::newRow("150") << none << resting << opening << QByteArray("456789") << false << complete << QByteArray("0123456789");
+    const QString longer =
+        QStringLiteral("error: Error: The local file fw.hex (4 bytes) is longer than the server's file "
+                       "(%1 bytes); it was left as it is.");
+    QTest::newRow("150") << none << resting << opening << QByteArray("456789") << false << complete
+                         << QByteArray("0123456789");
     QTest::newRow("125") << none << resting << QByteArray("125 Already open.\r\n") << QByteArray("456789") << false
                          << complete << QByteArray("0123456789");
     QTest::newRow("REST refused") << none << QByteArray("502 REST not implemented.\r\n") << none << none << false
-                                  << "error: Error: 502 REST not implemented.\n" << QByteArray("0123");
+                                  << "error: Error: 502 REST not implemented.\n"
+                                  << QByteArray("0123");
     QTest::newRow("transfer aborted") << none << resting << opening << QByteArray("45") << true
-                                      << "error: Error: 426 Transfer aborted.\n" << QByteArray("012345");
+                                      << "error: Error: 426 Transfer aborted.\n"
+                                      << QByteArray("012345");
     QTest::newRow("SIZE larger") << QByteArray("213 10\r\n") << resting << opening << QByteArray("456789") << false
                                  << complete << QByteArray("0123456789");
-    QTest::newRow("SIZE equal: nothing to add") << QByteArray("213 4\r\n") << resting << opening << none << false << complete
-                                                << QByteArray("0123");
-    QTest::newRow("SIZE smaller than the local file") << QByteArray("213 3\r\n") << resting << opening << none << false
-                                                      << longer.arg(3) << QByteArray("0123");
-    QTest::newRow("SIZE unreadable, 150 names fewer bytes") << QByteArray("213 3 bytes\r\n") << resting
-                                                            << QByteArray("150 Opening BINARY mode data connection for fw.hex "
-                                                                          "(3 bytes).\r\n")
-                                                            << none << false << longer.arg(3) << QByteArray("0123");
-    QTest::newRow("150 names the whole size") << none << resting
-                                              << QByteArray("150 Opening BINARY mode data connection for fw.hex (10 bytes).\r\n")
-                                              << QByteArray("456789") << false << complete << QByteArray("0123456789");
+    QTest::newRow("SIZE equal: nothing to add")
+        << QByteArray("213 4\r\n") << resting << opening << none << false << complete << QByteArray("0123");
+    QTest::newRow("SIZE smaller than the local file")
+        << QByteArray("213 3\r\n") << resting << opening << none << false << longer.arg(3) << QByteArray("0123");
+    QTest::newRow("SIZE unreadable, 150 names fewer bytes")
+        << QByteArray("213 3 bytes\r\n") << resting
+        << QByteArray("150 Opening BINARY mode data connection for fw.hex "
+                      "(3 bytes).\r\n")
+        << none << false << longer.arg(3) << QByteArray("0123");
+    QTest::newRow("150 names the whole size")
+        << none << resting << QByteArray("150 Opening BINARY mode data connection for fw.hex (10 bytes).\r\n")
+        << QByteArray("456789") << false << complete << QByteArray("0123456789");
 }
 
 void FtpDownloadsTest::restartReplies()
@@ -725,22 +752,36 @@ void FtpDownloadsTest::treeWalkOnTheWire()
     const QByteArray open = passive ? "PASV" : "PORT";
     QList<QByteArray> expected;
     if (session)
-        expected << "USER tester" << "PASS secret" << "FEAT" << "TYPE A";
-    expected << open << "CWD /pub/fw" << "PWD" << "LIST -a"                       // the top, listed
-             << "TYPE I" << open << "RETR /pub/fw/b" << "TYPE I" << open << "RETR /pub/fw/a"   // its files, last first
-             << open << "CWD /pub/fw/y" << "PWD" << "LIST -a" << "TYPE I" << open  // y: no file
-             << "CDUP" << "PWD"
-             << open << "CWD /pub/fw/x" << "PWD" << "LIST -a" << "TYPE I" << open << "RETR /pub/fw/x/c"
-             << "CDUP" << "PWD" << "CDUP";
+        expected << "USER tester"
+                 << "PASS secret"
+                 << "FEAT"
+                 << "TYPE A";
+    expected << open << "CWD /pub/fw"
+             << "PWD"
+             << "LIST -a"   // the top, listed
+             << "TYPE I" << open << "RETR /pub/fw/b"
+             << "TYPE I" << open << "RETR /pub/fw/a"   // its files, last first
+             << open << "CWD /pub/fw/y"
+             << "PWD"
+             << "LIST -a"
+             << "TYPE I" << open   // y: no file
+             << "CDUP"
+             << "PWD" << open << "CWD /pub/fw/x"
+             << "PWD"
+             << "LIST -a"
+             << "TYPE I" << open << "RETR /pub/fw/x/c"
+             << "CDUP"
+             << "PWD"
+             << "CDUP";
     if (session)
         expected << "QUIT";
     QCOMPARE(withoutPortNumbers(peer.commands), expected);
     QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"fw", "<folder>"},
-                                                                {"fw/a", "file a"},
-                                                                {"fw/b", "file b"},
-                                                                {"fw/x", "<folder>"},
-                                                                {"fw/x/c", "file c"},
-                                                                {"fw/y", "<folder>"}}));
+                                                              {"fw/a", "file a"},
+                                                              {"fw/b", "file b"},
+                                                              {"fw/x", "<folder>"},
+                                                              {"fw/x/c", "file c"},
+                                                              {"fw/y", "<folder>"}}));
     if (!passive) {
         // Every data connection after the first listens on another port.
         QList<QByteArray> ports;
@@ -756,15 +797,14 @@ void FtpDownloadsTest::treeWalkOnTheWire()
 void FtpDownloadsTest::hostileNamesInATreeListing()
 {
     PeerTree tree;
-    tree.listings = {{"/pub/fw", folderLine(".") + folderLine("..") + fileLine("good.txt") + fileLine("..")
-                                     + fileLine("a/b") + fileLine("bell\x07.txt") + fileLine("tab\there")
-                                     + folderLine("../../escape") + folderLine("sub/..")
-                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 etc -> /etc\r\n"
-                                     + "lrwxrwxrwx 1 owner group 2 Mar 03 09:15 up -> ..\r\n"
-                                     + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 fw.hex -> good.txt\r\n"
-                                     + fileLine("bad\xff.txt")},
-                     {"/pub/fw/../../escape", fileLine("x")},
-                     {"/pub/fw/sub/..", fileLine("y")}};
+    tree.listings = {
+        {"/pub/fw", folderLine(".") + folderLine("..") + fileLine("good.txt") + fileLine("..") + fileLine("a/b")
+                        + fileLine("bell\x07.txt") + fileLine("tab\there") + folderLine("../../escape")
+                        + folderLine("sub/..") + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 etc -> /etc\r\n"
+                        + "lrwxrwxrwx 1 owner group 2 Mar 03 09:15 up -> ..\r\n"
+                        + "lrwxrwxrwx 1 owner group 9 Mar 03 09:15 fw.hex -> good.txt\r\n" + fileLine("bad\xff.txt")},
+        {"/pub/fw/../../escape", fileLine("x")},
+        {"/pub/fw/sub/..", fileLine("y")}};
     for (const char* name : {"good.txt", "..", "a/b", "bell\x07.txt", "tab\there", "fw.hex"})
         tree.files.insert("/pub/fw/" + QByteArray(name), "content of " + QByteArray(name));
     ScriptedPeer peer;
@@ -778,12 +818,13 @@ void FtpDownloadsTest::hostileNamesInATreeListing()
     QVERIFY(QDir().mkpath(target));
     ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
     ftp->SetLocalDirectoryPathName(target + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { ftp->GetDir(); }), QStringLiteral("success: Directory Transfer Complete. Skipped 9 entries."));
+    QCOMPARE(run(*ftp, [&] { ftp->GetDir(); }),
+             QStringLiteral("success: Directory Transfer Complete. Skipped 9 entries."));
 
     QCOMPARE(treeOf(parent.path()), (QMap<QString, QByteArray>{{"target", "<folder>"},
-                                                                 {"target/fw", "<folder>"},
-                                                                 {"target/fw/good.txt", "content of good.txt"},
-                                                                 {"target/fw/fw.hex", "content of fw.hex"}}));
+                                                               {"target/fw", "<folder>"},
+                                                               {"target/fw/good.txt", "content of good.txt"},
+                                                               {"target/fw/fw.hex", "content of fw.hex"}}));
     QList<QByteArray> fetched;
     for (const QByteArray& command : std::as_const(peer.commands)) {
         if (command.startsWith("RETR ") || command.startsWith("CWD "))

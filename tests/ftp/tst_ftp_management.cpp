@@ -47,7 +47,19 @@ public:
     bool aborted = false;
 };
 
-enum class Op { MakeDir, RemoveDir, Chmod, Site, Direct, DeleteOne, RenameOne, DeleteList, RenameList, DeleteTree, DeleteTreeSession };
+enum class Op {
+    MakeDir,
+    RemoveDir,
+    Chmod,
+    Site,
+    Direct,
+    DeleteOne,
+    RenameOne,
+    DeleteList,
+    RenameList,
+    DeleteTree,
+    DeleteTreeSession
+};
 
 void start(FTPSessionClass& session, Op op, const QString& text = QString())
 {
@@ -68,7 +80,7 @@ void start(FTPSessionClass& session, Op op, const QString& text = QString())
 
 bool isFullSession(Op op) { return op == Op::DeleteList || op == Op::RenameList || op == Op::DeleteTreeSession; }
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(Op)
 
@@ -134,7 +146,7 @@ QString FtpManagementTest::freshFolder(const QString& name)
 bool FtpManagementTest::loggedOnAndWorking(FTPSessionClass& session)
 {
     return run(session, [&] { session.GetWorkingDir(); })
-        == QStringLiteral("success: The working directory has been transferred.");
+           == QStringLiteral("success: The working directory has been transferred.");
 }
 
 // ---- pyftpdlib -------------------------------------------------------------------------------------------
@@ -146,7 +158,8 @@ void FtpManagementTest::directoriesAndModes()
     const QString name = QStringLiteral("dirs-%1-%2").arg(tls).arg(passive);
     const QString folder = freshFolder(name);
     QVERIFY(writeFile(folder + QStringLiteral("/mode.txt"), "m"));
-    QFile::setPermissions(folder + QStringLiteral("/mode.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QFile::setPermissions(folder + QStringLiteral("/mode.txt"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     auto session = loggedOn(portFor(tls), tls);
     QVERIFY(session);
     session->PassiveMode = passive;
@@ -181,14 +194,22 @@ void FtpManagementTest::freeCommands_data()
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("ending");   // a prefix of the ending
-    QTest::newRow("SITE CHMOD") << Op::Site << "CHMOD 600 free.txt" << "success: FTP SITE command complete";
-    QTest::newRow("SITE HELP answers 214") << Op::Site << "HELP" << "success: FTP SITE command complete";
-    QTest::newRow("SITE unknown") << Op::Site << "NOSUCH" << "error: Error: 5";
-    QTest::newRow("direct SYST") << Op::Direct << "SYST" << "success: FTP Direct Command complete";
-    QTest::newRow("direct MKD answers 257") << Op::Direct << "MKD made-directly" << "success: FTP Direct Command complete";
-    QTest::newRow("direct NOOP, answered locally") << Op::Direct << "noop" << "success: FTP Direct Command complete";
-    QTest::newRow("direct FORCENOOP") << Op::Direct << "FORCENOOP" << "success: FTP Direct Command complete";
-    QTest::newRow("direct RNFR answers 350") << Op::Direct << "RNFR free.txt" << "error: Error: 350 ";
+    QTest::newRow("SITE CHMOD") << Op::Site << "CHMOD 600 free.txt"
+                                << "success: FTP SITE command complete";
+    QTest::newRow("SITE HELP answers 214") << Op::Site << "HELP"
+                                           << "success: FTP SITE command complete";
+    QTest::newRow("SITE unknown") << Op::Site << "NOSUCH"
+                                  << "error: Error: 5";
+    QTest::newRow("direct SYST") << Op::Direct << "SYST"
+                                 << "success: FTP Direct Command complete";
+    QTest::newRow("direct MKD answers 257") << Op::Direct << "MKD made-directly"
+                                            << "success: FTP Direct Command complete";
+    QTest::newRow("direct NOOP, answered locally") << Op::Direct << "noop"
+                                                   << "success: FTP Direct Command complete";
+    QTest::newRow("direct FORCENOOP") << Op::Direct << "FORCENOOP"
+                                      << "success: FTP Direct Command complete";
+    QTest::newRow("direct RNFR answers 350") << Op::Direct << "RNFR free.txt"
+                                             << "error: Error: 350 ";
     QTest::newRow("direct with a line break") << Op::Direct << "NOOP\r\nDELE free.txt"
                                               << "error: Error: A command was not sent because it holds a line break";
     QTest::newRow("SITE with a NUL") << Op::Site << QStringLiteral("CHMOD 000 free.txt") + QChar(0)
@@ -269,7 +290,8 @@ void FtpManagementTest::listSessions()
     for (const char* file : {"new1.txt", "old1.txt", "new2.txt", "old2.txt"})
         renaming->AddFileName(QLatin1String(file));
     QCOMPARE(run(*renaming, [&] { renaming->StartRenameFile(); }), QStringLiteral("success: File Rename Complete."));
-    QCOMPARE(treeOf(folder), (QMap<QString, QByteArray>{{"new1.txt", "old1.txt"}, {"new2.txt", "old2.txt"}, {"keep.txt", "keep.txt"}}));
+    QCOMPARE(treeOf(folder),
+             (QMap<QString, QByteArray>{{"new1.txt", "old1.txt"}, {"new2.txt", "old2.txt"}, {"keep.txt", "keep.txt"}}));
 
     // A missing name stops the session where it stands; the names before it are still to do.
     auto stopping = newSession(portFor(tls), tls);
@@ -310,10 +332,10 @@ void FtpManagementTest::treeDelete()
     for (const char* folder : {"victim/nested/deeper", "victim/nested/empty", "victim/with blank", "victim/Case",
                                "victim/case", "sibling", "victim2", "VICTIM"})
         QVERIFY(QDir().mkpath(base + QLatin1Char('/') + QLatin1String(folder)));
-    for (const char* file : {"victim/a.txt", "victim/two  blanks.txt", "victim/.hidden", "victim/Twin.txt",
-                             "victim/twin.txt", "victim/with blank/inside it.txt", "victim/nested/n.txt",
-                             "victim/nested/deeper/deepest.txt", "victim/Case/x.txt", "victim/case/y.txt",
-                             "sibling/s.txt", "keep.txt", "victim2/v.txt", "VICTIM/V.txt"})
+    for (const char* file :
+         {"victim/a.txt", "victim/two  blanks.txt", "victim/.hidden", "victim/Twin.txt", "victim/twin.txt",
+          "victim/with blank/inside it.txt", "victim/nested/n.txt", "victim/nested/deeper/deepest.txt",
+          "victim/Case/x.txt", "victim/case/y.txt", "sibling/s.txt", "keep.txt", "victim2/v.txt", "VICTIM/V.txt"})
         QVERIFY(writeFile(base + QLatin1Char('/') + QLatin1String(file), file));
     QVERIFY(QFile::link(QStringLiteral("../sibling"), tree + QStringLiteral("/to sibling")));
     QVERIFY(QFile::link(QStringLiteral("../../keep.txt"), tree + QStringLiteral("/nested/to keep")));
@@ -386,26 +408,32 @@ void FtpManagementTest::commandsOnTheWire_data()
     QTest::addColumn<bool>("passive");
     QTest::addColumn<QList<QByteArray>>("commands");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("make directory") << Op::MakeDir << QStringList() << "" << true << QList<QByteArray>{"MKD /pub/new dir"}
-                                    << "success: Directory Created.";
+    QTest::newRow("make directory") << Op::MakeDir << QStringList() << "" << true
+                                    << QList<QByteArray>{"MKD /pub/new dir"} << "success: Directory Created.";
     QTest::newRow("remove directory") << Op::RemoveDir << QStringList() << "" << true
                                       << QList<QByteArray>{"RMD /pub/new dir"} << "success: Empty Directory Removed.";
-    QTest::newRow("mode of the last name") << Op::Chmod << QStringList{"first.txt", "last.txt"} << "" << true
-                                           << QList<QByteArray>{"SITE CHMOD 644 last.txt"} << "success: Chmod Command Complete.";
+    QTest::newRow("mode of the last name")
+        << Op::Chmod << QStringList{"first.txt", "last.txt"} << "" << true
+        << QList<QByteArray>{"SITE CHMOD 644 last.txt"} << "success: Chmod Command Complete.";
     QTest::newRow("delete, passive") << Op::DeleteOne << QStringList{"old.txt"} << "" << true
-                                     << QList<QByteArray>{"PASV", "TYPE I", "DELE old.txt"} << "success: File has been deleted.";
+                                     << QList<QByteArray>{"PASV", "TYPE I", "DELE old.txt"}
+                                     << "success: File has been deleted.";
     QTest::newRow("delete, active") << Op::DeleteOne << QStringList{"old.txt"} << "" << false
-                                    << QList<QByteArray>{"PORT", "TYPE I", "DELE old.txt"} << "success: File has been deleted.";
-    QTest::newRow("rename, new name added first") << Op::RenameOne << QStringList{"b.txt", "a.txt"} << "" << true
-                                                  << QList<QByteArray>{"RNFR a.txt", "RNTO b.txt"} << "success: File Rename Complete.";
+                                    << QList<QByteArray>{"PORT", "TYPE I", "DELE old.txt"}
+                                    << "success: File has been deleted.";
+    QTest::newRow("rename, new name added first")
+        << Op::RenameOne << QStringList{"b.txt", "a.txt"} << "" << true << QList<QByteArray>{"RNFR a.txt", "RNTO b.txt"}
+        << "success: File Rename Complete.";
     QTest::newRow("SITE") << Op::Site << QStringList() << "ZONE" << true << QList<QByteArray>{"SITE ZONE"}
                           << "success: FTP SITE command complete";
-    QTest::newRow("SITE holding a password") << Op::Site << QStringList() << "PASSWD hunter2" << true
-                                             << QList<QByteArray>{"SITE PASSWD hunter2"} << "success: FTP SITE command complete";
-    QTest::newRow("direct ACCT holding an account") << Op::Direct << QStringList() << "ACCT hunter2" << true
-                                                    << QList<QByteArray>{"ACCT hunter2"} << "success: FTP Direct Command complete";
-    QTest::newRow("direct NOOP is answered locally") << Op::Direct << QStringList() << "NOOP" << true << QList<QByteArray>{}
-                                                     << "success: FTP Direct Command complete";
+    QTest::newRow("SITE holding a password")
+        << Op::Site << QStringList() << "PASSWD hunter2" << true << QList<QByteArray>{"SITE PASSWD hunter2"}
+        << "success: FTP SITE command complete";
+    QTest::newRow("direct ACCT holding an account")
+        << Op::Direct << QStringList() << "ACCT hunter2" << true << QList<QByteArray>{"ACCT hunter2"}
+        << "success: FTP Direct Command complete";
+    QTest::newRow("direct NOOP is answered locally") << Op::Direct << QStringList() << "NOOP" << true
+                                                     << QList<QByteArray>{} << "success: FTP Direct Command complete";
     QTest::newRow("direct FORCENOOP sends NOOP") << Op::Direct << QStringList() << "FORCENOOP" << true
                                                  << QList<QByteArray>{"NOOP"} << "success: FTP Direct Command complete";
 }
@@ -463,21 +491,33 @@ void FtpManagementTest::listSessionsOnTheWire_data()
     QTest::addColumn<QString>("ending");
     const QList<QByteArray> logon{"USER tester", "PASS secret", "FEAT", "CWD /pub"};
     QTest::newRow("delete, passive") << Op::DeleteList << QStringList{"a.txt", "b.txt"} << true << ""
-                                     << logon + QList<QByteArray>{"PASV", "TYPE I", "DELE b.txt", "PASV", "TYPE I", "DELE a.txt", "QUIT"}
+                                     << logon + QList<QByteArray>{"PASV",   "TYPE I",     "DELE b.txt", "PASV",
+                                                                  "TYPE I", "DELE a.txt", "QUIT"}
                                      << "success: File has been deleted.";
-    QTest::newRow("delete, active from the range's end")
-        << Op::DeleteList << QStringList{"a.txt", "b.txt"} << false << ""
-        << logon + QList<QByteArray>{"PORT 127,0,0,1,121,34", "TYPE I", "DELE b.txt", "PORT 127,0,0,1,121,24", "TYPE I", "DELE a.txt", "QUIT"}
-        << "success: File has been deleted.";
+    QTest::newRow("delete, active from the range's end") << Op::DeleteList << QStringList{"a.txt", "b.txt"} << false
+                                                         << "" << logon + QList<QByteArray>{"PORT 127,0,0,1,121,34",
+                                                                                            "TYPE I",
+                                                                                            "DELE b.txt",
+                                                                                            "PORT 127,0,0,1,121,24",
+                                                                                            "TYPE I",
+                                                                                            "DELE a.txt",
+                                                                                            "QUIT"}
+                                                         << "success: File has been deleted.";
     QTest::newRow("delete, one refused") << Op::DeleteList << QStringList{"a.txt", "b.txt", "c.txt"} << true << "b.txt"
-                                         << logon + QList<QByteArray>{"PASV", "TYPE I", "DELE c.txt", "PASV", "TYPE I", "DELE b.txt"}
+                                         << logon + QList<QByteArray>{"PASV", "TYPE I", "DELE c.txt",
+                                                                      "PASV", "TYPE I", "DELE b.txt"}
                                          << "error: Error: 550 No.\n";
-    QTest::newRow("rename, pairs") << Op::RenameList << QStringList{"new1.txt", "old1.txt", "new2.txt", "old2.txt"} << true << ""
-                                   << logon + QList<QByteArray>{"PASV", "TYPE I", "RNFR old2.txt", "RNTO new2.txt", "PASV", "TYPE I",
-                                                               "RNFR old1.txt", "RNTO new1.txt", "QUIT"}
+    QTest::newRow("rename, pairs") << Op::RenameList << QStringList{"new1.txt", "old1.txt", "new2.txt", "old2.txt"}
+                                   << true << ""
+                                   << logon + QList<QByteArray>{"PASV",          "TYPE I",        "RNFR old2.txt",
+                                                                "RNTO new2.txt", "PASV",          "TYPE I",
+                                                                "RNFR old1.txt", "RNTO new1.txt", "QUIT"}
                                    << "success: File Rename Complete.";
-    QTest::newRow("rename, one refused") << Op::RenameList << QStringList{"new1.txt", "old1.txt", "new2.txt", "old2.txt"} << true
-                                         << "new2.txt" << logon + QList<QByteArray>{"PASV", "TYPE I", "RNFR old2.txt", "RNTO new2.txt"}
+    QTest::newRow("rename, one refused") << Op::RenameList
+                                         << QStringList{"new1.txt", "old1.txt", "new2.txt", "old2.txt"} << true
+                                         << "new2.txt"
+                                         << logon
+                                                + QList<QByteArray>{"PASV", "TYPE I", "RNFR old2.txt", "RNTO new2.txt"}
                                          << "error: Error: 550 No.\n";
 }
 
@@ -523,23 +563,32 @@ void FtpManagementTest::refusedBeforeAnythingIsSent_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("ending");
-    const QString pairs = QStringLiteral("error: Error: The rename list must hold pairs of names (new name, then old name); it holds %1.");
+    const QString pairs = QStringLiteral(
+        "error: Error: The rename list must hold pairs of names (new name, then old name); it holds %1.");
     QTest::newRow("rename of one name") << Op::RenameOne << QStringList{"a.txt"} << "/pub"
                                         << "error: Error: A rename needs the new and the old name.";
     QTest::newRow("rename session, empty list") << Op::RenameList << QStringList() << "/pub" << pairs.arg(0);
-    QTest::newRow("rename session, odd list") << Op::RenameList << QStringList{"n1", "o1", "n2"} << "/pub" << pairs.arg(3);
+    QTest::newRow("rename session, odd list")
+        << Op::RenameList << QStringList{"n1", "o1", "n2"} << "/pub" << pairs.arg(3);
     for (const Op op : {Op::DeleteTree, Op::DeleteTreeSession}) {
         const QByteArray kind = op == Op::DeleteTree ? "tree delete" : "tree delete session";
-        QTest::newRow(kind + ", no directory") << op << QStringList() << "" << "error: Error: No directory was named to delete.";
-        QTest::newRow(kind + ", relative") << op << QStringList() << "pub/old"
-                                           << "error: Error: The directory to delete must be named by its absolute path, not \"pub/old\".";
-        QTest::newRow(kind + ", root") << op << QStringList() << "/" << "error: Error: The root directory is never deleted.";
-        QTest::newRow(kind + ", root twice") << op << QStringList() << "//" << "error: Error: The root directory is never deleted.";
-        QTest::newRow(kind + ", root with a dot") << op << QStringList() << "/./" << "error: Error: The root directory is never deleted.";
-        QTest::newRow(kind + ", dot-dot") << op << QStringList() << "/pub/../etc"
-                                          << "error: Error: The directory to delete must be named without \"..\", not \"/pub/../etc\".";
-        QTest::newRow(kind + ", trailing dot-dot") << op << QStringList() << "/pub/old/.."
-                                                   << "error: Error: The directory to delete must be named without \"..\", not \"/pub/old/..\".";
+        QTest::newRow(kind + ", no directory") << op << QStringList() << ""
+                                               << "error: Error: No directory was named to delete.";
+        QTest::newRow(kind + ", relative")
+            << op << QStringList() << "pub/old"
+            << "error: Error: The directory to delete must be named by its absolute path, not \"pub/old\".";
+        QTest::newRow(kind + ", root") << op << QStringList() << "/"
+                                       << "error: Error: The root directory is never deleted.";
+        QTest::newRow(kind + ", root twice") << op << QStringList() << "//"
+                                             << "error: Error: The root directory is never deleted.";
+        QTest::newRow(kind + ", root with a dot") << op << QStringList() << "/./"
+                                                  << "error: Error: The root directory is never deleted.";
+        QTest::newRow(kind + ", dot-dot")
+            << op << QStringList() << "/pub/../etc"
+            << "error: Error: The directory to delete must be named without \"..\", not \"/pub/../etc\".";
+        QTest::newRow(kind + ", trailing dot-dot")
+            << op << QStringList() << "/pub/old/.."
+            << "error: Error: The directory to delete must be named without \"..\", not \"/pub/old/..\".";
     }
 }
 
@@ -599,11 +648,29 @@ void FtpManagementTest::treeDeleteOnTheWire()
     const QByteArray open = passive ? "PASV" : "PORT";
     QList<QByteArray> expected;
     if (session)
-        expected << "USER tester" << "PASS secret" << "FEAT" << "TYPE A";
-    expected << open << "CWD /t" << "PWD" << "LIST -a" << "DELE /t/up" << "DELE /t/f2" << "DELE /t/f1"
-             << open << "CWD /t/b" << "PWD" << "LIST -a" << "CDUP" << "RMD /t/b" << "PWD"
-             << open << "CWD /t/a" << "PWD" << "LIST -a" << "DELE /t/a/x" << "CDUP" << "RMD /t/a" << "PWD"
-             << "CDUP" << "RMD /t";
+        expected << "USER tester"
+                 << "PASS secret"
+                 << "FEAT"
+                 << "TYPE A";
+    expected << open << "CWD /t"
+             << "PWD"
+             << "LIST -a"
+             << "DELE /t/up"
+             << "DELE /t/f2"
+             << "DELE /t/f1" << open << "CWD /t/b"
+             << "PWD"
+             << "LIST -a"
+             << "CDUP"
+             << "RMD /t/b"
+             << "PWD" << open << "CWD /t/a"
+             << "PWD"
+             << "LIST -a"
+             << "DELE /t/a/x"
+             << "CDUP"
+             << "RMD /t/a"
+             << "PWD"
+             << "CDUP"
+             << "RMD /t";
     if (session)
         expected << "QUIT";
     QCOMPARE(withoutPortNumbers(peer.commands), expected);
@@ -622,40 +689,44 @@ void FtpManagementTest::treeDeleteOnTheWire()
 
 void FtpManagementTest::treeDeleteStopsWherePathsStray_data()
 {
-    QTest::addColumn<QByteArray>("strayAfter");  // the command after which PWD answers wrongly
-    QTest::addColumn<QByteArray>("reported");    // what PWD says then
-    QTest::addColumn<QByteArray>("extra");       // an extra listing line of /t
-    QTest::addColumn<bool>("listingLate");       // the listing arrives after its 226
+    QTest::addColumn<QByteArray>("strayAfter");   // the command after which PWD answers wrongly
+    QTest::addColumn<QByteArray>("reported");     // what PWD says then
+    QTest::addColumn<QByteArray>("extra");        // an extra listing line of /t
+    QTest::addColumn<bool>("listingLate");        // the listing arrives after its 226
     QTest::addColumn<QList<QByteArray>>("changes");
     QTest::addColumn<QString>("ending");
     QTest::newRow("all well") << QByteArray() << QByteArray() << QByteArray() << false
                               << QList<QByteArray>{"DELE /t/f", "DELE /t/s/x", "RMD /t/s", "RMD /t"}
                               << "success: The directory has been deleted.";
-    QTest::newRow("listing after its final reply") << QByteArray() << QByteArray() << QByteArray() << true
-                                                   << QList<QByteArray>{"DELE /t/f", "DELE /t/s/x", "RMD /t/s", "RMD /t"}
-                                                   << "success: The directory has been deleted.";
-    QTest::newRow("top in other case") << QByteArray("CWD /t") << QByteArray("/T") << QByteArray() << false << QList<QByteArray>{}
-                                       << "error: Error: The server reported the directory \"/T\" where \"/t\" was expected; "
-                                          "nothing more is deleted.";
-    QTest::newRow("top reported as the root") << QByteArray("CWD /t") << QByteArray("/") << QByteArray() << false
-                                              << QList<QByteArray>{}
-                                              << "error: Error: The server reported the directory \"/\" where \"/t\" was "
-                                                 "expected; nothing more is deleted.";
-    QTest::newRow("subdirectory elsewhere") << QByteArray("CWD /t/s") << QByteArray("/other") << QByteArray() << false
-                                            << QList<QByteArray>{"DELE /t/f"}
-                                            << "error: Error: The server reported the directory \"/other\" where \"/t/s\" was "
-                                               "expected; nothing more is deleted.";
+    QTest::newRow("listing after its final reply")
+        << QByteArray() << QByteArray() << QByteArray() << true
+        << QList<QByteArray>{"DELE /t/f", "DELE /t/s/x", "RMD /t/s", "RMD /t"}
+        << "success: The directory has been deleted.";
+    QTest::newRow("top in other case")
+        << QByteArray("CWD /t") << QByteArray("/T") << QByteArray() << false << QList<QByteArray>{}
+        << "error: Error: The server reported the directory \"/T\" where \"/t\" was expected; "
+           "nothing more is deleted.";
+    QTest::newRow("top reported as the root")
+        << QByteArray("CWD /t") << QByteArray("/") << QByteArray() << false << QList<QByteArray>{}
+        << "error: Error: The server reported the directory \"/\" where \"/t\" was "
+           "expected; nothing more is deleted.";
+    QTest::newRow("subdirectory elsewhere")
+        << QByteArray("CWD /t/s") << QByteArray("/other") << QByteArray() << false << QList<QByteArray>{"DELE /t/f"}
+        << "error: Error: The server reported the directory \"/other\" where \"/t/s\" was "
+           "expected; nothing more is deleted.";
     QTest::newRow("parent elsewhere after removing a subdirectory")
         << QByteArray("RMD /t/s") << QByteArray("/t/s") << QByteArray() << false
         << QList<QByteArray>{"DELE /t/f", "DELE /t/s/x", "RMD /t/s"}
-        << "error: Error: The server reported the directory \"/t/s\" where \"/t\" was expected; nothing more is deleted.";
-    QTest::newRow("listed name reaching upward") << QByteArray() << QByteArray() << fileLine("../../etc/passwd") << false
-                                                 << QList<QByteArray>{}
-                                                 << "error: Error: The listing of \"/t\" names \"../../etc/passwd\", which is "
-                                                    "no plain name inside it; nothing more is deleted.";
-    QTest::newRow("listed dot-dot as a file") << QByteArray() << QByteArray() << fileLine("..") << false << QList<QByteArray>{}
-                                              << "error: Error: The listing of \"/t\" names \"..\", which is no plain name "
-                                                 "inside it; nothing more is deleted.";
+        << "error: Error: The server reported the directory \"/t/s\" where \"/t\" was expected; nothing more is "
+           "deleted.";
+    QTest::newRow("listed name reaching upward")
+        << QByteArray() << QByteArray() << fileLine("../../etc/passwd") << false << QList<QByteArray>{}
+        << "error: Error: The listing of \"/t\" names \"../../etc/passwd\", which is "
+           "no plain name inside it; nothing more is deleted.";
+    QTest::newRow("listed dot-dot as a file")
+        << QByteArray() << QByteArray() << fileLine("..") << false << QList<QByteArray>{}
+        << "error: Error: The listing of \"/t\" names \"..\", which is no plain name "
+           "inside it; nothing more is deleted.";
 }
 
 void FtpManagementTest::treeDeleteStopsWherePathsStray()
@@ -688,7 +759,8 @@ void FtpManagementTest::abortReplies_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("426, then 226") << QByteArray("426 Transfer aborted.\r\n226 ABOR command successful.\r\n")
                                    << "success: Transfer Aborted";
-    QTest::newRow("226 without the word") << QByteArray("226 Closing data connection.\r\n") << "success: Transfer Aborted";
+    QTest::newRow("226 without the word")
+        << QByteArray("226 Closing data connection.\r\n") << "success: Transfer Aborted";
     QTest::newRow("225, nothing to stop") << QByteArray("225 No transfer to abort.\r\n") << "success: Transfer Aborted";
     QTest::newRow("refused") << QByteArray("502 Not here.\r\n") << "error: Error: 502 Not here.\n";
 }

@@ -27,7 +27,7 @@ public:
     using FTPSessionClass::Squeeze;
 };
 
-} // namespace
+}   // namespace
 
 class FtpPartsTest : public QObject {
     Q_OBJECT
@@ -84,49 +84,92 @@ void FtpPartsTest::parseDirListLine_data()
     QTest::addColumn<QString>("modTime");
     QTest::addColumn<QString>("permissions");
 
-    QTest::newRow("unix directory") << "drwxr-xr-x 2 owner group 512 Mar 3 09:15 releases" << "releases" << true << false
-                                    << qint64(512) << "Mar 3" << "09:15" << "rwxr-xr-x";
-    QTest::newRow("unix, runs of blanks") << "drwxr-xr-x   2 owner    group      512 Mar  3 09:15 releases" << "releases"
-                                          << true << false << qint64(512) << "Mar 3" << "09:15" << "rwxr-xr-x";
+    QTest::newRow("unix directory") << "drwxr-xr-x 2 owner group 512 Mar 3 09:15 releases"
+                                    << "releases" << true << false << qint64(512) << "Mar 3"
+                                    << "09:15"
+                                    << "rwxr-xr-x";
+    QTest::newRow("unix, runs of blanks") << "drwxr-xr-x   2 owner    group      512 Mar  3 09:15 releases"
+                                          << "releases" << true << false << qint64(512) << "Mar 3"
+                                          << "09:15"
+                                          << "rwxr-xr-x";
     // Names stand as listed: two names that differ only in their blanks are two files.
     QTest::newRow("file, name of three words") << "-rw-r--r-- 1 o g 1234 Jan 10  2023 my  fw file.hex"
                                                << "my  fw file.hex" << false << true << qint64(1234) << "Jan 10"
-                                               << "2023" << "rw-r--r--";
-    QTest::newRow("name with blanks around it") << "-rw-r--r-- 1 o g 7 Jan 10 09:15   fw.hex  " << "  fw.hex  " << false
-                                                << true << qint64(7) << "Jan 10" << "09:15" << "rw-r--r--";
-    QTest::newRow("symbolic link") << "lrwxrwxrwx 1 o g 9 Feb 1 10:00 latest -> fw139.hex" << "latest -> fw139.hex"
-                                   << true << true << qint64(9) << "Feb 1" << "10:00" << "rwxrwxrwx";
-    QTest::newRow("upper-case D") << "Drwxr-xr-x 2 o g 512 Mar 3 09:15 Up" << "Up" << true << false << qint64(512)
-                                  << "Mar 3" << "09:15" << "rwxr-xr-x";
-    QTest::newRow("device: neither flag") << "crw-rw-rw- 1 o g 0 dec 24 2020 tty" << "tty" << false << false << qint64(0)
-                                          << "dec 24" << "2020" << "rw-rw-rw-";
-    QTest::newRow("leading blank") << " rwxr-xr-x 2 o g 512 Mar 3 09:15 x" << "x" << false << false << qint64(512)
-                                   << "Mar 3" << "09:15" << "";
-    QTest::newRow("month as field 2: no size") << "-rw-r--r-- 1 Mar 3 09:15 name" << "name" << false << true << qint64(0)
-                                               << "Mar 3" << "09:15" << "rw-r--r--";
-    QTest::newRow("ends after the time") << "-rw-r--r-- 1 o g 10 Mar 3 09:15" << "" << false << true << qint64(10)
-                                         << "Mar 3" << "09:15" << "rw-r--r--";
-    QTest::newRow("owner named like a month") << "-rw-r--r-- 1 may staff 10 Mar 3 09:15 f" << "Mar 3 09:15 f" << false
-                                              << true << qint64(0) << "may staff" << "10" << "rw-r--r--";
-    QTest::newRow("month as last field") << "-rw-r--r-- 1 o g 10 Mar" << "" << false << true << qint64(10) << "Mar "
-                                         << "" << "rw-r--r--";
-    QTest::newRow("total line") << "total 12" << "" << false << false << qint64(0) << "" << "" << "";
-    QTest::newRow("empty line") << "" << "" << false << false << qint64(0) << "" << "" << "";
-    QTest::newRow("dos directory") << "03-12-23 10:00 AM <DIR> releases" << "releases" << true << false << qint64(0)
-                                   << "03-12-23" << "10:00 AM" << "";
-    QTest::newRow("dos file") << "03-12-23  10:00  PM  4096 fw139.hex" << "fw139.hex" << false << true << qint64(4096)
-                              << "03-12-23" << "10:00 PM" << "";
-    QTest::newRow("dos name of two words") << "03-12-23 10:00 AM 10     release  notes.rtf" << "release  notes.rtf"
-                                           << false << true << qint64(10) << "03-12-23" << "10:00 AM" << "";
-    QTest::newRow("dos marker against the time") << "03-12-23 10:00AM <DIR> x" << "" << false << false << qint64(0)
-                                                 << "" << "" << "";
-    QTest::newRow("month only as field 0: dos") << "Mar 03-12-23 10:00AM <dir> x" << "x" << true << false << qint64(0)
-                                                << "Mar" << "03-12-23 10:00AM" << "";
+                                               << "2023"
+                                               << "rw-r--r--";
+    QTest::newRow("name with blanks around it") << "-rw-r--r-- 1 o g 7 Jan 10 09:15   fw.hex  "
+                                                << "  fw.hex  " << false << true << qint64(7) << "Jan 10"
+                                                << "09:15"
+                                                << "rw-r--r--";
+    QTest::newRow("symbolic link") << "lrwxrwxrwx 1 o g 9 Feb 1 10:00 latest -> fw139.hex"
+                                   << "latest -> fw139.hex" << true << true << qint64(9) << "Feb 1"
+                                   << "10:00"
+                                   << "rwxrwxrwx";
+    QTest::newRow("upper-case D") << "Drwxr-xr-x 2 o g 512 Mar 3 09:15 Up"
+                                  << "Up" << true << false << qint64(512) << "Mar 3"
+                                  << "09:15"
+                                  << "rwxr-xr-x";
+    QTest::newRow("device: neither flag") << "crw-rw-rw- 1 o g 0 dec 24 2020 tty"
+                                          << "tty" << false << false << qint64(0) << "dec 24"
+                                          << "2020"
+                                          << "rw-rw-rw-";
+    QTest::newRow("leading blank") << " rwxr-xr-x 2 o g 512 Mar 3 09:15 x"
+                                   << "x" << false << false << qint64(512) << "Mar 3"
+                                   << "09:15"
+                                   << "";
+    QTest::newRow("month as field 2: no size") << "-rw-r--r-- 1 Mar 3 09:15 name"
+                                               << "name" << false << true << qint64(0) << "Mar 3"
+                                               << "09:15"
+                                               << "rw-r--r--";
+    QTest::newRow("ends after the time") << "-rw-r--r-- 1 o g 10 Mar 3 09:15"
+                                         << "" << false << true << qint64(10) << "Mar 3"
+                                         << "09:15"
+                                         << "rw-r--r--";
+    QTest::newRow("owner named like a month") << "-rw-r--r-- 1 may staff 10 Mar 3 09:15 f"
+                                              << "Mar 3 09:15 f" << false << true << qint64(0) << "may staff"
+                                              << "10"
+                                              << "rw-r--r--";
+    QTest::newRow("month as last field") << "-rw-r--r-- 1 o g 10 Mar"
+                                         << "" << false << true << qint64(10) << "Mar "
+                                         << ""
+                                         << "rw-r--r--";
+    QTest::newRow("total line") << "total 12"
+                                << "" << false << false << qint64(0) << ""
+                                << ""
+                                << "";
+    QTest::newRow("empty line") << ""
+                                << "" << false << false << qint64(0) << ""
+                                << ""
+                                << "";
+    QTest::newRow("dos directory") << "03-12-23 10:00 AM <DIR> releases"
+                                   << "releases" << true << false << qint64(0) << "03-12-23"
+                                   << "10:00 AM"
+                                   << "";
+    QTest::newRow("dos file") << "03-12-23  10:00  PM  4096 fw139.hex"
+                              << "fw139.hex" << false << true << qint64(4096) << "03-12-23"
+                              << "10:00 PM"
+                              << "";
+    QTest::newRow("dos name of two words") << "03-12-23 10:00 AM 10     release  notes.rtf"
+                                           << "release  notes.rtf" << false << true << qint64(10) << "03-12-23"
+                                           << "10:00 AM"
+                                           << "";
+    QTest::newRow("dos marker against the time") << "03-12-23 10:00AM <DIR> x"
+                                                 << "" << false << false << qint64(0) << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("month only as field 0: dos") << "Mar 03-12-23 10:00AM <dir> x"
+                                                << "x" << true << false << qint64(0) << "Mar"
+                                                << "03-12-23 10:00AM"
+                                                << "";
     QString farMonth;
     for (int i = 0; i < 26; ++i)
         farMonth += QStringLiteral("f%1 ").arg(i);
-    QTest::newRow("month at field 26: dos") << farMonth + "Mar 3 x" << "f4 f5 f6 f7 f8 f9 f10 f11 f12 f13 f14 f15 f16 f17 f18 f19 f20 f21 f22 f23 f24 f25 Mar 3 x"
-                                            << false << true << qint64(0) << "f0" << "f1 f2" << "";
+    QTest::newRow("month at field 26: dos")
+        << farMonth + "Mar 3 x"
+        << "f4 f5 f6 f7 f8 f9 f10 f11 f12 f13 f14 f15 f16 f17 f18 f19 f20 f21 f22 f23 f24 f25 Mar 3 x" << false << true
+        << qint64(0) << "f0"
+        << "f1 f2"
+        << "";
 }
 
 void FtpPartsTest::parseDirListLine()
@@ -148,10 +191,18 @@ void FtpPartsTest::squeeze_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("characters");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << " " << "";
-    QTest::newRow("one byte") << " " << " " << " ";
-    QTest::newRow("runs of three and four") << "a   b    c" << " " << "a b c";
-    QTest::newRow("two characters") << "x--  --y" << "- " << "x- -y";
+    QTest::newRow("empty") << ""
+                           << " "
+                           << "";
+    QTest::newRow("one byte") << " "
+                              << " "
+                              << " ";
+    QTest::newRow("runs of three and four") << "a   b    c"
+                                            << " "
+                                            << "a b c";
+    QTest::newRow("two characters") << "x--  --y"
+                                    << "- "
+                                    << "x- -y";
 }
 
 void FtpPartsTest::squeeze()
@@ -216,17 +267,12 @@ void FtpPartsTest::parseDirectoryList()
     session.DirList.append(FTPDirectoryClass(QStringLiteral("/pub/fw"), QString()));
     session.CurrentDirectoryIndex = 0;
     FTPDataSocket data(&session);
-    const QStringList lines{"total 3",
-                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 .",
-                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 ..",
-                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 releases",
-                            "-rw-r--r-- 1 o g 99 Mar 3 09:15 notes.rtf",
+    const QStringList lines{"total 3", "drwxr-xr-x 2 o g 512 Mar 3 09:15 .", "drwxr-xr-x 2 o g 512 Mar 3 09:15 ..",
+                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 releases", "-rw-r--r-- 1 o g 99 Mar 3 09:15 notes.rtf",
                             "lrwxrwxrwx 1 o g 9 Mar 3 09:15 latest -> releases",
                             // names no local file may have are left out
-                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 ..",
-                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 up/../../x",
-                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 a\\b",
-                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 bell\x07.hex",
+                            "-rw-r--r-- 1 o g 9 Mar 3 09:15 ..", "-rw-r--r-- 1 o g 9 Mar 3 09:15 up/../../x",
+                            "drwxr-xr-x 2 o g 512 Mar 3 09:15 a\\b", "-rw-r--r-- 1 o g 9 Mar 3 09:15 bell\x07.hex",
                             "lrwxrwxrwx 1 o g 9 Mar 3 09:15 etc -> /etc"};
     data.ParseDirectoryList(lines.join(lineEnd) + lineEnd);
 
@@ -327,8 +373,8 @@ void FtpPartsTest::passivePort_data()
     QTest::addColumn<qint64>("port");
     QTest::addColumn<QString>("host");
     QTest::newRow("usual") << "227 Entering Passive Mode (192,168,1,2,117,51)." << qint64(30003) << "192.168.1.2";
-    QTest::newRow("text after the parenthesis") << "227 Entering Passive Mode (192,168,1,2,117,51) ok"
-                                                 << qint64(30003) << "192.168.1.2";
+    QTest::newRow("text after the parenthesis")
+        << "227 Entering Passive Mode (192,168,1,2,117,51) ok" << qint64(30003) << "192.168.1.2";
     QTest::newRow("five numbers") << "227 (10,0,0,1,117)" << qint64(29952) << "10.0.0.1";
     QTest::newRow("blanks after commas") << "227 =(127, 0, 0, 1, 4, 1)" << qint64(1025) << "127.0.0.1";
     QTest::newRow("no parenthesis") << "227 Entering Passive Mode 1,2,3,4,5,6" << qint64(0) << "";

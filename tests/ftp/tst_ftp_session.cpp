@@ -239,7 +239,7 @@ void FtpSessionTest::listing_data()
         for (const bool passive : {true, false}) {
             for (const bool names : {true, false}) {
                 const QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive" : ", active")
-                    + (names ? ", NLST" : ", LIST");
+                                       + (names ? ", NLST" : ", LIST");
                 QTest::newRow(tag.constData()) << tls << passive << names;
             }
         }
@@ -256,7 +256,8 @@ void FtpSessionTest::listing()
     session->PassiveMode = passive;
     session->UseNameList = namesOnly;
     for (int round = 0; round < 2; ++round) {   // a second listing on the same session
-        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+                 QStringLiteral("success: The file list has been transferred."));
         QCOMPARE(session->CurrentWorkingDirectory, QStringLiteral("/"));
         const QStringList lines = session->DirectoryFileList.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         if (namesOnly) {
@@ -284,7 +285,8 @@ void FtpSessionTest::download_data()
     for (const bool tls : {false, true}) {
         for (const bool passive : {true, false}) {
             for (const char* name : {"small.txt", "big.bin", "empty.bin"}) {
-                const QByteArray tag = QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive, " : ", active, ") + name;
+                const QByteArray tag =
+                    QByteArray(tls ? "TLS" : "plain") + (passive ? ", passive, " : ", active, ") + name;
                 QTest::newRow(tag.constData()) << tls << passive << QString::fromLatin1(name);
             }
         }
@@ -310,7 +312,8 @@ void FtpSessionTest::download()
     QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
     QVERIFY(fileBytes(local.filePath(name)) == fileBytes(m_root + QLatin1Char('/') + name));
     QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});   // no temporary left
-    QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("Copied \"") + name + QStringLiteral("\" from Quorvane")));
+    QVERIFY(
+        m_window.lines.join('\n').contains(QStringLiteral("Copied \"") + name + QStringLiteral("\" from Quorvane")));
 
     // The session goes on: a second download of another file.
     session->AddFileName(QStringLiteral("small.txt"));
@@ -530,7 +533,8 @@ void FtpSessionTest::finalReplyBeforeData()
     session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     if (listing) {
         session->UseNameList = true;
-        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+                 QStringLiteral("success: The file list has been transferred."));
         QCOMPARE(session->DirectoryFileList.toLatin1(), payload);
     } else {
         session->AddFileName(QStringLiteral("wqp640fw139.hex"));
@@ -613,7 +617,8 @@ void FtpSessionTest::passiveReplyNamingAnotherHost()
     auto session = loggedOnPeer(peer);
     QVERIFY(session);
     session->UseNameList = true;
-    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
     QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\n"));
 }
 
@@ -643,7 +648,8 @@ void FtpSessionTest::activeModeAcceptsOnlyTheServer()
             peer.reply("425 Cannot open data connection.\r\n");
             return true;
         }
-        QObject::connect(intruder, &QTcpSocket::connected, intruder, [intruder] { intruder->write("intruder.hex\r\n"); });
+        QObject::connect(intruder, &QTcpSocket::connected, intruder,
+                         [intruder] { intruder->write("intruder.hex\r\n"); });
         QObject::connect(intruder, &QTcpSocket::disconnected, &peer, [&] {
             intruderTurnedAway = true;
             auto* server = new QTcpSocket(&peer);
@@ -686,7 +692,8 @@ void FtpSessionTest::activeModeNeedsIPv4()
     QVERIFY2(ending.contains(QStringLiteral("Active mode needs an IPv4 address")), qPrintable(ending));
     settle(100);
     QVERIFY(!peer.commands.contains("NLST") && !peer.commands.contains("LIST"));
-    QVERIFY(std::none_of(peer.commands.begin(), peer.commands.end(), [](const QByteArray& c) { return c.startsWith("PORT"); }));
+    QVERIFY(std::none_of(peer.commands.begin(), peer.commands.end(),
+                         [](const QByteArray& c) { return c.startsWith("PORT"); }));
 }
 
 void FtpSessionTest::logonReplies_data()
@@ -702,27 +709,29 @@ void FtpSessionTest::logonReplies_data()
     const QList<QByteArray> both{"USER tester", "PASS secret", "FEAT"};
     const QList<QByteArray> utf8{"USER tester", "PASS secret", "FEAT", "OPTS UTF8 ON"};
     const QByteArray none;
-    QTest::newRow("greeting 220") << QByteArray("220 Ready.\r\n") << none << none << connected << false << both << false;
-    QTest::newRow("greeting 530 goes on") << QByteArray("530 Log on first.\r\n") << none << none << connected << false
-                                          << both << false;
-    QTest::newRow("greeting names microsoft") << QByteArray("220 microsoft FTP Service\r\n") << none << none
-                                              << connected << true << both << false;
+    QTest::newRow("greeting 220") << QByteArray("220 Ready.\r\n") << none << none << connected << false << both
+                                  << false;
+    QTest::newRow("greeting 530 goes on")
+        << QByteArray("530 Log on first.\r\n") << none << none << connected << false << both << false;
+    QTest::newRow("greeting names microsoft")
+        << QByteArray("220 microsoft FTP Service\r\n") << none << none << connected << true << both << false;
     QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << none << none
-                                  << "error: Error: 421 Too many users.\n" << false << QList<QByteArray>{} << false;
-    QTest::newRow("USER answered 230: no password") << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n")
-                                                    << none << connected << false << QList<QByteArray>{"USER tester", "FEAT"}
-                                                    << false;
+                                  << "error: Error: 421 Too many users.\n"
+                                  << false << QList<QByteArray>{} << false;
+    QTest::newRow("USER answered 230: no password")
+        << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n") << none << connected << false
+        << QList<QByteArray>{"USER tester", "FEAT"} << false;
     QTest::newRow("FEAT lists UTF8") << QByteArray("220 Ready.\r\n") << none
-                                     << QByteArray("211-Features:\r\n MDTM\r\n UTF8\r\n SIZE\r\n211 End\r\n") << connected
-                                     << false << utf8 << true;
-    QTest::newRow("FEAT lists utf8 with options") << QByteArray("220 Ready.\r\n") << none
-                                                  << QByteArray("211-Features:\r\n utf8 ON\r\n211 End\r\n") << connected
-                                                  << false << utf8 << true;
-    QTest::newRow("UTF8 only in free text") << QByteArray("220 Ready.\r\n") << none
-                                            << QByteArray("211-UTF8\r\n MDTM\r\n211 UTF8\r\n") << connected << false
-                                            << both << false;
-    QTest::newRow("FEAT refused") << QByteArray("220 Ready.\r\n") << none << QByteArray("500 FEAT what?\r\n") << connected
-                                  << false << both << false;
+                                     << QByteArray("211-Features:\r\n MDTM\r\n UTF8\r\n SIZE\r\n211 End\r\n")
+                                     << connected << false << utf8 << true;
+    QTest::newRow("FEAT lists utf8 with options")
+        << QByteArray("220 Ready.\r\n") << none << QByteArray("211-Features:\r\n utf8 ON\r\n211 End\r\n") << connected
+        << false << utf8 << true;
+    QTest::newRow("UTF8 only in free text")
+        << QByteArray("220 Ready.\r\n") << none << QByteArray("211-UTF8\r\n MDTM\r\n211 UTF8\r\n") << connected << false
+        << both << false;
+    QTest::newRow("FEAT refused") << QByteArray("220 Ready.\r\n") << none << QByteArray("500 FEAT what?\r\n")
+                                  << connected << false << both << false;
 }
 
 void FtpSessionTest::logonReplies()
@@ -833,7 +842,8 @@ void FtpSessionTest::commandsOnTheWire()
     } else {
         session->UseNameList = transfer.startsWith(QLatin1String("NLST"));
         session->ShowInvisible = transfer.endsWith(QLatin1String(" -a"));
-        QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+        QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+                 QStringLiteral("success: The file list has been transferred."));
         QCOMPARE(session->DirectoryFileList.toLatin1(), payload);
     }
     QList<QByteArray> commands;
@@ -855,7 +865,8 @@ void FtpSessionTest::controlConnectionLostDuringAnOperation()
     QVERIFY(session);
     session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
     // Socket failures are told in words: a number would read as an FTP reply.
-    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("error: Error: The server closed the connection."));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }),
+             QStringLiteral("error: Error: The server closed the connection."));
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(!session->IsLoggedOn());
@@ -909,9 +920,9 @@ void FtpSessionTest::startersWithoutConnection()
 
     // Before any log-on a session has no sockets: every starter refuses and sends nothing.
     auto session = newSession(port);
-    const QList<std::function<void()>> starters{
-        [&] { session->ChangeDir(); },   [&] { session->ParentDir(); },     [&] { session->GetWorkingDir(); },
-        [&] { session->GetDirList(); },  [&] { session->GetSingleFile(); }, [&] { session->Logoff(); }};
+    const QList<std::function<void()>> starters{[&] { session->ChangeDir(); },     [&] { session->ParentDir(); },
+                                                [&] { session->GetWorkingDir(); }, [&] { session->GetDirList(); },
+                                                [&] { session->GetSingleFile(); }, [&] { session->Logoff(); }};
     for (const auto& start : starters)
         QCOMPARE(run(*session, start), QStringLiteral("error: Data Socket is no longer active."));
     QVERIFY(!session->OperationRunning());
@@ -934,7 +945,8 @@ void FtpSessionTest::successStopsTheTimer()
     QVERIFY(session);
     session->Timeout = 1000;   // ample for each step on loopback, even on a loaded machine
     session->UseNameList = true;
-    QCOMPARE(run(*session, [&] { session->GetDirList(); }), QStringLiteral("success: The file list has been transferred."));
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
     session->SetServerDirectoryPathName(QStringLiteral("/"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
     settle(2500);   // more than two periods of silence: an idle session reports nothing
@@ -953,8 +965,8 @@ void FtpSessionTest::namesTheServerEncodingCannotHold_data()
     QTest::newRow("Latin-1, directory") << false << "CWD" << greek << QByteArray();
     QTest::newRow("Latin-1, file") << false << "RETR" << greek << QByteArray();
     QTest::newRow("Latin-1, upload") << false << "STOR" << QStringLiteral("keep\u20AC.bin") << QByteArray();
-    QTest::newRow("Latin-1, its own letters") << false << "RETR" << QStringLiteral("caf\u00e9.hex")
-                                              << QByteArray("RETR caf\xe9.hex");
+    QTest::newRow("Latin-1, its own letters")
+        << false << "RETR" << QStringLiteral("caf\u00e9.hex") << QByteArray("RETR caf\xe9.hex");
     QTest::newRow("UTF-8 holds it") << true << "CWD" << greek << QByteArray("CWD \xce\xa9\xce\xa9.hex");
 }
 
@@ -1014,7 +1026,8 @@ void FtpSessionTest::replyLineBound_data()
     QTest::addColumn<bool>("greeting");   // the reply is the server's greeting, else its answer to "CWD"
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("ending");
-    const QString tooLong = QStringLiteral("error: Error: The server sent a reply line longer than %1 bytes.").arg(bound);
+    const QString tooLong =
+        QStringLiteral("error: Error: The server sent a reply line longer than %1 bytes.").arg(bound);
     QTest::newRow("line at the bound") << false << "250 " + QByteArray(bound - 4, 'x') + "\r\n"
                                        << "success: Directory Change Complete.";
     QTest::newRow("line past the bound") << false << "250 " + QByteArray(bound - 3, 'x') + "\r\n" << tooLong;
@@ -1169,7 +1182,7 @@ void traceStep(QtMsgType type, const QMessageLogContext& context, const QString&
         g_previousHandler(type, context, message);
 }
 
-} // namespace
+}   // namespace
 
 void FtpSessionTest::stepChangesAreTraced()
 {

@@ -37,7 +37,7 @@ public:
     QList<qint64> figures;
 };
 
-} // namespace
+}   // namespace
 
 class FtpUploadsTest : public ServerTest {
     Q_OBJECT
@@ -101,8 +101,12 @@ void FtpUploadsTest::makeLocalTree(const QString& folder)
     for (const char* sub : {"empty", "nested/deeper", "UP", "up"})
         QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub)));
     const QList<std::pair<const char*, QByteArray>> files{
-        {"index.html", m_big},          {"zero.txt", QByteArray()},         {"*star.txt", "star"},
-        {"UP/inside.txt", "in UP"},     {"up/inside.txt", "in up"},         {"nested/n.txt", "nested"},
+        {"index.html", m_big},
+        {"zero.txt", QByteArray()},
+        {"*star.txt", "star"},
+        {"UP/inside.txt", "in UP"},
+        {"up/inside.txt", "in up"},
+        {"nested/n.txt", "nested"},
         {"nested/deeper/deep.bin", randomBytes(7000, 31)},
     };
     for (const auto& [name, bytes] : files)
@@ -209,10 +213,18 @@ void FtpUploadsTest::localFileThatCannotBeSent_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("localItem");   // what stands locally under the name
     QTest::addColumn<QString>("ending");
-    QTest::newRow("missing") << false << "keep.bin" << "" << "error: Cannot Find File: keep.bin";
-    QTest::newRow("a folder") << false << "keep.bin" << "folder" << "error: Cannot Find File: keep.bin";
-    QTest::newRow("a pipe") << false << "keep.bin" << "pipe" << "error: Cannot open file: keep.bin";
-    QTest::newRow("missing, restarted") << true << "keep.bin" << "" << "error: Cannot Find File: keep.bin";
+    QTest::newRow("missing") << false << "keep.bin"
+                             << ""
+                             << "error: Cannot Find File: keep.bin";
+    QTest::newRow("a folder") << false << "keep.bin"
+                              << "folder"
+                              << "error: Cannot Find File: keep.bin";
+    QTest::newRow("a pipe") << false << "keep.bin"
+                            << "pipe"
+                            << "error: Cannot open file: keep.bin";
+    QTest::newRow("missing, restarted") << true << "keep.bin"
+                                        << ""
+                                        << "error: Cannot Find File: keep.bin";
 }
 
 void FtpUploadsTest::localFileThatCannotBeSent()
@@ -244,10 +256,11 @@ void FtpUploadsTest::localFileThatCannotBeSent()
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     // The server was asked for nothing but the transfer type, and its copy is as it was.
     for (const char* command : {"PASV", "SIZE", "STOR"})
-        QVERIFY2(!m_window.log.contains(QLatin1String(command))
-                     && std::none_of(m_window.log.begin(), m_window.log.end(),
-                                     [command](const QString& line) { return line.startsWith(QLatin1String(command)); }),
-                 command);
+        QVERIFY2(
+            !m_window.log.contains(QLatin1String(command))
+                && std::none_of(m_window.log.begin(), m_window.log.end(),
+                                [command](const QString& line) { return line.startsWith(QLatin1String(command)); }),
+            command);
     QCOMPARE(fileBytes(onServer(folder + QStringLiteral("/keep.bin"))), QByteArray("the server's copy"));
     QVERIFY(session->IsLoggedOn());
 }
@@ -271,7 +284,8 @@ void FtpUploadsTest::restartedUpload()
         session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
         session->AddFileName(QStringLiteral("fw.bin"));
         m_window.log.clear();
-        QCOMPARE(run(*session, [&] { session->RestartPutSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(run(*session, [&] { session->RestartPutSingleFile(); }),
+                 QStringLiteral("success: File Transfer Complete."));
         QCOMPARE(session->RestartByteCount, qint64(have));
         QVERIFY(m_window.log.contains(QStringLiteral("TYPE I")));
         QVERIFY(m_window.log.contains(QStringLiteral("REST ") + QString::number(have)));
@@ -345,7 +359,8 @@ void FtpUploadsTest::treeUpload()
     } else {
         // The session stands where the upload started.
         m_window.lines.clear();
-        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+        QCOMPARE(run(*ftp, [&] { ftp->GetWorkingDir(); }),
+                 QStringLiteral("success: The working directory has been transferred."));
         QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/") + folder + QLatin1Char('"')));
     }
 }
@@ -361,13 +376,15 @@ void FtpUploadsTest::treeUploadOfAMissingFolder()
              QStringLiteral("error: Cannot find this path: ") + local.filePath(QStringLiteral("missing/")));
     // The session, before anything was sent, is in step for the next operation.
     QVERIFY(!m_window.log.contains(QStringLiteral("TYPE I")));
-    QCOMPARE(run(*logged, [&] { logged->GetWorkingDir(); }), QStringLiteral("success: The working directory has been transferred."));
+    QCOMPARE(run(*logged, [&] { logged->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
 
     // The session form finds out before it connects.
     auto session = newSession(portFor(false));
     session->SetLocalDirectoryPathName(local.filePath(QStringLiteral("missing/")));
     m_window.log.clear();
-    QVERIFY(run(*session, [&] { session->StartPutDir(); }).startsWith(QStringLiteral("error: Cannot find this path: ")));
+    QVERIFY(
+        run(*session, [&] { session->StartPutDir(); }).startsWith(QStringLiteral("error: Cannot find this path: ")));
     settle(300);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER")));
@@ -383,17 +400,19 @@ void FtpUploadsTest::sizeReplies_data()
     QTest::newRow("213 4") << QByteArray("213 4") << "success: File Transfer Complete." << QByteArray("456789");
     QTest::newRow("213 0") << QByteArray("213 0") << "success: File Transfer Complete." << QByteArray("0123456789");
     QTest::newRow("213 10, nothing left") << QByteArray("213 10") << "success: File Transfer Complete." << QByteArray();
-    QTest::newRow("213 alone") << QByteArray("213")
-                               << "error: Error: The size of the server's file cannot be read: 213" << QByteArray();
+    QTest::newRow("213 alone") << QByteArray("213") << "error: Error: The size of the server's file cannot be read: 213"
+                               << QByteArray();
     QTest::newRow("a further word") << QByteArray("213 4 bytes")
                                     << "error: Error: The size of the server's file cannot be read: 213 4 bytes"
                                     << QByteArray();
     QTest::newRow("not a number") << QByteArray("213 4x")
-                                  << "error: Error: The size of the server's file cannot be read: 213 4x" << QByteArray();
-    QTest::newRow("larger than the local file") << QByteArray("213 11")
-                                                << "error: Error: The server's file is larger than the local file fw.bin."
-                                                << QByteArray();
-    QTest::newRow("no such file") << QByteArray("550 No such file.") << "error: Error: 550 No such file.\n" << QByteArray();
+                                  << "error: Error: The size of the server's file cannot be read: 213 4x"
+                                  << QByteArray();
+    QTest::newRow("larger than the local file")
+        << QByteArray("213 11") << "error: Error: The server's file is larger than the local file fw.bin."
+        << QByteArray();
+    QTest::newRow("no such file") << QByteArray("550 No such file.") << "error: Error: 550 No such file.\n"
+                                  << QByteArray();
 }
 
 void FtpUploadsTest::sizeReplies()
@@ -435,8 +454,8 @@ void FtpUploadsTest::storeReplies_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("150, 226") << QByteArray() << "success: File Transfer Complete.";
     QTest::newRow("refused") << QByteArray("553 Not allowed.\r\n") << "error: Error: 553 Not allowed.\n";
-    QTest::newRow("226 before the data") << QByteArray("150 Go.\r\n226 Done.\r\n")
-                                         << "error: Error: The server ended the transfer before the whole file was sent.";
+    QTest::newRow("226 before the data") << QByteArray(
+        "150 Go.\r\n226 Done.\r\n") << "error: Error: The server ended the transfer before the whole file was sent.";
 }
 
 void FtpUploadsTest::storeReplies()
@@ -573,11 +592,18 @@ void FtpUploadsTest::treeUploadOnTheWire()
     QList<QByteArray> expected;
     const QByteArray open = passive ? "PASV" : "PORT";
     if (session)
-        expected << "USER tester" << "PASS secret" << "FEAT" << "CWD /up" << "MKD /up" << "CWD /up";
-    expected << "TYPE I" << open << "CWD img" << "MKD img" << "CWD img" << open << "STOR a.png" << open << "CDUP" << open
-             << "STOR index.html";
+        expected << "USER tester"
+                 << "PASS secret"
+                 << "FEAT"
+                 << "CWD /up"
+                 << "MKD /up"
+                 << "CWD /up";
+    expected << "TYPE I" << open << "CWD img"
+             << "MKD img"
+             << "CWD img" << open << "STOR a.png" << open << "CDUP" << open << "STOR index.html";
     if (session)
-        expected << open << "CDUP" << "QUIT";   // the logged-on upload stays where it started
+        expected << open << "CDUP"
+                 << "QUIT";   // the logged-on upload stays where it started
     QCOMPARE(withoutPortNumbers(peer.commands), expected);
     QCOMPARE(peer.uploads, (QList<QByteArray>{"png", "html"}));
 
@@ -586,8 +612,8 @@ void FtpUploadsTest::treeUploadOnTheWire()
         peer.commands.clear();
         peer.uploads.clear();
         QCOMPARE(run(*ftp, [&] { ftp->PutDir(); }), QStringLiteral("success: Directory Transfer Complete."));
-        QCOMPARE(withoutPortNumbers(peer.commands), (QList<QByteArray>{"TYPE I", open, "CWD img", open, "STOR a.png", open,
-                                                                       "CDUP", open, "STOR index.html"}));
+        QCOMPARE(withoutPortNumbers(peer.commands), (QList<QByteArray>{"TYPE I", open, "CWD img", open, "STOR a.png",
+                                                                       open, "CDUP", open, "STOR index.html"}));
         QCOMPARE(peer.uploads, (QList<QByteArray>{"png", "html"}));
     }
 }
@@ -602,8 +628,8 @@ void FtpUploadsTest::queuedNamesArePlainNames_data()
     QTest::newRow("single, into a folder") << "single" << QStringList{"sub/inner.txt"} << refusal.arg("sub/inner.txt");
     QTest::newRow("restart, absolute") << "restart" << QStringList{"/etc/passwd"} << refusal.arg("/etc/passwd");
     QTest::newRow("single, dot-dot") << "single" << QStringList{".."} << refusal.arg("..");
-    QTest::newRow("session, one bad name among good ones") << "session" << QStringList{"good.txt", "../secret.txt", "good.txt"}
-                                                         << refusal.arg("../secret.txt");
+    QTest::newRow("session, one bad name among good ones")
+        << "session" << QStringList{"good.txt", "../secret.txt", "good.txt"} << refusal.arg("../secret.txt");
     QTest::newRow("session, backslash") << "session" << QStringList{"..\\secret.txt"} << refusal.arg("..\\secret.txt");
 }
 
@@ -632,14 +658,15 @@ void FtpUploadsTest::queuedNamesArePlainNames()
     for (const QString& name : names)
         ftp->AddFileName(name);
     peer.commands.clear();
-    QTEST(run(*ftp, [&] {
-              if (session)
-                  ftp->StartPutFile();
-              else if (operation == QLatin1String("restart"))
-                  ftp->RestartPutSingleFile();
-              else
-                  ftp->PutSingleFile();
-          }),
+    QTEST(run(*ftp,
+              [&] {
+                  if (session)
+                      ftp->StartPutFile();
+                  else if (operation == QLatin1String("restart"))
+                      ftp->RestartPutSingleFile();
+                  else
+                      ftp->PutSingleFile();
+              }),
           "ending");
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
@@ -669,14 +696,9 @@ void FtpUploadsTest::localWalkEntries()
             walk << entry.name + QStringLiteral(" ") + QDir(site).relativeFilePath(entry.path);
     }
     // Folders nest like brackets; files carry their path; markers look like no name.
-    QCOMPARE(walk, (QStringList{"[site",
-                                "*star.txt *star.txt",
-                                "[UP", "inside.txt UP/inside.txt", "]",
-                                "[empty", "]",
-                                "index.html index.html",
-                                "[nested", "[deeper", "deep.bin nested/deeper/deep.bin", "]", "n.txt nested/n.txt", "]",
-                                "[up", "inside.txt up/inside.txt", "]",
-                                "zero.txt zero.txt",
+    QCOMPARE(walk, (QStringList{"[site", "*star.txt *star.txt", "[UP", "inside.txt UP/inside.txt", "]", "[empty", "]",
+                                "index.html index.html", "[nested", "[deeper", "deep.bin nested/deeper/deep.bin", "]",
+                                "n.txt nested/n.txt", "]", "[up", "inside.txt up/inside.txt", "]", "zero.txt zero.txt",
                                 "]"}));
 
     // A second walk starts afresh in the upload; the stack of local items is last in, first out.

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QObject>
 #include <QFileInfo>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>

@@ -14,8 +14,8 @@
 #include "link/Globals.h"
 
 #include <QBuffer>
-#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace HelpTopicRow;
@@ -33,7 +33,7 @@ int rowNamed(const QTreeWidget* list, const QString& text)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
@@ -120,8 +120,7 @@ private slots:
             "RavIdid cannot read the uhindex.xml file. Please make sure that it is a valid XML file that is "
             "compatible with RavIdid's Index format.");
         QTest::newRow("help folder missing")
-            << "no folder"
-            << QStringList{"The \"book\" folder is missing! The help is read from this folder: <book>"};
+            << "no folder" << QStringList{"The \"book\" folder is missing! The help is read from this folder: <book>"};
         QTest::newRow("contents missing") << "remove uhtoc.xml" << QStringList{tocMissing};
         QTest::newRow("contents malformed") << "break uhtoc.xml" << QStringList{tocFormat};
         QTest::newRow("contents unreadable") << "folder uhtoc.xml" << QStringList{tocMissing};
@@ -198,10 +197,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("two chapters deep") << "sub/deep page.htm"
-                                           << QStringList{"Welcome", "Using", "Basics", "Deep", "Deep Page",
-                                                          "A/B Notes", "Links"}
-                                           << "Deep Page";
+        QTest::newRow("two chapters deep")
+            << "sub/deep page.htm"
+            << QStringList{"Welcome", "Using", "Basics", "Deep", "Deep Page", "A/B Notes", "Links"} << "Deep Page";
         QTest::newRow("a name with a slash")
             << "notes.txt" << QStringList{"Welcome", "Using", "Basics", "Deep", "A/B Notes", "Links"} << "A/B Notes";
         QTest::newRow("top level") << "WQP640Utility.htm" << QStringList{"Welcome", "Using", "Links"} << "Welcome";
@@ -236,24 +234,61 @@ private slots:
     {
         QTest::addColumn<int>("list");
         QTest::addColumn<QString>("row");
-        QTest::addColumn<QString>("shown");     // file name shown afterwards
-        QTest::addColumn<QString>("opened");    // address handed to the system
+        QTest::addColumn<QString>("shown");    // file name shown afterwards
+        QTest::addColumn<QString>("opened");   // address handed to the system
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("history");       // entries afterwards
-        QTest::newRow("chapter") << 0 << "Links" << "WQP640Utility.htm" << "" << "" << 1;
-        QTest::newRow("anchor") << 0 << "Anchor" << "WQP640Utility.htm" << "" << "" << 1;
-        QTest::newRow("address") << 0 << "Web" << "WQP640Utility.htm" << "https://example.org/help" << "" << 1;
-        QTest::newRow("script runs nothing") << 0 << "Script" << "WQP640Utility.htm" << "" << "" << 1;
-        QTest::newRow("climbing out") << 0 << "Climb" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
-        QTest::newRow("absolute") << 0 << "Rooted" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
-        QTest::newRow("backslash") << 0 << "Backslash" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
-        QTest::newRow("missing file") << 0 << "Missing" << "WQP640Utility.htm" << "" << "" << 1;
-        QTest::newRow("missing folder") << 0 << "No Folder" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
-        QTest::newRow("escaped space") << 0 << "Spaced" << "deep page.htm" << "" << "" << 2;
-        QTest::newRow("picture, no history") << 0 << "Picture" << "pic.png" << "" << "" << 1;
-        QTest::newRow("index topic") << 1 << "Deep" << "deep page.htm" << "" << "" << 2;
-        QTest::newRow("index topic outside") << 1 << "Outside" << "WQP640Utility.htm" << "" << kInvalidFile << 1;
-        QTest::newRow("index topic without name") << 1 << "" << "WQP640Utility.htm" << "" << "" << 1;
+        QTest::addColumn<int>("history");   // entries afterwards
+        QTest::newRow("chapter") << 0 << "Links"
+                                 << "WQP640Utility.htm"
+                                 << ""
+                                 << "" << 1;
+        QTest::newRow("anchor") << 0 << "Anchor"
+                                << "WQP640Utility.htm"
+                                << ""
+                                << "" << 1;
+        QTest::newRow("address") << 0 << "Web"
+                                 << "WQP640Utility.htm"
+                                 << "https://example.org/help"
+                                 << "" << 1;
+        QTest::newRow("script runs nothing") << 0 << "Script"
+                                             << "WQP640Utility.htm"
+                                             << ""
+                                             << "" << 1;
+        QTest::newRow("climbing out") << 0 << "Climb"
+                                      << "WQP640Utility.htm"
+                                      << "" << kInvalidFile << 1;
+        QTest::newRow("absolute") << 0 << "Rooted"
+                                  << "WQP640Utility.htm"
+                                  << "" << kInvalidFile << 1;
+        QTest::newRow("backslash") << 0 << "Backslash"
+                                   << "WQP640Utility.htm"
+                                   << "" << kInvalidFile << 1;
+        QTest::newRow("missing file") << 0 << "Missing"
+                                      << "WQP640Utility.htm"
+                                      << ""
+                                      << "" << 1;
+        QTest::newRow("missing folder") << 0 << "No Folder"
+                                        << "WQP640Utility.htm"
+                                        << "" << kInvalidFile << 1;
+        QTest::newRow("escaped space") << 0 << "Spaced"
+                                       << "deep page.htm"
+                                       << ""
+                                       << "" << 2;
+        QTest::newRow("picture, no history") << 0 << "Picture"
+                                             << "pic.png"
+                                             << ""
+                                             << "" << 1;
+        QTest::newRow("index topic") << 1 << "Deep"
+                                     << "deep page.htm"
+                                     << ""
+                                     << "" << 2;
+        QTest::newRow("index topic outside") << 1 << "Outside"
+                                             << "WQP640Utility.htm"
+                                             << "" << kInvalidFile << 1;
+        QTest::newRow("index topic without name") << 1 << ""
+                                                  << "WQP640Utility.htm"
+                                                  << ""
+                                                  << "" << 1;
     }
     void chosenRowsAreRouted()
     {
@@ -355,7 +390,8 @@ private slots:
         w->SearchField()->setText(query);
         QTest::keyClick(w->SearchField(), Qt::Key_Return);
         QCOMPARE(shownRows(w->SearchList()), rows);
-        QCOMPARE(w->StatusLabel()->text(), rows.isEmpty() ? QStringLiteral("Sorry, No Matches Were Found.") : QString());
+        QCOMPARE(w->StatusLabel()->text(),
+                 rows.isEmpty() ? QStringLiteral("Sorry, No Matches Were Found.") : QString());
         QCOMPARE(w->SearchField()->selectedText(), query);
         if (!rows.isEmpty())
             QCOMPARE(cell(rowAt(w->SearchList(), 0), Kind), query);
@@ -529,8 +565,8 @@ private slots:
             src.remove("<sheet>");
             head = "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + src.toUtf8() + "\">";
         }
-        f.write("pictures.htm", "<html><head>" + head + "</head><body><p><img src=\"" + src.toUtf8()
-                                    + "\"></p></body></html>");
+        f.write("pictures.htm",
+                "<html><head>" + head + "</head><body><p><img src=\"" + src.toUtf8() + "\"></p></body></html>");
 
         const QString wasIn = QDir::currentPath();
         QVERIFY(QDir::setCurrent(startedIn.path()));
@@ -600,8 +636,8 @@ private slots:
         // The pages the program opens: the menu's, the per-band dialog's and the home page, which
         // is the contents' own welcome page so that Home selects it.
         const QStringList pages = help.entryList({"*.htm", "*.html"}, QDir::Files);
-        for (const QString& needed : {QStringLiteral("WQP640Utility.htm"), QStringLiteral("EditConfiguration.htm"),
-                                      engine()->HomePage})
+        for (const QString& needed :
+             {QStringLiteral("WQP640Utility.htm"), QStringLiteral("EditConfiguration.htm"), engine()->HomePage})
             QVERIFY2(pages.contains(needed), qPrintable(needed));
         QVERIFY(sources.contains(engine()->HomePage));
         static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));

@@ -13,9 +13,10 @@ using HelpSources::SourceKind;
 namespace {
 QString mark(const QString& query)
 {
-    return QStringLiteral("<span style=\"font-weight: bold;background: #FFFF66;\">") + query + QStringLiteral("</span>");
+    return QStringLiteral("<span style=\"font-weight: bold;background: #FFFF66;\">") + query
+           + QStringLiteral("</span>");
 }
-} // namespace
+}   // namespace
 
 class TestHelpText : public QObject {
     Q_OBJECT
@@ -25,26 +26,36 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no body: everything is text") << "<html><title>T</title>x</html>" << "  T x ";
+        QTest::newRow("no body: everything is text") << "<html><title>T</title>x</html>"
+                                                     << "  T x ";
         QTest::newRow("front of the body dropped, body tag in capitals")
-            << "<head>skip</head><BODY class=a>Hi<b>there</b></body>" << " Hi there  ";
-        QTest::newRow("a lone < swallows up to the next >") << "<body>a < b > c" << " a   c";
-        QTest::newRow("a one-line tag with a star stays") << "<body>x<!-- a*b -->y" << " x<!-- a*b -->y";
-        QTest::newRow("a star line ending in CR lets the tag go on") << "<body>x<a*\r>y" << " x y";
-        QTest::newRow("but not across a line feed before it") << "<body>x<a\n*\r>y" << " x<a\n*\r>y";
-        QTest::newRow("tags across lines") << "<body>x<a\nhref=\"q\">y" << " x y";
-        QTest::newRow("any-case names and numbers") << "<body>&QUOT;&quot;&#34;&Copy;&#8482;" << " \"\"\"©™";
+            << "<head>skip</head><BODY class=a>Hi<b>there</b></body>"
+            << " Hi there  ";
+        QTest::newRow("a lone < swallows up to the next >") << "<body>a < b > c"
+                                                            << " a   c";
+        QTest::newRow("a one-line tag with a star stays") << "<body>x<!-- a*b -->y"
+                                                          << " x<!-- a*b -->y";
+        QTest::newRow("a star line ending in CR lets the tag go on") << "<body>x<a*\r>y"
+                                                                     << " x y";
+        QTest::newRow("but not across a line feed before it") << "<body>x<a\n*\r>y"
+                                                              << " x<a\n*\r>y";
+        QTest::newRow("tags across lines") << "<body>x<a\nhref=\"q\">y"
+                                           << " x y";
+        QTest::newRow("any-case names and numbers") << "<body>&QUOT;&quot;&#34;&Copy;&#8482;"
+                                                    << " \"\"\"©™";
         QTest::newRow("accented names are exact")
             << QStringLiteral("<body>&Eacute;&eacute;&EACUTE;&#201;") << QStringLiteral(" Éé&EACUTE;É");
-        QTest::newRow("the table's own choices")
-            << QStringLiteral("<body>&minus;&mdash;&#8212;&#039;&#39;&apos;")
-            << QStringLiteral(" -\u2013\u2013'&#39;'");
-        QTest::newRow("amp is last and decodes once") << "<body>&amp;lt; &AMP;quot;" << " &lt; &quot;";
+        QTest::newRow("the table's own choices") << QStringLiteral("<body>&minus;&mdash;&#8212;&#039;&#39;&apos;")
+                                                 << QStringLiteral(" -\u2013\u2013'&#39;'");
+        QTest::newRow("amp is last and decodes once") << "<body>&amp;lt; &AMP;quot;"
+                                                      << " &lt; &quot;";
         QTest::newRow("markup characters and no-break spaces")
             << "<body>File&nbsp;&gt;&nbsp;Quit &lt;ok&gt; &#60;&#62;&#160;"
             << QStringLiteral(" File\u00A0>\u00A0Quit <ok> <>\u00A0");
-        QTest::newRow("an escaped reference decodes once") << "<body>&amp;gt; &amp;nbsp;" << " &gt; &nbsp;";
-        QTest::newRow("others stay") << "<body>&#x41;&#0034;&LT;" << " &#x41;&#0034;&LT;";
+        QTest::newRow("an escaped reference decodes once") << "<body>&amp;gt; &amp;nbsp;"
+                                                           << " &gt; &nbsp;";
+        QTest::newRow("others stay") << "<body>&#x41;&#0034;&LT;"
+                                     << " &#x41;&#0034;&LT;";
     }
     void stripHTML()
     {
@@ -58,13 +69,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("found");
-        QTest::newRow("any case") << "Main Firmware" << "main firmware" << true;
-        QTest::newRow("a line break and indent between the words") << "the main\n   firmware" << "main firmware" << true;
-        QTest::newRow("a carriage return and tab") << "main\r\n\tfirmware" << "main firmware" << true;
-        QTest::newRow("a run of spaces in the query") << "main firmware" << "main  firmware" << true;
+        QTest::newRow("any case") << "Main Firmware"
+                                  << "main firmware" << true;
+        QTest::newRow("a line break and indent between the words") << "the main\n   firmware"
+                                                                   << "main firmware" << true;
+        QTest::newRow("a carriage return and tab") << "main\r\n\tfirmware"
+                                                   << "main firmware" << true;
+        QTest::newRow("a run of spaces in the query") << "main firmware"
+                                                      << "main  firmware" << true;
         QTest::newRow("a no-break space") << QStringLiteral("File\u00A0>\u00A0Quit") << "File > Quit" << true;
-        QTest::newRow("words apart stay apart") << "mainfirmware" << "main firmware" << false;
-        QTest::newRow("a space is still needed") << "main firmware" << "mainfirmware" << false;
+        QTest::newRow("words apart stay apart") << "mainfirmware"
+                                                << "main firmware" << false;
+        QTest::newRow("a space is still needed") << "main firmware"
+                                                 << "mainfirmware" << false;
     }
     void holds()
     {
@@ -80,40 +97,56 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("marked");
         QTest::newRow("every occurrence, any case, shown in capitals")
-            << "<body>Tune tune</body>" << "tune" << "<body>" + mark("TUNE") + " " + mark("TUNE") + "</body>";
-        QTest::newRow("the head is left alone")
-            << "<head><title>tune</title></head><body>tune</body>" << "tune"
-            << "<head><title>tune</title></head><body>" + mark("TUNE") + "</body>";
-        QTest::newRow("tag names and attributes are left alone")
-            << "<body><p title=\"tune > p\">tune</p></body>" << "p"
-            << "<body><p title=\"tune > p\">tune</p></body>";
+            << "<body>Tune tune</body>"
+            << "tune"
+            << "<body>" + mark("TUNE") + " " + mark("TUNE") + "</body>";
+        QTest::newRow("the head is left alone") << "<head><title>tune</title></head><body>tune</body>"
+                                                << "tune"
+                                                << "<head><title>tune</title></head><body>" + mark("TUNE") + "</body>";
+        QTest::newRow("tag names and attributes are left alone") << "<body><p title=\"tune > p\">tune</p></body>"
+                                                                 << "p"
+                                                                 << "<body><p title=\"tune > p\">tune</p></body>";
         QTest::newRow("script, style and comments are left alone")
-            << "<body><script>tune()</script><style>.tune{}</style><!-- tune -->tune</body>" << "tune"
+            << "<body><script>tune()</script><style>.tune{}</style><!-- tune -->tune</body>"
+            << "tune"
             << "<body><script>tune()</script><style>.tune{}</style><!-- tune -->" + mark("TUNE") + "</body>";
-        QTest::newRow("markup in the query is text")
-            << "<body>&lt;b&gt; and <b>x</b></body>" << "<b>" << "<body>" + mark("&lt;B&gt;") + " and <b>x</b></body>";
-        QTest::newRow("an ampersand matches its reference whole")
-            << "<body>a &amp; b, a&amp;b</body>" << "a&b" << "<body>a &amp; b, " + mark("A&amp;B") + "</body>";
-        QTest::newRow("no match inside a character reference")
-            << "<body>&amp; amp&nbsp;</body>" << "amp" << "<body>&amp; " + mark("AMP") + "&nbsp;</body>";
-        QTest::newRow("braces are not a repeat count")
-            << "<body>x{2} xx</body>" << "x{2}" << "<body>" + mark("X{2}") + " xx</body>";
-        QTest::newRow("a full stop is a full stop")
-            << "<body>a.c abc</body>" << "a.c" << "<body>" + mark("A.C") + " abc</body>";
-        QTest::newRow("dollar and backslash stay literal")
-            << "<body>$1 \\n</body>" << "$1 \\n" << "<body>" + mark("$1 \\N") + "</body>";
-        QTest::newRow("a line break reads as a space")
-            << "<body>two\nwords</body>" << "two words" << "<body>" + mark("TWO WORDS") + "</body>";
-        QTest::newRow("words across a line break and indent")
-            << "<body>the main\n   firmware</body>" << "main firmware" << "<body>the " + mark("MAIN FIRMWARE") + "</body>";
-        QTest::newRow("a run of spaces in the query")
-            << "<body>main firmware</body>" << "main  firmware" << "<body>" + mark("MAIN  FIRMWARE") + "</body>";
-        QTest::newRow("references for markup and no-break spaces")
-            << "<body>File&nbsp;&gt;&nbsp;Quit</body>" << "File > Quit" << "<body>" + mark("FILE &gt; QUIT") + "</body>";
+        QTest::newRow("markup in the query is text") << "<body>&lt;b&gt; and <b>x</b></body>"
+                                                     << "<b>"
+                                                     << "<body>" + mark("&lt;B&gt;") + " and <b>x</b></body>";
+        QTest::newRow("an ampersand matches its reference whole") << "<body>a &amp; b, a&amp;b</body>"
+                                                                  << "a&b"
+                                                                  << "<body>a &amp; b, " + mark("A&amp;B") + "</body>";
+        QTest::newRow("no match inside a character reference") << "<body>&amp; amp&nbsp;</body>"
+                                                               << "amp"
+                                                               << "<body>&amp; " + mark("AMP") + "&nbsp;</body>";
+        QTest::newRow("braces are not a repeat count") << "<body>x{2} xx</body>"
+                                                       << "x{2}"
+                                                       << "<body>" + mark("X{2}") + " xx</body>";
+        QTest::newRow("a full stop is a full stop") << "<body>a.c abc</body>"
+                                                    << "a.c"
+                                                    << "<body>" + mark("A.C") + " abc</body>";
+        QTest::newRow("dollar and backslash stay literal") << "<body>$1 \\n</body>"
+                                                           << "$1 \\n"
+                                                           << "<body>" + mark("$1 \\N") + "</body>";
+        QTest::newRow("a line break reads as a space") << "<body>two\nwords</body>"
+                                                       << "two words"
+                                                       << "<body>" + mark("TWO WORDS") + "</body>";
+        QTest::newRow("words across a line break and indent") << "<body>the main\n   firmware</body>"
+                                                              << "main firmware"
+                                                              << "<body>the " + mark("MAIN FIRMWARE") + "</body>";
+        QTest::newRow("a run of spaces in the query") << "<body>main firmware</body>"
+                                                      << "main  firmware"
+                                                      << "<body>" + mark("MAIN  FIRMWARE") + "</body>";
+        QTest::newRow("references for markup and no-break spaces") << "<body>File&nbsp;&gt;&nbsp;Quit</body>"
+                                                                   << "File > Quit"
+                                                                   << "<body>" + mark("FILE &gt; QUIT") + "</body>";
         QTest::newRow("a greater-than sign in the text does not hide a match")
-            << "<body>tune -> ok</body>" << "tune" << "<body>" + mark("TUNE") + " -> ok</body>";
-        QTest::newRow("a page without body is marked from its start")
-            << "<p>tune</p>" << "tune" << "<p>" + mark("TUNE") + "</p>";
+            << "<body>tune -> ok</body>"
+            << "tune"
+            << "<body>" + mark("TUNE") + " -> ok</body>";
+        QTest::newRow("a page without body is marked from its start") << "<p>tune</p>"
+                                                                      << "tune"
+                                                                      << "<p>" + mark("TUNE") + "</p>";
     }
     void markQuery()
     {
@@ -153,10 +186,10 @@ private slots:
         QTest::newRow("mail in capitals") << "MAILTO:a@b.c" << SourceKind::Address << "";
         QTest::newRow("an address with a space is a path") << "http://a b" << SourceKind::Path << "";
         QTest::newRow("an address beats a script") << "UHScript:x://y" << SourceKind::Address << "";
-        QTest::newRow("script, decoded")
-            << "UHScript:say%20hi%26bye 'now'" << SourceKind::Script << "say hi&bye \"now\"";
-        QTest::newRow("script up to the second marker") << "run uhscript:one UHScript:two" << SourceKind::Script
-                                                       << "one ";
+        QTest::newRow("script, decoded") << "UHScript:say%20hi%26bye 'now'" << SourceKind::Script
+                                         << "say hi&bye \"now\"";
+        QTest::newRow("script up to the second marker")
+            << "run uhscript:one UHScript:two" << SourceKind::Script << "one ";
         QTest::newRow("path") << "sub/page.htm" << SourceKind::Path << "";
     }
     void sourceKinds()
@@ -230,7 +263,8 @@ private slots:
     void pageKeys()
     {
         HelpFixture f;
-        QCOMPARE(HelpSources::pageKey(f.book(), f.page("sub/deep page.htm")), std::optional<QString>("sub/deep page.htm"));
+        QCOMPARE(HelpSources::pageKey(f.book(), f.page("sub/deep page.htm")),
+                 std::optional<QString>("sub/deep page.htm"));
         QCOMPARE(HelpSources::pageKey(f.book(), f.book().absolutePath()), std::optional<QString>(""));
         QVERIFY(!HelpSources::pageKey(f.book(), f.outside("secret.htm")));
         QVERIFY(!HelpSources::pageKey(f.book(), f.page("gone.htm")));

@@ -78,7 +78,7 @@ bool showsRowsAndSelection(QTreeWidget* list)
     return !band.isEmpty() && rows.rect().contains(band.center()) && background(rows.copy(band)) != background(rows);
 }
 
-} // namespace
+}   // namespace
 
 class TestHelpWindow : public QObject {
     Q_OBJECT
@@ -112,22 +112,37 @@ private slots:
         QTest::addColumn<QRect>("designed");   // at 700 x 400
         QTest::addColumn<QRect>("wide");       // at 800 x 400
         QTest::addColumn<QRect>("smallest");   // at 400 x 200
-        QTest::newRow("TopNavSpacer") << "TopNavSpacer" << QRect(0, 0, 240, 4) << QRect(0, 0, 240, 4) << QRect(0, 0, 240, 4);
-        QTest::newRow("TopNavBar") << "TopNavBar" << QRect(108, 4, 132, 32) << QRect(108, 4, 132, 32) << QRect(108, 4, 132, 32);
-        QTest::newRow("BtnBack") << "BtnBack" << QRect(117, 5, 21, 27) << QRect(117, 5, 21, 27) << QRect(117, 5, 21, 27);
-        QTest::newRow("BtnHistory") << "BtnHistory" << QRect(159, 18, 15, 14) << QRect(159, 18, 15, 14) << QRect(159, 18, 15, 14);
-        QTest::newRow("HelpTabs") << "HelpTabs" << QRect(-1, 44, 232, 331) << QRect(-1, 44, 232, 331) << QRect(-1, 44, 232, 131);
-        QTest::newRow("HelpList") << "HelpList" << QRect(-1, 44, 231, 326) << QRect(-1, 44, 231, 326) << QRect(-1, 44, 231, 126);
-        QTest::newRow("SearchField") << "SearchField" << QRect(5, 44, 190, 22) << QRect(5, 44, 190, 22) << QRect(5, 44, 190, 22);
-        QTest::newRow("SearchList") << "SearchList" << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 98);
-        QTest::newRow("SearchBtn") << "SearchBtn" << QRect(200, 44, 30, 22) << QRect(200, 44, 30, 22) << QRect(200, 44, 30, 22);
-        QTest::newRow("IndexList") << "IndexList" << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 98);
-        QTest::newRow("VertGrabber") << "VertGrabber" << QRect(233, 200, 3, 24) << QRect(233, 200, 3, 24) << QRect(233, 100, 3, 24);
-        QTest::newRow("StatusLabel") << "StatusLabel" << QRect(243, 375, 442, 20) << QRect(243, 375, 542, 20) << QRect(243, 175, 142, 20);
-        QTest::newRow("HelpView") << "HelpView" << QRect(240, 0, 460, 370) << QRect(240, 0, 560, 370) << QRect(240, 0, 160, 170);
-        QTest::newRow("BtnSearch") << "BtnSearch" << QRect(72, 4, 37, 32) << QRect(72, 4, 37, 32) << QRect(72, 4, 37, 32);
+        QTest::newRow("TopNavSpacer") << "TopNavSpacer" << QRect(0, 0, 240, 4) << QRect(0, 0, 240, 4)
+                                      << QRect(0, 0, 240, 4);
+        QTest::newRow("TopNavBar") << "TopNavBar" << QRect(108, 4, 132, 32) << QRect(108, 4, 132, 32)
+                                   << QRect(108, 4, 132, 32);
+        QTest::newRow("BtnBack") << "BtnBack" << QRect(117, 5, 21, 27) << QRect(117, 5, 21, 27)
+                                 << QRect(117, 5, 21, 27);
+        QTest::newRow("BtnHistory") << "BtnHistory" << QRect(159, 18, 15, 14) << QRect(159, 18, 15, 14)
+                                    << QRect(159, 18, 15, 14);
+        QTest::newRow("HelpTabs") << "HelpTabs" << QRect(-1, 44, 232, 331) << QRect(-1, 44, 232, 331)
+                                  << QRect(-1, 44, 232, 131);
+        QTest::newRow("HelpList") << "HelpList" << QRect(-1, 44, 231, 326) << QRect(-1, 44, 231, 326)
+                                  << QRect(-1, 44, 231, 126);
+        QTest::newRow("SearchField") << "SearchField" << QRect(5, 44, 190, 22) << QRect(5, 44, 190, 22)
+                                     << QRect(5, 44, 190, 22);
+        QTest::newRow("SearchList") << "SearchList" << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 298)
+                                    << QRect(-1, 72, 231, 98);
+        QTest::newRow("SearchBtn") << "SearchBtn" << QRect(200, 44, 30, 22) << QRect(200, 44, 30, 22)
+                                   << QRect(200, 44, 30, 22);
+        QTest::newRow("IndexList") << "IndexList" << QRect(-1, 72, 231, 298) << QRect(-1, 72, 231, 298)
+                                   << QRect(-1, 72, 231, 98);
+        QTest::newRow("VertGrabber") << "VertGrabber" << QRect(233, 200, 3, 24) << QRect(233, 200, 3, 24)
+                                     << QRect(233, 100, 3, 24);
+        QTest::newRow("StatusLabel") << "StatusLabel" << QRect(243, 375, 442, 20) << QRect(243, 375, 542, 20)
+                                     << QRect(243, 175, 142, 20);
+        QTest::newRow("HelpView") << "HelpView" << QRect(240, 0, 460, 370) << QRect(240, 0, 560, 370)
+                                  << QRect(240, 0, 160, 170);
+        QTest::newRow("BtnSearch") << "BtnSearch" << QRect(72, 4, 37, 32) << QRect(72, 4, 37, 32)
+                                   << QRect(72, 4, 37, 32);
         QTest::newRow("BtnUp") << "BtnUp" << QRect(10, 376, 16, 18) << QRect(10, 376, 16, 18) << QRect(10, 176, 16, 18);
-        QTest::newRow("BtnExpand") << "BtnExpand" << QRect(112, 376, 17, 18) << QRect(112, 376, 17, 18) << QRect(112, 176, 17, 18);
+        QTest::newRow("BtnExpand") << "BtnExpand" << QRect(112, 376, 17, 18) << QRect(112, 376, 17, 18)
+                                   << QRect(112, 176, 17, 18);
     }
     void layout()
     {
@@ -341,7 +356,11 @@ private slots:
             {"forward", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 0, true, false, "basics.htm"},
             {"back", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 1, true, true, "notes.txt"},
             {"back", {"basics.htm", "notes.txt", "WQP640Utility.htm", "end"}, 2, false, true, "WQP640Utility.htm"},
-            {"home", {"basics.htm", "notes.txt", "WQP640Utility.htm", "WQP640Utility.htm", "end"}, 2, true, true,
+            {"home",
+             {"basics.htm", "notes.txt", "WQP640Utility.htm", "WQP640Utility.htm", "end"},
+             2,
+             true,
+             true,
              "WQP640Utility.htm"},
         };
         for (const Step& s : steps) {
@@ -416,7 +435,7 @@ private slots:
     {
         RavIdidViewer* w = open();
         const QFont page = w->HelpView()->font();
-        const QList<QWidget*> six{w->HelpList(), w->IndexList(), w->SearchList(),
+        const QList<QWidget*> six{w->HelpList(),    w->IndexList(),  w->SearchList(),
                                   w->StatusLabel(), w->IndexField(), w->SearchField()};
         auto sizes = [&] {
             QList<int> out;
@@ -472,7 +491,7 @@ private slots:
 
         w->TabSelected(1);
         QTreeWidget* index = w->IndexList();
-        QTest::mousePress(w->BtnUp(), Qt::LeftButton);     // none selected: up keeps none
+        QTest::mousePress(w->BtnUp(), Qt::LeftButton);   // none selected: up keeps none
         QCOMPARE(selectedRow(index), -1);
         QTest::mousePress(w->BtnDown(), Qt::LeftButton);   // down selects the first, which opens
         QCOMPARE(selectedRow(index), 0);
@@ -491,9 +510,9 @@ private slots:
         QTreeWidget* contents = w->HelpList();
         QCOMPARE(rowCount(contents), 7);
         QTest::mousePress(w->BtnExpand(), Qt::LeftButton);
-        const QStringList all{"Welcome", "Using", "Basics", "Deep", "Deep Page", "A/B Notes", "Links",
-                              "Anchor", "Web", "Script", "Climb", "Rooted", "Backslash", "Missing",
-                              "No Folder", "Spaced", "Picture"};
+        const QStringList all{"Welcome",   "Using",   "Basics",    "Deep",   "Deep Page", "A/B Notes",
+                              "Links",     "Anchor",  "Web",       "Script", "Climb",     "Rooted",
+                              "Backslash", "Missing", "No Folder", "Spaced", "Picture"};
         QCOMPARE(shownRows(contents), all);
         QTest::mousePress(w->BtnExpand(), Qt::LeftButton);
         QCOMPARE(shownRows(contents), all);
@@ -515,20 +534,48 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<int>("history");
-        QTest::newRow("page") << "basics.htm" << "basics.htm" << "" << 2;
-        QTest::newRow("page in a folder, with an anchor") << "sub/deep%20page.htm#end" << "deep page.htm" << "" << 2;
-        QTest::newRow("text") << "notes.txt" << "notes.txt" << "" << 2;
-        QTest::newRow("picture: shown, no history") << "pic.png" << "pic.png" << "" << 1;
-        QTest::newRow("anchor on the page") << "#bottom" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("web address") << "https://example.org/x" << "WQP640Utility.htm" << "https://example.org/x" << 1;
-        QTest::newRow("mail") << "mailto:owner@example.org" << "WQP640Utility.htm" << "mailto:owner@example.org" << 1;
-        QTest::newRow("ftp is refused") << "ftp://example.org/pub" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("script scheme is refused") << "javascript:alert(1)" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("climbing out is refused") << "../secret.htm" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("a local file outside is refused") << "file:///etc/hostname" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("script link runs nothing") << "UHScript:run%20it" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("missing page") << "gone.htm" << "WQP640Utility.htm" << "" << 1;
-        QTest::newRow("page over the size limit") << "big.htm" << "WQP640Utility.htm" << "" << 1;
+        QTest::newRow("page") << "basics.htm"
+                              << "basics.htm"
+                              << "" << 2;
+        QTest::newRow("page in a folder, with an anchor") << "sub/deep%20page.htm#end"
+                                                          << "deep page.htm"
+                                                          << "" << 2;
+        QTest::newRow("text") << "notes.txt"
+                              << "notes.txt"
+                              << "" << 2;
+        QTest::newRow("picture: shown, no history") << "pic.png"
+                                                    << "pic.png"
+                                                    << "" << 1;
+        QTest::newRow("anchor on the page") << "#bottom"
+                                            << "WQP640Utility.htm"
+                                            << "" << 1;
+        QTest::newRow("web address") << "https://example.org/x"
+                                     << "WQP640Utility.htm"
+                                     << "https://example.org/x" << 1;
+        QTest::newRow("mail") << "mailto:owner@example.org"
+                              << "WQP640Utility.htm"
+                              << "mailto:owner@example.org" << 1;
+        QTest::newRow("ftp is refused") << "ftp://example.org/pub"
+                                        << "WQP640Utility.htm"
+                                        << "" << 1;
+        QTest::newRow("script scheme is refused") << "javascript:alert(1)"
+                                                  << "WQP640Utility.htm"
+                                                  << "" << 1;
+        QTest::newRow("climbing out is refused") << "../secret.htm"
+                                                 << "WQP640Utility.htm"
+                                                 << "" << 1;
+        QTest::newRow("a local file outside is refused") << "file:///etc/hostname"
+                                                         << "WQP640Utility.htm"
+                                                         << "" << 1;
+        QTest::newRow("script link runs nothing") << "UHScript:run%20it"
+                                                  << "WQP640Utility.htm"
+                                                  << "" << 1;
+        QTest::newRow("missing page") << "gone.htm"
+                                      << "WQP640Utility.htm"
+                                      << "" << 1;
+        QTest::newRow("page over the size limit") << "big.htm"
+                                                  << "WQP640Utility.htm"
+                                                  << "" << 1;
     }
     void clickedLinks()
     {
@@ -563,11 +610,16 @@ private slots:
     {
         QTest::addColumn<QString>("hovered");
         QTest::addColumn<QString>("status");
-        QTest::newRow("web address") << "https://example.org/x" << "https://example.org/x";
-        QTest::newRow("script") << "UHScript:run" << "Click to Run Script";
-        QTest::newRow("help page") << "basics.htm" << "";
-        QTest::newRow("refused address") << "ftp://example.org" << "";
-        QTest::newRow("leaving the link") << "" << "";
+        QTest::newRow("web address") << "https://example.org/x"
+                                     << "https://example.org/x";
+        QTest::newRow("script") << "UHScript:run"
+                                << "Click to Run Script";
+        QTest::newRow("help page") << "basics.htm"
+                                   << "";
+        QTest::newRow("refused address") << "ftp://example.org"
+                                         << "";
+        QTest::newRow("leaving the link") << ""
+                                          << "";
     }
     void statusLine()
     {
@@ -617,9 +669,9 @@ private slots:
         QVERIFY(inked(drawn(w->HelpView()->viewport())) >= kSomeText);
         QVERIFY(w->HelpList()->isVisible());
         QVERIFY(showsRowsAndSelection(w->HelpList()));
-        for (QWidget* button : std::initializer_list<QWidget*>{w->BtnBack(), w->BtnNext(), w->BtnHome(), w->BtnContents(),
-                                w->BtnIndex(), w->BtnSearch(), w->BtnUp(), w->BtnDown(), w->BtnSmaller(),
-                                w->BtnLarger(), w->BtnCollapse(), w->BtnExpand()})
+        for (QWidget* button : std::initializer_list<QWidget*>{
+                 w->BtnBack(), w->BtnNext(), w->BtnHome(), w->BtnContents(), w->BtnIndex(), w->BtnSearch(), w->BtnUp(),
+                 w->BtnDown(), w->BtnSmaller(), w->BtnLarger(), w->BtnCollapse(), w->BtnExpand()})
             QVERIFY2(inked(drawn(button)) > 0, qPrintable(button->objectName()));
         shoot(w, "contents");
 

@@ -2,14 +2,14 @@
 // The link's tests run against the simulated tuner on a pseudo-terminal, with a light stand-in
 // for the main window that owns the serial port.
 
+#include "StandInWindow.h"
+#include "TunerSim.h"
+#include "WaitUntil.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "link/Window1Api.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "StandInWindow.h"
-#include "WaitUntil.h"
-#include "TunerSim.h"
 
 #include <QStringList>
 #include <QTest>

@@ -66,8 +66,8 @@ void TestLinkEngine::exchange_data()
         QTest::addRow("%s: no reply", name) << call << Line::Silent << qint64(500) << QByteArray();
     }
     // A poll count of 0 still checks once, 10 ms after the write: too early for the second piece.
-    QTest::addRow("sendCommandResponse: poll count 0") << Call::WithoutHandshake << Line::ReplyInTwoPieces
-                                                       << qint64(0) << QByteArray();
+    QTest::addRow("sendCommandResponse: poll count 0")
+        << Call::WithoutHandshake << Line::ReplyInTwoPieces << qint64(0) << QByteArray();
 }
 
 void TestLinkEngine::exchange()
@@ -77,11 +77,8 @@ void TestLinkEngine::exchange()
     QFETCH(qint64, pollCount);
     QFETCH(QByteArray, reply);
     switch (line) {
-    case Line::Healthy:
-        break;
-    case Line::ReplyInTwoPieces:
-        f.sim->addFault({"RV", TunerSim::Fault::Split, 1, 60, 4, {}});
-        break;
+    case Line::Healthy: break;
+    case Line::ReplyInTwoPieces: f.sim->addFault({"RV", TunerSim::Fault::Split, 1, 60, 4, {}}); break;
     case Line::StaleInputPending:
         // A late reply of an earlier command waits in the port's buffer.
         f.sim->send("RV99.99;");

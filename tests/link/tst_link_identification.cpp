@@ -188,8 +188,8 @@ void TestLinkIdentification::setBaudRateThenSenseAgain()
 void TestLinkIdentification::tunerSilentThenBack_data()
 {
     QTest::addColumn<int>("tunerSpeed");
-    QTest::addColumn<int>("switchedTo");   // a speed switch after the identification; 0: none
-    QTest::addColumn<bool>("identified");  // the tuner answered before it went silent
+    QTest::addColumn<int>("switchedTo");    // a speed switch after the identification; 0: none
+    QTest::addColumn<bool>("identified");   // the tuner answered before it went silent
     QTest::newRow("identified at 9600") << 9600 << 0 << true;
     QTest::newRow("identified at 38400") << 38400 << 0 << true;
     QTest::newRow("switched to 19200") << 38400 << 19200 << true;

@@ -53,9 +53,9 @@ const QueryCase& queryNamed(const QByteArray& name)
 
 // A settable value: how the user chooses it, and where the tuner keeps it.
 struct SetCase {
-    const char* name;                    // the set command as the tuner receives it
+    const char* name;   // the set command as the tuner receives it
     const char* query;
-    std::function<void()> choose;        // stores the wanted value and sets the change flag
+    std::function<void()> choose;   // stores the wanted value and sets the change flag
     std::function<bool()> changed;
     std::function<QString()> stored;
     std::function<QString(const LiveState&)> tuner;
@@ -65,29 +65,74 @@ const QList<SetCase>& settables()
 {
     using namespace Operate;
     static const QList<SetCase> list = {
-        {"MDB", "MD", [] { m_currentMode = "B"; m_ModeChanged = true; }, [] { return m_ModeChanged; },
-            [] { return m_currentMode; }, [](const LiveState& s) { return QString(QChar(s.mode)); }},
-        {"AN3", "AN", [] { m_currentAntenna = 3; m_AntennaChanged = true; }, [] { return m_AntennaChanged; },
-            [] { return QString::number(m_currentAntenna); }, [](const LiveState& s) { return QString::number(s.antenna); }},
-        {"SIDET", "SIDE", [] { m_currentSide = "T"; m_SideChanged = true; }, [] { return m_SideChanged; },
-            [] { return m_currentSide; }, [](const LiveState& s) { return QString(QChar(s.side)); }},
-        {"ATTN0", "ATTN", [] { m_currentAttenuator = 0; m_AttenuatorChanged = true; }, [] { return m_AttenuatorChanged; },
-            [] { return QString::number(m_currentAttenuator); }, [](const LiveState& s) { return QString::number(s.attenuator); }},
-        {"AMPI0", "AMPI", [] { m_currentAmpI = 0; m_AmpIChanged = true; }, [] { return m_AmpIChanged; },
-            [] { return QString::number(m_currentAmpI); }, [](const LiveState& s) { return QString::number(s.ampInterrupt); }},
-        {"BYPN", "BYP", [] { m_currentBypass = "N"; m_BypassChanged = true; }, [] { return m_BypassChanged; },
-            [] { return m_currentBypass; }, [](const LiveState& s) { return QString(QChar(s.bypass)); }},
-        {"C0F", "C", [] { m_currentCapacitor = 0x0F; m_CapacitorChanged = true; }, [] { return m_CapacitorChanged; },
-            [] { return QString::number(m_currentCapacitor); }, [](const LiveState& s) { return QString::number(s.capacitors); }},
-        {"LA0", "L", [] { m_currentInductor = 0xA0; m_InductorChanged = true; }, [] { return m_InductorChanged; },
-            [] { return QString::number(m_currentInductor); }, [](const LiveState& s) { return QString::number(s.inductors); }},
-        {"PS0", "PS", [] { m_currentPowerStatus = 0; m_PowerStatusChanged = true; }, [] { return m_PowerStatusChanged; },
-            [] { return QString::number(m_currentPowerStatus); }, [](const LiveState& s) { return QString::number(s.power); }},
+        {"MDB", "MD",
+         [] {
+             m_currentMode = "B";
+             m_ModeChanged = true;
+         },
+         [] { return m_ModeChanged; }, [] { return m_currentMode; },
+         [](const LiveState& s) { return QString(QChar(s.mode)); }},
+        {"AN3", "AN",
+         [] {
+             m_currentAntenna = 3;
+             m_AntennaChanged = true;
+         },
+         [] { return m_AntennaChanged; }, [] { return QString::number(m_currentAntenna); },
+         [](const LiveState& s) { return QString::number(s.antenna); }},
+        {"SIDET", "SIDE",
+         [] {
+             m_currentSide = "T";
+             m_SideChanged = true;
+         },
+         [] { return m_SideChanged; }, [] { return m_currentSide; },
+         [](const LiveState& s) { return QString(QChar(s.side)); }},
+        {"ATTN0", "ATTN",
+         [] {
+             m_currentAttenuator = 0;
+             m_AttenuatorChanged = true;
+         },
+         [] { return m_AttenuatorChanged; }, [] { return QString::number(m_currentAttenuator); },
+         [](const LiveState& s) { return QString::number(s.attenuator); }},
+        {"AMPI0", "AMPI",
+         [] {
+             m_currentAmpI = 0;
+             m_AmpIChanged = true;
+         },
+         [] { return m_AmpIChanged; }, [] { return QString::number(m_currentAmpI); },
+         [](const LiveState& s) { return QString::number(s.ampInterrupt); }},
+        {"BYPN", "BYP",
+         [] {
+             m_currentBypass = "N";
+             m_BypassChanged = true;
+         },
+         [] { return m_BypassChanged; }, [] { return m_currentBypass; },
+         [](const LiveState& s) { return QString(QChar(s.bypass)); }},
+        {"C0F", "C",
+         [] {
+             m_currentCapacitor = 0x0F;
+             m_CapacitorChanged = true;
+         },
+         [] { return m_CapacitorChanged; }, [] { return QString::number(m_currentCapacitor); },
+         [](const LiveState& s) { return QString::number(s.capacitors); }},
+        {"LA0", "L",
+         [] {
+             m_currentInductor = 0xA0;
+             m_InductorChanged = true;
+         },
+         [] { return m_InductorChanged; }, [] { return QString::number(m_currentInductor); },
+         [](const LiveState& s) { return QString::number(s.inductors); }},
+        {"PS0", "PS",
+         [] {
+             m_currentPowerStatus = 0;
+             m_PowerStatusChanged = true;
+         },
+         [] { return m_PowerStatusChanged; }, [] { return QString::number(m_currentPowerStatus); },
+         [](const LiveState& s) { return QString::number(s.power); }},
     };
     return list;
 }
 
-} // namespace
+}   // namespace
 
 class TestLinkOperate : public QObject {
     Q_OBJECT
@@ -143,10 +188,10 @@ void TestLinkOperate::query_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("reply");   // replaces the tuner's reply when not empty
     QTest::addColumn<QString>("stored");
-    const QList<QPair<const char*, const char*>> plain = {{"MD", "M"}, {"AN", "2"}, {"SIDE", "A"},
-        {"ATTN", "1"}, {"AMPI", "1"}, {"BN", "3"}, {"BYP", "B"}, {"FLT", "4"}, {"TS", "TUNED"}, {"C", "90"},
-        {"L", "195"}, {"F", "07050"}, {"VFWD", "1234"}, {"VRFL", "56"}, {"VSWR", "2.35"}, {"VSWRB", "12.5"},
-        {"PS", "1"}};
+    const QList<QPair<const char*, const char*>> plain = {
+        {"MD", "M"},      {"AN", "2"},    {"SIDE", "A"},    {"ATTN", "1"},     {"AMPI", "1"}, {"BN", "3"},
+        {"BYP", "B"},     {"FLT", "4"},   {"TS", "TUNED"},  {"C", "90"},       {"L", "195"},  {"F", "07050"},
+        {"VFWD", "1234"}, {"VRFL", "56"}, {"VSWR", "2.35"}, {"VSWRB", "12.5"}, {"PS", "1"}};
     for (const auto& [name, value] : plain)
         QTest::addRow("%s", name) << QByteArray(name) << QByteArray() << QString::fromLatin1(value);
 
@@ -156,7 +201,8 @@ void TestLinkOperate::query_data()
     // A late answer to an earlier command in front of the reply is skipped.
     QTest::newRow("late MD in front of AN") << QByteArray("AN") << QByteArray("MDM;AN3;") << "3";
     QTest::newRow("late FLT in front of F") << QByteArray("F") << QByteArray("FLT0;F 14070;") << "14070";
-    QTest::newRow("late VSWRB in front of VSWR") << QByteArray("VSWR") << QByteArray("VSWRB 09.99;VSWR 01.50;") << "1.5";
+    QTest::newRow("late VSWRB in front of VSWR")
+        << QByteArray("VSWR") << QByteArray("VSWRB 09.99;VSWR 01.50;") << "1.5";
     QTest::newRow("late FLT in front of TS") << QByteArray("TS") << QByteArray("FLT0;TS IDLE;") << "IDLE";
     QTest::newRow("late C in front of C") << QByteArray("C") << QByteArray("C00;CFF;") << "255";
 }
@@ -341,7 +387,7 @@ void TestLinkOperate::memorizeAndTune()
     // The tune moved the relays and the VSWR; a frequency change shows in the next queries.
     f.sim->withState([](TunerState& s) { s.live.frequencyKHz = 21200; });
     for (auto query : {Operate::queryCapacitor, Operate::queryInductor, Operate::queryVswr, Operate::queryTuneState,
-             Operate::queryFrequency, Operate::queryBand})
+                       Operate::queryFrequency, Operate::queryBand})
         QVERIFY(query());
     QCOMPARE(Operate::m_currentCapacitor, quint8(0x5A));
     QCOMPARE(Operate::m_currentInductor, quint8(0x21));

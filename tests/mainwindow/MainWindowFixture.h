@@ -3,25 +3,25 @@
 // pseudo-terminal. The system's port list cannot show pseudo-terminals, so the fixture hands
 // the window a port list of its own; the preferences file lives in the test's own folder.
 
+#include "InstalledLine.h"
+#include "TunerSim.h"
+#include "WaitUntil.h"
 #include "firmware/FTP.h"
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
 #include "ftp/FTPSessionClass.h"
 #include "link/CommandMacros.h"
-#include "shell/EasyPrefs.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
 #include "link/Progress.h"
 #include "mainwindow/Window1.h"
-#include "platformui/Application.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "platformui/Application.h"
+#include "platformui/Dialogs.h"
+#include "shell/EasyPrefs.h"
 #include "windows/ProgressWin.h"
-#include "InstalledLine.h"
-#include "TunerSim.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +57,10 @@ public:
     }
     QString slavePath() const { return m_slavePath; }
 
-    void send(const QByteArray& bytes) { [[maybe_unused]] auto n = ::write(m_master, bytes.constData(), size_t(bytes.size())); }
+    void send(const QByteArray& bytes)
+    {
+        [[maybe_unused]] auto n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    }
 
     // Everything that arrived within `ms` of quiet.
     QByteArray received(int ms = 100)
@@ -85,9 +88,12 @@ private:
 struct MainWindowFixture {
     std::unique_ptr<TunerSim> sim;
     std::unique_ptr<InstalledLine> line;   // the tuner's line, as the program owns it
-    QStringList messages;   // plain message boxes shown, in order
+    QStringList messages;                  // plain message boxes shown, in order
 
-    static QString prefsPath() { return QDir(Platform::preferencesFolder()).filePath(QStringLiteral("WQP640UtilPrefs")); }
+    static QString prefsPath()
+    {
+        return QDir(Platform::preferencesFolder()).filePath(QStringLiteral("WQP640UtilPrefs"));
+    }
 
     // Writes a preferences file holding exactly these pairs (or removes it for an empty list).
     static void writePrefs(const QList<QPair<QString, QString>>& pairs)

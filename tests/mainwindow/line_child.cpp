@@ -88,7 +88,7 @@ void quitKeyOnRequest()
     }).detach();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

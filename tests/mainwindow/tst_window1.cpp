@@ -2,17 +2,14 @@
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
 #include "InstalledLine.h"
+#include "LayoutDump.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
-#include "shell/App.h"
-#include "shell/MenuBar1.h"
 #include "mainwindow/FittingLabel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
-#include "LayoutDump.h"
-#include "platformui/ControlLayout.h"
 #include "platform/CoopThread.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -107,10 +104,7 @@ Window1* designedWindow()
     return w;
 }
 
-QPoint contentPos(Window1* w, const QWidget* control)
-{
-    return control->mapTo(w->contentArea(), QPoint(0, 0));
-}
+QPoint contentPos(Window1* w, const QWidget* control) { return control->mapTo(w->contentArea(), QPoint(0, 0)); }
 
 // Page number of a control: 0 on the window, 1 to 5 on a page of TabPanel1.
 int pageOf(Window1* w, const QWidget* control)
@@ -122,12 +116,9 @@ int pageOf(Window1* w, const QWidget* control)
     return 0;
 }
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-} // namespace
+}   // namespace
 
 class TestWindow1 : public QObject {
     Q_OBJECT
@@ -309,9 +300,16 @@ void TestWindow1::everyRowIsPlacedInWindowCoordinates()
             const QRect actual(contentPos(w, control), control->size());
             if (actual != expected)
                 QFAIL(qPrintable(QStringLiteral("%1(%2): %3,%4 %5x%6 instead of %7,%8 %9x%10")
-                                     .arg(QString::fromLatin1(row.name)).arg(row.index)
-                                     .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
-                                     .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+                                     .arg(QString::fromLatin1(row.name))
+                                     .arg(row.index)
+                                     .arg(actual.x())
+                                     .arg(actual.y())
+                                     .arg(actual.width())
+                                     .arg(actual.height())
+                                     .arg(expected.x())
+                                     .arg(expected.y())
+                                     .arg(expected.width())
+                                     .arg(expected.height())));
         }
     }
 }
@@ -322,7 +320,8 @@ void TestWindow1::layoutMatchesFixture()
 {
     Window1* w = designedWindow();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(w), QStringLiteral("mainwindow"), QStringLiteral("window1")));
+    QVERIFY(LayoutDump::matchesFixture(LayoutDump::dumpDesignedAndGrown(w), QStringLiteral("mainwindow"),
+                                       QStringLiteral("window1")));
 }
 
 // Fonts, colours, alignment, tooltips and text-control settings as designed. The platform's
@@ -341,7 +340,7 @@ void TestWindow1::designedLook()
     QCOMPARE(pixels(w->StaticText21()), 12);
     QCOMPARE(pixels(w->StatusField()), 12);
     QCOMPARE(pixels(w->DisplayStatus()), 11);
-    QCOMPARE(pixels(w->DefaultButton()), 15);    // inside the 12-point frame, at the default size
+    QCOMPARE(pixels(w->DefaultButton()), 15);   // inside the 12-point frame, at the default size
     QCOMPARE(pixels(w->StaticText18()), 15);
     QCOMPARE(pixels(w->RBModeAuto()), 15);
     QCOMPARE(pixels(w->TabPanel1()->tabBar()), 12);
@@ -401,11 +400,12 @@ void TestWindow1::locksOnResize()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect before = w->Bounds();
     QHash<QString, QRect> was;
-    const QStringList names = {"TabPanel1", "DisplayStatus", "GroupBox2", "FolderPath", "CheckNewFilesGroup",
-                               "DownloadGroup", "GroupBox1", "StatusField", "DefaultButton", "BrowseButton",
-                               "GetRevButton", "SendWQP640Button", "StaticText23", "TesterField",
-                               "TesterTermField", "EditMacrosButton", "ModeGroup", "LastObservedGroup", "cbPower",
-                               "RefreshPortButton", "PerBandConfigButton"};
+    const QStringList names = {"TabPanel1",          "DisplayStatus",     "GroupBox2",       "FolderPath",
+                               "CheckNewFilesGroup", "DownloadGroup",     "GroupBox1",       "StatusField",
+                               "DefaultButton",      "BrowseButton",      "GetRevButton",    "SendWQP640Button",
+                               "StaticText23",       "TesterField",       "TesterTermField", "EditMacrosButton",
+                               "ModeGroup",          "LastObservedGroup", "cbPower",         "RefreshPortButton",
+                               "PerBandConfigButton"};
     for (const QString& n : names) {
         auto* c = qobject_cast<QWidget*>(w->control(n));
         was.insert(n, QRect(contentPos(w, c), c->size()));
@@ -427,9 +427,9 @@ void TestWindow1::locksOnResize()
     // Moves down with the bottom edge
     QCOMPARE(now("DisplayStatus"), was["DisplayStatus"].translated(0, 50));
     // Stay where they are
-    for (const char* n : {"DefaultButton", "BrowseButton", "GetRevButton", "SendWQP640Button", "StaticText23",
-                          "EditMacrosButton", "ModeGroup", "LastObservedGroup", "cbPower", "RefreshPortButton",
-                          "PerBandConfigButton"})
+    for (const char* n :
+         {"DefaultButton", "BrowseButton", "GetRevButton", "SendWQP640Button", "StaticText23", "EditMacrosButton",
+          "ModeGroup", "LastObservedGroup", "cbPower", "RefreshPortButton", "PerBandConfigButton"})
         QCOMPARE(now(n), was[n]);
 
     // and back
@@ -454,21 +454,22 @@ void TestWindow1::focusOrder_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("Port") << 1 << QStringList{"SerialPortMenu", "RefreshPortButton", "TestCommunicationsButton"};
-    QTest::newRow("Firmware") << 2
-                              << QStringList{"DefaultButton", "BrowseButton", "FolderPath"};
-    QTest::newRow("Firmware buttons")
-        << 2 << QStringList{"GetRevButton", "CopyNewFilesButton", "SendWQP640Button", "StatusField"};
-    QTest::newRow("Configuration")
-        << 4 << QStringList{"PerBandConfigButton", "SaveConfigButton", "RestoreConfigButton",
-                            "DisplayFaultTableButton", "ResetButton", "EraseMemoriesButton"};
+    QTest::newRow("Firmware") << 2 << QStringList{"DefaultButton", "BrowseButton", "FolderPath"};
+    QTest::newRow("Firmware buttons") << 2
+                                      << QStringList{"GetRevButton", "CopyNewFilesButton", "SendWQP640Button",
+                                                     "StatusField"};
+    QTest::newRow("Configuration") << 4
+                                   << QStringList{"PerBandConfigButton",     "SaveConfigButton", "RestoreConfigButton",
+                                                  "DisplayFaultTableButton", "ResetButton",      "EraseMemoriesButton"};
     QStringList tester{"EditMacrosButton", "ClearTextButton", "TesterField"};
     for (int i = 0; i < 16; ++i)
         tester << QStringLiteral("CommandMacroButton:%1").arg(i);
     tester << "TesterTermField";
     QTest::newRow("Command Tester") << 5 << tester;
-    QTest::newRow("Operate capacitance")
-        << 3 << QStringList{"TFCapacitance", "CBCapacitor:0", "CBCapacitor:1", "CBCapacitor:2", "CBCapacitor:3",
-                            "CBCapacitor:4", "CBCapacitor:5", "CBCapacitor:6", "CBCapacitor:7", "TFInductance"};
+    QTest::newRow("Operate capacitance") << 3 << QStringList{"TFCapacitance", "CBCapacitor:0", "CBCapacitor:1",
+                                                             "CBCapacitor:2", "CBCapacitor:3", "CBCapacitor:4",
+                                                             "CBCapacitor:5", "CBCapacitor:6", "CBCapacitor:7",
+                                                             "TFInductance"};
 }
 
 void TestWindow1::focusOrder()
@@ -589,10 +590,8 @@ void TestWindow1::arrowsReachTheirHandlers()
 void TestWindow1::nonVisualObjects()
 {
     Window1* w = Window1::instance();
-    const QList<QPair<QTimer*, int>> timers = {{w->WQP640VersionsTimer(), 250},
-                                              {w->FTPTimer(), 250},
-                                              {w->SendAllTimer(), 250},
-                                              {w->OperatePollTimer(), 1000}};
+    const QList<QPair<QTimer*, int>> timers = {
+        {w->WQP640VersionsTimer(), 250}, {w->FTPTimer(), 250}, {w->SendAllTimer(), 250}, {w->OperatePollTimer(), 1000}};
     for (const auto& [timer, period] : timers) {
         QVERIFY(!timer->isActive());
         QCOMPARE(timer->interval(), period);
@@ -622,15 +621,24 @@ void TestWindow1::menuItemsReachTheirHandlers_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("handler");
-    QTest::newRow("about") << "HelpAboutWQP640Util" << "HelpAbout";
-    QTest::newRow("release notes") << "HelpReleaseNotes" << "ReleaseNotes";
-    QTest::newRow("help") << "HelpWQP640UtilHelp" << "Help";
-    QTest::newRow("verbose") << "ViewVerboseLogging" << "Verbose";
-    QTest::newRow("trace") << "ViewTrace" << "Trace";
-    QTest::newRow("browser help") << "BrowserHelp" << "BrowserHelp";
-    QTest::newRow("minimize") << "WindowMinimize" << "Minimize";
-    QTest::newRow("zoom") << "WindowZoom" << "Zoom";
-    QTest::newRow("default position") << "WindowSetToDefaultPosition" << "DefaultPosition";
+    QTest::newRow("about") << "HelpAboutWQP640Util"
+                           << "HelpAbout";
+    QTest::newRow("release notes") << "HelpReleaseNotes"
+                                   << "ReleaseNotes";
+    QTest::newRow("help") << "HelpWQP640UtilHelp"
+                          << "Help";
+    QTest::newRow("verbose") << "ViewVerboseLogging"
+                             << "Verbose";
+    QTest::newRow("trace") << "ViewTrace"
+                           << "Trace";
+    QTest::newRow("browser help") << "BrowserHelp"
+                                  << "BrowserHelp";
+    QTest::newRow("minimize") << "WindowMinimize"
+                              << "Minimize";
+    QTest::newRow("zoom") << "WindowZoom"
+                          << "Zoom";
+    QTest::newRow("default position") << "WindowSetToDefaultPosition"
+                                      << "DefaultPosition";
 }
 
 void TestWindow1::menuItemsReachTheirHandlers()
@@ -639,12 +647,15 @@ void TestWindow1::menuItemsReachTheirHandlers()
     QFETCH(QString, handler);
     auto* w = new SpyWindow;
     // The item is reached through the window's own menu bar.
-    const QHash<QString, QAction*> items = {
-        {"HelpAboutWQP640Util", w->HelpAboutWQP640Util()}, {"HelpReleaseNotes", w->HelpReleaseNotes()},
-        {"HelpWQP640UtilHelp", w->HelpWQP640UtilHelp()},   {"ViewVerboseLogging", w->ViewVerboseLogging()},
-        {"ViewTrace", w->ViewTrace()},                     {"BrowserHelp", w->BrowserHelp()},
-        {"WindowMinimize", w->WindowMinimize()},           {"WindowZoom", w->WindowZoom()},
-        {"WindowSetToDefaultPosition", w->WindowSetToDefaultPosition()}};
+    const QHash<QString, QAction*> items = {{"HelpAboutWQP640Util", w->HelpAboutWQP640Util()},
+                                            {"HelpReleaseNotes", w->HelpReleaseNotes()},
+                                            {"HelpWQP640UtilHelp", w->HelpWQP640UtilHelp()},
+                                            {"ViewVerboseLogging", w->ViewVerboseLogging()},
+                                            {"ViewTrace", w->ViewTrace()},
+                                            {"BrowserHelp", w->BrowserHelp()},
+                                            {"WindowMinimize", w->WindowMinimize()},
+                                            {"WindowZoom", w->WindowZoom()},
+                                            {"WindowSetToDefaultPosition", w->WindowSetToDefaultPosition()}};
     QAction* action = items.value(item);
     QVERIFY(action);
     QCOMPARE(action->objectName(), item);

@@ -6,13 +6,13 @@
 #include "windows/MyMsgBoxWin.h"
 #include "windows/MyYesWindow.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QDesktopServices>
-#include <QScopeGuard>
 #include <QUrl>
 
 namespace {
@@ -29,7 +29,7 @@ QString shownMessage()
     return box && box->isVisible() ? box->MyMsgBoxText()->text() : QString();
 }
 
-} // namespace
+}   // namespace
 
 class TestWindow1Firmware : public QObject {
     Q_OBJECT
@@ -107,39 +107,111 @@ void TestWindow1Firmware::answerDialogs(const QString& answer, const QString& ch
 void TestWindow1Firmware::typedFolder_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("typed");     // "%1" stands for the test's folder
-    QTest::addColumn<QString>("answer");    // to the question box; empty: no question expected
+    QTest::addColumn<QString>("typed");    // "%1" stands for the test's folder
+    QTest::addColumn<QString>("answer");   // to the question box; empty: no question expected
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("available");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("made");      // a folder that exists afterwards
+    QTest::addColumn<QString>("made");   // a folder that exists afterwards
     QTest::addColumn<bool>("consumed");
     const int ret = Qt::Key_Return, enter = Qt::Key_Enter, tab = Qt::Key_Tab;
     const QString invalid = QStringLiteral("Cannot create folder!\nInvalid Path!");
     // Before each row the stored folder is <root>/fw, examined: "01.50".
-    QTest::newRow("existing, Return") << ret << "%1/a" << "" << "%1/a/" << "%1/a" << "01.50" << "" << "" << true;
-    QTest::newRow("existing, closing separator, Enter")
-        << enter << "%1/a/" << "" << "%1/a/" << "%1/a/" << "01.50" << "" << "" << true;
-    QTest::newRow("existing, Tab") << tab << "%1/a" << "" << "%1/a/" << "%1/a" << "01.50" << "" << "" << false;
-    QTest::newRow("unchanged, Return") << ret << "%1/fw/" << "" << "%1/fw/" << "%1/fw/" << "01.50" << "" << "" << true;
-    QTest::newRow("missing levels made")
-        << ret << "%1/a/b/c" << "yes" << "%1/a/b/c/" << "%1/a/b/c/" << "missing" << "" << "a/b/c" << true;
-    QTest::newRow("doubled separators")
-        << ret << "%1//new//deep/" << "yes" << "%1/new/deep/" << "%1/new/deep/" << "missing" << "" << "new/deep" << true;
-    QTest::newRow("missing, Tab") << tab << "%1/t" << "yes" << "%1/t/" << "%1/t/" << "missing" << "" << "t" << false;
-    QTest::newRow("cancelled") << ret << "%1/new" << "cancel" << "%1/fw/" << "%1/fw/" << "01.50" << "" << "" << true;
-    QTest::newRow("backslashes name an existing folder")
-        << ret << "%1\\a" << "yes" << "%1/a/" << "%1/a/" << "missing" << "" << "" << true;
-    QTest::newRow("relative path") << ret << "fw/new" << "yes" << "%1/fw/" << "%1/fw/" << "01.50"
-                                   << "Volume \"fw\" does not exist. Cannot create folder.." << "" << true;
-    QTest::newRow("names a file")
-        << ret << "%1/file.txt" << "yes" << "%1/fw/" << "%1/file.txt" << "01.50" << invalid << "" << true;
-    QTest::newRow("a level is a file, levels made stay")
-        << ret << "%1/new/../file.txt/sub" << "yes" << "%1/fw/" << "%1/new/../file.txt/sub" << "01.50" << invalid
-        << "new" << true;
-    QTest::newRow("empty") << ret << "" << "yes" << "%1/fw/" << "%1/fw/" << "01.50" << "" << "" << true;
-    QTest::newRow("other key") << int(Qt::Key_X) << "%1/a" << "" << "%1/fw/" << "%1/ax" << "01.50" << "" << "" << false;
+    QTest::newRow("existing, Return") << ret << "%1/a"
+                                      << ""
+                                      << "%1/a/"
+                                      << "%1/a"
+                                      << "01.50"
+                                      << ""
+                                      << "" << true;
+    QTest::newRow("existing, closing separator, Enter") << enter << "%1/a/"
+                                                        << ""
+                                                        << "%1/a/"
+                                                        << "%1/a/"
+                                                        << "01.50"
+                                                        << ""
+                                                        << "" << true;
+    QTest::newRow("existing, Tab") << tab << "%1/a"
+                                   << ""
+                                   << "%1/a/"
+                                   << "%1/a"
+                                   << "01.50"
+                                   << ""
+                                   << "" << false;
+    QTest::newRow("unchanged, Return") << ret << "%1/fw/"
+                                       << ""
+                                       << "%1/fw/"
+                                       << "%1/fw/"
+                                       << "01.50"
+                                       << ""
+                                       << "" << true;
+    QTest::newRow("missing levels made") << ret << "%1/a/b/c"
+                                         << "yes"
+                                         << "%1/a/b/c/"
+                                         << "%1/a/b/c/"
+                                         << "missing"
+                                         << ""
+                                         << "a/b/c" << true;
+    QTest::newRow("doubled separators") << ret << "%1//new//deep/"
+                                        << "yes"
+                                        << "%1/new/deep/"
+                                        << "%1/new/deep/"
+                                        << "missing"
+                                        << ""
+                                        << "new/deep" << true;
+    QTest::newRow("missing, Tab") << tab << "%1/t"
+                                  << "yes"
+                                  << "%1/t/"
+                                  << "%1/t/"
+                                  << "missing"
+                                  << ""
+                                  << "t" << false;
+    QTest::newRow("cancelled") << ret << "%1/new"
+                               << "cancel"
+                               << "%1/fw/"
+                               << "%1/fw/"
+                               << "01.50"
+                               << ""
+                               << "" << true;
+    QTest::newRow("backslashes name an existing folder") << ret << "%1\\a"
+                                                         << "yes"
+                                                         << "%1/a/"
+                                                         << "%1/a/"
+                                                         << "missing"
+                                                         << ""
+                                                         << "" << true;
+    QTest::newRow("relative path") << ret << "fw/new"
+                                   << "yes"
+                                   << "%1/fw/"
+                                   << "%1/fw/"
+                                   << "01.50"
+                                   << "Volume \"fw\" does not exist. Cannot create folder.."
+                                   << "" << true;
+    QTest::newRow("names a file") << ret << "%1/file.txt"
+                                  << "yes"
+                                  << "%1/fw/"
+                                  << "%1/file.txt"
+                                  << "01.50" << invalid << "" << true;
+    QTest::newRow("a level is a file, levels made stay") << ret << "%1/new/../file.txt/sub"
+                                                         << "yes"
+                                                         << "%1/fw/"
+                                                         << "%1/new/../file.txt/sub"
+                                                         << "01.50" << invalid << "new" << true;
+    QTest::newRow("empty") << ret << ""
+                           << "yes"
+                           << "%1/fw/"
+                           << "%1/fw/"
+                           << "01.50"
+                           << ""
+                           << "" << true;
+    QTest::newRow("other key") << int(Qt::Key_X) << "%1/a"
+                               << ""
+                               << "%1/fw/"
+                               << "%1/ax"
+                               << "01.50"
+                               << ""
+                               << "" << false;
 }
 
 // Return, Enter and Tab check a changed field: an existing folder is stored as it is, a missing
@@ -192,18 +264,33 @@ void TestWindow1Firmware::typedFolder()
 void TestWindow1Firmware::defaultAndBrowse_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("chosen");     // the chooser's answer
-    QTest::addColumn<QString>("stored");     // "default": the default firmware folder
+    QTest::addColumn<QString>("chosen");   // the chooser's answer
+    QTest::addColumn<QString>("stored");   // "default": the default firmware folder
     QTest::addColumn<QString>("available");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("versionCheck");
     // Before each row the stored folder is the empty <root>/a; a file 01.60 then lands in it.
-    QTest::newRow("Default") << "default" << "" << "default" << "01.39" << "" << true;
+    QTest::newRow("Default") << "default"
+                             << ""
+                             << "default"
+                             << "01.39"
+                             << "" << true;
     QTest::newRow("Default, folder missing")
-        << "default missing" << "" << "default" << "missing"
+        << "default missing"
+        << ""
+        << "default"
+        << "missing"
         << "The firmware folder path is invalid.  It will be set to the default." << true;
-    QTest::newRow("Browse") << "browse" << "%1/fw" << "%1/fw/" << "01.50" << "" << false;
-    QTest::newRow("Browse cancelled") << "browse" << "" << "%1/a/" << "01.60" << "" << false;
+    QTest::newRow("Browse") << "browse"
+                            << "%1/fw"
+                            << "%1/fw/"
+                            << "01.50"
+                            << "" << false;
+    QTest::newRow("Browse cancelled") << "browse"
+                                      << ""
+                                      << "%1/a/"
+                                      << "01.60"
+                                      << "" << false;
 }
 
 // "Default" takes the default folder and identifies the tuner 250 ms later; "Browse..." takes
@@ -289,20 +376,23 @@ void TestWindow1Firmware::newestLocalFile_data()
     QTest::addColumn<QString>("available");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("sendAfter");
-    QTest::newRow("empty") << QStringList() << true << "missing" << "-" << false;
-    QTest::newRow("release notes only") << QStringList{"wqp640fwnotes.rtf"} << true << "missing" << "-" << false;
-    QTest::newRow("no version value") << QStringList{"wqp640fw.hex", "wqp640fw0000.hex"} << true << "missing" << "-"
-                                      << false;
+    QTest::newRow("empty") << QStringList() << true << "missing"
+                           << "-" << false;
+    QTest::newRow("release notes only") << QStringList{"wqp640fwnotes.rtf"} << true << "missing"
+                                        << "-" << false;
+    QTest::newRow("no version value") << QStringList{"wqp640fw.hex", "wqp640fw0000.hex"} << true << "missing"
+                                      << "-" << false;
     QTest::newRow("capitals count") << QStringList{"wqp640fw0139.hex", "WQP640FW0140.HEX"} << true << "01.40"
                                     << "WQP640FW0140.HEX" << true;
-    QTest::newRow("equal values: first listed") << QStringList{"wqp640fw139.hex", "wqp640fw0139.hex"} << true
-                                                << "01.39" << "wqp640fw0139.hex" << true;
+    QTest::newRow("equal values: first listed") << QStringList{"wqp640fw139.hex", "wqp640fw0139.hex"} << true << "01.39"
+                                                << "wqp640fw0139.hex" << true;
     QTest::newRow("a folder counts") << QStringList{"wqp640fw0141.hex/", "wqp640fw0139.hex"} << true << "01.41"
                                      << "wqp640fw0141.hex" << true;
-    QTest::newRow("five digits") << QStringList{"wqp640fw12345.hex"} << true << "123.45" << "wqp640fw12345.hex"
-                                 << true;
+    QTest::newRow("five digits") << QStringList{"wqp640fw12345.hex"} << true << "123.45"
+                                 << "wqp640fw12345.hex" << true;
     QTest::newRow("beyond 64 bits") << QStringList{"wqp640fw12345678901234567890.hex"} << true
-                                    << "123456789012345671.68" << "wqp640fw12345678901234567890.hex" << true;
+                                    << "123456789012345671.68"
+                                    << "wqp640fw12345678901234567890.hex" << true;
     QTest::newRow("disabled send stays disabled") << QStringList{"wqp640fw0139.hex"} << false << "01.39"
                                                   << "wqp640fw0139.hex" << false;
 }
@@ -336,13 +426,17 @@ void TestWindow1Firmware::newestLocalFile()
 
 void TestWindow1Firmware::releaseNotes_data()
 {
-    QTest::addColumn<QString>("folder");    // the stored folder path, "%1" the test's folder
-    QTest::addColumn<QString>("notes");     // where release notes lie, or empty
+    QTest::addColumn<QString>("folder");   // the stored folder path, "%1" the test's folder
+    QTest::addColumn<QString>("notes");    // where release notes lie, or empty
     QTest::addColumn<bool>("opened");
-    QTest::newRow("folder with blanks and quotes") << "%1/my \"fw\" $(x)/" << "%1/my \"fw\" $(x)/wqp640fwnotes.rtf" << true;
-    QTest::newRow("no notes yet") << "%1/fw/" << "" << false;
-    QTest::newRow("a folder of that name") << "%1/fw/" << "%1/fw/wqp640fwnotes.rtf/" << false;
-    QTest::newRow("relative folder path") << "" << "wqp640fwnotes.rtf" << false;
+    QTest::newRow("folder with blanks and quotes") << "%1/my \"fw\" $(x)/"
+                                                   << "%1/my \"fw\" $(x)/wqp640fwnotes.rtf" << true;
+    QTest::newRow("no notes yet") << "%1/fw/"
+                                  << "" << false;
+    QTest::newRow("a folder of that name") << "%1/fw/"
+                                           << "%1/fw/wqp640fwnotes.rtf/" << false;
+    QTest::newRow("relative folder path") << ""
+                                          << "wqp640fwnotes.rtf" << false;
 }
 
 // The Help menu's release notes open in the desktop's application for them; without them a

@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 class TestWindow1Line : public QObject {
@@ -60,7 +60,7 @@ QList<QByteArray> powerCommands(TunerSim& sim)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // Power ticked, and unticked while the first click's query waits for a reply the tuner drops:
 // the second click's query follows the first one (never inside it), and the tuner ends in the
@@ -132,7 +132,8 @@ void TestWindow1Line::aLostLineEndsTheExchangeAndIsOpenedAgain()
     first.reset();
     w->TestCommunicationsButton()->click();
     QCOMPARE(shownMessage(), QStringLiteral("WQP640 is not responding."));
-    QVERIFY(waitUntil([&] { return w->StatusField()->toPlainText().contains(QLatin1String("Serial port ") + link + " failed"); }));
+    QVERIFY(waitUntil(
+        [&] { return w->StatusField()->toPlainText().contains(QLatin1String("Serial port ") + link + " failed"); }));
     QCOMPARE(w->windowTitle(), Window1::PlainTitle());
 
     TunerSim second;

@@ -3,11 +3,11 @@
 
 #include "MainWindowFixture.h"
 #include "mainwindow/OperateDisplay.h"
-#include "platformui/TabPanel.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
+#include "platformui/TabPanel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -66,7 +66,7 @@ bool anyChangeFlag()
            || Operate::m_InductorChanged || Operate::m_PowerStatusChanged;
 }
 
-} // namespace
+}   // namespace
 
 class TestWindow1Operate : public QObject {
     Q_OBJECT
@@ -134,20 +134,20 @@ void TestWindow1Operate::display_data()
     // Baseline: M, 2, A, B, 1, 1, band 5, fault 3, C 5A, L 21, 14070, VSWR 1.5, power 1.
     const auto row = [](const char* name, const char* change, bool capFocus, const char* mode, const char* antenna,
                         const char* others, const char* band, const char* fault, const char* capBoxes,
-                        const char* capText, const char* indBoxes, const char* indText, const char* freq,
-                        bool memorize, const char* vswr) {
+                        const char* capText, const char* indBoxes, const char* indText, const char* freq, bool memorize,
+                        const char* vswr) {
         QTest::newRow(name) << QString(change) << capFocus << QString(mode) << QString(antenna) << QString(others)
                             << QString(band) << QString(fault) << QString(capBoxes) << QString(capText)
                             << QString(indBoxes) << QString(indText) << QString(freq) << memorize << QString(vswr);
     };
-    row("baseline", "", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
-        "00100001", "2150", "14070", true, "1.50");
+    row("baseline", "", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964", "00100001",
+        "2150", "14070", true, "1.50");
     row("mode A", "mode=A", false, "Automatic", "2", "11111", "20", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.50");
-    row("mode b any case", "mode=b", false, "Bypass", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "1.50");
-    row("mode empty leaves", "mode=", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "1.50");
+    row("mode b any case", "mode=b", false, "Bypass", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "1.50");
+    row("mode empty leaves", "mode=", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "1.50");
     row("antenna 3", "antenna=3", false, "Manual", "3", "11111", "20", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.50");
     row("antenna 0 leaves", "antenna=0", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
@@ -162,54 +162,54 @@ void TestWindow1Operate::display_data()
         "00100001", "2150", "14070", true, "1.50");
     row("attenuator 2 leaves", "att=2", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
         "964", "00100001", "2150", "14070", true, "1.50");
-    row("amp 0", "amp=0", false, "Manual", "2", "11101", "20", "Power too high for tune", "01011010", "964",
-        "00100001", "2150", "14070", true, "1.50");
+    row("amp 0", "amp=0", false, "Manual", "2", "11101", "20", "Power too high for tune", "01011010", "964", "00100001",
+        "2150", "14070", true, "1.50");
     row("power 0", "power=0", false, "Manual", "2", "11110", "20", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.50");
-    row("power 7 ticks", "power=7", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "1.50");
+    row("power 7 ticks", "power=7", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "1.50");
     row("band 0", "band=0", false, "Manual", "2", "11111", "160", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.50");
     row("band 10", "band=10", false, "Manual", "2", "11111", "6", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.50");
-    row("band 11 leaves", "band=11", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "1.50");
-    row("fault 0", "fault=0", false, "Manual", "2", "11111", "20", "", "01011010", "964", "00100001", "2150",
+    row("band 11 leaves", "band=11", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "1.50");
+    row("fault 0", "fault=0", false, "Manual", "2", "11111", "20", "", "01011010", "964", "00100001", "2150", "14070",
+        true, "1.50");
+    row("fault 1", "fault=1", false, "Manual", "2", "11111", "20", "No match", "01011010", "964", "00100001", "2150",
         "14070", true, "1.50");
-    row("fault 1", "fault=1", false, "Manual", "2", "11111", "20", "No match", "01011010", "964", "00100001",
-        "2150", "14070", true, "1.50");
     row("fault 2", "fault=2", false, "Manual", "2", "11111", "20", "Power above design limit for SWR", "01011010",
         "964", "00100001", "2150", "14070", true, "1.50");
-    row("fault 4", "fault=4", false, "Manual", "2", "11111", "20", "High SWR", "01011010", "964", "00100001",
-        "2150", "14070", true, "1.50");
-    row("fault 5 empties", "fault=5", false, "Manual", "2", "11111", "20", "", "01011010", "964", "00100001",
-        "2150", "14070", true, "1.50");
-    row("capacitor 128", "cap=128", false, "Manual", "2", "11111", "20", "Power too high for tune", "10000000",
-        "1360", "00100001", "2150", "14070", true, "1.50");
+    row("fault 4", "fault=4", false, "Manual", "2", "11111", "20", "High SWR", "01011010", "964", "00100001", "2150",
+        "14070", true, "1.50");
+    row("fault 5 empties", "fault=5", false, "Manual", "2", "11111", "20", "", "01011010", "964", "00100001", "2150",
+        "14070", true, "1.50");
+    row("capacitor 128", "cap=128", false, "Manual", "2", "11111", "20", "Power too high for tune", "10000000", "1360",
+        "00100001", "2150", "14070", true, "1.50");
     row("capacitor 1", "cap=1", false, "Manual", "2", "11111", "20", "Power too high for tune", "00000001", "8",
         "00100001", "2150", "14070", true, "1.50");
     row("capacitor 5", "cap=5", false, "Manual", "2", "11111", "20", "Power too high for tune", "00000101", "47",
         "00100001", "2150", "14070", true, "1.50");
-    row("capacitor 255", "cap=255", false, "Manual", "2", "11111", "20", "Power too high for tune", "11111111",
-        "2701", "00100001", "2150", "14070", true, "1.50");
-    row("inductor 129", "ind=129", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "10000001", "9050", "14070", true, "1.50");
-    row("inductor 255", "ind=255", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "11111111", "17370", "14070", true, "1.50");
+    row("capacitor 255", "cap=255", false, "Manual", "2", "11111", "20", "Power too high for tune", "11111111", "2701",
+        "00100001", "2150", "14070", true, "1.50");
+    row("inductor 129", "ind=129", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "10000001", "9050", "14070", true, "1.50");
+    row("inductor 255", "ind=255", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "11111111", "17370", "14070", true, "1.50");
     row("capacitance typed", "cap=0", true, "Manual", "2", "11111", "20", "Power too high for tune", "00000000",
         "typing", "00100001", "2150", "14070", true, "1.50");
     row("frequency 01000", "freq=01000", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
         "964", "00100001", "2150", "", false, "1.50");
     row("frequency 01001", "freq=01001", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
         "964", "00100001", "2150", "1001", true, "1.50");
-    row("frequency empty", "freq=", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "", false, "1.50");
-    row("vswr 0 empties", "vswr=0", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "");
+    row("frequency empty", "freq=", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "", false, "1.50");
+    row("vswr 0 empties", "vswr=0", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "");
     row("vswr 1", "vswr=1", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, "1.00");
-    row("vswr 12.25", "vswr=12.25", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010",
-        "964", "00100001", "2150", "14070", true, "12.25");
+    row("vswr 12.25", "vswr=12.25", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
+        "00100001", "2150", "14070", true, "12.25");
     row("vswr 0.5", "vswr=0.5", false, "Manual", "2", "11111", "20", "Power too high for tune", "01011010", "964",
         "00100001", "2150", "14070", true, ".50");
 }
@@ -226,19 +226,32 @@ void TestWindow1Operate::display()
 
     const QString field = change.section('=', 0, 0);
     const QString value = change.section('=', 1);
-    if (field == "mode") Operate::m_currentMode = value;
-    else if (field == "antenna") Operate::m_currentAntenna = value.toLongLong();
-    else if (field == "side") Operate::m_currentSide = value;
-    else if (field == "bypass") Operate::m_currentBypass = value;
-    else if (field == "att") Operate::m_currentAttenuator = value.toLongLong();
-    else if (field == "amp") Operate::m_currentAmpI = value.toLongLong();
-    else if (field == "power") Operate::m_currentPowerStatus = quint8(value.toInt());
-    else if (field == "band") Operate::m_currentBand = value.toLongLong();
-    else if (field == "fault") Operate::m_currentFault = value.toLongLong();
-    else if (field == "cap") Operate::m_currentCapacitor = quint8(value.toInt());
-    else if (field == "ind") Operate::m_currentInductor = quint8(value.toInt());
-    else if (field == "freq") Operate::m_currentFrequency = value;
-    else if (field == "vswr") Operate::m_currentVswr = value.toDouble();
+    if (field == "mode")
+        Operate::m_currentMode = value;
+    else if (field == "antenna")
+        Operate::m_currentAntenna = value.toLongLong();
+    else if (field == "side")
+        Operate::m_currentSide = value;
+    else if (field == "bypass")
+        Operate::m_currentBypass = value;
+    else if (field == "att")
+        Operate::m_currentAttenuator = value.toLongLong();
+    else if (field == "amp")
+        Operate::m_currentAmpI = value.toLongLong();
+    else if (field == "power")
+        Operate::m_currentPowerStatus = quint8(value.toInt());
+    else if (field == "band")
+        Operate::m_currentBand = value.toLongLong();
+    else if (field == "fault")
+        Operate::m_currentFault = value.toLongLong();
+    else if (field == "cap")
+        Operate::m_currentCapacitor = quint8(value.toInt());
+    else if (field == "ind")
+        Operate::m_currentInductor = quint8(value.toInt());
+    else if (field == "freq")
+        Operate::m_currentFrequency = value;
+    else if (field == "vswr")
+        Operate::m_currentVswr = value.toDouble();
     if (capFocus) {
         w->m_fEditCapacitorHasFocus = true;
         w->TFCapacitance()->setText(QStringLiteral("typing"));
@@ -289,7 +302,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // A display update with nothing new redraws nothing; a new reading redraws its own label and
 // none of the page's other controls.
@@ -307,15 +320,20 @@ void TestWindow1Operate::displayRedrawsOnlyWhatChanged()
     PaintCounter counter(w);
     Operate::updateControls();
     QTest::qWait(50);
-    QVERIFY2(counter.painted.isEmpty(), qPrintable(counter.painted.keys().value(0) ? counter.painted.keys().value(0)->objectName() : QString()));
+    QVERIFY2(counter.painted.isEmpty(),
+             qPrintable(counter.painted.keys().value(0) ? counter.painted.keys().value(0)->objectName() : QString()));
 
     Operate::m_currentVfwd = 813;
     Operate::updateControls();
     QTRY_VERIFY(counter.painted.contains(w->LastObservedVFWD()));
-    const QList<QWidget*> others = {w->LastObservedFreq(), w->LastObservedVRFL(), w->LastObservedVSWR(),
-        w->LastObservedBypassVSWR(), w->LastObservedBand(), w->LastObservedTuneState(), w->FaultLabel(),
-        w->cbPower(), w->TFCapacitance(), w->TFInductance(), w->CBCapacitor(0), w->CBInductor(7),
-        w->RBModeMan(), w->RBAntenna2(), w->CBOthersSide(), w->PBMemorize()};
+    const QList<QWidget*> others = {w->LastObservedFreq(), w->LastObservedVRFL(),
+                                    w->LastObservedVSWR(), w->LastObservedBypassVSWR(),
+                                    w->LastObservedBand(), w->LastObservedTuneState(),
+                                    w->FaultLabel(),       w->cbPower(),
+                                    w->TFCapacitance(),    w->TFInductance(),
+                                    w->CBCapacitor(0),     w->CBInductor(7),
+                                    w->RBModeMan(),        w->RBAntenna2(),
+                                    w->CBOthersSide(),     w->PBMemorize()};
     for (QWidget* other : others)
         QVERIFY2(!counter.painted.contains(other), qPrintable(other->objectName()));
 }

@@ -15,7 +15,7 @@
 namespace {
 constexpr int kOperatePage = 2;
 constexpr int kConfigurationPage = 3;
-} // namespace
+}   // namespace
 
 class TestWindow1PerBand : public QObject {
     Q_OBJECT
@@ -86,7 +86,8 @@ private slots:
             const QByteArray bb = QByteArray::number(band).rightJustified(2, '0');
             QCOMPARE(understood("AP" + bb + '3'), 1);
             QCOMPARE(understood("ST" + bb + "B2.50"), 1);
-            const QByteArray reply = f.sim->withState([&](TunerState& s) { return *simPerBandCommand(*f.sim, s, "AP" + bb); });
+            const QByteArray reply =
+                f.sim->withState([&](TunerState& s) { return *simPerBandCommand(*f.sim, s, "AP" + bb); });
             QCOMPARE(reply, "AP" + bb + "3;");
         }
         f.sim->withState([](TunerState& s) { s.live.frequencyKHz = 14070; });

@@ -2,10 +2,10 @@
 // against the simulated tuner.
 
 #include "MainWindowFixture.h"
+#include "platform/CoopThread.h"
+#include "platformui/TabPanel.h"
 #include "shell/App.h"
 #include "shell/OSXVersionInfo.h"
-#include "platformui/TabPanel.h"
-#include "platform/CoopThread.h"
 #include "windows/AboutWindow.h"
 #include "windows/MyMsgBoxWin.h"
 #include "windows/OkCancelMessageBox.h"
@@ -43,7 +43,7 @@ QString identifiedTitle(const QString& port, const QString& serial, const QStrin
            + QStringLiteral(" on ") + port + QStringLiteral(" at ") + speed + QStringLiteral(" bps");
 }
 
-} // namespace
+}   // namespace
 
 class TestWindow1Startup : public QObject {
     Q_OBJECT
@@ -193,8 +193,8 @@ void TestWindow1Startup::firstRunThenCloseWritesEveryPreference()
     const QRect bounds = w->Bounds();
     w->close();
 
-    QStringList expectedNames = {"winLEFT", "winWIDTH", "winTOP", "winHEIGHT", "Verbose", "Tab", "FolderPath",
-                                 "ConfigFolderPath", "Port", "PortName", "TraceMode"};
+    QStringList expectedNames = {"winLEFT",    "winWIDTH",         "winTOP", "winHEIGHT", "Verbose",  "Tab",
+                                 "FolderPath", "ConfigFolderPath", "Port",   "PortName",  "TraceMode"};
     for (int n = 1; n <= 16; ++n)
         expectedNames << QStringLiteral("Macro%1Button").arg(n);
     for (int n = 1; n <= 16; ++n)
@@ -285,7 +285,7 @@ void TestWindow1Startup::closingEndsTheRun()
     running->MyMsgBox(QStringLiteral("open beside the main window"));
     QTimer::singleShot(0, running, [running] { running->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });   // the loop would run on
-    Platform::setQuitEndsEventLoops(true);   // as the program's application object does
+    Platform::setQuitEndsEventLoops(true);                         // as the program's application object does
     QCOMPARE(QCoreApplication::exec(), 0);
     Platform::setQuitEndsEventLoops(false);
     QVERIFY(!MyMsgBoxWin::existing() || !MyMsgBoxWin::existing()->isVisible());
@@ -366,7 +366,8 @@ void TestWindow1Startup::boundsKeptOnTheFirstScreen()
     const QRect available = QGuiApplication::screens().value(0)->availableGeometry();
     // A stand-in frame takes the place of the platform's own.
     const auto outer = [&] { return frame.isNull() ? w->frameGeometry() : w->geometry().marginsAdded(frame); };
-    QTRY_VERIFY2(available.contains(outer()), qPrintable(QStringLiteral("frame at %1,%2").arg(outer().x()).arg(outer().y())));
+    QTRY_VERIFY2(available.contains(outer()),
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(outer().x()).arg(outer().y())));
     QCOMPARE(w->menuBar()->mapToGlobal(QPoint(0, 0)).y(), w->geometry().top());
     const QRect bounds = w->Bounds();
     QCOMPARE(bounds.size(), saved.size());
@@ -470,13 +471,14 @@ void TestWindow1Startup::testCommunications_data()
     QTest::addColumn<QString>("installed");
     QTest::addColumn<bool>("identified");
     QTest::addColumn<bool>("sendEnabled");
-    QTest::newRow("main firmware")
-        << 0 << "WQP640 version 01.78. \nRS-232 speed 19200 bps." << "WQP640 version 01.78. RS-232 speed 19200 bps."
-        << "WQP640 version 01.78. RS-232 speed 19200 bps." << "01.78" << true << true;
-    QTest::newRow("boot loader")
-        << 1 << "WQP640 waiting for firmware load. RS-232 speed 38400 bps."
-        << "WQP640 waiting for firmware load. RS-232 speed 38400 bps." << "WQP640 waiting for firmware load."
-        << "--" << false << true;
+    QTest::newRow("main firmware") << 0 << "WQP640 version 01.78. \nRS-232 speed 19200 bps."
+                                   << "WQP640 version 01.78. RS-232 speed 19200 bps."
+                                   << "WQP640 version 01.78. RS-232 speed 19200 bps."
+                                   << "01.78" << true << true;
+    QTest::newRow("boot loader") << 1 << "WQP640 waiting for firmware load. RS-232 speed 38400 bps."
+                                 << "WQP640 waiting for firmware load. RS-232 speed 38400 bps."
+                                 << "WQP640 waiting for firmware load."
+                                 << "--" << false << true;
     QTest::newRow("no tuner") << 2 << "WQP640 is not responding." << QString() << "WQP640 is not responding."
                               << "--" << false << false;
 }
@@ -507,8 +509,9 @@ void TestWindow1Startup::testCommunications()
     auto checkDisplay = [&] {
         QCOMPARE(w->MCUinstalledText()->text(), installed);
         QCOMPARE(w->windowTitle(), title);
-        for (QWidget* c : std::initializer_list<QWidget*>{w->SaveConfigButton(), w->PerBandConfigButton(), w->ResetButton(),
-                                                          w->ModeGroup(), w->LastObservedGroup(), w->PBTune(), w->FaultLabel()})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w->SaveConfigButton(), w->PerBandConfigButton(), w->ResetButton(),
+                                             w->ModeGroup(), w->LastObservedGroup(), w->PBTune(), w->FaultLabel()})
             QCOMPARE(c->isEnabled(), identified);
         QCOMPARE(w->SendWQP640Button()->isEnabled(), sendEnabled);
         QVERIFY(w->GetRevButton()->isEnabled());
@@ -550,7 +553,8 @@ void TestWindow1Startup::featureTests()
     QFETCH(QString, passes);
     Window1* w = Window1::instance();
     Globals::m_dwMcuVersion = version;
-    const QString got = QString::number(Globals::SupportsTuneOnQsy()) + QString::number(Globals::SupportsPowerStatusInitial())
+    const QString got = QString::number(Globals::SupportsTuneOnQsy())
+                        + QString::number(Globals::SupportsPowerStatusInitial())
                         + QString::number(Globals::SupportsSleep()) + QString::number(Globals::SupportsAutoFineTune())
                         + QString::number(Globals::SupportsXCVRKey());
     QCOMPARE(got, passes);
@@ -576,7 +580,8 @@ void TestWindow1Startup::configurationButtons()
         return QString();   // cancelled
     };
     responder.modal = [&](QDialog* d) {
-        seen << QString::fromLatin1(d->metaObject()->className()) + (w->TabPanel1()->isEnabled() ? " enabled" : " disabled");
+        seen << QString::fromLatin1(d->metaObject()->className())
+                    + (w->TabPanel1()->isEnabled() ? " enabled" : " disabled");
         d->close();
         return 0;
     };
@@ -595,7 +600,8 @@ void TestWindow1Startup::configurationButtons()
     w->ResetButton()->click();
     QVERIFY(w->TabPanel1()->isEnabled());
     QVERIFY(!OkCancelMessageBox::existing());
-    QCOMPARE(seen, (QStringList{"Save As disabled", "Select WQP640Config file disabled", "OkCancelMessageBox disabled"}));
+    QCOMPARE(seen,
+             (QStringList{"Save As disabled", "Select WQP640Config file disabled", "OkCancelMessageBox disabled"}));
     QCOMPARE(f.sim->withState([](TunerState& s) { return s.factoryResets; }), 0);
 
     // The windows of parts still to come open nothing yet; the panel is enabled again at once.

@@ -40,7 +40,7 @@ QColor colourAt(QTextEdit* area, int position)
 // The area's contextual menu: clicks land on its viewport.
 QString runContextMenu(QTextEdit* area, const QString& entry) { return runContextMenu(area->viewport(), entry); }
 
-} // namespace
+}   // namespace
 
 class TestWindow1Tester : public QObject {
     Q_OBJECT
@@ -290,12 +290,24 @@ void TestWindow1Tester::commandKeys_data()
     // The area holds "alpha beta" with "beta" selected; the clipboard holds "clip".
     for (bool terminal : {false, true}) {
         const char* area = terminal ? "terminal" : "log";
-        QTest::addRow("%s A", area) << terminal << int(Qt::Key_A) << false << "alpha beta" << "alpha beta" << "clip";
-        QTest::addRow("%s shift A", area) << terminal << int(Qt::Key_A) << true << "alpha beta" << "alpha beta" << "clip";
-        QTest::addRow("%s C", area) << terminal << int(Qt::Key_C) << false << "alpha beta" << "beta" << "beta";
-        QTest::addRow("%s X", area) << terminal << int(Qt::Key_X) << false << "alpha " << "" << "beta";
-        QTest::addRow("%s V", area) << terminal << int(Qt::Key_V) << false << "alpha clip" << "" << "clip";
-        QTest::addRow("%s other", area) << terminal << int(Qt::Key_K) << false << "alpha beta" << "beta" << "clip";
+        QTest::addRow("%s A", area) << terminal << int(Qt::Key_A) << false << "alpha beta"
+                                    << "alpha beta"
+                                    << "clip";
+        QTest::addRow("%s shift A", area) << terminal << int(Qt::Key_A) << true << "alpha beta"
+                                          << "alpha beta"
+                                          << "clip";
+        QTest::addRow("%s C", area) << terminal << int(Qt::Key_C) << false << "alpha beta"
+                                    << "beta"
+                                    << "beta";
+        QTest::addRow("%s X", area) << terminal << int(Qt::Key_X) << false << "alpha "
+                                    << ""
+                                    << "beta";
+        QTest::addRow("%s V", area) << terminal << int(Qt::Key_V) << false << "alpha clip"
+                                    << ""
+                                    << "clip";
+        QTest::addRow("%s other", area) << terminal << int(Qt::Key_K) << false << "alpha beta"
+                                        << "beta"
+                                        << "clip";
     }
 }
 

@@ -37,7 +37,7 @@ QMap<QString, QByteArray> filesOf(const QStringList& pairs)
         const qsizetype colon = pair.lastIndexOf(QLatin1Char(':'));
         const QString kind = pair.mid(colon + 1);
         files.insert(pair.left(colon), kind == QLatin1String("notes") ? QByteArray("{\\rtf1 Release notes.}")
-                                                                       : update::firmwareFile(kind));
+                                                                      : update::firmwareFile(kind));
     }
     return files;
 }
@@ -86,7 +86,7 @@ private:
     std::function<void()> m_painted;
 };
 
-} // namespace
+}   // namespace
 
 class TestWindow1Update : public QObject {
     Q_OBJECT
@@ -162,31 +162,32 @@ private slots:
         QTest::addColumn<QStringList>("lines");     // log lines in this order, "%1" the folder
         QTest::addColumn<QString>("available");
         const QString notes = QStringLiteral("wqp640fwnotes.rtf");
-        const QStringList fetched{"Connected to Quorvane server.", "Copying files to \"%1\"",
-                                  "Copied \"wqp640fw0150.hex\" from Quorvane", "Copied \"wqp640fwnotes.rtf\" from Quorvane",
-                                  "Copied 2 files from Quorvane to \"%1\""};
+        const QStringList fetched{
+            "Connected to Quorvane server.", "Copying files to \"%1\"", "Copied \"wqp640fw0150.hex\" from Quorvane",
+            "Copied \"wqp640fwnotes.rtf\" from Quorvane", "Copied 2 files from Quorvane to \"%1\""};
         QTest::newRow("newer file and its notes")
             << QStringList{"wqp640fw0139.hex"}
             << QStringList{"wqp640fw0139.hex:good", "wqp640fw0150.hex:good", "wqp640fwnotes.rtf:notes"}
             << QStringList{"wqp640fw0139.hex", "wqp640fw0150.hex", notes} << fetched << "01.50";
-        QTest::newRow("nothing newer")
-            << QStringList{"wqp640fw0150.hex"} << QStringList{"wqp640fw0150.hex:good", "wqp640fwnotes.rtf:notes"}
-            << QStringList{"wqp640fw0150.hex"} << QStringList{kUpToDate} << "01.50";
+        QTest::newRow("nothing newer") << QStringList{"wqp640fw0150.hex"}
+                                       << QStringList{"wqp640fw0150.hex:good", "wqp640fwnotes.rtf:notes"}
+                                       << QStringList{"wqp640fw0150.hex"} << QStringList{kUpToDate} << "01.50";
         QTest::newRow("no local firmware")
             << QStringList() << QStringList{"wqp640fw0001.hex:good", "wqp640fwnotes.rtf:notes"}
             << QStringList{"wqp640fw0001.hex", notes} << QStringList{"Copied 2 files from Quorvane to \"%1\""}
             << "00.01";
         QTest::newRow("unrelated names ignored")
             << QStringList{"wqp640fw0139.hex"}
-            << QStringList{"wqp640fw0150.hex:good", "wqp640fw0300.hex.txt:good", "wqp640fw0400x.hex:good",
-                           "wqp640fw 0500.hex:good", "x-wqp640fw0600.hex:good", "wqp640fwnotes.rtf:notes"}
+            << QStringList{"wqp640fw0150.hex:good",  "wqp640fw0300.hex.txt:good", "wqp640fw0400x.hex:good",
+                           "wqp640fw 0500.hex:good", "x-wqp640fw0600.hex:good",   "wqp640fwnotes.rtf:notes"}
             << QStringList{"wqp640fw0139.hex", "wqp640fw0150.hex", notes} << fetched << "01.50";
         for (const auto& [kind, reason] : {std::pair{"not hex", "Missing intel hex end-of-file record"},
                                            std::pair{"truncated", "Missing intel hex end-of-file record"},
                                            std::pair{"word sum", "Input hex file is corrupt, check sum is not zero"}}) {
             QStringList lines;
             for (int attempt = 0; attempt < 3; ++attempt)
-                lines << reason << "\"wqp640fw0150.hex\" verification failed" << "Deleted file \"wqp640fw0150.hex\"";
+                lines << reason << "\"wqp640fw0150.hex\" verification failed"
+                      << "Deleted file \"wqp640fw0150.hex\"";
             lines << "Unable to copy file \"wqp640fw0150.hex\"" << kNothingCopied;
             QTest::newRow(qPrintable(QStringLiteral("rejected: ") + QLatin1String(kind)))
                 << QStringList{"wqp640fw0139.hex"}
@@ -244,10 +245,12 @@ private slots:
     {
         QTest::addColumn<QString>("server");   // "closed", "no folder", "no listing"
         QTest::addColumn<QString>("message");
-        QTest::newRow("server unreachable") << "closed" << "Logon to Quorvane FTP server failed";
+        QTest::newRow("server unreachable") << "closed"
+                                            << "Logon to Quorvane FTP server failed";
         QTest::newRow("no firmware folder") << "no folder"
                                             << "Could not find /WQP640/firmware directory on Quorvane server";
-        QTest::newRow("listing refused") << "no listing" << "Error getting directory listing from ftp server.";
+        QTest::newRow("listing refused") << "no listing"
+                                         << "Error getting directory listing from ftp server.";
     }
 
     // A log-on, folder or listing failure stops the run with its message; the buttons come back.
@@ -286,8 +289,8 @@ private slots:
         m_server.offer(filesOf({"wqp640fw0150.hex:good", "wqp640fwnotes.rtf:notes"}));
         Window1* w = startWindow({"wqp640fw0139.hex"});
         QVERIFY(w);
-        const QList<QWidget*> actions{w->SendWQP640Button(), w->GetRevButton(), w->DefaultButton(),
-                                      w->BrowseButton(), w->FolderPath()};
+        const QList<QWidget*> actions{w->SendWQP640Button(), w->GetRevButton(), w->DefaultButton(), w->BrowseButton(),
+                                      w->FolderPath()};
         QStringList enabledDuringRun;
         bool checked = false;
         connect(w->StatusField(), &QTextEdit::textChanged, this, [&] {
@@ -349,7 +352,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");      // activity-log lines in this order
         QTest::addColumn<QStringList>("messages");   // message boxes
         QTest::addColumn<QString>("installed");
-        QTest::addColumn<int>("speed");              // the line's speed after the run; 0: never switched
+        QTest::addColumn<int>("speed");   // the line's speed after the run; 0: never switched
         QTest::newRow("trace mode keeps the window open")
             << "trace" << QStringList{"Firmware load is complete", "Setting Baud Rate to 9600", "Ready"}
             << QStringList() << "01.80" << 9600;
@@ -369,8 +372,8 @@ private slots:
         QTest::newRow("no firmware file")
             << "no file" << QStringList{kMissing, "Copy new files from Quorvane server", "Ready"}
             << QStringList{kMissing + "\n\nCopy new files from Quorvane server"} << "01.78" << 9600;
-        QTest::newRow("tuner silent") << "silent" << QStringList{"WQP640 is not responding.", "Ready"}
-                                      << QStringList() << "--" << 0;
+        QTest::newRow("tuner silent") << "silent" << QStringList{"WQP640 is not responding.", "Ready"} << QStringList()
+                                      << "--" << 0;
     }
 
     // A send ends with the line at its previous speed, "Ready" and the buttons back, whatever
@@ -421,7 +424,8 @@ private slots:
         QCOMPARE(progress != nullptr, Globals::m_TraceMode);
         if (progress) {
             QVERIFY(progress->CloseIt()->isEnabled());
-            QVERIFY(progress->ActivityLog()->toPlainText().endsWith(QLatin1String("Click \"Close\" to close this window\n")));
+            QVERIFY(progress->ActivityLog()->toPlainText().endsWith(
+                QLatin1String("Click \"Close\" to close this window\n")));
             QCOMPARE(progress->ProgressBar1()->value(), progress->ProgressBar1()->maximum());
             progress->CloseIt()->click();
             QTRY_COMPARE(ProgressWin::existing(), nullptr);
@@ -458,7 +462,7 @@ private slots:
         const QString failed = QStringLiteral("Firmware Block write failed at address: 2304");
         const auto identifying = [&] {
             return ExchangeLock::line().isHeld() && Globals::FirmwareStatusIs("Unknown") && logOf(w).contains(failed)
-                && !logOf(w).contains(QStringLiteral("WQP640 is not responding."));
+                   && !logOf(w).contains(QStringLiteral("WQP640 is not responding."));
         };
         bool asked = false;
         int paintsDuring = 0;

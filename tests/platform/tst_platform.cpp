@@ -1,20 +1,20 @@
 // The platform layer against the real thing: waits, the cooperative thread, the exchange lock,
 // and the serial port talking to the simulated tuner over a pseudo-terminal.
 
+#include "TunerSim.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
-#include "platformui/QuitKey.h"
 #include "platform/SerialPort.h"
-#include "TunerSim.h"
+#include "platformui/QuitKey.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QWidget>
-#include <QMouseEvent>
-#include <QKeyEvent>
 #include <QtTest>
 
 #include <memory>
@@ -39,7 +39,7 @@ QByteArray readReply(SerialPort& port, int timeoutMs)
     return got;
 }
 
-} // namespace
+}   // namespace
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -185,7 +185,8 @@ private slots:
         auto* closedWindow = new QObject;
         QTimer::singleShot(0, [&] {   // clicks handled inside the exchange's wait
             for (int click = 1; click <= 3; ++click)
-                line.whenFree(&window, QStringLiteral("power"), [&done, click] { done << QStringLiteral("power %1").arg(click); });
+                line.whenFree(&window, QStringLiteral("power"),
+                              [&done, click] { done << QStringLiteral("power %1").arg(click); });
             line.whenFree(&window, QString(), [&] { done << QStringLiteral("line 1"); });
             line.whenFree(closedWindow, QStringLiteral("apply"), [&] { done << QStringLiteral("closed window"); });
             line.whenFree(&window, QString(), [&] { done << QStringLiteral("line 2"); });
@@ -198,8 +199,8 @@ private slots:
             done << QStringLiteral("exchange ends");
         }
         QTRY_VERIFY(line.isFree());
-        QCOMPARE(done, (QStringList{QStringLiteral("exchange ends"), QStringLiteral("power 3"), QStringLiteral("line 1"),
-                                    QStringLiteral("line 2")}));
+        QCOMPARE(done, (QStringList{QStringLiteral("exchange ends"), QStringLiteral("power 3"),
+                                    QStringLiteral("line 1"), QStringLiteral("line 2")}));
     }
 
     // Requests made while an exchange holds the line, as "context:key" ("a:" has no key), and
@@ -214,8 +215,7 @@ private slots:
         QTest::newRow("a repeat goes after what came between")
             << list("a:power a:mode a:power") << list("a:mode a:power");
         QTest::newRow("repeats in a row count once") << list("a:power a:power a:mode") << list("a:power a:mode");
-        QTest::newRow("two keys repeated in turn")
-            << list("a:power a:mode a:power a:mode") << list("a:power a:mode");
+        QTest::newRow("two keys repeated in turn") << list("a:power a:mode a:power a:mode") << list("a:power a:mode");
         QTest::newRow("the same key of another context keeps its place")
             << list("a:power b:power a:mode a:power") << list("b:power a:mode a:power");
         QTest::newRow("no key never replaces") << list("a: a:power a:") << list("a: a:power a:");
@@ -231,7 +231,8 @@ private slots:
         QTimer::singleShot(0, [&] {   // clicks handled inside the exchange's wait
             for (const QString& request : requests) {
                 const QString context = request.section(QLatin1Char(':'), 0, 0);
-                ExchangeLock::line().whenFree(context == QLatin1String("a") ? &a : &b, request.section(QLatin1Char(':'), 1),
+                ExchangeLock::line().whenFree(context == QLatin1String("a") ? &a : &b,
+                                              request.section(QLatin1Char(':'), 1),
                                               [&done, request] { done << request; });
             }
         });
@@ -513,8 +514,9 @@ private slots:
             QTimer::singleShot(10, &widget, [&widget] {
                 QEventLoop own;
                 QTimer::singleShot(0, &own, [&] {
-                    QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
-                                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                    QCoreApplication::postEvent(&widget,
+                                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
                     QTimer::singleShot(20, &own, &QEventLoop::quit);
                 });
                 own.exec();

@@ -1,13 +1,13 @@
 // The application shell: preferences file, activity log writer, shared helpers, menu bar.
 
+#include "StandInWindow.h"
+#include "config/FileTypes1.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
 #include "platform/SerialPort.h"
 #include "shell/EasyPrefs.h"
-#include "config/FileTypes1.h"
 #include "shell/MenuBar1.h"
 #include "shell/OSXVersionInfo.h"
-#include "StandInWindow.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -35,7 +35,7 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-} // namespace
+}   // namespace
 
 class TestShell : public QObject {
     Q_OBJECT
@@ -43,10 +43,7 @@ class TestShell : public QObject {
     QString prefPath() const { return m_home.path() + QStringLiteral("/config/WQP640UtilPrefs"); }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-    }
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit()); }
 
     void init() { QFile::remove(prefPath()); }
 
@@ -182,7 +179,8 @@ private slots:
     {
         QCOMPARE(Globals::TimeStampText(QDateTime(QDate(2026, 1, 2), QTime(9, 5, 7))), QStringLiteral("09:05:07 "));
         QCOMPARE(Globals::TimeStampText(QDateTime(QDate(2026, 1, 2), QTime(0, 0, 0))), QStringLiteral("00:00:00 "));
-        const QList<QPair<qint64, QString>> hex = {{0, "00"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {255, "FF"}, {256, "100"}};
+        const QList<QPair<qint64, QString>> hex = {{0, "00"},  {10, "0A"},  {15, "0F"},
+                                                   {16, "10"}, {255, "FF"}, {256, "100"}};
         for (const auto& [value, text] : hex)
             QCOMPARE(Globals::Hex2(value), text);
     }
@@ -198,7 +196,8 @@ private slots:
         QCOMPARE(bar->itemNames(QStringLiteral("WindowMenu")),
                  (QStringList{"WindowMinimize", "WindowZoom", "UntitledItem1", "WindowSetToDefaultPosition"}));
         QCOMPARE(bar->itemNames(QStringLiteral("HelpMenu")),
-                 (QStringList{"HelpWQP640UtilHelp", "HelpReleaseNotes", "HelpAboutWQP640Util", "UntitledSeparator", "BrowserHelp"}));
+                 (QStringList{"HelpWQP640UtilHelp", "HelpReleaseNotes", "HelpAboutWQP640Util", "UntitledSeparator",
+                              "BrowserHelp"}));
         QVERIFY(bar->item(QStringLiteral("UntitledSeparator"))->isSeparator());
         QVERIFY(bar->item(QStringLiteral("UntitledSeparator"))->shortcut().isEmpty());
         QCOMPARE(bar->item(QStringLiteral("FileQuit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));

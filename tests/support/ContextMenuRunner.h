@@ -19,7 +19,9 @@ inline QString runContextMenu(QWidget* target, const QString& entry)
             return;
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions()) {
-            enabled += a->isSeparator() ? QStringLiteral("-") : a->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
+            enabled += a->isSeparator() ? QStringLiteral("-")
+                       : a->isEnabled() ? QStringLiteral("1")
+                                        : QStringLiteral("0");
             if (a->text() == entry)
                 chosen = a;
         }

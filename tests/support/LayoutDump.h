@@ -31,7 +31,12 @@ inline QString rectText(const QRect& r)
 }
 
 // Keeps a text on one line of the dump.
-inline QString oneLine(QString text) { return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r")); }
+inline QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+}
 
 inline QString nameOf(const QWidget* w)
 {
@@ -39,7 +44,10 @@ inline QString nameOf(const QWidget* w)
     return index.isValid() ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(index.toInt()) : w->objectName();
 }
 
-inline bool designed(const QWidget* w) { return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")); }
+inline bool designed(const QWidget* w)
+{
+    return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
+}
 
 // The nearest named ancestor below the window, or "window".
 inline QString parentName(const QWidget* w, const QWidget* window)
@@ -81,13 +89,25 @@ inline QString detailsOf(const QWidget* w)
     if (auto* label = qobject_cast<const QLabel*>(w))
         d << QStringLiteral("align=%1 wrap=%2").arg(int(label->alignment())).arg(label->wordWrap());
     if (auto* field = qobject_cast<const QLineEdit*>(w))
-        d << QStringLiteral("align=%1 ro=%2 max=%3 frame=%4").arg(int(field->alignment())).arg(field->isReadOnly()).arg(field->maxLength()).arg(field->hasFrame());
+        d << QStringLiteral("align=%1 ro=%2 max=%3 frame=%4")
+                 .arg(int(field->alignment()))
+                 .arg(field->isReadOnly())
+                 .arg(field->maxLength())
+                 .arg(field->hasFrame());
     if (auto* area = qobject_cast<const QTextEdit*>(w))
-        d << QStringLiteral("ro=%1 wrap=%2 tabs=%3").arg(area->isReadOnly()).arg(int(area->lineWrapMode())).arg(area->tabChangesFocus());
+        d << QStringLiteral("ro=%1 wrap=%2 tabs=%3")
+                 .arg(area->isReadOnly())
+                 .arg(int(area->lineWrapMode()))
+                 .arg(area->tabChangesFocus());
     if (auto* area = qobject_cast<const QPlainTextEdit*>(w))
-        d << QStringLiteral("ro=%1 wrap=%2 tabs=%3").arg(area->isReadOnly()).arg(int(area->lineWrapMode())).arg(area->tabChangesFocus());
+        d << QStringLiteral("ro=%1 wrap=%2 tabs=%3")
+                 .arg(area->isReadOnly())
+                 .arg(int(area->lineWrapMode()))
+                 .arg(area->tabChangesFocus());
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(w))
-        d << QStringLiteral("bars=%1/%2").arg(int(area->horizontalScrollBarPolicy())).arg(int(area->verticalScrollBarPolicy()));
+        d << QStringLiteral("bars=%1/%2")
+                 .arg(int(area->horizontalScrollBarPolicy()))
+                 .arg(int(area->verticalScrollBarPolicy()));
     if (auto* button = qobject_cast<const QAbstractButton*>(w))
         d << QStringLiteral("checked=%1").arg(button->isChecked());
     return d.join(QLatin1Char(' '));
@@ -101,10 +121,12 @@ inline void dumpTree(const QWidget* w, const QWidget* window, QStringList& out)
             continue;
         if (designed(c)) {
             const QPalette p = c->palette();
-            out << QStringLiteral("%1 [%2] in %3 at %4 \"%5\" font=%6 colours=%7/%8/%9 on=%10 hidden=%11 focus=%12 tip=\"%13\" %14")
+            out << QStringLiteral("%1 [%2] in %3 at %4 \"%5\" font=%6 colours=%7/%8/%9 on=%10 hidden=%11 focus=%12 "
+                                  "tip=\"%13\" %14")
                        .arg(nameOf(c), QString::fromLatin1(c->metaObject()->className()), parentName(c, window),
                             rectText(c->geometry()), oneLine(captionOf(c)), c->font().toString(),
-                            p.color(QPalette::Active, QPalette::WindowText).name(), p.color(QPalette::Active, QPalette::Text).name(),
+                            p.color(QPalette::Active, QPalette::WindowText).name(),
+                            p.color(QPalette::Active, QPalette::Text).name(),
                             p.color(QPalette::Active, QPalette::Base).name())
                        .arg(!c->testAttribute(Qt::WA_ForceDisabled))
                        .arg(c->isHidden())
@@ -119,8 +141,10 @@ inline void dumpTree(const QWidget* w, const QWidget* window, QStringList& out)
 inline QStringList dump(const QWidget* window)
 {
     QStringList out;
-    out << QStringLiteral("window %1 min %2x%3").arg(rectText(QRect(QPoint(), window->size())))
-               .arg(window->minimumWidth()).arg(window->minimumHeight());
+    out << QStringLiteral("window %1 min %2x%3")
+               .arg(rectText(QRect(QPoint(), window->size())))
+               .arg(window->minimumWidth())
+               .arg(window->minimumHeight());
     dumpTree(window, window, out);
     QStringList chain;
     const QWidget* w = window->nextInFocusChain();
@@ -138,7 +162,8 @@ inline QStringList dumpDesignedAndGrown(QWidget* window, const QSize& growth = Q
     QStringList lines = dump(window);
     const QSize target = window->size() + growth;
     window->resize(target);
-    [[maybe_unused]] const bool grown = QTest::qWaitFor([&] { return window->size() == target; }, 200);   // or of fixed size
+    [[maybe_unused]] const bool grown =
+        QTest::qWaitFor([&] { return window->size() == target; }, 200);   // or of fixed size
     QCoreApplication::processEvents();
     lines << dump(window);
     return lines;
@@ -175,4 +200,4 @@ inline bool matchesFixture(const QStringList& lines, const QString& folder, cons
     return same;
 }
 
-} // namespace LayoutDump
+}   // namespace LayoutDump

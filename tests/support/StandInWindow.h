@@ -49,8 +49,8 @@ public:
     void setMCUinstalledText(const QString& text) override { installed = text; }
 
     SerialPort port;
-    QStringList log;     // activity-log messages, without their time stamps
-    QStringList lines;   // the same with their time stamps, as the log shows them
+    QStringList log;                             // activity-log messages, without their time stamps
+    QStringList lines;                           // the same with their time stamps, as the log shows them
     std::function<void(const QString&)> onLog;   // called for every new line
     QRect bounds{120, 80, 600, 570};
     QString available = QStringLiteral("01.80");

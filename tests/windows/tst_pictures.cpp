@@ -23,21 +23,36 @@ struct Entry {
 };
 
 const Entry kPictures[] = {
-    {"icon-48.png", Pictures::icon48},           {"icon-48-mask.png", Pictures::icon48mask},
-    {"navprint.bmp", Pictures::navprint},         {"navprintmask.bmp", Pictures::navprintmask},
-    {"navtslarge.bmp", Pictures::navtslarge},     {"navtssmall.bmp", Pictures::navtssmall},
-    {"navlstdown.bmp", Pictures::navlstdown},     {"navlstup.bmp", Pictures::navlstup},
-    {"navlstcoll.bmp", Pictures::navlstcoll},     {"navlstexp.bmp", Pictures::navlstexp},
-    {"navhistorycr.bmp", Pictures::navhistorycr}, {"navhistory.bmp", Pictures::navhistory},
-    {"navnextcr.bmp", Pictures::navnextcr},       {"navbackcr.bmp", Pictures::navbackcr},
-    {"navnext.bmp", Pictures::navnext},           {"navback.bmp", Pictures::navback},
-    {"navbackmask.bmp", Pictures::navbackmask},   {"navnextmask.bmp", Pictures::navnextmask},
-    {"navhistorymask.bmp", Pictures::navhistorymask}, {"navfind.bmp", Pictures::navfind},
-    {"navindex.bmp", Pictures::navindex},         {"navindexmask.bmp", Pictures::navindexmask},
-    {"navsearch.bmp", Pictures::navsearch},       {"navsearchmask.bmp", Pictures::navsearchmask},
-    {"navhomemask.bmp", Pictures::navhomemask},   {"contentsmask.bmp", Pictures::contentsmask},
-    {"navhome.bmp", Pictures::navhome},           {"bookblue.bmp", Pictures::bookblue},
-    {"bookblueopen.bmp", Pictures::bookblueopen}, {"grabber.bmp", Pictures::grabber},
+    {"icon-48.png", Pictures::icon48},
+    {"icon-48-mask.png", Pictures::icon48mask},
+    {"navprint.bmp", Pictures::navprint},
+    {"navprintmask.bmp", Pictures::navprintmask},
+    {"navtslarge.bmp", Pictures::navtslarge},
+    {"navtssmall.bmp", Pictures::navtssmall},
+    {"navlstdown.bmp", Pictures::navlstdown},
+    {"navlstup.bmp", Pictures::navlstup},
+    {"navlstcoll.bmp", Pictures::navlstcoll},
+    {"navlstexp.bmp", Pictures::navlstexp},
+    {"navhistorycr.bmp", Pictures::navhistorycr},
+    {"navhistory.bmp", Pictures::navhistory},
+    {"navnextcr.bmp", Pictures::navnextcr},
+    {"navbackcr.bmp", Pictures::navbackcr},
+    {"navnext.bmp", Pictures::navnext},
+    {"navback.bmp", Pictures::navback},
+    {"navbackmask.bmp", Pictures::navbackmask},
+    {"navnextmask.bmp", Pictures::navnextmask},
+    {"navhistorymask.bmp", Pictures::navhistorymask},
+    {"navfind.bmp", Pictures::navfind},
+    {"navindex.bmp", Pictures::navindex},
+    {"navindexmask.bmp", Pictures::navindexmask},
+    {"navsearch.bmp", Pictures::navsearch},
+    {"navsearchmask.bmp", Pictures::navsearchmask},
+    {"navhomemask.bmp", Pictures::navhomemask},
+    {"contentsmask.bmp", Pictures::contentsmask},
+    {"navhome.bmp", Pictures::navhome},
+    {"bookblue.bmp", Pictures::bookblue},
+    {"bookblueopen.bmp", Pictures::bookblueopen},
+    {"grabber.bmp", Pictures::grabber},
     {"docwhite.bmp", Pictures::docwhite},
 };
 
@@ -51,7 +66,7 @@ void copyPictures(const QString& to)
         QVERIFY(QFile::copy(from.filePath(QLatin1String(e.file)), QDir(to).filePath(QLatin1String(e.file))));
 }
 
-} // namespace
+}   // namespace
 
 class TestPictures : public QObject {
     Q_OBJECT
@@ -80,7 +95,8 @@ void TestPictures::allLoadFromTheBuiltResources()
 {
     QVERIFY(!builtResources().isEmpty());
     // The program's own rule (<exe dir>/../Resources) finds the build's Resources folder.
-    QCOMPARE(QFileInfo(Pictures::resourcesFolder()).canonicalFilePath(), QFileInfo(builtResources()).canonicalFilePath());
+    QCOMPARE(QFileInfo(Pictures::resourcesFolder()).canonicalFilePath(),
+             QFileInfo(builtResources()).canonicalFilePath());
     QFETCH(Getter, getter);
     QPixmap* picture = getter();
     QVERIFY(picture);
@@ -94,8 +110,8 @@ void TestPictures::iconCarriesItsMask()
     QVERIFY(icon);
     QCOMPARE(icon->size(), QSize(48, 48));
     const QImage image = icon->toImage();
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);        // outside the rounded case
-    QCOMPARE(qAlpha(image.pixel(24, 30)), 255);    // inside it
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);       // outside the rounded case
+    QCOMPARE(qAlpha(image.pixel(24, 30)), 255);   // inside it
     // Its mask is the one read for it, not read again.
     QPixmap* mask = Pictures::icon48mask();
     QVERIFY(mask);

@@ -29,7 +29,7 @@ QTextCharFormat formatOf(QTextDocument& document, const QString& probe)
     return cursor.charFormat();
 }
 
-} // namespace
+}   // namespace
 
 class TestRtfReader : public QObject {
     Q_OBJECT
@@ -57,20 +57,21 @@ void TestRtfReader::text_data()
                                         << QString("a") + QChar(QChar::LineSeparator) + "b\tc" << true;
     QTest::newRow("control word eats one blank") << QByteArray("{\\rtf1\\b  two}") << " two" << true;
     QTest::newRow("literal escapes") << QByteArray("{\\rtf1 a\\\\b\\{c\\}d}") << "a\\b{c}d" << true;
-    QTest::newRow("non-breaking space and hyphen") << QByteArray("{\\rtf1 a\\~b\\_c\\-d}")
-                                                   << QString("a") + QChar(0xA0) + "b" + QChar(0x2011) + "cd" << true;
-    QTest::newRow("hex escapes in code page 1252") << QByteArray("{\\rtf1 caf\\'e9 \\'80\\'96}")
-                                                   << QString::fromUtf8("café €–") << true;
+    QTest::newRow("non-breaking space and hyphen")
+        << QByteArray("{\\rtf1 a\\~b\\_c\\-d}") << QString("a") + QChar(0xA0) + "b" + QChar(0x2011) + "cd" << true;
+    QTest::newRow("hex escapes in code page 1252")
+        << QByteArray("{\\rtf1 caf\\'e9 \\'80\\'96}") << QString::fromUtf8("café €–") << true;
     QTest::newRow("named quotes and dashes") << QByteArray("{\\rtf1\\ldblquote x\\rdblquote \\lquote y\\rquote "
                                                            "\\emdash\\endash\\bullet}")
                                              << QString::fromUtf8("“x”‘y’—–•") << true;
     QTest::newRow("unicode with one fallback") << QByteArray("{\\rtf1 \\u8364?x}") << QString::fromUtf8("€x") << true;
-    QTest::newRow("unicode fallback as hex escape") << QByteArray("{\\rtf1 \\u233\\'e9!}") << QString::fromUtf8("é!") << true;
+    QTest::newRow("unicode fallback as hex escape")
+        << QByteArray("{\\rtf1 \\u233\\'e9!}") << QString::fromUtf8("é!") << true;
     QTest::newRow("uc2 skips two") << QByteArray("{\\rtf1\\uc2 \\u8364??x}") << QString::fromUtf8("€x") << true;
     QTest::newRow("uc0 skips none") << QByteArray("{\\rtf1\\uc0 \\u8364?}") << QString::fromUtf8("€?") << true;
     QTest::newRow("uc is scoped to its group") << QByteArray("{\\rtf1{\\uc2 \\u65??}\\u66?}") << "AB" << true;
-    QTest::newRow("negative unicode, surrogate pair") << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}")
-                                                      << QString::fromUtf8("😀") << true;
+    QTest::newRow("negative unicode, surrogate pair")
+        << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUtf8("😀") << true;
     QTest::newRow("lone low surrogate") << QByteArray("{\\rtf1 \\u-8704?x}") << QString(QChar(0xFFFD)) + "x" << true;
     QTest::newRow("lone high surrogate") << QByteArray("{\\rtf1 \\u-10179?x}") << QString(QChar(0xFFFD)) + "x" << true;
     QTest::newRow("font, colour and info tables skipped")
@@ -78,13 +79,15 @@ void TestRtfReader::text_data()
                       "{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author X}}Body}")
         << "Body" << true;
     QTest::newRow("picture skipped") << QByteArray("{\\rtf1 A{\\pict\\pngblip\\picw10 89504e470d0a}B}") << "AB" << true;
-    QTest::newRow("object skipped") << QByteArray("{\\rtf1 A{\\object{\\*\\objdata 0102}{\\result R}}B}") << "AB" << true;
-    QTest::newRow("unknown starred destination skipped") << QByteArray("{\\rtf1 A{\\*\\newthing {nested} secret}B}")
-                                                         << "AB" << true;
+    QTest::newRow("object skipped") << QByteArray("{\\rtf1 A{\\object{\\*\\objdata 0102}{\\result R}}B}") << "AB"
+                                    << true;
+    QTest::newRow("unknown starred destination skipped")
+        << QByteArray("{\\rtf1 A{\\*\\newthing {nested} secret}B}") << "AB" << true;
     QTest::newRow("field shows its result only")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}") << "link" << true;
     QTest::newRow("binary data skipped by count") << QByteArray("{\\rtf1 A{\\pict\\bin4 }}}}}B}") << "AB" << true;
-    QTest::newRow("unknown control words ignored") << QByteArray("{\\rtf1\\deff0\\widowctrl\\f0 A\\zzz5 B}") << "AB" << true;
+    QTest::newRow("unknown control words ignored")
+        << QByteArray("{\\rtf1\\deff0\\widowctrl\\f0 A\\zzz5 B}") << "AB" << true;
     QTest::newRow("text after the document ignored") << QByteArray("{\\rtf1 A}B{\\rtf1 C}") << "A" << true;
     QTest::newRow("huge parameter") << QByteArray("{\\rtf1\\fs999999999999999 A\\u99999999999?B}")
                                     << QString("A") + QChar(0xFFFD) + "B" << true;
@@ -96,11 +99,12 @@ void TestRtfReader::text_data()
     QTest::newRow("truncated hex escape") << QByteArray("{\\rtf1 A\\'e") << "A" << false;
     QTest::newRow("truncated in skipped group") << QByteArray("{\\rtf1 A{\\pict 0102") << "A" << false;
     QTest::newRow("binary count beyond the end") << QByteArray("{\\rtf1 A\\bin999 xyz") << "A" << false;
-    QTest::newRow("nested too deeply") << QByteArray("{\\rtf1 A") + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "}"
+    QTest::newRow("nested too deeply") << QByteArray("{\\rtf1 A") + QByteArray(300, '{') + "x" + QByteArray(300, '}')
+                                              + "}"
                                        << "A" << false;
     QTest::newRow("one group too deep") << QByteArray("{\\rtf1 A") + QByteArray(RtfReader::MaxDepth, '{') + "x"
-                                                + QByteArray(RtfReader::MaxDepth, '}') + "}"
-                                         << "A" << false;
+                                               + QByteArray(RtfReader::MaxDepth, '}') + "}"
+                                        << "A" << false;
     QTest::newRow("deep but allowed") << QByteArray("{\\rtf1 A") + QByteArray(RtfReader::MaxDepth - 1, '{') + "x"
                                              + QByteArray(RtfReader::MaxDepth - 1, '}') + "}"
                                       << "Ax" << true;
@@ -132,25 +136,27 @@ void TestRtfReader::formats_data()
     const QByteArray colours = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
     QTest::newRow("default") << QByteArray("{\\rtf1 x}") << "x" << false << false << false << 12.0 << "";
     QTest::newRow("bold in group") << QByteArray("{\\rtf1 a{\\b B}c}") << "B" << true << false << false << 12.0 << "";
-    QTest::newRow("group end restores") << QByteArray("{\\rtf1 a{\\b\\i\\ul\\fs40 B}c}") << "c" << false << false << false
-                                        << 12.0 << "";
-    QTest::newRow("b0 switches off") << QByteArray("{\\rtf1\\b a\\b0 C}") << "C" << false << false << false << 12.0 << "";
+    QTest::newRow("group end restores") << QByteArray("{\\rtf1 a{\\b\\i\\ul\\fs40 B}c}") << "c" << false << false
+                                        << false << 12.0 << "";
+    QTest::newRow("b0 switches off") << QByteArray("{\\rtf1\\b a\\b0 C}") << "C" << false << false << false << 12.0
+                                     << "";
     QTest::newRow("italic") << QByteArray("{\\rtf1\\i I}") << "I" << false << true << false << 12.0 << "";
     QTest::newRow("underline") << QByteArray("{\\rtf1\\ul U}") << "U" << false << false << true << 12.0 << "";
     QTest::newRow("ulnone") << QByteArray("{\\rtf1\\ul a\\ulnone N}") << "N" << false << false << false << 12.0 << "";
-    QTest::newRow("font size in half points") << QByteArray("{\\rtf1\\fs36 S}") << "S" << false << false << false << 18.0 << "";
-    QTest::newRow("colour from table") << QByteArray("{\\rtf1") + colours + "\\cf1 R\\cf2 B}" << "R" << false << false
-                                       << false << 12.0 << "#ff0000";
-    QTest::newRow("second colour") << QByteArray("{\\rtf1") + colours + "\\cf1 R\\cf2 B}" << "B" << false << false << false
-                                   << 12.0 << "#0000ff";
-    QTest::newRow("cf0 is automatic") << QByteArray("{\\rtf1") + colours + "\\cf1 r\\cf0 A}" << "A" << false << false
-                                      << false << 12.0 << "";
-    QTest::newRow("index beyond table") << QByteArray("{\\rtf1") + colours + "\\cf9 X}" << "X" << false << false << false
-                                        << 12.0 << "";
-    QTest::newRow("plain resets") << QByteArray("{\\rtf1") + colours + "\\b\\i\\ul\\fs40\\cf1 a\\plain P}" << "P" << false
-                                  << false << false << 12.0 << "";
-    QTest::newRow("nested groups") << QByteArray("{\\rtf1{\\b{\\i{\\ul\\fs30 N}}}}") << "N" << true << true << true << 15.0
-                                   << "";
+    QTest::newRow("font size in half points")
+        << QByteArray("{\\rtf1\\fs36 S}") << "S" << false << false << false << 18.0 << "";
+    QTest::newRow("colour from table") << QByteArray("{\\rtf1") + colours + "\\cf1 R\\cf2 B}"
+                                       << "R" << false << false << false << 12.0 << "#ff0000";
+    QTest::newRow("second colour") << QByteArray("{\\rtf1") + colours + "\\cf1 R\\cf2 B}"
+                                   << "B" << false << false << false << 12.0 << "#0000ff";
+    QTest::newRow("cf0 is automatic") << QByteArray("{\\rtf1") + colours + "\\cf1 r\\cf0 A}"
+                                      << "A" << false << false << false << 12.0 << "";
+    QTest::newRow("index beyond table") << QByteArray("{\\rtf1") + colours + "\\cf9 X}"
+                                        << "X" << false << false << false << 12.0 << "";
+    QTest::newRow("plain resets") << QByteArray("{\\rtf1") + colours + "\\b\\i\\ul\\fs40\\cf1 a\\plain P}"
+                                  << "P" << false << false << false << 12.0 << "";
+    QTest::newRow("nested groups") << QByteArray("{\\rtf1{\\b{\\i{\\ul\\fs30 N}}}}") << "N" << true << true << true
+                                   << 15.0 << "";
 }
 
 void TestRtfReader::formats()
@@ -178,7 +184,8 @@ void TestRtfReader::formats()
 void TestRtfReader::alignment()
 {
     QTextDocument document;
-    QVERIFY(RtfReader::read("{\\rtf1\\qc Centre\\par\\pard Left\\par\\qr Right\\par\\qj Justified}", &document).complete);
+    QVERIFY(
+        RtfReader::read("{\\rtf1\\qc Centre\\par\\pard Left\\par\\qr Right\\par\\qj Justified}", &document).complete);
     QCOMPARE(document.blockCount(), 4);
     QCOMPARE(document.findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QCOMPARE(document.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);

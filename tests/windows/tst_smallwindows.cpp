@@ -21,16 +21,16 @@
 #include "windows/initWin.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -94,13 +94,13 @@ void queueClick(QWidget* widget)
 {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
     const QPointF global = widget->mapToGlobal(at);
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
-} // namespace
+}   // namespace
 
 class TestSmallWindows : public QObject {
     Q_OBJECT
@@ -528,7 +528,8 @@ void TestSmallWindows::questionAnswer()
 
     // A "Yes" of an earlier question does not carry over.
     Globals::m_MyYesWindowResponse = true;
-    const bool asked = MyYesWindow::Ask(QStringLiteral("Create the folder?"), QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
+    const bool asked =
+        MyYesWindow::Ask(QStringLiteral("Create the folder?"), QStringLiteral("/home/user/Quorvane/WQP640 Firmware"));
     QVERIFY(!carriedOver);
     QCOMPARE(asked, answer);
     QCOMPARE(Globals::m_MyYesWindowResponse, answer);
@@ -556,11 +557,13 @@ void TestSmallWindows::questionShowsEveryLine_data()
 {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("detail");
-    const QString folderQuestion = QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?");
+    const QString folderQuestion =
+        QStringLiteral("The folder path entered does not exist\nDo you want to create this folder?");
     QTest::newRow("question wraps") << folderQuestion << QStringLiteral("/home/user/Quorvane/WQP640 Firmware");
     QTest::newRow("long detail") << QStringLiteral("Create the folder?")
                                  << QStringLiteral("/home/user/a folder with a rather long name/").repeated(8);
-    QTest::newRow("both long") << folderQuestion << QStringLiteral("/home/user/a folder with a rather long name/").repeated(8);
+    QTest::newRow("both long") << folderQuestion
+                               << QStringLiteral("/home/user/a folder with a rather long name/").repeated(8);
 }
 
 void TestSmallWindows::questionShowsEveryLine()
@@ -587,7 +590,8 @@ void TestSmallWindows::questionShowsEveryLine()
     MyYesWindow* box = MyYesWindow::instance();
     box->LabelText()->setText(question);
     box->LabelText2()->setText(detail);
-    QVERIFY(std::max(box->LabelText()->heightForWidth(410), box->LabelText2()->heightForWidth(410)) > 48);   // the fixture bites
+    QVERIFY(std::max(box->LabelText()->heightForWidth(410), box->LabelText2()->heightForWidth(410))
+            > 48);   // the fixture bites
     box->ShowModal();
     QVERIFY(questionAt.height() >= questionNeeds);
     QVERIFY(detailAt.height() >= detailNeeds);
@@ -826,10 +830,10 @@ void TestSmallWindows::viewerKeptOnScreen()
     QVERIFY(viewer);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     QVERIFY2(available.contains(viewer->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                        .arg(viewer->frameGeometry().x())
-                                                                        .arg(viewer->frameGeometry().y())
-                                                                        .arg(viewer->frameGeometry().width())
-                                                                        .arg(viewer->frameGeometry().height())));
+                                                                         .arg(viewer->frameGeometry().x())
+                                                                         .arg(viewer->frameGeometry().y())
+                                                                         .arg(viewer->frameGeometry().width())
+                                                                         .arg(viewer->frameGeometry().height())));
 }
 
 void TestSmallWindows::viewerWithMissingDocument()

@@ -59,8 +59,8 @@ QImage drawIcon48()
         wave.setAlpha(i == 0 ? 255 : 190);
         p.setPen(QPen(wave, 2.0, Qt::SolidLine, Qt::RoundCap));
         const QRectF box(top.x() - r, top.y() - r, 2 * r, 2 * r);
-        p.drawArc(box, 140 * 16, 80 * 16);    // left
-        p.drawArc(box, -40 * 16, 80 * 16);    // right
+        p.drawArc(box, 140 * 16, 80 * 16);   // left
+        p.drawArc(box, -40 * 16, 80 * 16);   // right
     }
 
     // The antenna: a lattice mast on the ground line.
@@ -370,26 +370,11 @@ QImage drawLetterA(bool large)
     QImage image = blank(15, 16);
     if (large)
         drawPixels(image, 4, 4,
-                   {"....#....",
-                    "...###...",
-                    "...#.#...",
-                    "..##.##..",
-                    "..#...#..",
-                    ".##...##.",
-                    ".#######.",
-                    ".#.....#.",
-                    "##.....##",
-                    "#.......#"},
+                   {"....#....", "...###...", "...#.#...", "..##.##..", "..#...#..", ".##...##.", ".#######.",
+                    ".#.....#.", "##.....##", "#.......#"},
                    kInk);
     else
-        drawPixels(image, 6, 7,
-                   {"..#..",
-                    ".#.#.",
-                    ".#.#.",
-                    "#####",
-                    "#...#",
-                    "#...#"},
-                   kInk);
+        drawPixels(image, 6, 7, {"..#..", ".#.#.", ".#.#.", "#####", "#...#", "#...#"}, kInk);
     return image;
 }
 
@@ -429,9 +414,7 @@ QImage colourFile(const Picture& picture)
             const QRgb pm = qPremultiply(px);
             QRgb rgb = qRgb(255, 255, 255);
             switch (picture.storage) {
-            case Storage::Masked:
-                rgb = unpremultipliedOrWhite(pm, 0);
-                break;
+            case Storage::Masked: rgb = unpremultipliedOrWhite(pm, 0); break;
             case Storage::WhiteKeyed:
                 // Hard edges: a half-covered pixel is either the drawing or the key, so that no
                 // light fringe shows on a dark row.
@@ -453,7 +436,7 @@ QImage colourFile(const Picture& picture)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 QRgb faceColour() { return qRgb(235, 235, 235); }
 
@@ -511,4 +494,4 @@ QList<QPair<QString, QImage>> filesToWrite()
     return files;
 }
 
-} // namespace Artwork
+}   // namespace Artwork

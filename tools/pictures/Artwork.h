@@ -22,7 +22,7 @@ struct Picture {
     QString file;       // the picture file ("navback.bmp")
     QString maskFile;   // Masked only: the mask file ("navbackmask.bmp"); may be shared
     Storage storage;
-    QImage image;       // ARGB32 premultiplied, transparent background
+    QImage image;   // ARGB32 premultiplied, transparent background
 };
 
 // The face colour that the list tool buttons are filled with (light bevel colour less 20).
@@ -34,4 +34,4 @@ QList<Picture> allPictures();
 // The files to write: file name -> image, ready to save (RGB for colours, grey for masks).
 QList<QPair<QString, QImage>> filesToWrite();
 
-} // namespace Artwork
+}   // namespace Artwork

@@ -10,15 +10,15 @@
 #include "FaultLog.h"
 #include "TunerSim.h"
 #include "app/Program.h"
+#include "dialogs/CommandMacroWin.h"
 #include "dialogs/FaultTableDialog.h"
 #include "dialogs/PerBandConfig.h"
-#include "dialogs/CommandMacroWin.h"
 #include "help/RavIdidViewer.h"
 #include "mainwindow/Window1.h"
-#include "platformui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platform/System.h"
+#include "platformui/Dialogs.h"
 #include "platformui/TabPanel.h"
 #include "windows/AboutWindow.h"
 #include "windows/ProgressWin.h"
@@ -40,9 +40,9 @@
 
 namespace {
 
-constexpr int kSettleMs = 400;        // for a window to lay out and paint
-constexpr int kOperateMs = 3500;      // a few poll passes of the Operate tab
-constexpr int kWindowWaitMs = 20000;  // for a window that reads the tuner while it opens
+constexpr int kSettleMs = 400;         // for a window to lay out and paint
+constexpr int kOperateMs = 3500;       // a few poll passes of the Operate tab
+constexpr int kWindowWaitMs = 20000;   // for a window that reads the tuner while it opens
 
 // The main window's tabs, in their order, and the picture of each.
 const char* const kTabPictures[] = {"Port", "Firmware", "Operate", "Configuration", "CommandTester"};
@@ -53,21 +53,17 @@ struct TabPicture {
     const char* picture;
 };
 const TabPicture kEditConfigurationPictures[] = {
-    {"Amp Key Interupt Pwr", "EditConfigurationPower"},
-    {"Antennas", "EditConfigurationAntennas"},
-    {"VSWR Thresholds", "EditConfigurationThresholds"},
-    {"Tune on QSY", "EditConfigurationTuneOnQSY"},
-    {"Auto Fine Tune", "EditConfigurationAutoFineTune"},
-    {"Initial Power", "EditConfigurationInitialPower"},
-    {"Idle Sleep", "EditConfigurationIdleSleep"},
-    {"XCVR Key", "EditConfigurationXCVRKey"},
+    {"Amp Key Interupt Pwr", "EditConfigurationPower"},  {"Antennas", "EditConfigurationAntennas"},
+    {"VSWR Thresholds", "EditConfigurationThresholds"},  {"Tune on QSY", "EditConfigurationTuneOnQSY"},
+    {"Auto Fine Tune", "EditConfigurationAutoFineTune"}, {"Initial Power", "EditConfigurationInitialPower"},
+    {"Idle Sleep", "EditConfigurationIdleSleep"},        {"XCVR Key", "EditConfigurationXCVRKey"},
 };
 
 // Macros on the Command Tester's buttons, as an owner might keep them.
 const char* const kMacros[][2] = {
-    {"Version", "RV;"},      {"Serial No.", "SN;"},     {"Mode", "MD;"},         {"Antenna", "AN;"},
-    {"Band/Freq", "BN;F;"},  {"VSWR", "VSWR;VSWRB;"},   {"Relays", "C;L;SIDE;"}, {"Fault", "FLT;TS;"},
-    {"Manual", "MDM;MD;"},   {"Auto", "MDA;MD;"},       {"Tune", "T;"},          {"Pwr Limit", "AKIP;"},
+    {"Version", "RV;"},     {"Serial No.", "SN;"},   {"Mode", "MD;"},         {"Antenna", "AN;"},
+    {"Band/Freq", "BN;F;"}, {"VSWR", "VSWR;VSWRB;"}, {"Relays", "C;L;SIDE;"}, {"Fault", "FLT;TS;"},
+    {"Manual", "MDM;MD;"},  {"Auto", "MDA;MD;"},     {"Tune", "T;"},          {"Pwr Limit", "AKIP;"},
 };
 
 QString g_folder;
@@ -93,8 +89,8 @@ void save(QWidget* window, const QString& name)
 {
     const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
     // A window's few colours fit a palette, which keeps the files small.
-    const QImage picture = window ? window->grab().toImage().convertToFormat(
-                                        QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+    const QImage picture = window ? window->grab().toImage().convertToFormat(QImage::Format_Indexed8,
+                                                                             Qt::ThresholdDither | Qt::AvoidDither)
                                   : QImage();
     if (!picture.isNull() && picture.save(path, "PNG", 0)) {
         ++g_written;
@@ -173,8 +169,10 @@ void shootEditConfiguration(Window1* w)
 {
     w->PerBandConfigButton()->click();
     PerBandConfig* dialog = nullptr;
-    waitFor([&] { return (dialog = PerBandConfig::existing()) && dialog->isVisible() && !dialog->m_startup
-               && w->TabPanel1()->isEnabled(); });
+    waitFor([&] {
+        return (dialog = PerBandConfig::existing()) && dialog->isVisible() && !dialog->m_startup
+               && w->TabPanel1()->isEnabled();
+    });
     if (!dialog) {
         ++g_failed;
         return;
@@ -265,7 +263,7 @@ void run(TunerSim& sim)
     shootFaultTable(w);
     w->EraseMemoriesButton()->click();   // modal: pictured by the responder
     settle();
-    w->ResetButton()->click();           // modal: pictured by the responder, answered Cancel
+    w->ResetButton()->click();   // modal: pictured by the responder, answered Cancel
     settle();
     shootMacroEditor(w);
     shootSaveProgress(w, sim);
@@ -298,7 +296,7 @@ void installResponder(const QString& scratch)
     Platform::setResponder(responder);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -82,24 +82,19 @@ QByteArray finishFrame(TunerState& state)
 
     if (fault) {
         switch (b.active.kind) {
-        case BootLoaderState::Fault::MissAnswer:
-            return QByteArray();
-        case BootLoaderState::Fault::WrongAnswer:
-            return QByteArray(1, b.active.answer);
-        case BootLoaderState::Fault::LateAnswer:
-            b.replyDelayMs = b.active.delayMs;
-            break;
+        case BootLoaderState::Fault::MissAnswer: return QByteArray();
+        case BootLoaderState::Fault::WrongAnswer: return QByteArray(1, b.active.answer);
+        case BootLoaderState::Fault::LateAnswer: b.replyDelayMs = b.active.delayMs; break;
         case BootLoaderState::Fault::CorruptFrame:
         case BootLoaderState::Fault::LoseByte:
         case BootLoaderState::Fault::FlashError:
-        case BootLoaderState::Fault::Hang:
-            break;
+        case BootLoaderState::Fault::Hang: break;
         }
     }
     return QByteArray(1, answer);
 }
 
-} // namespace
+}   // namespace
 
 std::optional<QByteArray> simBootLoaderCommand(TunerSim&, TunerState& state, const QByteArray& command)
 {
@@ -150,8 +145,7 @@ QByteArray simBootLoaderBytes(TunerSim&, TunerState& state, QByteArray& input)
                 break;
             }
         }
-        if (b.faultActive && b.active.kind == BootLoaderState::Fault::LoseByte && !b.byteLost
-            && b.frame.size() == 60) {
+        if (b.faultActive && b.active.kind == BootLoaderState::Fault::LoseByte && !b.byteLost && b.frame.size() == 60) {
             b.byteLost = true;
             continue;
         }

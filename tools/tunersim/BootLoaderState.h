@@ -45,17 +45,17 @@ struct BootLoaderState {
     char requestAnswer = 'D';
     bool probesUnanswered = false;
 
-    bool downloading = false;           // between "D" and the closing frame
-    bool hung = false;                  // answers nothing any more (Fault::Hang)
-    std::vector<std::uint8_t> flash;    // FlashHigh - FlashLow bytes once erased; index = address - FlashLow
-    QByteArray frame;                   // bytes of the frame being received
-    int framesReceived = 0;             // complete frames since "D"
-    int blocksStored = 0;               // accepted image frames since "D"
-    int framesRefused = 0;              // frames answered "N" since "D"
-    bool closed = false;                // the closing frame was accepted
-    bool imageGood = false;             // the word sum after the closing frame was zero
-    QByteArray newVersion;              // what the new main firmware reports ("RV"); empty: the old version
-    int mainBitsPerSecond = 38400;      // the main firmware's line speed, restored at its restart
+    bool downloading = false;          // between "D" and the closing frame
+    bool hung = false;                 // answers nothing any more (Fault::Hang)
+    std::vector<std::uint8_t> flash;   // FlashHigh - FlashLow bytes once erased; index = address - FlashLow
+    QByteArray frame;                  // bytes of the frame being received
+    int framesReceived = 0;            // complete frames since "D"
+    int blocksStored = 0;              // accepted image frames since "D"
+    int framesRefused = 0;             // frames answered "N" since "D"
+    bool closed = false;               // the closing frame was accepted
+    bool imageGood = false;            // the word sum after the closing frame was zero
+    QByteArray newVersion;             // what the new main firmware reports ("RV"); empty: the old version
+    int mainBitsPerSecond = 38400;     // the main firmware's line speed, restored at its restart
     QList<Fault> faults;
 
     // Time stamps (steady clock, microseconds) of "D" and of the closing frame.

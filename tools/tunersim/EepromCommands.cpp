@@ -64,7 +64,7 @@ QByteArray hexByte(unsigned value)
     return QByteArray(pair, 2);
 }
 
-} // namespace
+}   // namespace
 
 std::optional<QByteArray> simEepromCommand(TunerSim&, TunerState& state, const QByteArray& command)
 {
@@ -129,8 +129,10 @@ bool simSaveEeprom(const EepromState& eeprom, const QString& path, QString* erro
     QFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (ok) {
-        ok = file.write(reinterpret_cast<const char*>(eeprom.banks.data()), qint64(eeprom.banks.size())) == qint64(eeprom.banks.size())
-             && file.write(reinterpret_cast<const char*>(eeprom.linear.data()), qint64(eeprom.linear.size())) == qint64(eeprom.linear.size());
+        ok = file.write(reinterpret_cast<const char*>(eeprom.banks.data()), qint64(eeprom.banks.size()))
+                 == qint64(eeprom.banks.size())
+             && file.write(reinterpret_cast<const char*>(eeprom.linear.data()), qint64(eeprom.linear.size()))
+                    == qint64(eeprom.linear.size());
         file.close();
         ok = ok && file.error() == QFileDevice::NoError;
     }

@@ -22,7 +22,7 @@ void put16(SimFaultRecord& r, int at, std::uint16_t value)
     r[std::size_t(at) + 1] = std::uint8_t(value >> 8);
 }
 
-} // namespace
+}   // namespace
 
 SimFaultRecord simFaultPowerOn(std::uint32_t time, std::uint16_t occurrences)
 {
@@ -38,7 +38,7 @@ SimFaultRecord simFaultMatch(std::uint8_t code, std::uint32_t time, std::uint16_
     put16(r, 4, kHz);
     put16(r, 6, vfwd);
     put16(r, 8, vrfl);
-    put16(r, 10, vswr256);        // fraction first, then the whole part
+    put16(r, 10, vswr256);   // fraction first, then the whole part
     put16(r, 12, bypassVswr256);
     return r;
 }

@@ -29,7 +29,7 @@ constexpr int IndexOffset = 2;
 constexpr int RingBase = 0x0000;
 constexpr int Records = 256;
 constexpr int RecordSize = 16;
-}
+}   // namespace SimFaultLog
 
 SimFaultRecord simFaultPowerOn(std::uint32_t time, std::uint16_t occurrences);
 // Codes 0x01-0x03; VSWR values in 1/256 steps (1.5 is 384).

@@ -46,7 +46,7 @@ QByteArray vswrText(double value)
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-} // namespace
+}   // namespace
 
 int simBandOfFrequency(int kHz)
 {

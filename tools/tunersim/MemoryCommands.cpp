@@ -19,7 +19,7 @@ std::uint16_t frequencyAt(const EepromState& e, int address)
     return std::uint16_t(e.linear[std::size_t(address)] | (e.linear[std::size_t(address) + 1] << 8));
 }
 
-} // namespace
+}   // namespace
 
 QList<SimMemory> simMemories(const EepromState& eeprom, int band, int antenna)
 {

@@ -57,8 +57,8 @@ constexpr int kPreferred = 0x30;
 constexpr int kThresholds[3] = {0x40, 0x58, 0x70};   // A, B, K
 constexpr int kAutoFineTune = 0x88;
 constexpr int kPowerLimit = 0x98;
-constexpr int kMaxPower = 1500;        // W
-constexpr int kMinThreshold = 100;     // hundredths
+constexpr int kMaxPower = 1500;      // W
+constexpr int kMinThreshold = 100;   // hundredths
 constexpr int kMaxThreshold = 10000;
 
 struct Option {
@@ -68,11 +68,7 @@ struct Option {
     int factory;
 };
 constexpr Option kOptions[] = {
-    {"MTA", 0x9A, 128, 1},
-    {"MTM", 0x9B, 128, 0},
-    {"PSI", 0x9C, 137, 0},
-    {"SL", 0x9D, 138, 1},
-    {"XK", 0x9E, 178, 0},
+    {"MTA", 0x9A, 128, 1}, {"MTM", 0x9B, 128, 0}, {"PSI", 0x9C, 137, 0}, {"SL", 0x9D, 138, 1}, {"XK", 0x9E, 178, 0},
 };
 constexpr int kAutoFineTuneFrom = 139;
 
@@ -153,7 +149,7 @@ std::optional<QByteArray> flagCommand(TunerState& state, const QByteArray& echo,
     return echo + QByteArray::number(flagAt(state, offset, factory)) + ';';
 }
 
-} // namespace
+}   // namespace
 
 bool simSleepsWhenIdle(TunerState& state)
 {

@@ -42,7 +42,7 @@ void sleepMicroseconds(qint64 us)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-} // namespace
+}   // namespace
 
 QByteArray simMnemonic(const QByteArray& command)
 {
@@ -235,7 +235,7 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
             m_pending += bytes;
             out = simBootLoaderBytes(*this, m_state, m_pending);
             if (m_state.program != TunerState::BootLoader)
-                m_pending.clear();   // the main firmware starts with an empty line
+                m_pending.clear();                                   // the main firmware starts with an empty line
             delayMs = std::exchange(m_state.boot.replyDelayMs, 0);   // a late answer
             // The boot loader answers the closing frame at its own speed; the main firmware it
             // starts listens at its speed from then on.
@@ -341,18 +341,13 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     if (fault) {
         switch (fault->kind) {
         case Fault::Silence:
-        case Fault::Refuse:
-            break;
-        case Fault::Drop:
-            out.clear();
-            break;
+        case Fault::Refuse: break;
+        case Fault::Drop: out.clear(); break;
         case Fault::Garble:
             for (qsizetype i = 0; i + 1 < out.size(); ++i)
                 out[i] = '#';
             break;
-        case Fault::Delay:
-            sleepMicroseconds(qint64(fault->delayMs) * 1000);
-            break;
+        case Fault::Delay: sleepMicroseconds(qint64(fault->delayMs) * 1000); break;
         case Fault::Split: {
             const int cut = std::clamp<int>(fault->splitAt, 0, int(out.size()));
             reply(out.left(cut), mnemonic);
@@ -360,9 +355,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             out = out.mid(cut);
             break;
         }
-        case Fault::Replace:
-            out = fault->text;
-            break;
+        case Fault::Replace: out = fault->text; break;
         }
     }
     if (!out.isEmpty())

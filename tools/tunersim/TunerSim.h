@@ -22,8 +22,8 @@
 class TunerSim {
 public:
     struct LogEntry {
-        QByteArray data;       // a command (without ";") or, in the boot loader, raw bytes
-        int bitsPerSecond = 0; // the speed the program had set when it arrived
+        QByteArray data;         // a command (without ";") or, in the boot loader, raw bytes
+        int bitsPerSecond = 0;   // the speed the program had set when it arrived
         bool understood = false;
         qint64 atMicroseconds = 0;
     };
@@ -40,7 +40,7 @@ public:
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;
-        int count = 1;         // how many commands it hits; -1: all
+        int count = 1;   // how many commands it hits; -1: all
         int delayMs = 0;
         int splitAt = 2;
         QByteArray text;
@@ -101,13 +101,13 @@ private:
     int programSpeed() const;
     std::optional<Fault> takeFault(const QByteArray& mnemonic);
 
-    std::mutex m_mutex;       // guards m_state, m_faults, m_log, m_handlers
-    std::mutex m_writeMutex;  // one writer on the master at a time
+    std::mutex m_mutex;        // guards m_state, m_faults, m_log, m_handlers
+    std::mutex m_writeMutex;   // one writer on the master at a time
     TunerState m_state;
     QList<Fault> m_faults;
     QList<LogEntry> m_log;
     QList<CommandHandler> m_handlers;
-    QByteArray m_pending;     // received bytes of a command not yet ended by ";"
+    QByteArray m_pending;       // received bytes of a command not yet ended by ";"
     qint64 m_lastInputAt = 0;   // microseconds; the idle sleep counts from here
     qint64 m_wakingUntil = 0;   // input before this is lost: the tuner is still waking
     int m_masterFd = -1;

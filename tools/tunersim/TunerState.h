@@ -15,19 +15,19 @@ struct TunerState {
     Program program = MainFirmware;
     QByteArray version = "01.78";   // the five characters of the "RV" reply
     int serialNumber = 12345;
-    bool poweredOff = false;      // answers nothing at all
-    int factoryResets = 0;        // how many times "EEINIT" ran
-    int workMs = 0;               // set by a command that keeps the tuner busy before it answers
-                                  // (taken only with pacing on)
+    bool poweredOff = false;   // answers nothing at all
+    int factoryResets = 0;     // how many times "EEINIT" ran
+    int workMs = 0;            // set by a command that keeps the tuner busy before it answers
+                               // (taken only with pacing on)
     // Idle sleep: with "sleep when idle" on (the SL option), the tuner stops its oscillator once
     // no input came for idleSleepMs (0: it never sleeps). The input that comes then wakes it and
     // is lost, and so is input within wakeMs after it: only a command sent after the wake-up
     // (the link's ";" handshake, say) is heard.
     int idleSleepMs = 0;
     int wakeMs = 20;
-    int wakeUps = 0;              // how many times input woke the sleeping tuner
-    int wakeQuietUs = 0;          // the main firmware answers the wake-up ";" only once the line
-                                  // has been quiet this long after it (taken only with pacing on)
+    int wakeUps = 0;       // how many times input woke the sleeping tuner
+    int wakeQuietUs = 0;   // the main firmware answers the wake-up ";" only once the line
+                           // has been quiet this long after it (taken only with pacing on)
 
     LiveState live;
     EepromState eeprom;

@@ -35,15 +35,15 @@ constexpr int Base = 0x1000;
 constexpr int BlockSize = 256;
 constexpr int PerBlock = 32;
 constexpr int EntrySize = 8;
-constexpr int Bands = 11;      // 0 (160 m) to 10 (6 m)
-constexpr int Antennas = 3;    // 1 to 3
+constexpr int Bands = 11;     // 0 (160 m) to 10 (6 m)
+constexpr int Antennas = 3;   // 1 to 3
 // How long the tuner works on one "EM" before it answers (with pacing on): erasing a block of
 // EEPROM, a page at a time.
 constexpr int EraseMs = 40;
 
 // Linear address of the block of a band (0-10) and antenna (1-3).
 constexpr int blockAddress(int band, int antenna) { return Base + (band * Antennas + antenna - 1) * BlockSize; }
-}
+}   // namespace SimMemories
 
 // The memories of a band and antenna, in slot order.
 QList<SimMemory> simMemories(const EepromState& eeprom, int band, int antenna);

@@ -9,8 +9,8 @@
 #include "FaultLog.h"
 #include "TunerSim.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <QTimer>
@@ -24,18 +24,28 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated WQP640 tuner on a pseudo-terminal"));
     parser.addHelpOption();
-    QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("Line speed in bit/s."), QStringLiteral("bps"), QStringLiteral("38400"));
+    QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("Line speed in bit/s."), QStringLiteral("bps"),
+                             QStringLiteral("38400"));
     QCommandLineOption boot(QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader."));
-    QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Firmware version text (5 characters)."), QStringLiteral("text"), QStringLiteral("01.78"));
-    QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"), QStringLiteral("12345"));
+    QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Firmware version text (5 characters)."),
+                               QStringLiteral("text"), QStringLiteral("01.78"));
+    QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"),
+                              QStringLiteral("12345"));
     QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
-    QCommandLineOption writeMs(QStringLiteral("write-ms"), QStringLiteral("With pacing: time of one EEPROM write command."), QStringLiteral("ms"), QStringLiteral("0"));
-    QCommandLineOption wakeQuiet(QStringLiteral("wake-quiet-us"), QStringLiteral("With pacing: quiet time before the wake-up answer."), QStringLiteral("us"), QStringLiteral("0"));
-    QCommandLineOption faultLog(QStringLiteral("fault-log"), QStringLiteral("Start with some records in the fault log."));
-    QCommandLineOption idleSleep(QStringLiteral("idle-sleep"),
-                                 QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
-                                 QStringLiteral("ms"), QStringLiteral("0"));
-    QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
+    QCommandLineOption writeMs(QStringLiteral("write-ms"),
+                               QStringLiteral("With pacing: time of one EEPROM write command."), QStringLiteral("ms"),
+                               QStringLiteral("0"));
+    QCommandLineOption wakeQuiet(QStringLiteral("wake-quiet-us"),
+                                 QStringLiteral("With pacing: quiet time before the wake-up answer."),
+                                 QStringLiteral("us"), QStringLiteral("0"));
+    QCommandLineOption faultLog(QStringLiteral("fault-log"),
+                                QStringLiteral("Start with some records in the fault log."));
+    QCommandLineOption idleSleep(
+        QStringLiteral("idle-sleep"),
+        QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption off(QStringLiteral("off"),
+                           QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
     parser.addOptions({speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, off});
     parser.process(app);
 
