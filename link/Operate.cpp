@@ -130,7 +130,7 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     ExchangeGuard line;
     SerialPort& port = LinkServices::serial();
     port.ReadAll();
-    port.Write(command);
+    SerialEngine::Send(port, command);   // after a quiet spell the tuner may be asleep
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
     return SerialEngine::WaitForReply(port, 10, checks, 10);
 }

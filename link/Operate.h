@@ -46,7 +46,8 @@ extern bool m_updatingControls;         // true while the Operate tab's controls
 extern quint8 m_currentPowerStatus;     // 0 off, 1 on
 extern bool m_PowerStatusChanged;
 
-// Discards pending input, writes the command without the wake-up handshake and returns all
+// Discards pending input, writes the command (after the wake-up handshake only when the line
+// has been quiet long enough for the tuner to fall asleep: SerialEngine::Send) and returns all
 // buffered input once it ends with ";" (echo included), or an empty text after pollCount + 1
 // checks 10 ms apart (at least one check).
 QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount);

@@ -14,7 +14,7 @@ QByteArray SendCommandGetResponse(const QByteArray& command)
     SerialPort& port = LinkServices::serial();
     port.Flush();
     SerialEngine::Write(port, command);
-    return SerialEngine::WaitForReplyAsItArrives(port, 10, 201, 5);
+    return SerialEngine::WaitForReplyTo(port, command, 10, 201, 5);
 }
 
 bool GetSerialNumber()

@@ -6,8 +6,8 @@
 
 namespace SaveRestoreWQP640Config {
 
-// Flushes the port, sends the command with the wake-up handshake and returns the reply
-// (everything buffered, echo and final ";" included), or an empty text after about a second.
+// Flushes the port, sends the command with the wake-up handshake and returns the reply (echo
+// and final ";" included: SerialEngine::FindReply), or an empty text after about a second.
 QByteArray SendCommandGetResponse(const QByteArray& command);
 // Queries the serial number into Globals::m_SerialNumber; true when the main firmware answers.
 bool GetSerialNumber();

@@ -14,9 +14,42 @@ namespace {
 constexpr int kHandshakeAttempts = 4;
 constexpr qint64 kHandshakeTicks = 6;   // an attempt fails when more than this has passed
 constexpr int kReadWaitMs = 1;          // how long one read of the handshake waits for input
+// How long the tuner surely stays awake after it last heard from the program. With "Sleep When
+// Idle" on it sleeps after a few seconds of quiet; the poll, one pass a second, stays well
+// below this.
+constexpr int kAwakeMs = 1500;
 
 // A reply is complete when it ends with ";".
-bool endsReply(const QByteArray& buffered) { return !buffered.isEmpty() && buffered.endsWith(';'); }
+bool endsReply(QByteArrayView buffered) { return !buffered.isEmpty() && buffered.back() == ';'; }
+
+// The buffered input without the tuner's late answers to wake-up ";"s in front of it.
+QByteArrayView withoutWakeAnswers(QByteArrayView buffered)
+{
+    qsizetype i = 0;
+    while (i < buffered.size() && buffered[i] == ';')
+        ++i;
+    return buffered.sliced(i);
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+QByteArrayView leadingLetters(QByteArrayView text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && isLetter(text[n]))
+        ++n;
+    return text.first(n);
+}
+
+// The EEPROM commands echo their address and count fields too: "ERS" + high, low, count.
+bool isEepromCommand(QByteArrayView command)
+{
+    if (command.size() < 9)
+        return false;
+    const QByteArrayView prefix = command.first(3);
+    return prefix.compare("ERP", Qt::CaseInsensitive) == 0 || prefix.compare("ERS", Qt::CaseInsensitive) == 0
+           || prefix.compare("EWP", Qt::CaseInsensitive) == 0 || prefix.compare("EWS", Qt::CaseInsensitive) == 0;
+}
 
 // Waits briefly on the port rather than spinning. A closed or hung-up port reports at once
 // that it has nothing; the wait then still takes its time.
@@ -58,17 +91,35 @@ void Write(SerialPort& port, const QByteArray& command)
     port.Write(command);
 }
 
+bool MayBeAsleep(const SerialPort& port)
+{
+    const qint64 last = port.lastWriteAt();
+    return !port.isOpen() || last < 0 || Platform::Microseconds() - last > qint64(Platform::scaledMs(kAwakeMs)) * 1000;
+}
+
+void Send(SerialPort& port, const QByteArray& command)
+{
+    ExchangeGuard line;
+    if (MayBeAsleep(port))
+        Write(port, command);
+    else
+        port.Write(command);
+}
+
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
 {
-    return WaitForReply(port, firstPauseMs, checks, pauseMs, endsReply);
+    return WaitForReply(port, firstPauseMs, checks, pauseMs,
+                        [](const QByteArray& buffered) { return endsReply(withoutWakeAnswers(buffered)); });
 }
 
 namespace {
 // The checks of a reply wait: `pause` after the write, then a check; each failed check pauses
-// again, until `checks` of them have failed or `over` says no reply can come.
+// again, until `checks` of them have failed or `over` says no reply can come. The first check
+// that `complete` accepts hands the buffered input to `take`.
 QByteArray checkForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs,
                          const std::function<bool(const QByteArray&)>& complete, const std::function<bool()>& over,
-                         const std::function<void(int)>& pause)
+                         const std::function<void(int)>& pause,
+                         const std::function<QByteArray(const QByteArray&)>& take)
 {
     if (over())
         return QByteArray();
@@ -76,8 +127,9 @@ QByteArray checkForReply(SerialPort& port, int firstPauseMs, qint64 checks, int 
     for (qint64 failed = 0;;) {
         if (over())
             return QByteArray();
-        if (complete(port.LookAhead()))
-            return port.ReadAll();
+        const QByteArray buffered = port.LookAhead();
+        if (complete(buffered))
+            return take(buffered);
         pause(pauseMs);
         if (++failed >= checks)
             return QByteArray();
@@ -90,21 +142,58 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
 {
     // A closed port, or a lost line, can bring no reply.
     const auto over = [&] { return !port.isOpen() || (stop && stop()); };
-    return checkForReply(port, firstPauseMs, checks, pauseMs, complete, over, [](int ms) { Platform::DoEvents(ms); });
+    return checkForReply(
+        port, firstPauseMs, checks, pauseMs, complete, over, [](int ms) { Platform::DoEvents(ms); },
+        [&](const QByteArray&) { return port.ReadAll(); });
 }
 
-QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
+ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered)
+{
+    const bool eeprom = isEepromCommand(command);
+    const QByteArrayView echo = eeprom ? command.first(9) : leadingLetters(command);
+    for (qsizetype from = 0; from < buffered.size();) {
+        const qsizetype end = buffered.indexOf(';', from);
+        if (end < 0)
+            break;
+        const QByteArrayView answer = buffered.sliced(from, end - from);
+        const QByteArrayView letters = leadingLetters(answer);
+        bool reply;
+        if (echo.isEmpty())
+            reply = true;
+        else if (answer.isEmpty())
+            reply = false;   // a late answer to a wake-up ";"
+        else if (letters.isEmpty())
+            reply = true;   // no echo at all: "?;", or garbled
+        else if (eeprom)
+            reply = answer.size() >= 9 && answer.first(9).compare(echo, Qt::CaseInsensitive) == 0;
+        else
+            reply = letters.compare(echo, Qt::CaseInsensitive) == 0;
+        if (reply)
+            return {from, end + 1};
+        from = end + 1;
+    }
+    return {};
+}
+
+QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs)
 {
     const auto over = [&] { return !port.isOpen(); };
+    const auto complete = [&](const QByteArray& buffered) { return FindReply(command, buffered).found(); };
     // The port reads the reply as it comes and ends the pause once it is complete; a pause that
     // ends early is followed by a check that succeeds (or finds the port closed), so the checks
     // that fail and the time-out stay as they are.
     const auto pause = [&](int ms) {
-        Platform::DoEventsUntil(ms, [&] { return over() || endsReply(port.LookAhead()); });
+        Platform::DoEventsUntil(ms, [&] { return over() || complete(port.LookAhead()); });
     };
-    port.setInputWatch(endsReply);
+    // What stands in front of the reply goes with it; what follows it stays.
+    const auto take = [&](const QByteArray& buffered) {
+        const ReplySpan span = FindReply(command, buffered);
+        port.Read(int(span.to));
+        return buffered.sliced(span.from, span.to - span.from);
+    };
+    port.setInputWatch(complete);
     const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
-    return checkForReply(port, firstPauseMs, checks, pauseMs, endsReply, over, pause);
+    return checkForReply(port, firstPauseMs, checks, pauseMs, complete, over, pause, take);
 }
 
 }   // namespace SerialEngine

@@ -4,6 +4,7 @@
 // Every call holds the line's exchange lock (platform/ExchangeLock.h) for its whole length.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <functional>
 
@@ -17,11 +18,21 @@ namespace SerialEngine {
 // A port that takes no write (closed, or the line is gone) ends the handshake at once.
 void Write(SerialPort& port, const QByteArray& command);
 
+// Whether the tuner may be asleep: with "Sleep When Idle" on it stops its oscillator once it
+// has heard nothing for a few seconds, and misses the next command. True when the port has
+// written nothing since it was opened, is not open, or has been quiet longer than the tuner is
+// sure to stay awake.
+bool MayBeAsleep(const SerialPort& port);
+
+// The command as it stands, after the wake-up handshake when the tuner may be asleep.
+void Send(SerialPort& port, const QByteArray& command);
+
 // The wait of the two command/response calls: pauses `firstPauseMs` (letting events run), then
 // checks up to `checks` times whether the buffered input ends with ";", pausing `pauseMs` after
 // each failed check. Returns everything buffered at the first successful check, or an empty
-// text, at once when the port is closed or the line is lost meanwhile. The caller holds the
-// exchange lock.
+// text, at once when the port is closed or the line is lost meanwhile. Late answers to the
+// wake-up handshake (lone ";"s in front of everything else) never end the wait. The caller
+// holds the exchange lock.
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
 
 // The same wait with an ending of the caller's: a check succeeds when `complete` accepts the
@@ -30,10 +41,27 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool(const QByteArray& buffered)>& complete,
                         const std::function<bool()>& stop = {});
 
-// The wait of SendCommandGetResponse: checks and pauses as WaitForReply, but a pause ends as soon
-// as the buffered input ends with ";", so that a reply is taken within a millisecond of its last
-// byte rather than at the next check (the configuration's thousand exchanges run back to back).
-// The checks that fail, their count and the time-out are the same.
-QByteArray WaitForReplyAsItArrives(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs);
+// Where the reply to `command` stands in the buffered input: [from, to), `to` just past its
+// ";". The answers are the texts that ";"s end. In front of the reply the tuner may have sent
+// late answers to the wake-up handshake (a lone ";") and, after a time-out, a late reply to an
+// earlier command (an answer that carries another command's echo): both are skipped. The
+// reply is the first other answer: one that carries the command's echo, or one that carries
+// none (the tuner's "?;", a garbled reply), which the caller judges. The echo of an EEPROM
+// command is its first nine characters, of any other its leading letters; letters compare
+// without regard to case. A command without an echo takes the first answer, a lone ";" too.
+struct ReplySpan {
+    qsizetype from = -1;   // -1: no complete reply yet
+    qsizetype to = -1;
+    bool found() const { return from >= 0; }
+};
+ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered);
+
+// The wait of SendCommandGetResponse: checks and pauses as WaitForReply, but a check succeeds
+// once the reply to `command` (FindReply) is complete, and a pause ends as soon as it is, so
+// that a reply is taken within a millisecond of its last byte rather than at the next check
+// (the configuration's thousand exchanges run back to back). Returns the reply alone; what
+// stood in front of it is dropped, what follows it stays buffered. The checks that fail, their
+// count and the time-out are those of WaitForReply.
+QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs);
 
 }   // namespace SerialEngine

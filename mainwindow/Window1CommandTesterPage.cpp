@@ -2,6 +2,7 @@
 
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
+#include "link/SerialEngine.h"
 #include "mainwindow/SecondaryWindows.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Pages.h"
@@ -31,14 +32,16 @@ QString escapedText(const QByteArray& bytes)
 }
 
 // Writes one text to the tuner's port as it stands, in one write, as one exchange of the line,
-// once the line is free; texts sent meanwhile follow in their order.
+// once the line is free; texts sent meanwhile follow in their order. After a quiet spell long
+// enough for the tuner to fall asleep, the link's wake-up handshake goes first (its answer is
+// the link's, not the terminal's).
 void writeRaw(Window1* window, const QString& text)
 {
     if (text.isEmpty())
         return;
     ExchangeLock::line().whenFree(window, QString(), [window, bytes = text.toLatin1()] {
         ExchangeGuard line;
-        window->Serial1().Write(bytes);
+        SerialEngine::Send(window->Serial1(), bytes);
     });
 }
 

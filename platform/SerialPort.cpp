@@ -122,6 +122,7 @@ bool SerialPort::Open()
     m_error.clear();
     m_lost = false;
     m_mayReopen = false;
+    m_lastWriteAt = -1;
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("No port assigned");
         return false;
@@ -255,6 +256,8 @@ bool SerialPort::Write(const QByteArray& data)
         pollfd p{m_fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
     }
+    if (!data.isEmpty())
+        m_lastWriteAt = Platform::Microseconds();
     return true;
 }
 

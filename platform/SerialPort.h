@@ -61,6 +61,9 @@ public:
     // All bytes, in order; false when nothing or not all of it went out (port closed, line
     // lost, program quitting).
     bool Write(const QByteArray& data);
+    // When the port last sent a write whole (Platform::Microseconds), or -1 when it has sent
+    // nothing since it was opened.
+    qint64 lastWriteAt() const { return m_lastWriteAt; }
     QByteArray ReadAll();         // everything received and not yet read
     QByteArray Read(int count);   // at most count bytes
     QByteArray LookAhead();       // everything received, left in the buffer
@@ -97,7 +100,8 @@ private:
     QByteArray m_buffer;
     QSocketNotifier* m_notifier = nullptr;
     QString m_error;
-    std::optional<bool> m_rts;       // the request-to-send state asked for, kept for a reopen
+    std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
+    qint64 m_lastWriteAt = -1;
     bool m_lost = false;             // closed because the line failed
     bool m_mayReopen = false;        // a lost line may be opened again (a new exchange has begun)
     bool m_listenWhenIdle = false;   // the line came free since the port last listened again

@@ -33,7 +33,20 @@ struct LinkFixture {
         window = std::make_unique<StandInWindow>();
         window->port.setPort(sim->slavePath());
         window->port.setBaud(SerialPort::codeForBitsPerSecond(portBps));
-        return window->port.Open();
+        return window->port.Open() && speak();
+    }
+
+    // As after the program's identification, the line has just carried a command: the tuner is
+    // awake. What it answered, and what it heard, are cleared.
+    bool speak()
+    {
+        if (!port().Write(";") || !waitUntil([&] { return !sim->log().isEmpty(); }, 2000))
+            return false;
+        if (sim->log().first().understood)
+            port().waitForData(500);
+        port().Flush();
+        sim->clearLog();
+        return true;
     }
 
     void stop()

@@ -139,7 +139,8 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("too large") << QByteArray("SN65536;") << qint64(0);
     QTest::newRow("no digits") << QByteArray("SN;") << qint64(0);
     QTest::newRow("beyond any integer, below zero") << QByteArray("SN-1e300;") << qint64(0);
-    QTest::newRow("leading ;") << QByteArray(";SN12345;") << qint64(0);
+    // A late answer to the wake-up handshake is not the reply: it is dropped.
+    QTest::newRow("late wake-up answer in front") << QByteArray(";SN12345;") << qint64(12345);
     QTest::newRow("other reply") << QByteArray("RV01.78;") << qint64(0);
     QTest::newRow("empty") << QByteArray() << qint64(0);
 }

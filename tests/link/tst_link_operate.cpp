@@ -154,6 +154,7 @@ private slots:
     void changeDuringExchange();
     void killInExchangeReleasesLine();
     void memorizeAndTune();
+    void passAfterIdleSpellWakesTheTuner();
 };
 
 void TestLinkOperate::init()
@@ -395,6 +396,38 @@ void TestLinkOperate::memorizeAndTune()
     QCOMPARE(Operate::m_currentTuneState, QStringLiteral("TUNED"));
     QCOMPARE(Operate::m_currentFrequency, QStringLiteral("21200"));
     QCOMPARE(Operate::m_currentBand, qint64(7));
+}
+
+// A tuner that sleeps when idle misses the first command after a quiet spell: the first query of
+// the pass that follows goes out after the wake-up handshake, and every query reads its fresh
+// value with its first send. Passes back to back need no wake-up.
+void TestLinkOperate::passAfterIdleSpellWakesTheTuner()
+{
+    Platform::setTimeScale(0.5);   // the link counts the quiet spell at half length
+    f.sim->withState([](TunerState& s) {
+        s.idleSleepMs = 1000;   // real time: past the link's spell, as the tuner's few seconds are
+        s.live.frequencyKHz = 21200;
+    });
+    QTest::qWait(1200);
+    const auto pass = [] {
+        for (const QueryCase& q : queries()) {
+            if (!q.query())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(pass());
+    QCOMPARE(f.sim->snapshot().wakeUps, 1);
+    QCOMPARE(f.received(""), 1);   // the handshake's ";" that the awake tuner answered
+    for (const QueryCase& q : queries())
+        QVERIFY2(f.received(q.name) == 1, q.name);
+    QCOMPARE(Operate::m_currentFrequency, QStringLiteral("21200"));
+    QCOMPARE(Operate::m_currentBand, qint64(7));
+
+    f.sim->clearLog();
+    QVERIFY(pass());
+    QCOMPARE(f.sim->commands().size(), queries().size());
+    QVERIFY(!f.sim->commands().contains(QByteArray()));
 }
 
 QTEST_GUILESS_MAIN(TestLinkOperate)

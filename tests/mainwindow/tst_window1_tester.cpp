@@ -57,6 +57,7 @@ private slots:
     void macros();
     void liveEchoAndReply();
     void exchangeKeepsItsReply();
+    void commandAfterIdleSpellIsAnswered();
     void commandKeys_data();
     void commandKeys();
     void windowKeys();
@@ -77,6 +78,9 @@ Window1* TestWindow1Tester::startOnPeer(PtyPeer& peer, Window1* window)
         return nullptr;
     w->Serial1().setPort(peer.slavePath());
     if (!w->Serial1().Open())
+        return nullptr;
+    // As after an identification, the line has just carried a command: nothing wakes the peer.
+    if (!w->Serial1().Write(";") || peer.received() != ";")
         return nullptr;
     w->SelectTab(4);
     w->TesterField()->setFocus();
@@ -277,6 +281,33 @@ void TestWindow1Tester::exchangeKeepsItsReply()
     QCOMPARE(f.sim->withState([](TunerState& s) { return s.live.power; }), 0);
     Platform::DoEvents(100);
     QCOMPARE(w->TesterTermField()->toPlainText(), QString());
+}
+
+// After a quiet spell long enough for the tuner to fall asleep, a typed command goes out after
+// the link's wake-up handshake and gets its reply; the handshake's answer is not shown.
+void TestWindow1Tester::commandAfterIdleSpellIsAnswered()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.antenna = 2; }));
+    Platform::setTimeScale(0.5);   // the link counts the quiet spell at half length
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "4"}});
+    Window1* w = Window1::instance();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    f.sim->withState([](TunerState& s) { s.idleSleepMs = 1000; });   // real time, past the link's spell
+    QTest::qWait(1200);
+
+    QTest::keyClicks(w->TesterField(), QStringLiteral("AN"));
+    QTest::keyClick(w->TesterField(), ';');
+    QTextEdit* term = w->TesterTermField();
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nAN;AN2;"); }, 2000));
+    QCOMPARE(f.sim->snapshot().wakeUps, 1);
+
+    // Right after, the next one goes out as it stands.
+    f.sim->clearLog();
+    QTest::keyClicks(w->TesterField(), QStringLiteral("MD"));
+    QTest::keyClick(w->TesterField(), ';');
+    QVERIFY(waitUntil([&] { return term->toPlainText().endsWith(QLatin1String("\nMD;MDA;")); }, 2000));
+    QCOMPARE(f.sim->commands(), QList<QByteArray>{"MD"});
 }
 
 void TestWindow1Tester::commandKeys_data()
