@@ -165,13 +165,16 @@ struct Tuner {
     TunerSim sim;
     std::unique_ptr<StandInWindow> window;
 
-    bool start(const EepromState& eeprom)
+    bool start(const EepromState& eeprom, int bitsPerSecond = 38400)
     {
-        sim.withState([&](TunerState& s) { s.eeprom = eeprom; });
+        sim.withState([&](TunerState& s) {
+            s.eeprom = eeprom;
+            s.bitsPerSecond = bitsPerSecond;
+        });
         if (!sim.start())
             return false;
         window = std::make_unique<StandInWindow>();
-        return window->openPort(sim.slavePath());
+        return window->openPort(sim.slavePath(), SerialPort::codeForBitsPerSecond(bitsPerSecond));
     }
     EepromState eeprom() { return sim.snapshot().eeprom; }
 
@@ -267,14 +270,9 @@ private slots:
 
     void init()
     {
-        // Half the link's waits, and their real length where a test counts re-sends up to the
-        // budget or block by block: the wake-up handshake waits only 6 ticks for its ";", a
-        // simulator thread that a busy machine keeps waiting longer answers late, the late ";" is
-        // read as the command's reply, and that costs one re-send more. At half length a loaded
-        // machine did that now and then.
-        static const QList<QByteArray> countsResends = {"roundTripIsExact", "failedSaveKeepsExistingFile",
-                                                        "restoreChecksEveryWrite"};
-        Platform::setTimeScale(countsResends.contains(QTest::currentTestFunction()) ? 1.0 : 0.5);
+        // Half the link's waits: a tuner thread that a busy machine keeps waiting answers the
+        // wake-up late, which costs a ";" more but never a re-send.
+        Platform::setTimeScale(0.5);
         Globals::ResetToDefaults();
         Globals::m_FirmwareStatus = QStringLiteral("Main");
         Globals::m_strMcuVersion = QStringLiteral("01.78");
@@ -641,6 +639,52 @@ private slots:
         if (written.isEmpty() && chosen == QLatin1String("kept"))
             QCOMPARE(fileLines(folder.filePath(QStringLiteral("kept.WQP640Config"))),
                      QList<QByteArray>{"an earlier configuration"});
+    }
+
+    // A tuner slow to answer the wake-up: its late ";" comes after the handshake has sent another
+    // ";" and the command, whose answer follows. Neither is ever taken for the command's reply,
+    // so the save and the restore need no re-send.
+    void slowWakeUpCostsNothing_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("lateMs");
+        // At a tenth of the link's waits: 150 and 300 ms late against its 100 ms a handshake try.
+        for (bool save : {true, false}) {
+            for (int late : {15, 30})
+                QTest::addRow("%s, every eighth wake-up %d ms late", save ? "save" : "restore", late) << save << late;
+        }
+    }
+
+    void slowWakeUpCostsNothing()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, lateMs);
+        Platform::setTimeScale(0.1);
+        const EepromState source = randomEeprom(48);
+        const EepromState blank = blankBeside(source);
+        const QString file = path(QStringLiteral("slow.WQP640Config"));
+        if (!save)
+            writeFile(QStringLiteral("slow.WQP640Config"), joinLines(configLines(source)));
+        Tuner tuner;
+        QVERIFY(tuner.start(save ? source : blank, 4800));
+        tuner.sim.withState([&](TunerState& s) {
+            s.wakeLateMs = lateMs;
+            s.wakeLateEvery = 8;
+        });
+        m_chosenPath = file;
+        QVERIFY(save ? SR::Save() : SR::Restore());
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(tuner.sim.snapshot().lateWakeAnswers >= (save ? 1056 : 976) / 8);
+        int commands = 0;
+        for (const QByteArray& c : tuner.received())
+            commands += c.startsWith(save ? "ER" : "EW");
+        QCOMPARE(commands, save ? 1056 : 976);
+        if (save) {
+            QCOMPARE(fileLines(file).mid(6, 1056), memoryLines(source));
+        } else {
+            QVERIFY(tuner.eeprom().banks == source.banks);
+            QVERIFY(tuner.eeprom().linear == source.linear);
+        }
     }
 
     // Every write must be confirmed by the tuner (echo and checksum). One that is refused, answered

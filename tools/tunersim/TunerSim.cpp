@@ -292,6 +292,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     int newSpeed = 0;
     int workMs = 0;
     qint64 quietUs = 0;
+    int lateMs = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fault = takeFault(mnemonic);
@@ -330,13 +331,21 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
         }
         m_log.append({command, speed, answer.has_value() && !refused, nowMicroseconds()});
         workMs = std::exchange(m_state.workMs, 0);
-        if (command.isEmpty() && m_state.program == TunerState::MainFirmware)
+        if (command.isEmpty() && m_state.program == TunerState::MainFirmware) {
             quietUs = m_state.wakeQuietUs;
+            if (!m_lastServedWasEmpty && m_state.wakeLateMs > 0
+                && ++m_handshakes % std::max(1, m_state.wakeLateEvery) == 0) {
+                lateMs = m_state.wakeLateMs;
+                ++m_state.lateWakeAnswers;
+            }
+        }
+        m_lastServedWasEmpty = command.isEmpty();
     }
     if (m_pacing && quietUs > 0)
         awaitQuietLine(quietUs);
     if (m_pacing)
         sleepMicroseconds(qint64(workMs) * 1000);
+    sleepMicroseconds(qint64(lateMs) * 1000);
     QByteArray out = answer.value_or(QByteArrayLiteral("?;"));
     if (fault) {
         switch (fault->kind) {

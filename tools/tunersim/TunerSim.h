@@ -73,7 +73,8 @@ public:
 
     // Sends bytes at the line rate (10 bits a byte at the tuner's speed), and takes the time
     // received bytes need on the wire before acting on them, and the tuner's own time where the
-    // state asks for it (TunerState::workMs and wakeQuietUs, EepromState::writeMs).
+    // state asks for it (TunerState::workMs and wakeQuietUs, EepromState::writeMs). A late
+    // wake-up answer (TunerState::wakeLateMs) is late with pacing on or off.
     void setPacing(bool on) { m_pacing = on; }
     bool pacing() const { return m_pacing; }
 
@@ -107,9 +108,11 @@ private:
     QList<Fault> m_faults;
     QList<LogEntry> m_log;
     QList<CommandHandler> m_handlers;
-    QByteArray m_pending;       // received bytes of a command not yet ended by ";"
-    qint64 m_lastInputAt = 0;   // microseconds; the idle sleep counts from here
-    qint64 m_wakingUntil = 0;   // input before this is lost: the tuner is still waking
+    QByteArray m_pending;                // received bytes of a command not yet ended by ";"
+    qint64 m_lastInputAt = 0;            // microseconds; the idle sleep counts from here
+    qint64 m_wakingUntil = 0;            // input before this is lost: the tuner is still waking
+    bool m_lastServedWasEmpty = false;   // the last command served was ";" (a handshake under way)
+    int m_handshakes = 0;                // handshakes begun, for TunerState::wakeLateEvery
     int m_masterFd = -1;
     int m_slaveFd = -1;
     int m_wakePipe[2] = {-1, -1};

@@ -28,6 +28,12 @@ struct TunerState {
     int wakeUps = 0;       // how many times input woke the sleeping tuner
     int wakeQuietUs = 0;   // the main firmware answers the wake-up ";" only once the line
                            // has been quiet this long after it (taken only with pacing on)
+    // A slow wake-up: the main firmware answers the first ";" of a handshake (one that follows a
+    // command other than ";", or comes first) wakeLateMs late, busy meanwhile, and the ";"s that
+    // came in the meantime at once after it; on every wakeLateEvery-th handshake only.
+    int wakeLateMs = 0;
+    int wakeLateEvery = 1;
+    int lateWakeAnswers = 0;   // how many wake-ups were answered late
 
     LiveState live;
     EepromState eeprom;

@@ -1,7 +1,8 @@
 // tunersim: a simulated tuner on a pseudo-terminal, for trying the program by hand.
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
-//            [--pacing [--write-ms 5] [--wake-quiet-us 2000]] [--fault-log] [--idle-sleep ms] [--off]
+//            [--pacing [--write-ms 5] [--wake-quiet-us 2000]] [--fault-log] [--idle-sleep ms]
+//            [--wake-late-ms ms [--wake-late-every n]] [--off]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
 // SIGUSR1 switches the tuner off and on (a switched-off tuner answers nothing).
@@ -44,9 +45,17 @@ int main(int argc, char** argv)
         QStringLiteral("idle-sleep"),
         QStringLiteral("With \"sleep when idle\" on, sleep after this many ms without input (0: never)."),
         QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption wakeLate(
+        QStringLiteral("wake-late-ms"),
+        QStringLiteral("Answer the first \";\" of a wake-up handshake this many ms late (0: at once)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption wakeLateEvery(QStringLiteral("wake-late-every"),
+                                     QStringLiteral("With --wake-late-ms: late on every n-th handshake only."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
     QCommandLineOption off(QStringLiteral("off"),
                            QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
-    parser.addOptions({speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, off});
+    parser.addOptions(
+        {speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, wakeLate, wakeLateEvery, off});
     parser.process(app);
 
     TunerSim sim;
@@ -58,6 +67,8 @@ int main(int argc, char** argv)
         s.idleSleepMs = parser.value(idleSleep).toInt();
         s.eeprom.writeMs = parser.value(writeMs).toInt();
         s.wakeQuietUs = parser.value(wakeQuiet).toInt();
+        s.wakeLateMs = parser.value(wakeLate).toInt();
+        s.wakeLateEvery = parser.value(wakeLateEvery).toInt();
         if (parser.isSet(faultLog))
             simWriteSampleFaultLog(s.eeprom);
         s.poweredOff = parser.isSet(off);
