@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
+#include <QBitArray>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -51,6 +52,10 @@ const QString kEol = QStringLiteral("\n");
 
 // The last pass stopped at a CRC line and has already told the user why.
 bool s_crcLineRefused = false;
+// The memory lines of the last pass, and the linear memory its MEM3 lines hold (each line the
+// bytes its count gives): the restore writes no linear memory that the file does not hold.
+qint64 s_memoryLines = 0;
+QBitArray s_linearHeld(kLinearSize);
 
 constexpr std::array<quint32, 256> makeCrcTable()
 {
@@ -596,6 +601,7 @@ bool ParseMem3Line(quint16& address, std::span<quint8, 64> data)
         return false;
     for (qsizetype i = 0; i < count; ++i)
         data[std::size_t(i)] = quint8(leadingHexValue(QByteArrayView(strLine).sliced(13 + 2 * i, 2)));
+    s_linearHeld.fill(true, address, address + count);
     return true;
 }
 
@@ -639,6 +645,8 @@ bool RestoreData(bool write)
     m_fCrcVerified = false;
     m_fMemLineDamaged = false;
     s_crcLineRefused = false;
+    s_memoryLines = 0;
+    s_linearHeld = QBitArray(kLinearSize);
     bool result = true;
 
     while (GetLine()) {
@@ -660,6 +668,7 @@ bool RestoreData(bool write)
             }
         } else if (IsMem()) {
             m_fCrcVerified = false;
+            ++s_memoryLines;
             result = DoMemLine(write);
         }
     }
@@ -704,18 +713,30 @@ bool RestoreData(bool write)
         Platform::DoEvents(-1);
     }
 
+    // Linear memory, block by block; of each block only the bytes the file holds, a run of them
+    // to a command (all of it for a file the save wrote).
     int n = 61439;
     int address = 0x1000;
+    const auto* image = reinterpret_cast<const quint8*>(m_bytearray2.constData());
     while (n > 0 && failedAddress.isEmpty()) {
         const int k = std::min(n, 64);
         n -= k;
-        const auto* image = reinterpret_cast<const quint8*>(m_bytearray2.constData());
-        const QByteArray command = FormatEWCommand("EWS", quint8(address >> 8), quint8(address & 0xFF), quint8(k),
-                                                   std::span<const quint8>(image + address, std::size_t(k)));
-        if (!writeBlock(command, resends, refused)) {
-            failedAddress = AddressText(unsigned(address >> 8), unsigned(address & 0xFF));
-            break;
+        for (int from = address; from < address + k && failedAddress.isEmpty();) {
+            if (!s_linearHeld.testBit(from)) {
+                ++from;
+                continue;
+            }
+            int to = from;
+            while (to < address + k && s_linearHeld.testBit(to))
+                ++to;
+            const QByteArray command = FormatEWCommand("EWS", quint8(from >> 8), quint8(from & 0xFF), quint8(to - from),
+                                                       std::span<const quint8>(image + from, std::size_t(to - from)));
+            if (!writeBlock(command, resends, refused))
+                failedAddress = AddressText(unsigned(from >> 8), unsigned(from & 0xFF));
+            from = to;
         }
+        if (!failedAddress.isEmpty())
+            break;
         address += k;
         done += 64;
         setProgressValue(done);
@@ -790,6 +811,13 @@ bool Restore()
         result = RestoreData(false);
         bool told = s_crcLineRefused;
         if (result && !m_fCrcLineFound) {
+            Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol + kEol
+                             + QStringLiteral("Cannot restore WQP640 from an incomplete configuration file."));
+            result = false;
+            told = true;
+        }
+        // A file without memory lines holds nothing to restore.
+        if (result && s_memoryLines == 0) {
             Platform::MsgBox(QStringLiteral("The configuration file is incomplete.") + kEol + kEol
                              + QStringLiteral("Cannot restore WQP640 from an incomplete configuration file."));
             result = false;

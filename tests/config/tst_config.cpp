@@ -508,6 +508,9 @@ private slots:
         QTest::newRow("over 16 MiB") << huge << QStringList{kTooLarge};
 
         QTest::newRow("CR line ends") << joinLines(good, "\r") << QStringList{kIncomplete2};
+        const QList<QByteArray> header = good.mid(0, 6);
+        QTest::newRow("no memory lines") << joinLines(header + QList<QByteArray>{crcLine(header)})
+                                         << QStringList{kIncomplete2};
     }
 
     void refusedFiles()
@@ -525,6 +528,71 @@ private slots:
         QTRY_VERIFY(tuner.receivedPowerOn());
         QCOMPARE(tuner.restoreTraffic(), QList<QByteArray>{"PS1"});
         QVERIFY(tuner.eeprom().linear == before.linear);
+    }
+
+    // Only the memory the file holds is written: bank memory by the banks' counts, linear memory
+    // by its lines, each line the bytes its count gives; what no line holds keeps its contents.
+    void restoreWritesOnlyWhatTheFileHolds_data()
+    {
+        QTest::addColumn<int>("firstMem3");   // the MEM3 lines kept: [first, last), as line indices
+        QTest::addColumn<int>("lastMem3");
+        QTest::addColumn<bool>("withBanks");
+        QTest::addColumn<QByteArray>("shortened");    // a kept MEM3 line's new count field, when not empty
+        QTest::addColumn<QByteArrayList>("writes");   // the EWS commands by their first nine characters
+        QTest::newRow("bank lines only") << 0 << 0 << true << QByteArray() << QByteArrayList{};
+        QByteArrayList block2000;
+        for (int a = 0x2000; a < 0x2100; a += 64)
+            block2000 << "EWS" + hex2(a >> 8) + hex2(a & 0xFF) + "40";
+        QTest::newRow("linear 2000 to 20FF only") << 128 << 132 << false << QByteArray() << block2000;
+        QTest::newRow("one line of 32 bytes") << 128 << 129 << false << QByteArray("20") << QByteArrayList{"EWS200020"};
+        QTest::newRow("the last line, 64 bytes, of which the restore writes 63")
+            << 1023 << 1024 << false << QByteArray() << QByteArrayList{"EWSFFC03F"};
+    }
+
+    void restoreWritesOnlyWhatTheFileHolds()
+    {
+        QFETCH(int, firstMem3);
+        QFETCH(int, lastMem3);
+        QFETCH(bool, withBanks);
+        QFETCH(QByteArray, shortened);
+        QFETCH(QByteArrayList, writes);
+        const EepromState source = randomEeprom(23);
+        const QList<QByteArray> all = memoryLines(source);
+        QList<QByteArray> lines = configLines(source).mid(0, 6);
+        if (withBanks)
+            lines += all.mid(0, 32);
+        QList<QByteArray> mem3 = all.mid(32 + firstMem3, lastMem3 - firstMem3);
+        if (!shortened.isEmpty())
+            mem3.first().replace(10, 2, shortened);
+        lines += mem3;
+        lines << crcLine(lines);
+        writeFile(QStringLiteral("part.WQP640Config"), joinLines(lines));
+
+        const EepromState blank = blankBeside(source);
+        Tuner tuner;
+        QVERIFY(tuner.start(blank));
+        m_chosenPath = path(QStringLiteral("part.WQP640Config"));
+        QVERIFY(SR::Restore());
+        QVERIFY(m_messages.isEmpty());
+        QByteArrayList sent;
+        for (const QByteArray& c : tuner.received()) {
+            if (c.startsWith("EWS"))
+                sent << c.left(9);
+        }
+        QCOMPARE(sent, writes);
+
+        EepromState expected = blank;
+        if (withBanks)
+            std::copy(source.banks.begin() + 32, source.banks.end(), expected.banks.begin() + 32);
+        const int count = shortened.isEmpty() ? 64 : shortened.toInt(nullptr, 16);
+        for (int line = firstMem3; line < lastMem3; ++line) {
+            const int from = std::max(line * 64, 0x1000);
+            const int to = std::min(line * 64 + (line == firstMem3 ? count : 64), 0xFFFF);
+            std::copy(source.linear.begin() + from, source.linear.begin() + to, expected.linear.begin() + from);
+        }
+        QVERIFY(tuner.eeprom().banks == expected.banks);
+        QVERIFY(tuner.eeprom().linear == expected.linear);
+        QCOMPARE(tuner.eeprom().resets, 1);
     }
 
     // A save that fails leaves a file of the chosen name as it was, adds nothing to its folder,
