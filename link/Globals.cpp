@@ -1,6 +1,7 @@
 #include "link/Globals.h"
 #include "link/CommandMacros.h"
 #include "link/LinkServices.h"
+#include "link/RadioState.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@ namespace Globals {
 
 QString m_FirmwareStatus;
 double m_dwBaudRate = 0;
-double m_dwLastAnsweredBaudRate = 0;
 double m_dwMcuVersion = 0;
 QString m_strMcuVersion;
 qint64 m_SerialNumber = 0;
@@ -94,7 +94,6 @@ void ResetToDefaults()
 {
     m_FirmwareStatus.clear();
     m_dwBaudRate = 0;
-    m_dwLastAnsweredBaudRate = 0;
     m_dwMcuVersion = 0;
     m_strMcuVersion.clear();
     m_SerialNumber = 0;
@@ -116,6 +115,7 @@ void ResetToDefaults()
     VersionedFilename::m_mstrPath.clear();
     CommandMacros::store().mCommandMacroButtonText.clear();
     CommandMacros::store().mCommandMacroCommandText.clear();
+    RadioState::ResetToDefaults();
 }
 
 }   // namespace Globals

@@ -12,11 +12,8 @@ namespace Globals {
 // Link state
 extern QString m_FirmwareStatus;   // "Unknown", "Main" or "BootLoader" (compare without case)
 extern double m_dwBaudRate;        // 38400, 19200, 9600, 4800; 0 while unknown
-// The speed at which the tuner last answered (identified or switched to); 0 before the first.
-// Kept when an identification finds nothing: the line goes back to it.
-extern double m_dwLastAnsweredBaudRate;
-extern double m_dwMcuVersion;     // major*100 + minor; 9999 unreadable; 0 none
-extern QString m_strMcuVersion;   // "01.39", "N/A", "--"
+extern double m_dwMcuVersion;      // major*100 + minor; 9999 unreadable; 0 none
+extern QString m_strMcuVersion;    // "01.39", "N/A", "--"
 extern qint64 m_SerialNumber;
 
 // Folders (absolute path texts; m_FolderPath ends with the separator)
@@ -85,7 +82,8 @@ QString Hex2(qint64 value);
 // The time-of-day prefix of a log line for the given local time: "hh:mm:ss ".
 QString TimeStampText(const class QDateTime& when);
 
-// Back to the values the program starts with (tests only).
+// Back to the values the program starts with, the link identification's own included (tests
+// only).
 void ResetToDefaults();
 
 }   // namespace Globals

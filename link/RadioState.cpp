@@ -41,6 +41,10 @@ SerialPort& port() { return LinkServices::serial(); }
 
 constexpr double kDesignedSpeed = 38400;   // bit/s: the port's speed before any tuner answered
 
+// The speed at which the tuner last answered (identified or switched to); 0 before the first.
+// Kept when an identification finds nothing: the line goes back to it.
+double s_lastAnsweredBaudRate = 0;
+
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
 {
@@ -97,7 +101,7 @@ void TestBaudRate(bool& found, double bitsPerSecond)
     serial.Flush();
     if (collected.contains(';')) {
         Globals::m_dwBaudRate = bitsPerSecond;
-        Globals::m_dwLastAnsweredBaudRate = bitsPerSecond;
+        s_lastAnsweredBaudRate = bitsPerSecond;
         found = true;
     }
 }
@@ -124,7 +128,7 @@ double SenseBaudRate(qint64 passCount)
     // Nothing answered (a tuner switched off, a cable pulled): the port goes back to the speed
     // the tuner last answered at rather than staying at the last one tried, so that a tuner
     // that comes back is reached by the next command without another identification.
-    SetPortSpeed(Globals::m_dwLastAnsweredBaudRate > 0 ? Globals::m_dwLastAnsweredBaudRate : kDesignedSpeed);
+    SetPortSpeed(s_lastAnsweredBaudRate > 0 ? s_lastAnsweredBaudRate : kDesignedSpeed);
     return Globals::m_dwBaudRate;
 }
 
@@ -259,7 +263,15 @@ void SetBaudRate(double bitsPerSecond)
     Platform::SleepCurrentThread(50);
     switchPort(port(), *speed);
     Globals::m_dwBaudRate = bitsPerSecond;
-    Globals::m_dwLastAnsweredBaudRate = bitsPerSecond;
+    s_lastAnsweredBaudRate = bitsPerSecond;
+}
+
+void ResetToDefaults()
+{
+    strResult.clear();
+    dwVersionResult = 0;
+    strVersionResult.clear();
+    s_lastAnsweredBaudRate = 0;
 }
 
 }   // namespace RadioState

@@ -31,6 +31,9 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command);
 bool SendReadVersionCommand(const QByteArray& command);
 bool ReadFirmWareVersions();
 
+// Back to the values the program starts with (tests only; Globals::ResetToDefaults calls it).
+void ResetToDefaults();
+
 // Refresh's retries after an exchange went unanswered: the tuner is looked for once more, so that
 // the main window shows what is at the other end of the line now.
 inline constexpr qint64 kRetriesAfterSilence = 1;
