@@ -5,6 +5,7 @@
 #include "TunerSim.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Globals.h"
+#include "link/Progress.h"
 #include "platform/Platform.h"
 #include "platformui/Dialogs.h"
 #include "shell/App.h"
@@ -159,6 +160,67 @@ QList<QByteArray> expectedRestoreTraffic()
         << "PS1";
     return out;
 }
+
+// What a run reports through the progress interface, in order; a row of values in a row is one
+// entry: how many, the first and the last, and whether each was above the one before.
+class ProgressRecorder final : public Progress {
+public:
+    ProgressRecorder() { installProgress(this); }
+    ~ProgressRecorder() override { uninstallProgress(this); }
+
+    QStringList calls;
+
+    void open(const QString& title) override
+    {
+        calls << QStringLiteral("open ") + title;
+        m_open = true;
+    }
+    void show() override
+    {
+        calls << QStringLiteral("show");
+        m_open = true;
+    }
+    void line(const QString& text) override { calls << QStringLiteral("line ") + text; }
+    void range(int maximum) override
+    {
+        calls << QStringLiteral("range %1").arg(maximum);
+        m_maximum = maximum;
+    }
+    int maximum() const override { return m_open ? m_maximum : 0; }
+    void value(qint64 value) override
+    {
+        if (m_values == 0 || !calls.last().startsWith(QLatin1String("values"))) {
+            m_values = 0;
+            m_first = value;
+            m_rising = true;
+        } else {
+            m_rising = m_rising && value > m_last;
+            calls.removeLast();
+        }
+        ++m_values;
+        m_last = value;
+        calls << QStringLiteral("values %1: %2..%3%4")
+                     .arg(m_values)
+                     .arg(m_first)
+                     .arg(m_last)
+                     .arg(m_rising ? QString() : QStringLiteral(", not rising"));
+    }
+    void repaint() override { }
+    void setClosable(bool closable) override { calls << QStringLiteral("closable %1").arg(closable); }
+    void close() override
+    {
+        calls << QStringLiteral("close");
+        m_open = false;
+    }
+
+private:
+    bool m_open = false;
+    int m_maximum = 0;
+    int m_values = 0;
+    qint64 m_first = 0;
+    qint64 m_last = 0;
+    bool m_rising = true;
+};
 
 // One simulated tuner with the stand-in main window on its line.
 struct Tuner {
@@ -593,6 +655,70 @@ private slots:
         QVERIFY(tuner.eeprom().banks == expected.banks);
         QVERIFY(tuner.eeprom().linear == expected.linear);
         QCOMPARE(tuner.eeprom().resets, 1);
+    }
+
+    // What the progress window is told: its title and lines, the bar's range and each block's step
+    // in order, up to the total. A tuner that goes silent between two blocks ends the run there:
+    // the bar stays at the last block done, and the ending is told once, and truly.
+    void progressTellsTheRun_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("answered");   // blocks of linear memory the tuner answers; -1: all
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("ending");   // the activity log's last lines
+        const QString saving = QStringLiteral("Saving WQP640 Configuration");
+        const QStringList saveStart = {"show", "line " + saving + "\n", "values 1: 0..0", "open " + saving,
+                                       "range 66527"};
+        QTest::newRow("save") << true << -1 << saveStart + QStringList{"values 1056: 32..66527", "close"}
+                              << QStringList{} << QStringList{saving, QStringLiteral("Configuration was saved")};
+        QTest::newRow("save, tuner silent from block 301")
+            << true << 300 << saveStart + QStringList{"values 332: 32..20224", "close"}
+            << QStringList{QStringLiteral("*Unable to read EEPROM address 075.000")}
+            << QStringList{saving, QStringLiteral("Configuration was not saved - Error reading EEPROM Data.")};
+
+        const QStringList restoreStart = {
+            "show",           "line Verifying configuration file\n", "values 1: 0..0", "open Restoring Configuration",
+            "values 1: 0..0", "line Restoring configuration\n",      "range 62431"};
+        QTest::newRow("restore") << false << -1
+                                 << restoreStart
+                                        + QStringList{"values 976: 64..62431", "range 0",
+                                                      "line Waiting 2 seconds for reset\n", "close"}
+                                 << QStringList{}
+                                 << QStringList{QStringLiteral("Restoring configuration"),
+                                                QStringLiteral("Configuration was restored")};
+        const QString unanswered = QStringLiteral("The WQP640 did not answer writing EEPROM address 041.000.");
+        QTest::newRow("restore, tuner silent from block 101")
+            << false << 100 << restoreStart + QStringList{"values 116: 64..7424", "close"}
+            << QStringList{unanswered + QStringLiteral("\nConfiguration was not restored.")}
+            << QStringList{unanswered, QStringLiteral("Configuration was not restored")};
+    }
+
+    void progressTellsTheRun()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, answered);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, ending);
+        const EepromState source = randomEeprom(17);
+        writeFile(QStringLiteral("told.WQP640Config"), joinLines(configLines(source)));
+        m_chosenPath = path(QStringLiteral("told.WQP640Config"));
+        Tuner tuner;
+        QVERIFY(tuner.start(save ? source : blankBeside(source)));
+        if (answered >= 0)
+            tuner.stopAnsweringAfter(save ? "ERS" : "EWS", answered);
+        ProgressRecorder recorder;
+        QCOMPARE(save ? SR::Save() : SR::Restore(), answered < 0);
+        QCOMPARE(recorder.calls, calls);
+        QCOMPARE(m_messages, messages);
+        const QStringList log = tuner.window->log;
+        QCOMPARE(log.mid(log.size() - ending.size()), ending);
+        for (const QString& end :
+             {QStringLiteral("Configuration was saved"), QStringLiteral("Configuration was restored"),
+              QStringLiteral("Configuration was not restored")})
+            QVERIFY(log.count(end) <= 1);
+        QVERIFY(log.filter(QStringLiteral("Configuration was not saved")).size() <= 1);
     }
 
     // A save that fails leaves a file of the chosen name as it was, adds nothing to its folder,
