@@ -415,12 +415,13 @@ void TunerSim::reply(const QByteArray& bytes, const QByteArray&)
         writeRaw(bytes);
         return;
     }
+    // A byte reaches the program once its ten bits are on the wire.
     const qint64 byteTime = 10LL * 1000000 / tunerSpeed;
     qint64 next = nowMicroseconds();
     for (char c : bytes) {
+        next += byteTime;
         sleepMicroseconds(next - nowMicroseconds());
         writeRaw(QByteArray(1, c));
-        next += byteTime;
     }
 }
 
