@@ -1,4 +1,5 @@
 #include "link/SerialEngine.h"
+#include "link/LinkText.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -18,6 +19,12 @@ constexpr int kReadWaitMs = 1;          // how long one read of the handshake wa
 // Idle" on it sleeps after a few seconds of quiet; the poll, one pass a second, stays well
 // below this.
 constexpr int kAwakeMs = 1500;
+// The end of a reply of known length: its last bytes are taken as they come once no more than
+// kTailMs of them are still on the wire, looking every kTailLookUs without running events, for
+// kTailLimitUs at most (real time: it is the wire's).
+constexpr int kTailMs = 2;
+constexpr int kTailLookUs = 100;
+constexpr qint64 kTailLimitUs = 10000;
 
 // A reply is complete when it ends with ";".
 bool endsReply(QByteArrayView buffered) { return !buffered.isEmpty() && buffered.back() == ';'; }
@@ -175,15 +182,62 @@ ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered)
     return {};
 }
 
+namespace {
+
+// The length of the reply to an EEPROM command: its echo, the data of a read, the checksum and
+// ";". 0 for any other command.
+qsizetype replyLength(QByteArrayView command)
+{
+    if (!isEepromCommand(command))
+        return 0;
+    if (command.at(1) == 'W' || command.at(1) == 'w')
+        return 12;
+    return 2 * qsizetype(LinkText::hexValue(command.sliced(7, 2))) + 12;
+}
+
+// How many bytes of the reply to `command` have still to come, when it has begun and its length
+// is known; 0 otherwise. The reply under way is the text after the last ";", once it begins
+// like the command's echo.
+qsizetype bytesToCome(QByteArrayView command, qsizetype length, QByteArrayView buffered)
+{
+    if (length == 0)
+        return 0;
+    const QByteArrayView tail = buffered.sliced(buffered.lastIndexOf(';') + 1);
+    const qsizetype echo = std::min<qsizetype>(tail.size(), 9);
+    if (tail.isEmpty() || tail.first(echo).compare(command.first(echo), Qt::CaseInsensitive) != 0)
+        return 0;
+    return std::max<qsizetype>(length - tail.size(), 0);
+}
+
+}   // namespace
+
 QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs)
 {
     const auto over = [&] { return !port.isOpen(); };
     const auto complete = [&](const QByteArray& buffered) { return FindReply(command, buffered).found(); };
-    // The port reads the reply as it comes and ends the pause once it is complete; a pause that
-    // ends early is followed by a check that succeeds (or finds the port closed), so the checks
-    // that fail and the time-out stay as they are.
+    // The last bytes of a reply whose length is known are read as they come rather than at the
+    // port's next look (it looks every millisecond while input comes): the bytes that reach the
+    // port within kTailMs.
+    const qsizetype length = replyLength(command);
+    const qsizetype tailBytes = std::max<qsizetype>(1, qsizetype(port.bitsPerSecond()) * kTailMs / 10000);
+    const auto nearlyComplete = [&](const QByteArray& buffered) {
+        const qsizetype toCome = bytesToCome(command, length, buffered);
+        return complete(buffered) || (toCome > 0 && toCome <= tailBytes);
+    };
+    // The port reads the reply as it comes and ends the pause once it is nearly complete, and the
+    // pause takes the last bytes itself; a pause that ends early is followed by a check that
+    // succeeds (or finds the port closed), so the checks that fail and the time-out stay as
+    // they are.
     const auto pause = [&](int ms) {
-        Platform::DoEventsUntil(ms, [&] { return over() || complete(port.LookAhead()); });
+        Platform::DoEventsUntil(ms, [&] { return over() || nearlyComplete(port.LookAhead()); });
+        const qint64 until = Platform::Microseconds() + kTailLimitUs;
+        while (!over() && Platform::Microseconds() < until) {
+            const QByteArray buffered = port.LookAhead();
+            if (complete(buffered) || !nearlyComplete(buffered))
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(kTailLookUs));
+            Platform::YieldToNextThread();
+        }
     };
     // What stands in front of the reply goes with it; what follows it stays.
     const auto take = [&](const QByteArray& buffered) {
@@ -191,7 +245,7 @@ QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int first
         port.Read(int(span.to));
         return buffered.sliced(span.from, span.to - span.from);
     };
-    port.setInputWatch(complete);
+    port.setInputWatch(nearlyComplete);
     const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
     return checkForReply(port, firstPauseMs, checks, pauseMs, complete, over, pause, take);
 }

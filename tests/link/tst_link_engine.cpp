@@ -3,6 +3,7 @@
 #include "LinkFixture.h"
 #include "link/Operate.h"
 #include "link/SaveRestoreLink.h"
+#include "link/SerialEngine.h"
 #include "platform/ExchangeLock.h"
 
 class TestLinkEngine : public QObject {
@@ -17,6 +18,10 @@ private slots:
     void handshake();
     void exchange_data();
     void exchange();
+    void replyToItsCommand_data();
+    void replyToItsCommand();
+    void readReplyInPieces_data();
+    void readReplyInPieces();
 };
 
 enum class Tuner { AnswersAtOnce, Silent, AnswersWithOldText };
@@ -94,6 +99,57 @@ void TestLinkEngine::exchange()
     QCOMPARE(got, reply);
     QVERIFY(!ExchangeLock::line().isHeld());
     QCOMPARE(f.received("RV"), 1);
+}
+
+void TestLinkEngine::replyToItsCommand_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("buffered");
+    QTest::addColumn<QByteArray>("reply");   // empty: none yet
+    const QByteArray read = "ERS000040C0;";
+    const QByteArray data = "ERS000040" + QByteArray(128, '0') + "C0;";
+    QTest::newRow("read reply") << read << data << data;
+    QTest::newRow("late wake-up answers in front") << read << ";;" + data << data;
+    QTest::newRow("late reply to another block in front")
+        << read << "ERS004040" + QByteArray(128, '0') + "80;" + data << data;
+    QTest::newRow("only late wake-up answers") << read << QByteArray(";;") << QByteArray();
+    QTest::newRow("read reply under way") << read << ";" + data.chopped(1) << QByteArray();
+    QTest::newRow("echo in lower case") << read << data.toLower() << data.toLower();
+    QTest::newRow("not understood") << read << QByteArray(";?;") << QByteArray("?;");
+    QTest::newRow("garbled") << read << QByteArray("##########;") << QByteArray("##########;");
+    QTest::newRow("write confirmed") << QByteArray("EWS1000011234;") << QByteArray(";EWS10000134;")
+                                     << QByteArray("EWS10000134;");
+    QTest::newRow("serial number behind another reply")
+        << QByteArray("SN;") << QByteArray("RV01.78;SN12345;") << QByteArray("SN12345;");
+    QTest::newRow("a longer mnemonic is another command")
+        << QByteArray("VSWR;") << QByteArray("VSWRB 09.99;VSWR 01.50;") << QByteArray("VSWR 01.50;");
+    QTest::newRow("the probe takes the first answer") << QByteArray(";") << QByteArray(";;") << QByteArray(";");
+}
+
+// The reply to a command is told from what else the line may carry in front of it.
+void TestLinkEngine::replyToItsCommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, buffered);
+    QFETCH(QByteArray, reply);
+    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, buffered);
+    QCOMPARE(span.found() ? buffered.sliced(span.from, span.to - span.from) : QByteArray(), reply);
+}
+
+void TestLinkEngine::readReplyInPieces_data()
+{
+    QTest::addColumn<int>("cut");   // the reply's first piece, in characters
+    QTest::newRow("the echo, then the rest") << 4;
+    QTest::newRow("all but its last two characters, then those") << 12;
+}
+
+// A read reply (of known length) whose last piece comes late is still taken whole.
+void TestLinkEngine::readReplyInPieces()
+{
+    QFETCH(int, cut);
+    f.sim->withState([](TunerState& s) { s.eeprom.bank(0, 2) = 0x05; });
+    f.sim->addFault({"ERP", TunerSim::Fault::Split, 1, 60, cut, {}});
+    QCOMPARE(SaveRestoreWQP640Config::SendCommandGetResponse("ERP000201FD;"), QByteArray("ERP00020105F8;"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkEngine)
