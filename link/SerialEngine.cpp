@@ -224,17 +224,22 @@ QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int first
         const qsizetype toCome = bytesToCome(command, length, buffered);
         return complete(buffered) || (toCome > 0 && toCome <= tailBytes);
     };
-    // The port reads the reply as it comes and ends the pause once it is nearly complete, and the
-    // pause takes the last bytes itself; a pause that ends early is followed by a check that
-    // succeeds (or finds the port closed), so the checks that fail and the time-out stay as
-    // they are.
+    // The port reads the reply as it comes and ends the pause once it is nearly complete; the
+    // pause then takes the last bytes itself, once in a wait. Should they not come, the later
+    // pauses let events run to their end, as for a reply of unknown length. A pause that ends
+    // early is followed by a check that succeeds (or finds the port closed), so the checks that
+    // fail and the time-out stay as they are (the time-out grows by kTailLimitUs at most).
+    bool tailLooked = false;
     const auto pause = [&](int ms) {
-        Platform::DoEventsUntil(ms, [&] { return over() || nearlyComplete(port.LookAhead()); });
-        const qint64 until = Platform::Microseconds() + kTailLimitUs;
-        while (!over() && Platform::Microseconds() < until) {
+        Platform::DoEventsUntil(ms, [&] {
             const QByteArray buffered = port.LookAhead();
-            if (complete(buffered) || !nearlyComplete(buffered))
-                break;
+            return over() || (tailLooked ? complete(buffered) : nearlyComplete(buffered));
+        });
+        if (tailLooked || over() || !nearlyComplete(port.LookAhead()))
+            return;
+        tailLooked = true;
+        const qint64 until = Platform::Microseconds() + kTailLimitUs;
+        while (!over() && Platform::Microseconds() < until && !complete(port.LookAhead())) {
             std::this_thread::sleep_for(std::chrono::microseconds(kTailLookUs));
             Platform::YieldToNextThread();
         }
