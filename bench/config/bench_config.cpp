@@ -354,6 +354,7 @@ int main(int argc, char** argv)
         const auto replay = [&](Run& r) {
             window.port.Close();
             r.clientSeconds = replayBlocking(sim.slavePath(), bitsPerSecond, r.commands);
+            QThread::msleep(100);   // the client's last command reaches the tuner before its log is cleared
             allOk = allOk && r.clientSeconds > 0
                     && window.openPort(sim.slavePath(), SerialPort::codeForBitsPerSecond(bitsPerSecond));
         };
