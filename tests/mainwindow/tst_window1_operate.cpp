@@ -86,6 +86,7 @@ private slots:
     void clicksWhileTheLineIsHeldKeepTheirOrder_data();
     void clicksWhileTheLineIsHeldKeepTheirOrder();
     void tabChangeStopsPollingAtOnce();
+    void pollAfterIdleSpellIsFresh();
     void noPollingWithoutMainFirmware();
     void renderLiveOperatePage();
 
@@ -606,6 +607,31 @@ void TestWindow1Operate::tabChangeStopsPollingAtOnce()
     w->OperatePollTimer_Action();
     QVERIFY(!w->OperatePollTimer()->isActive());
     QVERIFY(!w->OperatePollThread()->isRunning());
+}
+
+// Back on the page after a spell on another, with a tuner that sleeps when idle: the first pass
+// wakes it and shows what it reports now, each value read with its first send.
+void TestWindow1Operate::pollAfterIdleSpellIsFresh()
+{
+    Window1* w = startOperating();
+    QVERIFY(w);
+    Platform::setTimeScale(0.5);   // the link counts the quiet spell at half length
+    w->TabPanel1()->tabBar()->setCurrentIndex(3);
+    f.sim->withState([](TunerState& s) {
+        s.idleSleepMs = 1000;   // real time, past the link's spell
+        s.live.frequencyKHz = 21074;
+    });
+    QTest::qWait(1200);
+    f.sim->clearLog();
+
+    w->TabPanel1()->tabBar()->setCurrentIndex(2);
+    QVERIFY(waitUntil([&] { return w->LastObservedFreq()->text() == QLatin1String("21074"); }, 3000));
+    QCOMPARE(w->LastObservedBand()->text(), QStringLiteral("15"));
+    QCOMPARE(f.sim->snapshot().wakeUps, 1);
+    // The first pass: the wake-up ";" that the woken tuner answered, then every query once.
+    const QList<QByteArray> pass = {"",   "MD", "AN", "SIDE", "ATTN", "AMPI", "BN",   "BYP",   "FLT",
+                                    "TS", "C",  "L",  "F",    "VFWD", "VRFL", "VSWR", "VSWRB", "PS"};
+    QCOMPARE(f.sim->commands().mid(0, pass.size()), pass);
 }
 
 // Without the main firmware the page starts neither thread nor timer and keeps its contents.
