@@ -100,8 +100,8 @@ private:
     QByteArray m_buffer;
     QSocketNotifier* m_notifier = nullptr;
     QString m_error;
-    std::optional<bool> m_rts;   // the request-to-send state asked for, kept for a reopen
-    qint64 m_lastWriteAt = -1;
+    std::optional<bool> m_rts;       // the request-to-send state asked for, kept for a reopen
+    qint64 m_lastWriteAt = -1;       // lastWriteAt()
     bool m_lost = false;             // closed because the line failed
     bool m_mayReopen = false;        // a lost line may be opened again (a new exchange has begun)
     bool m_listenWhenIdle = false;   // the line came free since the port last listened again
