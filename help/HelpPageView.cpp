@@ -48,6 +48,9 @@ namespace {
 
 constexpr int kMarkSize = 16;   // pixels, each side of the broken-picture mark
 
+// Empty bytes that are not a null array: the document takes a null answer for none at all.
+QByteArray noBytes() { return QByteArray(""); }
+
 // The bytes a "data:" address holds in itself.
 std::optional<QByteArray> dataBytes(const QUrl& url)
 {
@@ -147,17 +150,19 @@ QVariant HelpPageView::loadResource(int type, const QUrl& name)
     // Every answer here is a value: for no value at all the document would go and read the
     // name itself, from wherever it points or from the folder the program was started in. The
     // document keeps one answer per name, whatever kind of resource it was asked for, so a
-    // refused name is the broken picture for every kind (as a style sheet it is no text).
+    // refused name is empty bytes for every kind: no text as a style sheet, no background
+    // behind a table or a page, and, through the picture guard, a broken-picture mark where
+    // the page shows it as a picture.
     const std::optional<QByteArray> bytes = resourceBytes(name);
     if (!bytes)
-        return brokenPicture();
+        return noBytes();
     if (type != QTextDocument::ImageResource)
         return *bytes;
     // A picture is decoded here, because for bytes that are no picture the document would
     // also load the name itself.
     QImage picture;
     if (!picture.loadFromData(*bytes))
-        return brokenPicture();
+        return noBytes();
     return picture;
 }
 

@@ -29,7 +29,7 @@ public:
 
     // A resource a page names (picture, style sheet), read only from inside the help folder,
     // relative names against the page's own folder. A picture that is refused, missing or no
-    // picture at all shows as a broken-picture mark.
+    // picture at all shows as a broken-picture mark; as a background it is left out.
     QVariant loadResource(int type, const QUrl& name) override;
 
     // What a page shows for a picture it may not or cannot show: a framed square with a cross.

@@ -509,7 +509,12 @@ private slots:
         for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
             const QUrl name{QLatin1String(outside)};
             QVERIFY2(page->resource(QTextDocument::StyleSheetResource, name).toByteArray().isEmpty(), outside);
-            QCOMPARE(page->resource(QTextDocument::ImageResource, name).value<QImage>(), HelpPageView::brokenPicture());
+            // Nothing, or the broken-picture mark where the page shows it as a picture.
+            const QVariant picture = page->resource(QTextDocument::ImageResource, name);
+            QVERIFY2(picture.userType() == QMetaType::QByteArray
+                         ? picture.toByteArray().isEmpty()
+                         : picture.value<QImage>() == HelpPageView::brokenPicture(),
+                     outside);
         }
         const QImage inside = page->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
         QCOMPARE(inside.size(), QSize(2, 2));
@@ -585,6 +590,61 @@ private slots:
             }
         QVERIFY(!sawRed);
         QCOMPARE(sawGreen, shown);
+    }
+
+    // A background a page may not or cannot show is left out, so that the text in front of it
+    // stays readable; a background of the help folder is drawn. A picture in the text that is
+    // refused shows as the broken-picture mark.
+    void refusedBackgroundsAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("green");    // the folder's own background is drawn
+        QTest::addColumn<bool>("broken");   // a broken-picture mark is drawn
+        const QString cell = QStringLiteral("<tr><td>Antenna</td><td>Band</td></tr>");
+        QTest::newRow("table, outside") << "<table background=\"../outside.png\">" + cell + "</table>" << false
+                                        << false;
+        QTest::newRow("cell, missing") << "<table><tr><td background=\"gone.png\">Antenna</td></tr></table>" << false
+                                       << false;
+        QTest::newRow("table, no picture") << "<table background=\"broken.png\">" + cell + "</table>" << false << false;
+        QTest::newRow("style, outside") << "<table style=\"background-image: url(../outside.png)\">" + cell + "</table>"
+                                        << false << false;
+        QTest::newRow("table, inside") << "<table background=\"green.png\">" + cell + "</table>" << true << false;
+        QTest::newRow("a picture in the text, outside")
+            << QStringLiteral("<p><img src=\"../outside.png\"></p>") << false << true;
+    }
+    void refusedBackgroundsAreLeftOut()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, green);
+        QFETCH(bool, broken);
+        HelpFixture f;
+        auto picture = [](const QColor& colour) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(colour);
+            return image;
+        };
+        QVERIFY(picture(QColor(230, 0, 0)).save(f.outside(QStringLiteral("outside.png"))));
+        QVERIFY(picture(QColor(0, 200, 0)).save(f.page(QStringLiteral("green.png"))));
+        f.write("broken.png", "no picture");
+        f.write("backgrounds.htm", "<html><body>" + body.toUtf8() + "</body></html>");
+        RavIdidViewer* w = f.open("backgrounds.htm");
+        QVERIFY(w);
+        const QImage view = w->HelpView()->viewport()->grab().toImage();
+        const QImage mark = HelpPageView::brokenPicture();
+        const QColor cross = mark.pixelColor(mark.width() / 2, mark.height() / 2);
+        bool sawGreen = false;
+        bool sawRed = false;
+        bool sawCross = false;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor c = view.pixelColor(x, y);
+                sawGreen = sawGreen || c == QColor(0, 200, 0);
+                sawRed = sawRed || c == QColor(230, 0, 0);
+                sawCross = sawCross || c == cross;
+            }
+        QVERIFY(!sawRed);
+        QCOMPARE(sawGreen, green);
+        QCOMPARE(sawCross, broken);
     }
 
     // The program's own help folder keeps the rules the help window relies on.
