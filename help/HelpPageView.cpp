@@ -6,7 +6,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+
+namespace {
+
+constexpr int kLinesAboveMark = 2;   // lines of text shown above a search's first mark
+
+}   // namespace
 
 HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
 {
@@ -14,6 +22,47 @@ HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     guardPictures();
     connect(document(), &QTextDocument::documentLayoutChanged, this, &HelpPageView::guardPictures);
+    // The user's own scrolling ends what the view keeps in sight.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_keptInView = nullptr; });
+}
+
+void HelpPageView::keepInView(std::function<void()> scroll)
+{
+    m_keptInView = std::move(scroll);
+    m_keptInView();
+}
+
+void HelpPageView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (m_keptInView)
+        m_keptInView();
+}
+
+void HelpPageView::scrollToSection(const QString& anchor)
+{
+    keepInView([this, anchor] { scrollToAnchor(anchor); });
+}
+
+bool HelpPageView::scrollToFirstMarked(const QColor& background)
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.background().style() == Qt::NoBrush || format.background().color() != background)
+                continue;
+            const int position = it.fragment().position();
+            keepInView([this, position] {
+                QTextCursor at(document());
+                at.setPosition(position);
+                const int lines = kLinesAboveMark * fontMetrics().lineSpacing();
+                QScrollBar* bar = verticalScrollBar();
+                bar->setValue(bar->value() + cursorRect(at).top() - lines);
+            });
+            return true;
+        }
+    }
+    return false;
 }
 
 bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html, const QString& fragment)
@@ -28,6 +77,7 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
         text = QString::fromUtf8(f.readAll());
     }
     m_current = file;
+    m_keptInView = nullptr;
     document()->setBaseUrl(QUrl::fromLocalFile(file));
     const QString link = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped();
     switch (kind) {
@@ -40,7 +90,7 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
         break;
     }
     if (!fragment.isEmpty())
-        scrollToAnchor(fragment);
+        scrollToSection(fragment);
     return true;
 }
 

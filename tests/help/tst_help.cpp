@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 using namespace HelpTopicRow;
@@ -101,6 +102,24 @@ private slots:
         engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("no-such-page.htm")));   // shows nothing
         QVERIFY(RavIdidViewer::current()->HelpView()->toPlainText().isEmpty());
         QCOMPARE(RavIdidViewer::current()->HistoryFile, QStringList{QString()});
+    }
+
+    // The per-band window's power tab asks for its page at the suggested values: the window
+    // opens there, at its place and size, with the page listed in the contents and history.
+    void pageOpensAtItsSection()
+    {
+        engine()->HelpFolder = *Globals::appHelpFolder;
+        RavIdidGlobals::UHelpWidth = 800;
+        RavIdidGlobals::UHelpHeight = 400;
+        engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm#akipvalues")));
+        RavIdidViewer* w = RavIdidViewer::current();
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(800, 400));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("EditConfiguration.htm"));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Edit Configuration"));
+        QCOMPARE(w->HistoryFile.size(), 2);
+        const QString top = w->HelpView()->cursorForPosition(QPoint(10, 10)).block().text();
+        QVERIFY2(top.startsWith(QStringLiteral("Suggested values.")), qPrintable(top));
     }
 
     void startChecks_data()
@@ -415,8 +434,9 @@ private slots:
         QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("keeps a tuning memory for")));
     }
 
-    // A page or text file over the size limit is refused with the missing-file message and the
-    // search passes it by; one at the limit is shown and searched.
+    // A page or text file over the size limit is refused with a message that says so, the
+    // contents list keeps the page shown selected, and the search passes it by; one at the
+    // limit is shown and searched.
     void oversizedFilesAreRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -442,7 +462,10 @@ private slots:
         MessageLog log;
         w->LoadHelpFile(f.page(file), true, false, QString());
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown ? file : QStringLiteral("WQP640Utility.htm"));
-        QCOMPARE(log.explanations(), shown ? QStringList{} : QStringList{kInvalidFile});
+        const QString tooLarge = QStringLiteral("The file \"%1\" is too large to show. The help shows pages and "
+                                                "text files of up to 1 MB.")
+                                     .arg(file);
+        QCOMPARE(log.explanations(), shown ? QStringList{} : QStringList{tooLarge});
         QCOMPARE(w->HistoryFile.size(), shown ? 3 : 2);
 
         w->SearchField()->setText(QStringLiteral("needle"));
@@ -450,6 +473,85 @@ private slots:
         QCOMPARE(w->SearchList()->topLevelItemCount(), shown ? 1 : 0);
         w = f.open(file);   // a window opened on it keeps no history of it
         QCOMPARE(w->HistoryFile.size(), shown ? 2 : 1);
+    }
+
+    // A page refused for its size, chosen in any list: the page shown stays, the contents list
+    // selects it again, and the list it was chosen in lets go of the row, so that choosing it
+    // again tells again.
+    void refusedPageGivesTheSelectionBack_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("contents") << 0 << "Basics";
+        QTest::newRow("index") << 1 << "Tuning";
+        QTest::newRow("search result") << 2 << "Basics";
+    }
+    void refusedPageGivesTheSelectionBack()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, row);
+        HelpFixture f;
+        f.write("basics.htm", QByteArray(HelpSources::kLargestTextFile + 1, ' '));
+        RavIdidViewer* w = f.open();
+        QTreeWidget* box = list == 1 ? w->IndexList() : list == 2 ? w->SearchList() : w->HelpList();
+        if (list == 2) {
+            w->SearchField()->setText(QStringLiteral("Basics"));   // found by its name in the contents
+            w->StartSearch();
+        }
+        w->BtnExpand_MouseDown();
+        MessageLog log;
+        w->TabSelected(list);
+        for (int time = 1; time <= 2; ++time) {
+            const int index = rowNamed(box, row);
+            QVERIFY(index >= 0);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(rowAt(box, index)).center());
+            QCOMPARE(log.shown.size(), time);
+            QVERIFY(log.shown.constLast().explanation.contains(QStringLiteral("too large to show")));
+            QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.htm"));
+            QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Welcome"));
+            if (list != 0)
+                QCOMPARE(selectedRow(box), -1);
+        }
+        QCOMPARE(w->HistoryFile.size(), 2);
+    }
+
+    // A page opened from a search opens at its first mark, also once the window has its place.
+    void searchResultOpensAtItsFirstMark()
+    {
+        HelpFixture f;
+        QByteArray page = "<html><body><h1>Long page</h1>";
+        for (int i = 0; i < 200; ++i)
+            page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+        page += "<p>Here the needle is.</p><p>And here the needle again.</p>";
+        for (int i = 200; i < 400; ++i)
+            page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+        page += "</body></html>";
+        f.write("long page.htm", page);
+        f.write("uhtoc.xml", "<helpbook><page name=\"Welcome\" source=\"WQP640Utility.htm\"/>"
+                             "<page name=\"Long\" source=\"long page.htm\"/></helpbook>");
+        RavIdidViewer* w = f.open();
+        QVERIFY(w);
+        w->TabSelected(2);
+        w->SearchField()->setText(QStringLiteral("needle"));
+        w->StartSearch();
+        selectRow(w->SearchList(), 0);
+        HelpPageView* view = w->HelpView();
+        QCOMPARE(fileName(view->currentFile()), QStringLiteral("long page.htm"));
+        const auto firstMarkInSight = [view] {
+            const int at = view->document()->find(QStringLiteral("NEEDLE")).selectionStart();
+            QTextCursor cursor(view->document());
+            cursor.setPosition(at);
+            const QRect mark = view->cursorRect(cursor);
+            return at >= 0 && view->viewport()->rect().contains(mark)
+                   && mark.top() < view->viewport()->height() / 2;   // in the upper half, to read on
+        };
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(firstMarkInSight());
+        w->resize(w->width() + 150, w->height());   // the page reflows; the mark stays in sight
+        QTRY_VERIFY(firstMarkInSight());
+
+        w->LoadHelpFile(f.page("long page.htm"), true, false, QString());   // from the contents: at the top
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
     void blankAndCreditsQueries()
