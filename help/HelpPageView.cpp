@@ -2,6 +2,7 @@
 #include "help/HelpSources.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -96,7 +97,8 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
 
 namespace {
 
-constexpr int kMarkSize = 16;   // pixels, each side of the broken-picture mark
+constexpr int kMarkSize = 16;                              // pixels, each side of the broken-picture mark
+constexpr qint64 kScaledPictureBytes = 32 * 1024 * 1024;   // the smaller pictures kept for repaints
 
 // Empty bytes that are not a null array: the document takes a null answer for none at all.
 QByteArray noBytes() { return QByteArray(""); }
@@ -119,6 +121,10 @@ std::optional<QByteArray> dataBytes(const QUrl& url)
 // resource, so a name first read as a style sheet may hold bytes that are no picture: for those
 // the drawer would load the name itself. Such an answer is replaced by its picture, or by the
 // broken picture, before the drawer sees it.
+//
+// A picture wider than the page's text is shown at the text's width, smoothly scaled, so that
+// it is seen whole and the page never scrolls sideways; the view's width gives the picture its
+// full size again.
 class PictureGuard : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -128,16 +134,48 @@ public:
     QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override
     {
         guard(document, format);
-        return m_drawer->intrinsicSize(document, position, format);
+        const QSizeF natural = m_drawer->intrinsicSize(document, position, format);
+        const qreal room = document->textWidth() - 2 * document->documentMargin();
+        if (room <= 0 || natural.width() <= room)
+            return natural;
+        return natural * (room / natural.width());
     }
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                     const QTextFormat& format) override
     {
         guard(document, format);
-        m_drawer->drawObject(painter, rect, document, position, format);
+        const QImage picture = pictureOf(document, format);
+        const QSize size = rect.size().toSize();
+        if (picture.isNull() || size.width() >= picture.width() || size.isEmpty()) {
+            m_drawer->drawObject(painter, rect, document, position, format);
+            return;
+        }
+        const QImage* scaled = m_scaled.object(picture.cacheKey());
+        if (!scaled || scaled->size() != size) {
+            auto* made = new QImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            const qint64 bytes = made->sizeInBytes();
+            m_scaled.insert(picture.cacheKey(), made, bytes);
+            scaled = made;
+        }
+        painter->drawImage(rect.topLeft(), *scaled);
     }
 
 private:
+    // The picture a format names, as the guard left it in the document.
+    static QImage pictureOf(QTextDocument* document, const QTextFormat& format)
+    {
+        const QVariant answer = document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+        if (answer.userType() == QMetaType::QImage)
+            return answer.value<QImage>();
+        if (answer.userType() == QMetaType::QPixmap)
+            return answer.value<QPixmap>().toImage();
+        return QImage();
+    }
+
+    // Pictures drawn smaller, at the size each was last drawn, by the picture's cache key: the
+    // smooth filter is too slow to run again on every paint. Bounded in bytes.
+    QCache<qint64, QImage> m_scaled{kScaledPictureBytes};
+
     static void guard(QTextDocument* document, const QTextFormat& format)
     {
         const QUrl name(format.toImageFormat().name());
