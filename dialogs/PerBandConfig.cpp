@@ -360,8 +360,12 @@ void PerBandConfig::CancelButton_Action() { close(); }
 
 void PerBandConfig::HelpButton_Action()
 {
+    // The power tab's text sends the user to Help for suggested values: the page opens there.
+    const QWidget* tab = TabPanel1()->currentWidget();
+    const bool power = tab && tab->isAncestorOf(MaxPowerText());
     if (RavIdidEngine* engine = RavIdidGlobals::RavIdid)
-        engine->Run(engine->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm")));
+        engine->Run(engine->HelpFolder.filePath(power ? QStringLiteral("EditConfiguration.htm#akipvalues")
+                                                      : QStringLiteral("EditConfiguration.htm")));
 }
 
 // Escape presses "Cancel" while it is enabled.

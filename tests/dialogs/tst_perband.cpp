@@ -746,9 +746,21 @@ private slots:
         QVERIFY(m_tuner.sim->log().isEmpty());
     }
 
-    // "Help" opens the window's own page of the help folder, and the window stays open.
+    // "Help" opens the window's own page of the help folder, from the power tab at its
+    // suggested values, and the window stays open.
+    void helpOpensItsPage_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("power tab, as the window opens") << "Amp Key Interupt Pwr"
+                                                        << "/help/EditConfiguration.htm#akipvalues";
+        QTest::newRow("another tab") << "Antennas"
+                                     << "/help/EditConfiguration.htm";
+    }
     void helpOpensItsPage()
     {
+        QFETCH(QString, tab);
+        QFETCH(QString, page);
         struct Engine : RavIdidEngine {
             QStringList pages;
             void Run(const QString& pageFile) override { pages << pageFile; }
@@ -759,8 +771,12 @@ private slots:
         Engine engine;
         engine.HelpFolder = QDir(QStringLiteral("/help"));
         const QScopedValueRollback<RavIdidEngine*> installed(RavIdidGlobals::RavIdid, &engine);
+        for (int i = 0; i < dialog->TabPanel1()->count(); ++i)
+            if (dialog->TabPanel1()->tabText(i) == tab)
+                dialog->TabPanel1()->setCurrentIndex(i);
+        QCOMPARE(dialog->TabPanel1()->tabText(dialog->TabPanel1()->currentIndex()), tab);
         dialog->HelpButton()->click();
-        QCOMPARE(engine.pages, QStringList{QStringLiteral("/help/EditConfiguration.htm")});
+        QCOMPARE(engine.pages, QStringList{page});
         QVERIFY(dialog->isVisible());
     }
 

@@ -591,8 +591,8 @@ private slots:
         MessageLog log;
         emit w->HelpView()->anchorClicked(QUrl(href));
         QCOMPARE(log.explanations(),
-                 big ? QStringList{"The requested file is either invalid or could not be found or there is not enough "
-                                   "memory to open it."}
+                 big ? QStringList{"The file \"big.htm\" is too large to show. The help shows pages and text files of "
+                                   "up to 1 MB."}
                      : QStringList{});
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown);
         QCOMPARE(urls.opened.isEmpty() ? QString() : urls.opened.constFirst().toString(), opened);
