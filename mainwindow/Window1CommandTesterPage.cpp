@@ -80,7 +80,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
 
 void Window1::ProcessCommandMacro(int index)
 {
-    const QString command = CommandMacros::store().mCommandMacroCommandText.value(index);
+    const QString command = CommandMacros::store().command(index);
     QTextEdit* term = TesterTermField();
     QTextCursor cursor = term->textCursor();
     cursor.insertText(QStringLiteral("\n"));

@@ -164,6 +164,7 @@ private:
 void TestWindow1::init()
 {
     Globals::ResetToDefaults();
+    CommandMacros::store().reset();
     m_line = std::make_unique<InstalledLine>();
 }
 
@@ -753,7 +754,7 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(Window1::instance(), first);
     QVERIFY(!first->isVisible());
     QCOMPARE(first->StatusField()->document()->blockCount(), logLines);
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().labels().size(), 16);
 
     // A new run (tests only) starts from a fresh window.
     QVERIFY(Platform::quitRequested());
