@@ -6,7 +6,7 @@
 // The main window (mainwindow/Window1) implements this interface and registers itself while it
 // lives; tests install a light stand-in of their own. Asking never creates a window: without
 // one, current() answers with the defaults below. The serial line and the activity log are not
-// the main window's: see link/LinkServices.h.
+// asked for here: see link/LinkServices.h.
 
 #include <QMargins>
 #include <QRect>
