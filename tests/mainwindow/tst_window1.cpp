@@ -1,8 +1,10 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
+#include "Drawn.h"
 #include "InstalledLine.h"
 #include "LayoutDump.h"
+#include "Shots.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
@@ -153,7 +155,7 @@ private slots:
     void quitClosesTheMainWindowThroughItsHandlers();
     void activityLogAppendsAtTheEnd();
     void activityLogKeepsNewestLinesInView();
-    void renderPages();
+    void drawsEveryPage();
 
 private:
     void closeAll();
@@ -846,33 +848,54 @@ void TestWindow1::activityLogKeepsNewestLinesInView()
     QVERIFY(log->viewport()->rect().contains(log->cursorRect(eightUp)));
 }
 
-// Renders the five pages to PNG files when WQP_MAINWINDOW_SHOTS names a folder.
-void TestWindow1::renderPages()
+namespace {
+
+// The window as it stands after pending events, saved when WQP_MAINWINDOW_SHOTS names a folder;
+// what it leaves undrawn ("" when nothing).
+QString undrawn(QWidget* w, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("WQP_MAINWINDOW_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set WQP_MAINWINDOW_SHOTS to a folder to render the pages");
-    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    saveShot(w, name, "WQP_MAINWINDOW_SHOTS");
+    const QString fault = Drawn::undrawn(w);
+    return fault.isEmpty() ? fault : name + QStringLiteral(": ") + fault;
+}
+
+}   // namespace
+
+// Every page draws each of its controls and the window to its edges; the activity log draws its
+// lines; on the Operate page a checked box and a chosen mode look other than before and the
+// fault shows in red; a larger window still draws all of the "Firmware" page.
+void TestWindow1::drawsEveryPage()
+{
     Window1* w = Window1::instance();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (int i = 0; i < 60; ++i)
         Globals::SetStatusText(QStringLiteral("Activity log line %1 with some text to show the log").arg(i));
     for (int p = 0; p < 5; ++p) {
         w->TabPanel1()->setCurrentIndex(p);
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QStringLiteral("%1/page%2.png").arg(folder).arg(p + 1)));
+        const QString fault = undrawn(w, QStringLiteral("page%1").arg(p + 1));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+
     w->UIElementsEnable(true);
     w->TabPanel1()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    const QImage unchecked = Drawn::picture(w->CBCapacitor(0));
+    const QImage notChosen = Drawn::picture(w->RBModeAuto());
     w->FaultLabel()->setText(QStringLiteral("Power above design limit for SWR"));
     w->CBCapacitor(0)->setChecked(true);
     w->RBModeAuto()->setChecked(true);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(QStringLiteral("%1/page3-enabled.png").arg(folder)));
+    QString fault = undrawn(w, QStringLiteral("page3-enabled"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Drawn::picture(w->CBCapacitor(0)) != unchecked);
+    QVERIFY(Drawn::picture(w->RBModeAuto()) != notChosen);
+    QVERIFY(Drawn::redInk(Drawn::picture(w->FaultLabel())) >= Drawn::kSomeText);
+
     w->setBounds(QRect(w->Bounds().topLeft(), w->Bounds().size() + QSize(150, 80)));
     w->TabPanel1()->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(QStringLiteral("%1/page2-larger.png").arg(folder)));
+    fault = undrawn(w, QStringLiteral("page2-larger"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Drawn::inked(Drawn::picture(w->StatusField()->viewport())) >= Drawn::kSomeText);
 }
 
 QTEST_MAIN(TestWindow1)
