@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -891,7 +892,10 @@ void TestWindow1::drawsEveryPage()
     QVERIFY(Drawn::picture(w->RBModeAuto()) != notChosen);
     QVERIFY(Drawn::redInk(Drawn::picture(w->FaultLabel())) >= Drawn::kSomeText);
 
-    w->setBounds(QRect(w->Bounds().topLeft(), w->Bounds().size() + QSize(150, 80)));
+    // The window's close saves its size for the next run of these tests: it goes back first.
+    const QRect designed = w->Bounds();
+    const auto restore = qScopeGuard([w, designed] { w->setBounds(designed); });
+    w->setBounds(QRect(designed.topLeft(), designed.size() + QSize(150, 80)));
     w->TabPanel1()->setCurrentIndex(1);
     fault = undrawn(w, QStringLiteral("page2-larger"));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
