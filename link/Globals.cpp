@@ -1,5 +1,4 @@
 #include "link/Globals.h"
-#include "link/CommandMacros.h"
 #include "link/LinkServices.h"
 #include "platform/Platform.h"
 
@@ -114,8 +113,6 @@ void ResetToDefaults()
     fileToDisplay.clear();
     appHelpFolder.reset();
     VersionedFilename::m_mstrPath.clear();
-    CommandMacros::store().mCommandMacroButtonText.clear();
-    CommandMacros::store().mCommandMacroCommandText.clear();
 }
 
 }   // namespace Globals

@@ -2,8 +2,10 @@
 // shows it, the editing rules, applying, failures, the option tabs by firmware version, and
 // closing the window while it talks to the tuner.
 
+#include "Drawn.h"
 #include "LayoutDump.h"
 #include "PerBandFixture.h"
+#include "Shots.h"
 #include "WaitUntil.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "dialogs/PerBandArrays.h"
@@ -880,20 +882,24 @@ private slots:
         QVERIFY(m_tuner.messages.isEmpty());
     }
 
-    // Not a check: with WQP_PERBAND_SHOTS set to a folder, renders every page of the window.
-    void renderPages()
+    // Every page of the window draws each of its controls, and so does the narrowest window,
+    // after a reading that stopped at 30 m. With WQP_PERBAND_SHOTS set to a folder the pictures
+    // are saved there for a person to look at.
+    void drawsEveryPage()
     {
-        const QString folder = qEnvironmentVariable("WQP_PERBAND_SHOTS");
-        if (folder.isEmpty())
-            QSKIP("set WQP_PERBAND_SHOTS to a folder to render the window");
-        QDir().mkpath(folder);
+        const auto undrawn = [](QWidget* dialog, const QString& name) {
+            QCoreApplication::processEvents();
+            saveShot(dialog, name, "WQP_PERBAND_SHOTS");
+            const QString fault = Drawn::undrawn(dialog);
+            return fault.isEmpty() ? fault : name + QStringLiteral(": ") + fault;
+        };
         QVERIFY(m_tuner.start("01.78", {"AE0021", "AE0121", "AE0221", "AP012", "ST10A1.75", "AFT041"}));
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
         for (int i = 0; i < dialog->TabPanel1()->count(); ++i) {
             dialog->TabPanel1()->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-%2.png").arg(folder).arg(i + 1)));
+            const QString fault = undrawn(dialog, QStringLiteral("perband-%1").arg(i + 1));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         // The narrowest window after a reading that stopped at 30 m.
         m_tuner.stop();
@@ -904,8 +910,8 @@ private slots:
         QVERIFY(dialog);
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(4)->click();
-        QCoreApplication::processEvents();
-        QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-unread.png").arg(folder)));
+        const QString fault = undrawn(dialog, QStringLiteral("perband-unread"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 
