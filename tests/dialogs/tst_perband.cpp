@@ -464,6 +464,50 @@ private slots:
         QCOMPARE(m_tuner.ask("ST04A"), QByteArray("ST04A 1.00;"));
     }
 
+    // Every status text shows whole, left of the buttons, also in the narrowest window: why a
+    // field refused a key, and what the window is doing.
+    void statusTextsShowWhole_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("narrowest window") << QByteArray("01.27");
+        QTest::newRow("widest window") << QByteArray("01.78");
+    }
+
+    void statusTextsShowWhole()
+    {
+        QFETCH(QByteArray, version);
+        QVERIFY(m_tuner.start(version));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QLabel* label = dialog->StatusLabel();
+        QVERIFY(label->geometry().right() < dialog->SaveButton()->geometry().left());
+        QVERIFY(label->geometry().bottom() < dialog->height());
+
+        QStringList shown;
+        dialog->TabPanel1()->setCurrentIndex(0);
+        for (const char* keys : {"1.5", "x"}) {
+            type(dialog->MaxPowerText(), QString::fromLatin1(keys));
+            shown << label->text();
+        }
+        dialog->TabPanel1()->setCurrentIndex(2);
+        for (const char* keys : {"x", "1.234"}) {
+            type(dialog->Bypass(), QString::fromLatin1(keys));
+            shown << label->text();
+        }
+        QCOMPARE(shown, (QStringList{"Whole watts only", "Digits only", "Digits and . only", "Two decimals at most"}));
+        shown << "Initializing..."
+              << "Applying..."
+              << "Saving..."
+              << "Incomplete";
+        for (const QString& text : shown) {
+            const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), label->size()),
+                                                                   int(label->alignment()) | Qt::TextWordWrap, text);
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(), qPrintable(text));
+        }
+    }
+
     // A value typed with a decimal comma, under a German locale too, and one pasted, reach the
     // tuner as the number meant; a pasted power limit with a decimal point is refused whole.
     void decimalCommaReachesTheTuner_data()
