@@ -10,14 +10,12 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 namespace PerBand {
 
 namespace {
-constexpr int kMinThreshold = 100;   // hundredths
-constexpr int kMaxThreshold = 10000;
-constexpr int kMaxPower = 1500;   // W
 
 // "160, 80, 40 m", or "all bands".
 QString bandList(const std::array<bool, BandCount>& bands)
@@ -31,30 +29,79 @@ QString bandList(const std::array<bool, BandCount>& bands)
         return QStringLiteral("all bands");
     return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
+
+// "1.00" for 100.
+QString hundredthsText(int hundredths)
+{
+    return QString::number(hundredths / 100) + QLatin1Char('.')
+           + QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+// A threshold: the whole part, and the point with the decimals.
+const QRegularExpression& thresholdForm()
+{
+    static const QRegularExpression form(QStringLiteral("^ *([0-9]{0,3})(\\.[0-9]{0,2})? *$"));
+    return form;
+}
+
+constexpr qsizetype kPowerDigits = 4;
+
 }   // namespace
+
+bool hasThresholdForm(QStringView text, bool typing)
+{
+    const QRegularExpressionMatch m = thresholdForm().match(text.toString());
+    return m.hasMatch() && (typing || m.capturedLength(1) > 0);
+}
+
+bool hasPowerForm(QStringView text, bool typing)
+{
+    if (text.size() > kPowerDigits || (text.isEmpty() && !typing))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
 
 std::optional<int> thresholdHundredths(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^ *([0-9]{1,3})(?:\\.([0-9]{0,2}))? *$"));
-    const QRegularExpressionMatch m = form.match(text.toString());
-    if (!m.hasMatch())
+    if (!hasThresholdForm(text))
         return std::nullopt;
-    const int hundredths = m.captured(1).toInt() * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toInt();
-    if (hundredths < kMinThreshold || hundredths > kMaxThreshold)
+    const QRegularExpressionMatch m = thresholdForm().match(text.toString());
+    const int decimals = m.capturedView(2).mid(1).toString().leftJustified(2, QLatin1Char('0')).toInt();
+    const int hundredths = m.capturedView(1).toInt() * 100 + decimals;
+    if (hundredths < ThresholdMinHundredths || hundredths > ThresholdMaxHundredths)
         return std::nullopt;
     return hundredths;
 }
 
 std::optional<int> powerWatts(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,4}$"));
-    if (!form.match(text.toString()).hasMatch())
+    if (!hasPowerForm(text))
         return std::nullopt;
     const int watts = text.toInt();
-    return watts <= kMaxPower ? std::optional<int>(watts) : std::nullopt;
+    return watts <= PowerMaxWatts ? std::optional<int>(watts) : std::nullopt;
 }
 
 double numericValue(QStringView text) { return LinkText::numericValue(text.toLatin1()); }
+
+QString boundedThreshold(const QString& text)
+{
+    const double value = numericValue(text);
+    if (value > ThresholdMaxHundredths / 100.0)
+        return hundredthsText(ThresholdMaxHundredths - 1);
+    if (value < ThresholdMinHundredths / 100.0)
+        return hundredthsText(ThresholdMinHundredths);
+    return text;
+}
+
+QString boundedPower(const QString& text)
+{
+    if (numericValue(text) > PowerMaxWatts)
+        return QString::number(PowerMaxWatts);
+    if (text.isEmpty())
+        return QString::number(PowerEmptyWatts);
+    return text;
+}
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool sameTrimmed(const QString& a, const QString& b) { return sameText(a.trimmed(), b.trimmed()); }
@@ -133,11 +180,6 @@ std::optional<quint8> digitValue(const QByteArray& value, int high)
     if (v.size() != 1 || v[0] < '0' || v[0] > '0' + high)
         return std::nullopt;
     return quint8(v[0] - '0');
-}
-
-QByteArray thresholdText(int hundredths)
-{
-    return QByteArray::number(hundredths / 100) + '.' + twoDigits(hundredths % 100);
 }
 
 QByteArray letterOf(int kind) { return QByteArray(1, "ABK"[std::clamp(kind, 1, 3) - 1]); }
@@ -355,12 +397,13 @@ bool PerBandSettings::WriteVSWRThresholds(quint8 band, quint8 kind)
     if (!wanted)
         return false;
     const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
-    return run({";;;" + echo + thresholdText(*wanted) + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
-                    if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
-                        return false;
-                    thresholds(kind)[band] = QString::fromLatin1(v);
-                    return true;
-                }});
+    return run(
+        {";;;" + echo + hundredthsText(*wanted).toLatin1() + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
+             if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
+                 return false;
+             thresholds(kind)[band] = QString::fromLatin1(v);
+             return true;
+         }});
 }
 
 bool PerBandSettings::WriteAKIP()

@@ -26,11 +26,28 @@ constexpr int AntennaCount = 3;
 enum Threshold { Autotune = 1, Bypass = 2, AmpKey = 3 };
 constexpr int ThresholdKinds = 3;
 
-// A threshold the tuner takes: a number from 1 to 100 with at most two decimals, blanks around
-// it allowed; in hundredths.
+// The bounds of the values, as the tuner takes them and the window's fields hold them.
+constexpr int ThresholdMinHundredths = 100;     // a VSWR threshold from 1.00 ...
+constexpr int ThresholdMaxHundredths = 10000;   // ... to 100.00
+constexpr int PowerMaxWatts = 1500;             // the power limit, in whole watts from 0
+constexpr int PowerEmptyWatts = 30;             // what an emptied power field stands for
+
+// A threshold's form: up to three digits, a point with up to two decimals, blanks around it (as
+// the tuner sends it). `typing` also takes what may still become one ("", "2.", ".5").
+bool hasThresholdForm(QStringView text, bool typing = false);
+// A power limit's form: up to four digits and nothing else; `typing` also takes the empty text.
+bool hasPowerForm(QStringView text, bool typing = false);
+
+// A threshold the tuner takes, in hundredths.
 std::optional<int> thresholdHundredths(QStringView text);
-// A power limit the tuner takes: a whole number of watts from 0 to 1500, digits only.
+// A power limit the tuner takes, in watts.
 std::optional<int> powerWatts(QStringView text);
+
+// What a field's text stands for, held to the field's bounds: a threshold above 100 stands for
+// "99.99" and one below 1 (an empty text included) for "1.00"; a power limit above 1500 W for
+// "1500" and an empty one for "30"; any other text for itself.
+QString boundedThreshold(const QString& text);
+QString boundedPower(const QString& text);
 
 // Texts compared as the window compares them: letters without regard to case, thresholds
 // without the blanks around them.

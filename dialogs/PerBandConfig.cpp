@@ -25,7 +25,7 @@ using namespace PerBandLayout;
 
 namespace {
 
-const QString kPowerOptimized = QStringLiteral("1500");   // the power limit the amplifier wants
+const QString kPowerOptimized = QString::number(PowerMaxWatts);   // the power limit the amplifier wants
 const QString kOptimize = QStringLiteral("Optimize for HBX850");
 const QString kOptimized = QStringLiteral("Now Optimized for HBX850");
 constexpr int kPlacementDrop = 50;   // the window opens this far below the main window's top

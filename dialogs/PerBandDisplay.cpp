@@ -3,7 +3,6 @@
 
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandConfig.h"
-#include "dialogs/PerBandFields.h"
 #include "dialogs/PerBandOptionTabs.h"
 #include "link/Globals.h"
 
@@ -15,8 +14,6 @@
 using namespace PerBand;
 
 namespace {
-
-const QString kPowerOptimizedText = QStringLiteral("1500");   // W, what the amplifier wants
 
 // The bands an edit applies to: the selected band, or every band for "All".
 std::pair<int, int> bandsOf(int selected)
@@ -195,7 +192,7 @@ void PerBandConfig::thresholdChanged(QLineEdit* field, int kind)
     if (m_updatingControls)
         return;
     clearRefusal();
-    const QString text = PerBandFields::thresholdValue(field->text());
+    const QString text = boundedThreshold(field->text());
     const auto [from, to] = bandsOf(m_currentThresholdBand);
     bool differs = false;
     for (int band = from; band < to; ++band) {
@@ -213,7 +210,7 @@ void PerBandConfig::MaxPowerText_TextChange()
     // At most 1500 W and never empty: the value stored is the replacement of such a text, while
     // the field keeps what the user typed until it is left.
     clearRefusal();
-    m_currentAKIP = PerBandFields::powerValue(MaxPowerText()->text());
+    m_currentAKIP = boundedPower(MaxPowerText()->text());
     m_unread.akip = false;
     ApplyButton()->setEnabled(!sameText(m_currentAKIP, m_origAKIP));
 }
@@ -224,8 +221,7 @@ void PerBandConfig::commitField(QLineEdit* field)
     clearRefusal();
     if (!field->isModified())
         return;
-    const QString value = field == MaxPowerText() ? PerBandFields::powerValue(field->text())
-                                                  : PerBandFields::thresholdValue(field->text());
+    const QString value = field == MaxPowerText() ? boundedPower(field->text()) : boundedThreshold(field->text());
     if (value != field->text())
         field->setText(value);
     field->setModified(false);
@@ -239,6 +235,6 @@ void PerBandConfig::commitFields()
 
 void PerBandConfig::OptimizeHBXButton_Action()
 {
-    MaxPowerText()->setText(kPowerOptimizedText);
+    MaxPowerText()->setText(QString::number(PowerMaxWatts));   // what the amplifier wants
     ApplyButton()->setEnabled(isDirty());
 }

@@ -319,6 +319,69 @@ private slots:
         QVERIFY(!dialog->isDirty());
     }
 
+    // Replies at the edges of what the tuner sends. A one-digit power limit is read and written
+    // back like any other, with one send each. A reply whose value is out of its range is not
+    // taken for the value: the query goes out six times, and the value counts as unread (with
+    // what the reading rules then skip).
+    void repliesAtTheEdges_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<QByteArray>("mnemonic");   // whose replies are replaced ...
+        QTest::addColumn<QByteArray>("reply");      // ... by this, six times
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QString>("unread");   // a part of the message; empty: no message
+        QTest::addColumn<QString>("power");    // the power field once open
+        const QString options = QStringLiteral(
+            "memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power "
+            "applied; sleep when idle; XCVR key");
+        QTest::newRow("one-digit power limit") << QList<QByteArray>{"AKIP 5"} << QByteArray() << QByteArray()
+                                               << QByteArray("AKIP") << 1 << QString() << QStringLiteral("5");
+        QTest::newRow("antenna enable 2")
+            << QList<QByteArray>() << QByteArray("AE") << QByteArray("AE0012;") << QByteArray("AE001") << 6
+            << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
+        QTest::newRow("preferred antenna 4")
+            << QList<QByteArray>() << QByteArray("AP") << QByteArray("AP004;") << QByteArray("AP00") << 6
+            << QStringLiteral("preferred antenna (all bands)") << QStringLiteral("1000");
+        QTest::newRow("option 7") << QList<QByteArray>() << QByteArray("MTA") << QByteArray("MTA7;")
+                                  << QByteArray("MTA") << 6 << options << QStringLiteral("1000");
+        QTest::newRow("power limit 2000")
+            << QList<QByteArray>() << QByteArray("AKIP") << QByteArray("AKIP 2000;") << QByteArray("AKIP") << 6
+            << QStringLiteral("power limit; ") + options << QString();
+    }
+
+    void repliesAtTheEdges()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(QByteArray, mnemonic);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, query);
+        QFETCH(int, sends);
+        QFETCH(QString, unread);
+        QFETCH(QString, power);
+        QVERIFY(m_tuner.start("01.78", settings));
+        if (!mnemonic.isEmpty())
+            m_tuner.addFault(mnemonic, Fault::Replace, 6, reply);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(m_tuner.received(query), sends);
+        QCOMPARE(dialog->MaxPowerText()->text(), power);
+        if (!unread.isEmpty()) {
+            QCOMPARE(m_tuner.messages.size(), 1);
+            QVERIFY2(m_tuner.messages[0].contains(unread), qPrintable(m_tuner.messages[0]));
+            return;
+        }
+        QVERIFY(m_tuner.messages.isEmpty());
+        type(dialog->MaxPowerText(), QStringLiteral("7"));
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QCOMPARE(m_tuner.commands(), (QList<QByteArray>{"AKIP 7", "AKIP"}));
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 7;"));
+        QVERIFY(m_tuner.messages.isEmpty());
+        QVERIFY(!dialog->isDirty());
+    }
+
     // The keystroke rules of the threshold and power fields. The field keeps what the user types;
     // the value stored is held to the field's bounds, and the field shows it once it is left. A
     // decimal comma is a threshold's point; a character the field refuses is refused aloud, and
