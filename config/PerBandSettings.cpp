@@ -17,7 +17,7 @@ namespace PerBand {
 
 namespace {
 
-// "160, 80, 40 m", or "all bands".
+// "160, 80, 40 m", or "all bands"; neither is ever split at a line end.
 QString bandList(const std::array<bool, BandCount>& bands)
 {
     QStringList names;
@@ -26,7 +26,7 @@ QString bandList(const std::array<bool, BandCount>& bands)
             names << Globals::BandText(b);
     }
     if (names.size() == BandCount)
-        return QStringLiteral("all bands");
+        return QStringLiteral("all\u00A0bands");
     return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
 
@@ -265,8 +265,10 @@ bool PerBandSettings::run(const Operation& op)
         if (value && op.accept(*value))
             return true;
     }
-    if (reply.isEmpty())
-        RadioState::Refresh(RadioState::kRetriesAfterSilence);
+    // Six sends without a word: the tuner is looked for once more. Not found, it is gone for
+    // the rest of this reading or writing, which ends here rather than wait out every value.
+    if (reply.isEmpty() && !RadioState::Refresh(RadioState::kRetriesAfterSilence))
+        m_lineLost = true;
     return false;
 }
 
@@ -472,6 +474,7 @@ bool PerBandSettings::isDirty() const { return !m_startup && pendingChanges().an
 void PerBandSettings::readFromTuner()
 {
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
+    m_lineLost = false;
     // Everything this opening asks for counts as unread until its query succeeds.
     m_unread = ValueMask();
     for (int band = 0; band < BandCount; ++band) {
@@ -492,47 +495,47 @@ void PerBandSettings::readFromTuner()
     for (quint8 band = 0; band < BandCount; ++band) {
         for (quint8 antenna = 1; antenna <= AntennaCount; ++antenna) {
             ok = QueryAntennaEnable(band, antenna);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
         ok = QueryPreferred(band);
-        if (abandoned())
+        if (stopped())
             return;
         if (!ok)
             break;
         for (quint8 kind = 1; kind <= ThresholdKinds; ++kind) {
             ok = QueryVSWRThresholds(band, kind);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
         if (Globals::SupportsAutoFineTune()) {
             ok = QueryAutoFineTune(band);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
     }
     // A failed query skips every option query after it.
-    const std::pair<bool (*)(), bool (PerBandSettings::*)()> options[] = {
-        {nullptr, &PerBandSettings::QueryAKIP},
-        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTA},
-        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTM},
-        {&Globals::SupportsSleep, &PerBandSettings::QuerySL},
-        {&Globals::SupportsPowerStatusInitial, &PerBandSettings::QueryPSI},
-        {&Globals::SupportsXCVRKey, &PerBandSettings::QueryXCVRKey},
+    const std::pair<bool, bool (PerBandSettings::*)()> options[] = {
+        {true, &PerBandSettings::QueryAKIP},
+        {Globals::SupportsTuneOnQsy(), &PerBandSettings::QueryMTA},
+        {Globals::SupportsTuneOnQsy(), &PerBandSettings::QueryMTM},
+        {Globals::SupportsSleep(), &PerBandSettings::QuerySL},
+        {Globals::SupportsPowerStatusInitial(), &PerBandSettings::QueryPSI},
+        {Globals::SupportsXCVRKey(), &PerBandSettings::QueryXCVRKey},
     };
     ok = true;
     for (const auto& [offered, query] : options) {
         if (!ok)
             return;
-        if (!offered || offered()) {
+        if (offered) {
             ok = (this->*query)();
-            if (abandoned())
+            if (stopped())
                 return;
         }
     }
@@ -574,6 +577,7 @@ void PerBandSettings::takeBaselines()
 void PerBandSettings::writeChanges()
 {
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
+    m_lineLost = false;
     const ValueMask pending = pendingChanges();
     bool ok = true;
     for (quint8 band = 0; band < BandCount; ++band) {
@@ -581,7 +585,7 @@ void PerBandSettings::writeChanges()
             const std::size_t i = std::size_t(band * 4 + antenna);
             if (pending.enable[i]) {
                 ok = WriteAntennaEnable(band, antenna, m_rgbPendingAntennaEnable[i]);
-                if (abandoned())
+                if (stopped())
                     return;
                 if (ok)
                     m_OrigRgbPendingAntennaEnable[i] = m_rgbPendingAntennaEnable[i];
@@ -591,7 +595,7 @@ void PerBandSettings::writeChanges()
         }
         if (pending.preferred[band]) {
             ok = WritePreferred(band, m_antennaPreferred[band]);
-            if (abandoned())
+            if (stopped())
                 return;
             if (ok)
                 m_origAntennaPreferred[band] = m_antennaPreferred[band];
@@ -606,7 +610,7 @@ void PerBandSettings::writeChanges()
                 continue;
             }
             ok = WriteVSWRThresholds(band, kind);
-            if (abandoned())
+            if (stopped())
                 return;
             if (ok)
                 orig = current.trimmed();
@@ -618,7 +622,7 @@ void PerBandSettings::writeChanges()
     // The tuner-wide values are written whatever happened to the bands.
     if (!sameText(m_currentAKIP, m_origAKIP)) {
         const bool written = WriteAKIP();
-        if (abandoned())
+        if (stopped())
             return;
         if (written) {
             m_origAKIP = m_currentAKIP;
@@ -629,7 +633,7 @@ void PerBandSettings::writeChanges()
         if (!offered || current == orig)
             return true;
         const bool written = (this->*write)();
-        if (abandoned())
+        if (stopped())
             return false;
         if (written)
             orig = current;
@@ -646,7 +650,7 @@ void PerBandSettings::writeChanges()
             if (m_currentAutoFineTuneBand[band] == m_OrigAutoFineTuneBand[band])
                 continue;
             const bool written = WriteAutoFineTune(band, m_currentAutoFineTuneBand[band]);
-            if (abandoned())
+            if (stopped())
                 return;
             if (written)
                 m_OrigAutoFineTuneBand[band] = m_currentAutoFineTuneBand[band];

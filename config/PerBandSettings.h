@@ -123,7 +123,8 @@ public:
 
     // Queries: true when the tuner answered with a value in its range, which is then stored.
     // Writes: true when the tuner's read-back carries the value sent. Both send a command at
-    // most six times; after six sends without any reply the link is re-established once.
+    // most six times; after six sends without any reply the link is re-established once, and
+    // when that finds no tuner the reading or writing under way ends.
     bool QueryAntennaEnable(quint8 band, quint8 antenna);
     bool QueryPreferred(quint8 band);
     bool QueryVSWRThresholds(quint8 band, quint8 kind);
@@ -150,13 +151,15 @@ public:
     // The values whose current value differs from the baseline, by the same rules as isDirty.
     PerBand::ValueMask pendingChanges() const;
 
-    // Runs every query in the opening's order; marks what could not be read in m_unread.
+    // Runs every query in the opening's order; marks what could not be read in m_unread. Ends
+    // early when the line is lost or the window closes.
     void readFromTuner();
     // Takes every current value as its baseline (thresholds trimmed); options only where the
     // firmware offers them.
     void takeBaselines();
     // Writes every pending change in the applying order; a value becomes its own baseline once
-    // the tuner has confirmed it. Values that remain pending were not written.
+    // the tuner has confirmed it. Values that remain pending were not written. Ends early when
+    // the line is lost or the window closes.
     void writeChanges();
 
 protected:
@@ -170,6 +173,9 @@ private:
     struct Operation;
     QByteArray exchange(const QByteArray& command);
     bool run(const Operation& op);
+    // The reading or writing under way ends: the window closed, or the tuner is gone.
+    bool stopped() const { return m_lineLost || abandoned(); }
 
     bool m_wakeFirst = true;   // the next command goes out after the wake-up handshake
+    bool m_lineLost = false;   // the tuner was not found again: the run under way ends
 };

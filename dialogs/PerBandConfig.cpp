@@ -199,6 +199,7 @@ void PerBandConfig::Event_Open()
     StatusLabel()->setText(QStringLiteral("Initializing..."));
     m_startup = true;
     TabPanel1()->setEnabled(false);
+    CancelButton()->setEnabled(true);   // the reading can be cut short
 
     {
         ExchangeGuard line;   // nobody else's exchanges between the queries
@@ -302,10 +303,11 @@ void PerBandConfig::ApplyChanges()
     updateControls();
 }
 
+// "Cancel" stays: it ends the writing at its next step.
 void PerBandConfig::setBusy(bool busy, const QString& status)
 {
     TabPanel1()->setEnabled(!busy);
-    for (QPushButton* b : {SaveButton(), CancelButton(), HelpButton()})
+    for (QPushButton* b : {SaveButton(), HelpButton()})
         b->setEnabled(!busy);
     if (busy)
         ApplyButton()->setEnabled(false);

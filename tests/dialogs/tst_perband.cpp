@@ -193,24 +193,30 @@ private slots:
     }
 
     // What the reading could not get is said, is not shown as the tuner's and is not written
-    // back; the queries that the failure rules skip are not sent.
+    // back; the queries that the failure rules skip are not sent. A tuner that is not found
+    // again after a value went unanswered ends the reading there: nothing more is asked.
     void readingFailures_data()
     {
         QTest::addColumn<QByteArray>("failure");
         QTest::addColumn<QList<QByteArray>>("sentSixTimes");
         QTest::addColumn<QList<QByteArray>>("neverSent");
         QTest::addColumn<QString>("unread");
-        const QString everything = QStringLiteral(
-            "enabled antennas (all bands); preferred antenna (all bands); autotune threshold (all bands); bypass "
-            "threshold (all bands); amplifier key interrupt threshold (all bands); auto fine tune (all bands); power "
-            "limit; memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC "
-            "power applied; sleep when idle; XCVR key");
+        // Never split at a line end: "all bands" as much as "160 m".
+        const QString allBands = QStringLiteral("all\u00A0bands");
+        const QString everything =
+            QStringLiteral(
+                "enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
+                "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall tune on QSY "
+                "in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power applied; sleep when "
+                "idle; XCVR key")
+                .arg(allBands);
         const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6\u00A0m");
-        QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001", "AP00", "AKIP"}
-                                      << QList<QByteArray>{"AE002", "ST00A", "AE011", "MTA"} << everything;
+        QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001"}
+                                      << QList<QByteArray>{"AE002", "AP00", "ST00A", "AE011", "AKIP", "MTA"}
+                                      << everything;
         QTest::newRow("silent from 30 m on")
-            << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041", "AP04", "AKIP"}
-            << QList<QByteArray>{"AE042", "ST04A", "AE051", "MTA"}
+            << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041"}
+            << QList<QByteArray>{"AE042", "AP04", "ST04A", "AE051", "AKIP", "MTA"}
             << QStringLiteral(
                    "enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
                    "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall "
@@ -342,7 +348,7 @@ private slots:
             << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
         QTest::newRow("preferred antenna 4")
             << QList<QByteArray>() << QByteArray("AP") << QByteArray("AP004;") << QByteArray("AP00") << 6
-            << QStringLiteral("preferred antenna (all bands)") << QStringLiteral("1000");
+            << QStringLiteral("preferred antenna (all\u00A0bands)") << QStringLiteral("1000");
         QTest::newRow("option 7") << QList<QByteArray>() << QByteArray("MTA") << QByteArray("MTA7;")
                                   << QByteArray("MTA") << 6 << options << QStringLiteral("1000");
         QTest::newRow("power limit 2000")
@@ -892,18 +898,23 @@ private slots:
         QCOMPARE(PerBandConfig::placementOver(QRect(mainLeft, 80, 600, 570), width), QPoint(left, 130));
     }
 
-    // Closing the window while it reads or writes ends that work at once: the waiting exchange
-    // ends, nothing more is sent, and the window goes away.
+    // "Cancel", Escape or the close box while the window reads or writes end that work at once:
+    // the waiting exchange ends, nothing more is sent, and the window goes away.
     void closeDuringWork_data()
     {
         QTest::addColumn<bool>("applying");
-        QTest::newRow("while reading") << false;
-        QTest::newRow("while applying") << true;
+        QTest::addColumn<QString>("how");
+        for (const bool applying : {false, true}) {
+            for (const char* how : {"Cancel", "Escape", "close box"})
+                QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
+                    << applying << QString::fromLatin1(how);
+        }
     }
 
     void closeDuringWork()
     {
         QFETCH(bool, applying);
+        QFETCH(QString, how);
         QVERIFY(m_tuner.start());
         QPointer<PerBandConfig> dialog;
         if (applying) {
@@ -920,8 +931,13 @@ private slots:
         connect(&closer, &QTimer::timeout, this, [&] {
             if (m_tuner.received(stalled) > 0 && PerBandConfig::existing()) {
                 dialog = PerBandConfig::existing();
-                dialog->close();
                 closer.stop();
+                if (how == QLatin1String("Cancel"))
+                    dialog->CancelButton()->click();
+                else if (how == QLatin1String("Escape"))
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else
+                    dialog->close();
             }
         });
         closer.start();
