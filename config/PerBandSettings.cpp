@@ -103,6 +103,22 @@ QString boundedPower(const QString& text)
     return text;
 }
 
+Features Features::ofVersion(double version)
+{
+    Features f;
+    f.tuneOnQsy = Globals::SupportsTuneOnQsy(version);
+    f.powerStatusInitial = Globals::SupportsPowerStatusInitial(version);
+    f.sleep = Globals::SupportsSleep(version);
+    f.autoFineTune = Globals::SupportsAutoFineTune(version);
+    f.xcvrKey = Globals::SupportsXCVRKey(version);
+    return f;
+}
+
+Features Features::ofIdentifiedTuner()
+{
+    return ofVersion(Globals::m_dwMcuVersion != 0 ? Globals::m_dwMcuVersion : Globals::m_dwIdentifiedVersion);
+}
+
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool sameTrimmed(const QString& a, const QString& b) { return sameText(a.trimmed(), b.trimmed()); }
 
@@ -438,14 +454,14 @@ bool PerBandSettings::WriteXCVRKey()
 ValueMask PerBandSettings::pendingChanges() const
 {
     ValueMask m;
-    if (Globals::SupportsTuneOnQsy()) {
+    if (m_offered.tuneOnQsy) {
         m.mta = m_currentMTA != m_origMTA;
         m.mtm = m_currentMTM != m_origMTM;
     }
-    m.sl = Globals::SupportsSleep() && m_currentSL != m_origSL;
-    m.xk = Globals::SupportsXCVRKey() && m_currentXCVRKey != m_origXCVRKey;
-    m.psi = Globals::SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
-    if (Globals::SupportsAutoFineTune()) {
+    m.sl = m_offered.sleep && m_currentSL != m_origSL;
+    m.xk = m_offered.xcvrKey && m_currentXCVRKey != m_origXCVRKey;
+    m.psi = m_offered.powerStatusInitial && m_currentPSI != m_origPSI;
+    if (m_offered.autoFineTune) {
         for (int b = 0; b < BandCount; ++b)
             m.autoFineTune[std::size_t(b)] =
                 m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
@@ -484,12 +500,12 @@ void PerBandSettings::readFromTuner()
     m_unread.preferred.fill(true);
     for (auto& kind : m_unread.threshold)
         kind.fill(true);
-    m_unread.autoFineTune.fill(Globals::SupportsAutoFineTune());
+    m_unread.autoFineTune.fill(m_offered.autoFineTune);
     m_unread.akip = true;
-    m_unread.mta = m_unread.mtm = Globals::SupportsTuneOnQsy();
-    m_unread.sl = Globals::SupportsSleep();
-    m_unread.psi = Globals::SupportsPowerStatusInitial();
-    m_unread.xk = Globals::SupportsXCVRKey();
+    m_unread.mta = m_unread.mtm = m_offered.tuneOnQsy;
+    m_unread.sl = m_offered.sleep;
+    m_unread.psi = m_offered.powerStatusInitial;
+    m_unread.xk = m_offered.xcvrKey;
 
     bool ok = true;   // the result of the query made last
     for (quint8 band = 0; band < BandCount; ++band) {
@@ -512,7 +528,7 @@ void PerBandSettings::readFromTuner()
             if (!ok)
                 break;
         }
-        if (Globals::SupportsAutoFineTune()) {
+        if (m_offered.autoFineTune) {
             ok = QueryAutoFineTune(band);
             if (stopped())
                 return;
@@ -523,11 +539,11 @@ void PerBandSettings::readFromTuner()
     // A failed query skips every option query after it.
     const std::pair<bool, bool (PerBandSettings::*)()> options[] = {
         {true, &PerBandSettings::QueryAKIP},
-        {Globals::SupportsTuneOnQsy(), &PerBandSettings::QueryMTA},
-        {Globals::SupportsTuneOnQsy(), &PerBandSettings::QueryMTM},
-        {Globals::SupportsSleep(), &PerBandSettings::QuerySL},
-        {Globals::SupportsPowerStatusInitial(), &PerBandSettings::QueryPSI},
-        {Globals::SupportsXCVRKey(), &PerBandSettings::QueryXCVRKey},
+        {m_offered.tuneOnQsy, &PerBandSettings::QueryMTA},
+        {m_offered.tuneOnQsy, &PerBandSettings::QueryMTM},
+        {m_offered.sleep, &PerBandSettings::QuerySL},
+        {m_offered.powerStatusInitial, &PerBandSettings::QueryPSI},
+        {m_offered.xcvrKey, &PerBandSettings::QueryXCVRKey},
     };
     ok = true;
     for (const auto& [offered, query] : options) {
@@ -560,17 +576,17 @@ void PerBandSettings::takeBaselines()
             m_origAntennaPreferred[std::size_t(b)] = kUnknownValue;
     }
     m_origAKIP = m_currentAKIP;
-    if (Globals::SupportsTuneOnQsy()) {
+    if (m_offered.tuneOnQsy) {
         m_origMTA = m_currentMTA;
         m_origMTM = m_currentMTM;
     }
-    if (Globals::SupportsSleep())
+    if (m_offered.sleep)
         m_origSL = m_currentSL;
-    if (Globals::SupportsXCVRKey())
+    if (m_offered.xcvrKey)
         m_origXCVRKey = m_currentXCVRKey;
-    if (Globals::SupportsPowerStatusInitial())
+    if (m_offered.powerStatusInitial)
         m_origPSI = m_currentPSI;
-    if (Globals::SupportsAutoFineTune())
+    if (m_offered.autoFineTune)
         m_OrigAutoFineTuneBand = m_currentAutoFineTuneBand;
 }
 
@@ -639,13 +655,13 @@ void PerBandSettings::writeChanges()
             orig = current;
         return true;
     };
-    if (!option(Globals::SupportsTuneOnQsy(), m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
-        || !option(Globals::SupportsTuneOnQsy(), m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
-        || !option(Globals::SupportsSleep(), m_currentSL, m_origSL, &PerBandSettings::WriteSL)
-        || !option(Globals::SupportsPowerStatusInitial(), m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
-        || !option(Globals::SupportsXCVRKey(), m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
+    if (!option(m_offered.tuneOnQsy, m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
+        || !option(m_offered.tuneOnQsy, m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
+        || !option(m_offered.sleep, m_currentSL, m_origSL, &PerBandSettings::WriteSL)
+        || !option(m_offered.powerStatusInitial, m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
+        || !option(m_offered.xcvrKey, m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
         return;
-    if (Globals::SupportsAutoFineTune()) {
+    if (m_offered.autoFineTune) {
         for (quint8 band = 0; band < BandCount; ++band) {
             if (m_currentAutoFineTuneBand[band] == m_OrigAutoFineTuneBand[band])
                 continue;

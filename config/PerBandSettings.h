@@ -49,6 +49,20 @@ std::optional<int> powerWatts(QStringView text);
 QString boundedThreshold(const QString& text);
 QString boundedPower(const QString& text);
 
+// The options the tuner's firmware offers. The window decides them once, when it opens, from
+// the tuner last identified: a line lost since (which clears the firmware version) does not take
+// them away, neither from the window nor from the next one.
+struct Features {
+    bool tuneOnQsy = false;
+    bool powerStatusInitial = false;
+    bool sleep = false;
+    bool autoFineTune = false;
+    bool xcvrKey = false;
+
+    static Features ofVersion(double version);
+    static Features ofIdentifiedTuner();
+};
+
 // Texts compared as the window compares them: letters without regard to case, thresholds
 // without the blanks around them.
 bool sameText(const QString& a, const QString& b);
@@ -111,6 +125,9 @@ public:
     std::array<quint8, PerBand::BandCount> m_OrigAutoFineTuneBand{};
     quint8 m_currentXCVRKey = 0;
     quint8 m_origXCVRKey = 0;
+
+    // The options this window offers, reads, compares and writes; set when it opens.
+    PerBand::Features m_offered;
 
     // Values the last opening could not read; an edit of a value clears its flag.
     PerBand::ValueMask m_unread;

@@ -192,6 +192,7 @@ QLabel* PerBandConfig::StatusLabel() const { return m_controls.get<QLabel>(PerBa
 void PerBandConfig::Event_Open()
 {
     PerBandConfigWork work(this);
+    m_offered = Features::ofIdentifiedTuner();
     addOptionTabs();
     placeOverMainWindow();
     show();
@@ -238,11 +239,11 @@ void PerBandConfig::addOptionTabs()
         }
         first = false;
     };
-    add(Globals::SupportsTuneOnQsy(), OptionTab::TuneOnQsy, cc1);
-    add(Globals::SupportsAutoFineTune(), OptionTab::AutoFineTune, cc_autofinetune);
-    add(Globals::SupportsPowerStatusInitial(), OptionTab::InitialPower, cc_initialpower);
-    add(Globals::SupportsSleep(), OptionTab::IdleSleep, cc_idlesleep);
-    add(Globals::SupportsXCVRKey(), OptionTab::XcvrKey, cc_XCVRKey);
+    add(m_offered.tuneOnQsy, OptionTab::TuneOnQsy, cc1);
+    add(m_offered.autoFineTune, OptionTab::AutoFineTune, cc_autofinetune);
+    add(m_offered.powerStatusInitial, OptionTab::InitialPower, cc_initialpower);
+    add(m_offered.sleep, OptionTab::IdleSleep, cc_idlesleep);
+    add(m_offered.xcvrKey, OptionTab::XcvrKey, cc_XCVRKey);
 }
 
 QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)

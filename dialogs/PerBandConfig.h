@@ -5,7 +5,8 @@
 // "Apply" and "OK" write exactly the values the user changed, each checked by reading it back.
 //
 // "Cancel", or closing the window, while it reads or writes ends that work at once: nothing more
-// is sent and nothing touches the closed window.
+// is sent and nothing touches the closed window. The options it offers are those of the tuner
+// last identified, decided when it opens; a line lost meanwhile takes none of them away.
 
 #include "config/PerBandSettings.h"
 #include "platformui/ControlRows.h"

@@ -4,7 +4,6 @@
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandConfig.h"
 #include "dialogs/PerBandOptionTabs.h"
-#include "link/Globals.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -37,20 +36,19 @@ void PerBandConfig::updateControls()
 {
     // What the display puts into the controls is never an edit.
     const QScopedValueRollback<bool> updating(m_updatingControls, true);
-    // Option tabs (a tab the opening did not create, because the firmware changed meanwhile, is
-    // skipped).
-    if (Globals::SupportsSleep() && cc_idlesleep)
+    // The option tabs the window offers.
+    if (cc_idlesleep)
         showFlag(cc_idlesleep->cbSleepWhenIdle(), m_currentSL, m_unread.sl);
-    if (Globals::SupportsPowerStatusInitial() && cc_initialpower)
+    if (cc_initialpower)
         showFlag(cc_initialpower->cbPowerOn(), m_currentPSI, m_unread.psi);
-    if (Globals::SupportsXCVRKey() && cc_XCVRKey)
+    if (cc_XCVRKey)
         showFlag(cc_XCVRKey->cbXCVRKey(), m_currentXCVRKey, m_unread.xk);
-    if (Globals::SupportsAutoFineTune() && cc_autofinetune) {
+    if (cc_autofinetune) {
         for (int band = 0; band < BandCount; ++band)
             showFlag(cc_autofinetune->AutoFineBand(band), m_currentAutoFineTuneBand[std::size_t(band)],
                      m_unread.autoFineTune[std::size_t(band)]);
     }
-    if (Globals::SupportsTuneOnQsy() && cc1) {
+    if (cc1) {
         showFlag(cc1->cbMAN(), m_currentMTM, m_unread.mtm);
         showFlag(cc1->cbAUTO(), m_currentMTA, m_unread.mta);
     }

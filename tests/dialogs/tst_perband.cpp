@@ -758,6 +758,77 @@ private slots:
         QCOMPARE(dialog->m_origAKIP, QStringLiteral("1200"));
     }
 
+    // The tuner falls silent while edits of every kind wait, at 4800 bit/s. "Apply" ends at the
+    // first value that goes unanswered once the tuner is not found again, and names every edit
+    // it did not write, the options included: all stay pending although the lost line cleared
+    // the firmware version. Once the tuner answers again "Apply" writes them all, and a window
+    // opened afterwards still offers what the tuner was identified as.
+    void lostLineKeepsEveryEditPending()
+    {
+        QVERIFY(m_tuner.start("01.78", {"MTA1", "MTM0", "PSI0", "XK0", "AFT000"}));
+        m_tuner.sim->withState([](TunerState& s) { s.bitsPerSecond = 4800; });
+        QVERIFY(RadioState::Refresh(0));   // identified as the main window does it
+        QCOMPARE(Globals::m_dwBaudRate, 4800.0);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(m_tuner.messages.isEmpty());
+
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(0)->click();
+        type(dialog->Bypass(), QStringLiteral("2.5"));
+        type(dialog->MaxPowerText(), QStringLiteral("1200"));
+        dialog->cc1->cbMAN()->click();
+        dialog->cc1->cbAUTO()->click();
+        dialog->cc_initialpower->cbPowerOn()->click();
+        dialog->cc_XCVRKey->cbXCVRKey()->click();
+        dialog->cc_autofinetune->AutoFineBand(0)->click();
+
+        Platform::setTimeScale(0.05);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QCOMPARE(Globals::m_dwMcuVersion, 0.0);   // the tuner was not found again
+        QCOMPARE(m_tuner.received("ST00B2.50"), 6);
+        for (const char* never : {"AKIP 1200", "MTA0", "MTM1", "PSI1", "XK1", "AFT001"})
+            QCOMPARE(m_tuner.received(never), 0);
+        const QString unwritten = QStringLiteral(
+            "bypass threshold (160\u00A0m); auto fine tune (160\u00A0m); power limit; memory recall tune on QSY "
+            "in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power applied; XCVR key");
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY2(m_tuner.messages[0].contains(unwritten), qPrintable(m_tuner.messages[0]));
+        QVERIFY(dialog->isDirty());
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+        QVERIFY(dialog->cc_XCVRKey->cbXCVRKey()->isChecked());
+        QVERIFY(dialog->cc_autofinetune->AutoFineBand(0)->isChecked());
+
+        Platform::setTimeScale(1);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        const QList<QByteArray> written = {"ST00B2.50", "ST00B", "AKIP 1200", "AKIP", "MTA0", "MTA",    "MTM1",
+                                           "MTM",       "PSI1",  "PSI",       "XK1",  "XK",   "AFT001", "AFT00"};
+        QCOMPARE(m_tuner.commands(), written);
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY(!dialog->isDirty());
+        for (const auto& [query, reply] : QList<QPair<QByteArray, QByteArray>>{
+                 {"ST00B", "ST00B 2.50;"}, {"MTA", "MTA0;"}, {"PSI", "PSI1;"}, {"XK", "XK1;"}, {"AFT00", "AFT001;"}})
+            QCOMPARE(m_tuner.ask(query), reply);
+
+        QCOMPARE(Globals::m_dwMcuVersion, 0.0);   // no identification since
+        dialog->close();
+        QVERIFY(gone(dialog));
+        m_tuner.sim->clearLog();
+        dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->TabPanel1()->count(), 8);
+        for (const char* option : {"MTA", "MTM", "SL", "PSI", "XK", "AFT10"})
+            QCOMPARE(m_tuner.received(option), 1);
+        QVERIFY(dialog->cc_XCVRKey->cbXCVRKey()->isChecked());
+        QCOMPARE(m_tuner.messages.size(), 1);
+    }
+
     // The option tabs follow the firmware version: each appears only when the firmware offers
     // its option, and its option is asked for only then; every tab after the first widens the
     // window, which opens centred over the main window.
