@@ -304,6 +304,8 @@ private slots:
         });
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
+        // The writes are counted: they wait for their replies as long as in use.
+        Platform::setTimeScale(1);
         m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
         QVERIFY(RadioState::Refresh(0));   // the line found again, as the main window does
 
