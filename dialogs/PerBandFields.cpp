@@ -40,8 +40,9 @@ QValidator::State NumberFieldValidator::validate(QString& input, int&) const
     // A decimal comma (a keyboard or a habit of another locale) is the threshold's point.
     if (m_kind == Threshold)
         input.replace(QLatin1Char(','), QLatin1Char('.'));
-    // After a refused character, what is typed next would be joined to the text before it.
-    const bool blocked = !m_blockedWhy.isEmpty() && input.size() > m_text.size();
+    // After a refused character, a key typed next would be joined to the text before it. A paste
+    // is an edit of its own.
+    const bool blocked = !m_blockedWhy.isEmpty() && input.size() == m_text.size() + 1;
     const bool form = m_kind == Threshold ? PerBand::hasThresholdForm(input, true) : PerBand::hasPowerForm(input, true);
     if (!blocked && form)
         return Acceptable;

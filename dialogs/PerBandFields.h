@@ -18,8 +18,8 @@ class QLineEdit;
 // decimal comma becomes the point in a threshold. A refused edit is reported (the field stays as
 // it was), so that the window can tell the user why; nothing is ever dropped silently. Typing
 // does not go on across a refused character either: "1.5" in the power field leaves "1", never
-// "15". The field takes more characters again once the user deletes, moves the caret or leaves
-// the field.
+// "15". The field takes more keys again once the user deletes, moves the caret or leaves the
+// field; a paste is always weighed on its own.
 class NumberFieldValidator : public QValidator {
 public:
     enum Kind { Threshold, Power };

@@ -631,6 +631,36 @@ private slots:
         QCOMPARE(m_tuner.ask("AKIP"), paste ? QByteArray("AKIP 1000;") : QByteArray("AKIP 120;"));
     }
 
+    // A paste the field refused does not hold up the next one: a paste is weighed on its own,
+    // while a key typed after a refused one is still refused.
+    void pasteAfterARefusedPaste()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QLineEdit* field = dialog->MaxPowerText();
+        field->setFocus();
+        const auto paste = [&](const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            field->selectAll();
+            QTest::keySequence(field, QKeySequence::Paste);
+        };
+        type(field, QString());   // an empty field: every paste makes the text longer
+        paste(QStringLiteral("120,5"));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Whole watts only"));
+        paste(QStringLiteral("1200"));
+        QCOMPARE(field->text(), QStringLiteral("1200"));
+        QCOMPARE(dialog->StatusLabel()->text(), QString());
+        QCOMPARE(dialog->m_currentAKIP, QStringLiteral("1200"));
+
+        type(field, QStringLiteral("12x5"));
+        QCOMPARE(field->text(), QStringLiteral("12"));
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Digits only"));
+    }
+
     // A tuner that sleeps when idle is woken before the window's first exchange, and again before
     // an Apply made after a pause: every value is read and written with its first send.
     void sleepingTunerIsWokenFirst()
