@@ -208,6 +208,7 @@ bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
     bs = std::move(file);
     m_InPlace = false;
     m_Written = 0;
+    m_Expected = -1;
     return true;
 }
 
@@ -225,6 +226,8 @@ bool FTPDataSocket::OpenTargetInPlace(const QString& target, const QString& fail
     bs = std::move(file);
     m_InPlace = true;
     m_Written = Session->RestartByteCount;
+    m_StartLength = m_Written;
+    m_Expected = -1;
     return true;
 }
 
@@ -455,6 +458,8 @@ void FTPDataSocket::ReadAvailable()
                     return;
                 }
                 m_Written += got;
+                if (Outgrown())
+                    return;
             }
         }
         if (received && bs)
@@ -593,6 +598,36 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
     case FTPDataFamily::Abort: Fail(QStringLiteral("Error while sending the file: ") + reason); break;
     default: break;   // no transfer of this operation uses the connection
     }
+}
+
+bool FTPDataSocket::Outgrown()
+{
+    const qint64 limit = Session ? Session->MaxDownloadBytes : -1;
+    QString text;
+    if (m_Expected >= 0 && m_Written > m_Expected) {
+        text = QStringLiteral("Error: The server sent more than the ") + QString::number(m_Expected)
+               + QStringLiteral(" bytes of ") + FTPSessionClass::ShownName(FileName)
+               + QStringLiteral("; the local file was left as it was.");
+    } else if (limit >= 0 && m_Written > limit) {
+        // Nothing more is taken: a server that never stops would fill the disk.
+        Session->m_Engine->m_RefusedSize = m_Written;
+        text = QStringLiteral("Error: ") + FTPSessionClass::ShownName(FileName) + QStringLiteral(" is more than the ")
+               + QString::number(limit) + QStringLiteral(" bytes a download may have; the transfer was stopped.");
+    } else {
+        return false;
+    }
+    DropDownload();
+    Fail(text);
+    return true;
+}
+
+void FTPDataSocket::DropDownload()
+{
+    if (bs && m_InPlace) {
+        bs->flush();
+        bs->resize(m_StartLength);
+    }
+    bs.reset();   // a temporary file removes itself
 }
 
 void FTPDataSocket::Fail(const QString& text)

@@ -373,9 +373,14 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
                 if (!Session.DataSocket || !Session.DataSocket->PutFileName(name))
                     return;
                 Session.DirList[index].DeleteFile(name);
+                BeginFileSize();
                 const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + name;
-                Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
-                                    QStringLiteral("Get file ") + path);
+                if (ImageMode())
+                    Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + path,
+                                        QStringLiteral("Get size of ") + path);
+                else
+                    Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
+                                        QStringLiteral("Get file ") + path);
             },
             FTPStepName::NextData))
         return true;
@@ -427,9 +432,16 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
             ErrorEnding(line, code);
         else
             OpenDataConnection(FTPStepName::NextData);
+    } else if (SameStep(FTPStepName::Size)) {
+        if (!TakeSizeReply(line, code))
+            return true;
+        const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/')
+                             + (Session.DataSocket ? Session.DataSocket->GetFileName() : QString());
+        Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
     } else if (SameStep(FTPStepName::GetFile)) {
-        if (!SkipUndeliveredLink(code))
-            TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
+        if (SkipUndeliveredLink(code) || ((code == 150 || code == 125) && !TakeTransferAnnouncement(line)))
+            return true;
+        TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::FileEnd)) {
         if (!DownloadCompleted(line, code))
             return true;

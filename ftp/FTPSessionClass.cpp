@@ -238,6 +238,8 @@ void FTPSessionClass::SetLoginInfo(const QString& address, const QString& user, 
 
 void FTPSessionClass::AddFileName(const QString& name) { Files.append(name); }
 void FTPSessionClass::SetLocalDirectoryPathName(const QString& path) { LocalDirectory = path; }
+
+qint64 FTPSessionClass::RefusedDownloadSize() const { return m_Engine->m_RefusedSize; }
 void FTPSessionClass::SetServerDirectoryPathName(const QString& path) { ServerDirectory = path; }
 QString FTPSessionClass::GetLocalDirectoryPathName() const { return LocalDirectory; }
 QString FTPSessionClass::GetServerDirectoryPathName() const { return ServerDirectory; }

@@ -203,6 +203,19 @@ public:
     // The size of a "213" reply to "SIZE", and the byte count a "150" reply names: -1 for none.
     static qint64 SizeReplyValue(const QString& line);
     static qint64 AnnouncedByteCount(const QString& line);
+    // The size of the file being downloaded. It is asked ("SIZE") in image mode, where it is the
+    // number of bytes the transfer brings, or else taken from the "150" reply; once known, the
+    // data connection holds the transfer to it. BeginFileSize forgets the last file's.
+    bool Restarting() const;
+    bool ImageMode() const;
+    void BeginFileSize();
+    // A "213" reply to "SIZE" gives the size (any other reply gives none); false when the file
+    // was refused for its size (MaxDownloadBytes), which ended the operation.
+    bool TakeSizeReply(const QString& line, qint64 code);
+    // A "150" or "125" reply: its byte count when no size is known yet. False when it ended the
+    // operation.
+    bool TakeTransferAnnouncement(const QString& line);
+    bool ExpectFileSize(qint64 size);
     // A restarted download goes on only while the local file is no longer than the server's
     // file (m_RemoteSize, when known); otherwise it ends with an error and the file stays as it is.
     bool RestartFitsServerFile();
@@ -351,7 +364,8 @@ public:
     bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
-    qint64 m_RemoteSize = -1;         // restarted download: the server's size of the file, -1 while unknown
+    qint64 m_RemoteSize = -1;         // the server's size of the file being downloaded, -1 while unknown
+    qint64 m_RefusedSize = -1;        // the size of the last download refused for MaxDownloadBytes
     QSet<QString> m_WalkLinks;        // tree download: links listed in the directories still to be fetched
     qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
     QString m_WalkTarget;             // the local folder a tree download started in: never left upward

@@ -808,7 +808,8 @@ void FtpSessionTest::commandsOnTheWire_data()
         const QByteArray open = passive ? "PASV" : "PORT";
         const QByteArray mode = passive ? "passive, " : "active, ";
         QTest::newRow(mode + "download") << passive << "RETR"
-                                         << QList<QByteArray>{open, "TYPE I", "RETR wqp640fw139.hex"};
+                                         << QList<QByteArray>{open, "TYPE I", "SIZE wqp640fw139.hex",
+                                                              "RETR wqp640fw139.hex"};
         for (const char* listing : {"LIST", "LIST -a", "NLST", "NLST -a"})
             QTest::newRow(mode + listing) << passive << listing << QList<QByteArray>{open, "PWD", listing};
     }
