@@ -693,6 +693,8 @@ void FTPSessionEngine::EndWithError(const QString& text, bool abandon)
     FinishOperation();
     if (Session.DataSocket)
         Session.DataSocket->Close();   // stops a transfer and drops an unfinished download
+    if (FTPDataFamilyOf(Session.FTPSessionType) == FTPDataFamily::TreeDownload)
+        RemoveMadeFolders();
     if (!Session.IgnoreCancel)
         DropSockets();
     else if (abandon)

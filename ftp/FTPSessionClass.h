@@ -272,7 +272,7 @@ public:
     double CalcSessionTime() const;
     void CancelFTPSession(const QString& text);
     bool SuccessfulMessage(const QString& text) const;
-    // The success ending of a tree download that left entries out ("Directory Transfer Complete.
+    // The success ending of a tree download or upload that left entries out ("Directory Transfer Complete.
     // Skipped 2 entries.").
     static bool IsSkippingEnding(const QString& text);
 

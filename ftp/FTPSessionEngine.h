@@ -104,8 +104,11 @@ public:
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
     // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
-    // "Error: " + line + line end + the rest of Buffer. A refusal (4xx/5xx) keeps the connection;
-    // any other unexpected reply is a protocol error and gives the connection up.
+    // "Error: " + line, and when Buffer holds more, a line end and the rest of Buffer (without its
+    // last line end).
+    QString ErrorText(const QString& line, bool carriageReturn = false) const;
+    // Ends the operation with ErrorText. A refusal (4xx/5xx) keeps the connection; any other
+    // unexpected reply is a protocol error and gives the connection up.
     void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
     // "Unknown error during (<step>)."
     void StrayStepEnding();
@@ -245,11 +248,13 @@ public:
     // Makes the local folder of a server directory inside LocalDirectory and enters it; false
     // when it ended the operation.
     bool EnterLocalFolder(const QString& serverPath);
+    // A failed tree download takes away the empty folders it made.
+    void RemoveMadeFolders();
     // The node of CurrentWorkingDirectory, or -1 after ending the operation (the session's form
     // first shows a message box starting with step + " oops ").
     qint64 WalkNode(const char* step, bool session);
     void ReportUnusableNames();
-    // Counts an entry a tree download leaves out and reports it whatever the log level.
+    // Counts an entry a tree download or upload leaves out and reports it whatever the log level.
     void ReportSkipped(const QString& shown, const QString& reason);
     // At "GETFILE": a link that the server refused to deliver as a file is skipped and the walk
     // goes on with the next file or directory; false when the file is no link.
@@ -257,7 +262,7 @@ public:
     // After a file of the directory in hand: the next one, or its subdirectories.
     void NextInDirectory(bool filesLeft);
     // "Directory Transfer Complete.", with the count of skipped entries when there were any.
-    QString TreeDownloadEnding() const;
+    QString TreeTransferEnding() const;
 
     // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
     // data connection is asked for; false when it ended the operation.
@@ -367,8 +372,10 @@ public:
     qint64 m_RemoteSize = -1;         // the server's size of the file being downloaded, -1 while unknown
     qint64 m_RefusedSize = -1;        // the size of the last download refused for MaxDownloadBytes
     QSet<QString> m_WalkLinks;        // tree download: links listed in the directories still to be fetched
-    qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
+    qsizetype m_SkippedEntries = 0;   // tree download or upload: entries left out so far
     QString m_WalkTarget;             // the local folder a tree download started in: never left upward
+    QString m_EnteringPath;           // tree download: the directory its "CWD" enters
+    QStringList m_MadeFolders;        // tree download: the local folders it made, in order
     bool m_MadeFolder = false;        // "MKD" made the folder the tree upload is entering
     QString m_WalkExpected;           // tree delete: the path the server's next "PWD" reply must name
     QList<std::function<void()>> m_Deferred;

@@ -103,7 +103,7 @@ void FTPSessionEngine::ExecuteGetWorkingDirSteps(const QString& line, qint64 cod
     if (!PassesDashTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory"));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code == 257)
             SucceedOperation(QStringLiteral("The working directory has been transferred."));
@@ -147,7 +147,8 @@ bool FTPSessionEngine::ListingSteps(const QString& line, qint64 code, const std:
             ErrorEnding(line, code);
             return true;
         }
-        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"),
+                            QStringLiteral("Get working directory for the directory list"));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);

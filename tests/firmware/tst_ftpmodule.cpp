@@ -183,6 +183,11 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), files.value(fetched));
             QVERIFY(m_window->log.contains(QLatin1Char('"') + fetched + QStringLiteral("\" verification succeeded")));
+            // The verbose log names each command once, the first download's too.
+            QCOMPARE(m_window->log.count(QStringLiteral("Copying files to \"") + Globals::m_FolderPath + '"'), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("SIZE ") + fetched), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("RETR ") + fetched), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("TYPE I")), 1);
         }
     }
 

@@ -42,6 +42,8 @@ private slots:
     void restartWithALongerLocalFile();
     void treeDownload_data() { addModeRows(true); }
     void treeDownload();
+    void treeDownloadOfAMissingFolder_data() { addModeRows(true); }
+    void treeDownloadOfAMissingFolder();
     void treeDownloadWithLinks_data() { addModeRows(true); }
     void treeDownloadWithLinks();
     void treeDownloadOfUtf8Names_data() { addModeRows(true); }
@@ -306,6 +308,13 @@ void FtpDownloadsTest::treeDownload()
     QVERIFY(m_boxes.isEmpty());
     settle(50);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    // Each "PWD" of the walk says which directory it asks about.
+    QStringList messages;
+    for (const QString& line : std::as_const(m_window.lines))
+        messages << line.mid(9);   // without "hh:mm:ss "
+    QVERIFY(messages.contains(QStringLiteral("Get working directory for /tree")));
+    QVERIFY(messages.contains(QStringLiteral("Get working directory for /tree/nested/deeper")));
+    QVERIFY(!messages.filter(QRegularExpression(QStringLiteral("for $"))).size());
 
     if (session) {
         QVERIFY(!ftp->IsLoggedOn());
@@ -316,6 +325,26 @@ void FtpDownloadsTest::treeDownload()
                  QStringLiteral("success: The working directory has been transferred."));
         QVERIFY(m_window.lines.join('\n').contains(QStringLiteral("257 \"/\"")));
     }
+}
+
+// A directory the server does not have: the download fails and leaves nothing behind.
+void FtpDownloadsTest::treeDownloadOfAMissingFolder()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QStringLiteral("/tree/no-such-folder"));
+    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    QVERIFY2(ending.startsWith(QLatin1String("error: Error: 550 ")) && !ending.endsWith(QLatin1Char('\n')),
+             qPrintable(ending));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{}));
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
 }
 
 void FtpDownloadsTest::treeDownloadWithLinks()
@@ -541,11 +570,9 @@ void FtpDownloadsTest::serverQueryRefused_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("loggedOn");   // a refusal keeps the session; a reply out of step does not
-    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented.\n"
-                                      << true;
+    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented." << true;
     QTest::newRow("STAT answered 215") << true << QByteArray("215 UNIX Type: L8\r\n")
-                                       << "error: Error: 215 UNIX Type: L8\n"
-                                       << false;
+                                       << "error: Error: 215 UNIX Type: L8" << false;
     QTest::newRow("STAT multi-line") << true << QByteArray("211-Status:\r\n 211 inner\r\n211 End.\r\n")
                                      << "success: System information received." << true;
 }
@@ -720,11 +747,9 @@ void FtpDownloadsTest::restartReplies_data()
     QTest::newRow("125") << none << resting << QByteArray("125 Already open.\r\n") << QByteArray("456789") << false
                          << complete << QByteArray("0123456789");
     QTest::newRow("REST refused") << none << QByteArray("502 REST not implemented.\r\n") << none << none << false
-                                  << "error: Error: 502 REST not implemented.\n"
-                                  << QByteArray("0123");
+                                  << "error: Error: 502 REST not implemented." << QByteArray("0123");
     QTest::newRow("transfer aborted") << none << resting << opening << QByteArray("45") << true
-                                      << "error: Error: 426 Transfer aborted.\n"
-                                      << QByteArray("012345");
+                                      << "error: Error: 426 Transfer aborted." << QByteArray("012345");
     QTest::newRow("SIZE larger") << QByteArray("213 10\r\n") << resting << opening << QByteArray("456789") << false
                                  << complete << QByteArray("0123456789");
     QTest::newRow("SIZE equal: nothing to add")
@@ -929,7 +954,7 @@ void FtpDownloadsTest::treeListingCutShort_data()
 {
     QTest::addColumn<bool>("aborted");   // 426 after part of it; otherwise 226 and the data never ends
     QTest::addColumn<QString>("ending");
-    QTest::newRow("426") << true << "error: Error: 426 Listing aborted.\n";
+    QTest::newRow("426") << true << "error: Error: 426 Listing aborted.";
     QTest::newRow("data never ends") << false << "error: Error: The connection timed out. Ending session.";
 }
 
@@ -959,10 +984,11 @@ void FtpDownloadsTest::treeListingCutShort()
     QTEST(run(*ftp, [&] { ftp->GetDir(); }), "ending");
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
-    // Nothing of a partial listing is fetched or entered.
+    // Nothing of a partial listing is fetched or entered, and the failed download takes its
+    // empty folder away.
     for (const QByteArray& command : std::as_const(peer.commands))
         QVERIFY2(!command.startsWith("RETR") && !command.startsWith("CWD /pub/"), command.constData());
-    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"pub", "<folder>"}}));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{}));
 }
 
 QTEST_GUILESS_MAIN(FtpDownloadsTest)

@@ -439,7 +439,7 @@ void FtpSessionTest::parentDirAndStrayReply_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("200") << QByteArray("200 Command okay.") << "success: Directory Change Complete.";
     QTest::newRow("250") << QByteArray("250 Okay.") << "success: Directory Change Complete.";
-    QTest::newRow("550") << QByteArray("550 No parent.") << "error: Error: 550 No parent.\n";   // + rest of the buffer
+    QTest::newRow("550") << QByteArray("550 No parent.") << "error: Error: 550 No parent.";   // + rest of the buffer
 }
 
 void FtpSessionTest::parentDirAndStrayReply()
@@ -467,7 +467,7 @@ void FtpSessionTest::parentDirAndStrayReply()
         peer.reply("550 Not now.\r\n");
         return true;
     };
-    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("error: Error: 550 Not now.\n"));
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("error: Error: 550 Not now."));
 }
 
 void FtpSessionTest::commandWithLineBreakIsRefused_data()
@@ -716,8 +716,7 @@ void FtpSessionTest::logonReplies_data()
     QTest::newRow("greeting names microsoft")
         << QByteArray("220 microsoft FTP Service\r\n") << none << none << connected << true << both << false;
     QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << none << none
-                                  << "error: Error: 421 Too many users.\n"
-                                  << false << QList<QByteArray>{} << false;
+                                  << "error: Error: 421 Too many users." << false << QList<QByteArray>{} << false;
     QTest::newRow("USER answered 230: no password")
         << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n") << none << connected << false
         << QList<QByteArray>{"USER tester", "FEAT"} << false;
