@@ -143,6 +143,7 @@ private:
     QPointer<QTcpSocket> m_Socket;
     QPointer<FTPDataListener> m_Listener;
     std::unique_ptr<QFile> bs;   // the download target: a temporary file beside the final name
+    QString m_TempPath;          // the temporary file's path while it exists
     bool m_InPlace = false;      // bs is the local file itself (a restarted download)
     QString m_TargetPath;        // the final name of the download
     qint64 m_Written = 0;

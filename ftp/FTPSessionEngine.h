@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -54,7 +55,14 @@ public:
 
     // The socket's own operations, as the session uses them.
     QAbstractSocket::SocketState state() const { return m_Socket->state(); }
-    qint64 write(const QByteArray& bytes) { return m_Socket->write(bytes); }
+    // A command leaves at once: the socket would otherwise keep it until the event loop's next
+    // turn, and the server's answer would start that much later.
+    qint64 write(const QByteArray& bytes)
+    {
+        const qint64 written = m_Socket->write(bytes);
+        m_Socket->flush();
+        return written;
+    }
     QByteArray read(qint64 size) { return m_Socket->read(size); }
     qint64 bytesAvailable() const { return m_Socket->bytesAvailable(); }
     QHostAddress localAddress() const { return m_Socket->localAddress(); }
@@ -356,6 +364,11 @@ public:
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
     void TimedOut();
+    // At the inactivity timer's end: true (and the timer armed for the rest) when something
+    // happened since it was armed, less than the limit ago.
+    bool StillActive();
+    QElapsedTimer m_LastActivity;   // since the last command, reply line or data event
+    int m_ArmedTimeout = 0;         // the limit the timer runs for, in milliseconds
     void TlsHandshakeTimedOut();
     bool m_Pumping = false;
     bool m_OperationRunning = false;
