@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -76,6 +77,8 @@ private slots:
     void dataConnectionRefused();
     void startersWithoutConnection();
     void successStopsTheTimer();
+    void inactivityIsCountedFromTheLastEvent_data();
+    void inactivityIsCountedFromTheLastEvent();
     void namesTheServerEncodingCannotHold_data();
     void namesTheServerEncodingCannotHold();
     void replyLineBound_data();
@@ -952,6 +955,62 @@ void FtpSessionTest::successStopsTheTimer()
     settle(2500);   // more than two periods of silence: an idle session reports nothing
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(session->IsLoggedOn());
+}
+
+void FtpSessionTest::inactivityIsCountedFromTheLastEvent_data()
+{
+    QTest::addColumn<int>("pieces");   // sent 150 ms apart; then the connection closes, or stays silent
+    QTest::addColumn<bool>("stalls");
+    // Ten pieces take three times the limit: each one counts as activity.
+    QTest::newRow("slow but steady") << 10 << false;
+    QTest::newRow("stalls after a few pieces") << 3 << true;
+}
+
+void FtpSessionTest::inactivityIsCountedFromTheLastEvent()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, stalls);
+    ScriptedPeer peer;
+    auto sent = std::make_shared<int>(0);
+    peer.script = [&peer, pieces, stalls, sent](const QByteArray& command) {
+        if (!command.startsWith("RETR"))
+            return false;
+        peer.reply("150 Here it comes, slowly.\r\n");
+        peer.withData([&peer, pieces, stalls, sent](QTcpSocket* data) {
+            auto* timer = new QTimer(data);
+            QObject::connect(timer, &QTimer::timeout, data, [&peer, data, timer, pieces, stalls, sent] {
+                data->write("x");
+                if (++*sent < pieces)
+                    return;
+                timer->stop();
+                if (!stalls) {
+                    QObject::connect(data, &QTcpSocket::disconnected, &peer,
+                                     [&peer] { peer.reply("226 Transfer complete.\r\n"); });
+                    data->disconnectFromHost();
+                }
+            });
+            timer->start(150);
+        });
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->Timeout = 500;
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("slow.bin"));
+    QElapsedTimer clock;
+    clock.start();
+    const QString ending = run(*session, [&] { session->GetSingleFile(); });
+    if (stalls) {
+        QCOMPARE(ending, QStringLiteral("error: Error: The connection timed out. Ending session."));
+        // Not before the limit has passed since the last piece (the peer's timer may fire a little early).
+        QVERIFY2(clock.elapsed() >= 140 * pieces + 480, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QCOMPARE(ending, QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(fileBytes(local.filePath(QStringLiteral("slow.bin"))), QByteArray(pieces, 'x'));
+    }
+    QCOMPARE(*sent, pieces);
 }
 
 void FtpSessionTest::namesTheServerEncodingCannotHold_data()
