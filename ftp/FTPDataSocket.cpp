@@ -671,7 +671,7 @@ bool FTPDataSocket::CommitDownload()
     // An old file of that name hands its permissions on.
     struct stat old { };
     if (flushed && ::stat(QFile::encodeName(m_TargetPath).constData(), &old) == 0)
-        ::fchmod(bs->handle(), old.st_mode & 07777);
+        ::fchmod(bs->handle(), old.st_mode & 0777);
     bs->close();
     bs.reset();
     const QByteArray from = QFile::encodeName(std::exchange(m_TempPath, QString()));
