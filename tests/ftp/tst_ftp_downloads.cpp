@@ -73,8 +73,30 @@ private slots:
     void treeListingCutShort();
 
 private:
+    // A session on pyftpdlib for a tree download: a full session or one logged on already, in the
+    // row's mode.
+    std::unique_ptr<FTPSessionClass> treeSession(bool tls, bool passive, bool session);
+    // Downloads the server's tree `from` into the folder `into`, by a full session or on the
+    // logged-on session, and returns the ending.
+    static QString downloadTree(FTPSessionClass& ftp, bool session, const QString& from, const QString& into);
+
     QStringList m_boxes;   // message boxes shown
 };
+
+std::unique_ptr<FTPSessionClass> FtpDownloadsTest::treeSession(bool tls, bool passive, bool session)
+{
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    if (ftp)
+        ftp->PassiveMode = passive;
+    return ftp;
+}
+
+QString FtpDownloadsTest::downloadTree(FTPSessionClass& ftp, bool session, const QString& from, const QString& into)
+{
+    ftp.SetServerDirectoryPathName(from);
+    ftp.SetLocalDirectoryPathName(into + QLatin1Char('/'));
+    return run(ftp, [&] { session ? ftp.StartGetDir() : ftp.GetDir(); });
+}
 
 void FtpDownloadsTest::initTestCase()
 {
@@ -291,12 +313,9 @@ void FtpDownloadsTest::treeDownload()
     QVERIFY(writeFile(local.filePath(QStringLiteral("tree/mine.txt")), "kept"));
     QVERIFY(writeFile(local.filePath(QStringLiteral("tree/a.txt")), "replaced"));
 
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/tree"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/tree"), local.path());
     QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete."));
 
     QMap<QString, QByteArray> expected = treeOf(m_root + QStringLiteral("/tree"));
@@ -334,12 +353,9 @@ void FtpDownloadsTest::treeDownloadOfAMissingFolder()
     QFETCH(bool, passive);
     QFETCH(bool, session);
     QTemporaryDir local;
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/tree/no-such-folder"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/tree/no-such-folder"), local.path());
     QVERIFY2(ending.startsWith(QLatin1String("error: Error: 550 ")) && !ending.endsWith(QLatin1Char('\n')),
              qPrintable(ending));
     QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{}));
@@ -354,14 +370,11 @@ void FtpDownloadsTest::treeDownloadWithLinks()
     QFETCH(bool, session);
     Globals::m_Verbose = false;   // what the user sees at the normal level
     QTemporaryDir local;
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/links"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     // A link is never entered: one to a file arrives as a file, the others are skipped and the
     // rest of the tree still arrives.
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/links"), local.path()),
              QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
     QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"links", "<folder>"},
                                                               {"links/file.txt", "the file"},
@@ -386,12 +399,9 @@ void FtpDownloadsTest::treeDownloadOfUtf8Names()
     QFETCH(bool, passive);
     QFETCH(bool, session);
     QTemporaryDir local;
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/utf"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/utf"), local.path()),
              QStringLiteral("success: Directory Transfer Complete."));
     QCOMPARE(treeOf(local.path()),
              (QMap<QString, QByteArray>{{"utf", "<folder>"},
@@ -416,10 +426,7 @@ void FtpDownloadsTest::treeTopAsTyped()
     QTemporaryDir local;
     auto ftp = session ? newSession(portFor(false)) : loggedOn(portFor(false));
     QVERIFY(ftp);
-    ftp->SetServerDirectoryPathName(top);
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
-             QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(downloadTree(*ftp, session, top, local.path()), QStringLiteral("success: Directory Transfer Complete."));
     QCOMPARE(treeOf(local.filePath(QStringLiteral("tree"))), treeOf(m_root + QStringLiteral("/tree")));
     QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"tree"});
     QVERIFY(m_boxes.isEmpty());
@@ -455,10 +462,8 @@ void FtpDownloadsTest::treeTopRefused()
     auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
     QVERIFY(ftp);
     QTemporaryDir local;
-    ftp->SetServerDirectoryPathName(top);
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     peer.commands.clear();
-    QTEST(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }), "ending");
+    QTEST(downloadTree(*ftp, session, top, local.path()), "ending");
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
     QCOMPARE(peer.commands, QList<QByteArray>());
@@ -489,10 +494,8 @@ void FtpDownloadsTest::treeWalkThatLosesItsNode()
     QTemporaryDir local;
     auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
     QVERIFY(ftp);
-    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     // The walk ends with one error instead of climbing or looping.
-    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/pub/fw"), local.path());
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The server reported the directory")), qPrintable(ending));
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
@@ -849,10 +852,8 @@ void FtpDownloadsTest::treeWalkOnTheWire()
     QVERIFY(ftp);
     ftp->PassiveMode = passive;
     QTemporaryDir local;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     peer.commands.clear();
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/pub/fw"), local.path()),
              QStringLiteral("success: Directory Transfer Complete."));
 
     const QByteArray open = passive ? "PASV" : "PORT";

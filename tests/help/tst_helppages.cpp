@@ -26,6 +26,17 @@ QString readPage(const QString& name)
 // A table cell's text as it reads, tags gone and white space as single blanks.
 QString cellText(const QString& html) { return HelpText::collapseSpaces(HelpText::StripHTML(html)).trimmed(); }
 
+// Opens the program's help at `page` in a help window of the size a new program first gives it.
+RavIdidViewer* openAtFirstSize(const QString& page)
+{
+    RavIdidEngine* engine = RavIdidGlobals::RavIdid;
+    engine->HelpFolder = programHelp();
+    RavIdidGlobals::UHelpWidth = 800;
+    RavIdidGlobals::UHelpHeight = 400;
+    engine->Run(programHelp().filePath(page));
+    return RavIdidViewer::current();
+}
+
 // The tuner the reference's examples come from: firmware 01.80, serial number 12345, tuned on
 // 20 m with the amplifier key interrupt on, the factory's per-band settings.
 void exampleTuner(TunerState& s)
@@ -119,12 +130,7 @@ private slots:
         QFETCH(QString, picture);
         const QImage file(programHelp().filePath(picture));
         QVERIFY(!file.isNull());
-        RavIdidEngine* engine = RavIdidGlobals::RavIdid;
-        engine->HelpFolder = programHelp();
-        RavIdidGlobals::UHelpWidth = 800;
-        RavIdidGlobals::UHelpHeight = 400;
-        engine->Run(programHelp().filePath(page));
-        RavIdidViewer* w = RavIdidViewer::current();
+        RavIdidViewer* w = openAtFirstSize(page);
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(800, 400));
         HelpPageView* view = w->HelpView();
@@ -157,12 +163,7 @@ private slots:
     // window of the first size.
     void titlesFitTheFirstWindow()
     {
-        RavIdidEngine* engine = RavIdidGlobals::RavIdid;
-        engine->HelpFolder = programHelp();
-        RavIdidGlobals::UHelpWidth = 800;
-        RavIdidGlobals::UHelpHeight = 400;
-        engine->Run(programHelp().filePath(QStringLiteral("WQP640Utility.htm")));
-        RavIdidViewer* w = RavIdidViewer::current();
+        RavIdidViewer* w = openAtFirstSize(QStringLiteral("WQP640Utility.htm"));
         QVERIFY(w);
         w->BtnExpand_MouseDown();
         QStringList cut;
@@ -199,12 +200,7 @@ private slots:
         QStringList sections;
         for (auto it = section.globalMatch(html); it.hasNext();)
             sections << it.next().captured(1);
-        RavIdidEngine* engine = RavIdidGlobals::RavIdid;
-        engine->HelpFolder = programHelp();
-        RavIdidGlobals::UHelpWidth = 800;
-        RavIdidGlobals::UHelpHeight = 400;
-        engine->Run(programHelp().filePath(page));
-        RavIdidViewer* w = RavIdidViewer::current();
+        RavIdidViewer* w = openAtFirstSize(page);
         QVERIFY(w);
         const bool longer = w->HelpView()->verticalScrollBar()->maximum() > 0;
         w->close();
