@@ -154,6 +154,7 @@ private slots:
     void sharedInstanceAndLifecycle();
     void askingForTheLinkCreatesNoWindow();
     void quitClosesTheMainWindowThroughItsHandlers();
+    void quitKeyFromAnotherWindow();
     void activityLogAppendsAtTheEnd();
     void activityLogKeepsNewestLinesInView();
     void drawsEveryPage();
@@ -801,6 +802,25 @@ void TestWindow1::quitClosesTheMainWindowThroughItsHandlers()
     flushDeletes();
     QVERIFY(!alive.isNull());
     QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(w));
+}
+
+// The Quit key works from any of the program's windows, as the menu's Quit does.
+void TestWindow1::quitKeyFromAnotherWindow()
+{
+    auto* w = new SpyWindow;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w->calls.clear();
+    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!other.isVisible());
+    QCOMPARE(w->calls, (QStringList{"CancelClose", "PopupClose", "Close"}));
+    flushDeletes();
 }
 
 void TestWindow1::activityLogAppendsAtTheEnd()
