@@ -10,16 +10,14 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 namespace PerBand {
 
 namespace {
-constexpr int kMinThreshold = 100;   // hundredths
-constexpr int kMaxThreshold = 10000;
-constexpr int kMaxPower = 1500;   // W
 
-// "160, 80, 40 m", or "all bands".
+// "160, 80, 40 m", or "all bands"; neither is ever split at a line end.
 QString bandList(const std::array<bool, BandCount>& bands)
 {
     QStringList names;
@@ -28,33 +26,98 @@ QString bandList(const std::array<bool, BandCount>& bands)
             names << Globals::BandText(b);
     }
     if (names.size() == BandCount)
-        return QStringLiteral("all bands");
+        return QStringLiteral("all\u00A0bands");
     return Globals::WithBandUnit(names.join(QStringLiteral(", ")));
 }
+
+// "1.00" for 100.
+QString hundredthsText(int hundredths)
+{
+    return QString::number(hundredths / 100) + QLatin1Char('.')
+           + QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+// A threshold: the whole part, and the point with the decimals.
+const QRegularExpression& thresholdForm()
+{
+    static const QRegularExpression form(QStringLiteral("^ *([0-9]{0,3})(\\.[0-9]{0,2})? *$"));
+    return form;
+}
+
+constexpr qsizetype kPowerDigits = 4;
+
 }   // namespace
+
+bool hasThresholdForm(QStringView text, bool typing)
+{
+    const QRegularExpressionMatch m = thresholdForm().match(text.toString());
+    return m.hasMatch() && (typing || m.capturedLength(1) > 0);
+}
+
+bool hasPowerForm(QStringView text, bool typing)
+{
+    if (text.size() > kPowerDigits || (text.isEmpty() && !typing))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
 
 std::optional<int> thresholdHundredths(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^ *([0-9]{1,3})(?:\\.([0-9]{0,2}))? *$"));
-    const QRegularExpressionMatch m = form.match(text.toString());
-    if (!m.hasMatch())
+    if (!hasThresholdForm(text))
         return std::nullopt;
-    const int hundredths = m.captured(1).toInt() * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toInt();
-    if (hundredths < kMinThreshold || hundredths > kMaxThreshold)
+    const QRegularExpressionMatch m = thresholdForm().match(text.toString());
+    const int decimals = m.capturedView(2).mid(1).toString().leftJustified(2, QLatin1Char('0')).toInt();
+    const int hundredths = m.capturedView(1).toInt() * 100 + decimals;
+    if (hundredths < ThresholdMinHundredths || hundredths > ThresholdMaxHundredths)
         return std::nullopt;
     return hundredths;
 }
 
 std::optional<int> powerWatts(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,4}$"));
-    if (!form.match(text.toString()).hasMatch())
+    if (!hasPowerForm(text))
         return std::nullopt;
     const int watts = text.toInt();
-    return watts <= kMaxPower ? std::optional<int>(watts) : std::nullopt;
+    return watts <= PowerMaxWatts ? std::optional<int>(watts) : std::nullopt;
 }
 
 double numericValue(QStringView text) { return LinkText::numericValue(text.toLatin1()); }
+
+QString boundedThreshold(const QString& text)
+{
+    const double value = numericValue(text);
+    if (value > ThresholdMaxHundredths / 100.0)
+        return hundredthsText(ThresholdMaxHundredths - 1);
+    if (value < ThresholdMinHundredths / 100.0)
+        return hundredthsText(ThresholdMinHundredths);
+    return text;
+}
+
+QString boundedPower(const QString& text)
+{
+    if (numericValue(text) > PowerMaxWatts)
+        return QString::number(PowerMaxWatts);
+    if (text.isEmpty())
+        return QString::number(PowerEmptyWatts);
+    return text;
+}
+
+Features Features::ofVersion(double version)
+{
+    Features f;
+    f.tuneOnQsy = Globals::SupportsTuneOnQsy(version);
+    f.powerStatusInitial = Globals::SupportsPowerStatusInitial(version);
+    f.sleep = Globals::SupportsSleep(version);
+    f.autoFineTune = Globals::SupportsAutoFineTune(version);
+    f.xcvrKey = Globals::SupportsXCVRKey(version);
+    return f;
+}
+
+Features Features::ofIdentifiedTuner()
+{
+    return ofVersion(Globals::m_dwMcuVersion != 0 ? Globals::m_dwMcuVersion : Globals::m_dwIdentifiedVersion);
+}
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool sameTrimmed(const QString& a, const QString& b) { return sameText(a.trimmed(), b.trimmed()); }
@@ -133,11 +196,6 @@ std::optional<quint8> digitValue(const QByteArray& value, int high)
     if (v.size() != 1 || v[0] < '0' || v[0] > '0' + high)
         return std::nullopt;
     return quint8(v[0] - '0');
-}
-
-QByteArray thresholdText(int hundredths)
-{
-    return QByteArray::number(hundredths / 100) + '.' + twoDigits(hundredths % 100);
 }
 
 QByteArray letterOf(int kind) { return QByteArray(1, "ABK"[std::clamp(kind, 1, 3) - 1]); }
@@ -223,8 +281,10 @@ bool PerBandSettings::run(const Operation& op)
         if (value && op.accept(*value))
             return true;
     }
-    if (reply.isEmpty())
-        RadioState::Refresh(RadioState::kRetriesAfterSilence);
+    // Six sends without a word: the tuner is looked for once more. Not found, it is gone for
+    // the rest of this reading or writing, which ends here rather than wait out every value.
+    if (reply.isEmpty() && !RadioState::Refresh(RadioState::kRetriesAfterSilence))
+        m_lineLost = true;
     return false;
 }
 
@@ -355,12 +415,13 @@ bool PerBandSettings::WriteVSWRThresholds(quint8 band, quint8 kind)
     if (!wanted)
         return false;
     const QByteArray echo = "ST" + twoDigits(band) + letterOf(kind);
-    return run({";;;" + echo + thresholdText(*wanted) + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
-                    if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
-                        return false;
-                    thresholds(kind)[band] = QString::fromLatin1(v);
-                    return true;
-                }});
+    return run(
+        {";;;" + echo + hundredthsText(*wanted).toLatin1() + ';' + echo + ';', echo, [&, wanted](const QByteArray& v) {
+             if (thresholdHundredths(QString::fromLatin1(v)) != wanted)
+                 return false;
+             thresholds(kind)[band] = QString::fromLatin1(v);
+             return true;
+         }});
 }
 
 bool PerBandSettings::WriteAKIP()
@@ -393,14 +454,14 @@ bool PerBandSettings::WriteXCVRKey()
 ValueMask PerBandSettings::pendingChanges() const
 {
     ValueMask m;
-    if (Globals::SupportsTuneOnQsy()) {
+    if (m_offered.tuneOnQsy) {
         m.mta = m_currentMTA != m_origMTA;
         m.mtm = m_currentMTM != m_origMTM;
     }
-    m.sl = Globals::SupportsSleep() && m_currentSL != m_origSL;
-    m.xk = Globals::SupportsXCVRKey() && m_currentXCVRKey != m_origXCVRKey;
-    m.psi = Globals::SupportsPowerStatusInitial() && m_currentPSI != m_origPSI;
-    if (Globals::SupportsAutoFineTune()) {
+    m.sl = m_offered.sleep && m_currentSL != m_origSL;
+    m.xk = m_offered.xcvrKey && m_currentXCVRKey != m_origXCVRKey;
+    m.psi = m_offered.powerStatusInitial && m_currentPSI != m_origPSI;
+    if (m_offered.autoFineTune) {
         for (int b = 0; b < BandCount; ++b)
             m.autoFineTune[std::size_t(b)] =
                 m_currentAutoFineTuneBand[std::size_t(b)] != m_OrigAutoFineTuneBand[std::size_t(b)];
@@ -429,6 +490,7 @@ bool PerBandSettings::isDirty() const { return !m_startup && pendingChanges().an
 void PerBandSettings::readFromTuner()
 {
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
+    m_lineLost = false;
     // Everything this opening asks for counts as unread until its query succeeds.
     m_unread = ValueMask();
     for (int band = 0; band < BandCount; ++band) {
@@ -438,58 +500,58 @@ void PerBandSettings::readFromTuner()
     m_unread.preferred.fill(true);
     for (auto& kind : m_unread.threshold)
         kind.fill(true);
-    m_unread.autoFineTune.fill(Globals::SupportsAutoFineTune());
+    m_unread.autoFineTune.fill(m_offered.autoFineTune);
     m_unread.akip = true;
-    m_unread.mta = m_unread.mtm = Globals::SupportsTuneOnQsy();
-    m_unread.sl = Globals::SupportsSleep();
-    m_unread.psi = Globals::SupportsPowerStatusInitial();
-    m_unread.xk = Globals::SupportsXCVRKey();
+    m_unread.mta = m_unread.mtm = m_offered.tuneOnQsy;
+    m_unread.sl = m_offered.sleep;
+    m_unread.psi = m_offered.powerStatusInitial;
+    m_unread.xk = m_offered.xcvrKey;
 
     bool ok = true;   // the result of the query made last
     for (quint8 band = 0; band < BandCount; ++band) {
         for (quint8 antenna = 1; antenna <= AntennaCount; ++antenna) {
             ok = QueryAntennaEnable(band, antenna);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
         ok = QueryPreferred(band);
-        if (abandoned())
+        if (stopped())
             return;
         if (!ok)
             break;
         for (quint8 kind = 1; kind <= ThresholdKinds; ++kind) {
             ok = QueryVSWRThresholds(band, kind);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
-        if (Globals::SupportsAutoFineTune()) {
+        if (m_offered.autoFineTune) {
             ok = QueryAutoFineTune(band);
-            if (abandoned())
+            if (stopped())
                 return;
             if (!ok)
                 break;
         }
     }
     // A failed query skips every option query after it.
-    const std::pair<bool (*)(), bool (PerBandSettings::*)()> options[] = {
-        {nullptr, &PerBandSettings::QueryAKIP},
-        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTA},
-        {&Globals::SupportsTuneOnQsy, &PerBandSettings::QueryMTM},
-        {&Globals::SupportsSleep, &PerBandSettings::QuerySL},
-        {&Globals::SupportsPowerStatusInitial, &PerBandSettings::QueryPSI},
-        {&Globals::SupportsXCVRKey, &PerBandSettings::QueryXCVRKey},
+    const std::pair<bool, bool (PerBandSettings::*)()> options[] = {
+        {true, &PerBandSettings::QueryAKIP},
+        {m_offered.tuneOnQsy, &PerBandSettings::QueryMTA},
+        {m_offered.tuneOnQsy, &PerBandSettings::QueryMTM},
+        {m_offered.sleep, &PerBandSettings::QuerySL},
+        {m_offered.powerStatusInitial, &PerBandSettings::QueryPSI},
+        {m_offered.xcvrKey, &PerBandSettings::QueryXCVRKey},
     };
     ok = true;
     for (const auto& [offered, query] : options) {
         if (!ok)
             return;
-        if (!offered || offered()) {
+        if (offered) {
             ok = (this->*query)();
-            if (abandoned())
+            if (stopped())
                 return;
         }
     }
@@ -514,23 +576,24 @@ void PerBandSettings::takeBaselines()
             m_origAntennaPreferred[std::size_t(b)] = kUnknownValue;
     }
     m_origAKIP = m_currentAKIP;
-    if (Globals::SupportsTuneOnQsy()) {
+    if (m_offered.tuneOnQsy) {
         m_origMTA = m_currentMTA;
         m_origMTM = m_currentMTM;
     }
-    if (Globals::SupportsSleep())
+    if (m_offered.sleep)
         m_origSL = m_currentSL;
-    if (Globals::SupportsXCVRKey())
+    if (m_offered.xcvrKey)
         m_origXCVRKey = m_currentXCVRKey;
-    if (Globals::SupportsPowerStatusInitial())
+    if (m_offered.powerStatusInitial)
         m_origPSI = m_currentPSI;
-    if (Globals::SupportsAutoFineTune())
+    if (m_offered.autoFineTune)
         m_OrigAutoFineTuneBand = m_currentAutoFineTuneBand;
 }
 
 void PerBandSettings::writeChanges()
 {
     m_wakeFirst = true;   // the tuner may have slept since the last exchange
+    m_lineLost = false;
     const ValueMask pending = pendingChanges();
     bool ok = true;
     for (quint8 band = 0; band < BandCount; ++band) {
@@ -538,7 +601,7 @@ void PerBandSettings::writeChanges()
             const std::size_t i = std::size_t(band * 4 + antenna);
             if (pending.enable[i]) {
                 ok = WriteAntennaEnable(band, antenna, m_rgbPendingAntennaEnable[i]);
-                if (abandoned())
+                if (stopped())
                     return;
                 if (ok)
                     m_OrigRgbPendingAntennaEnable[i] = m_rgbPendingAntennaEnable[i];
@@ -548,7 +611,7 @@ void PerBandSettings::writeChanges()
         }
         if (pending.preferred[band]) {
             ok = WritePreferred(band, m_antennaPreferred[band]);
-            if (abandoned())
+            if (stopped())
                 return;
             if (ok)
                 m_origAntennaPreferred[band] = m_antennaPreferred[band];
@@ -563,7 +626,7 @@ void PerBandSettings::writeChanges()
                 continue;
             }
             ok = WriteVSWRThresholds(band, kind);
-            if (abandoned())
+            if (stopped())
                 return;
             if (ok)
                 orig = current.trimmed();
@@ -575,7 +638,7 @@ void PerBandSettings::writeChanges()
     // The tuner-wide values are written whatever happened to the bands.
     if (!sameText(m_currentAKIP, m_origAKIP)) {
         const bool written = WriteAKIP();
-        if (abandoned())
+        if (stopped())
             return;
         if (written) {
             m_origAKIP = m_currentAKIP;
@@ -586,24 +649,24 @@ void PerBandSettings::writeChanges()
         if (!offered || current == orig)
             return true;
         const bool written = (this->*write)();
-        if (abandoned())
+        if (stopped())
             return false;
         if (written)
             orig = current;
         return true;
     };
-    if (!option(Globals::SupportsTuneOnQsy(), m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
-        || !option(Globals::SupportsTuneOnQsy(), m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
-        || !option(Globals::SupportsSleep(), m_currentSL, m_origSL, &PerBandSettings::WriteSL)
-        || !option(Globals::SupportsPowerStatusInitial(), m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
-        || !option(Globals::SupportsXCVRKey(), m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
+    if (!option(m_offered.tuneOnQsy, m_currentMTA, m_origMTA, &PerBandSettings::WriteMTA)
+        || !option(m_offered.tuneOnQsy, m_currentMTM, m_origMTM, &PerBandSettings::WriteMTM)
+        || !option(m_offered.sleep, m_currentSL, m_origSL, &PerBandSettings::WriteSL)
+        || !option(m_offered.powerStatusInitial, m_currentPSI, m_origPSI, &PerBandSettings::WritePSI)
+        || !option(m_offered.xcvrKey, m_currentXCVRKey, m_origXCVRKey, &PerBandSettings::WriteXCVRKey))
         return;
-    if (Globals::SupportsAutoFineTune()) {
+    if (m_offered.autoFineTune) {
         for (quint8 band = 0; band < BandCount; ++band) {
             if (m_currentAutoFineTuneBand[band] == m_OrigAutoFineTuneBand[band])
                 continue;
             const bool written = WriteAutoFineTune(band, m_currentAutoFineTuneBand[band]);
-            if (abandoned())
+            if (stopped())
                 return;
             if (written)
                 m_OrigAutoFineTuneBand[band] = m_currentAutoFineTuneBand[band];

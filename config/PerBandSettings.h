@@ -26,11 +26,42 @@ constexpr int AntennaCount = 3;
 enum Threshold { Autotune = 1, Bypass = 2, AmpKey = 3 };
 constexpr int ThresholdKinds = 3;
 
-// A threshold the tuner takes: a number from 1 to 100 with at most two decimals, blanks around
-// it allowed; in hundredths.
+// The bounds of the values, as the tuner takes them and the window's fields hold them.
+constexpr int ThresholdMinHundredths = 100;     // a VSWR threshold from 1.00 ...
+constexpr int ThresholdMaxHundredths = 10000;   // ... to 100.00
+constexpr int PowerMaxWatts = 1500;             // the power limit, in whole watts from 0
+constexpr int PowerEmptyWatts = 30;             // what an emptied power field stands for
+
+// A threshold's form: up to three digits, a point with up to two decimals, blanks around it (as
+// the tuner sends it). `typing` also takes what may still become one ("", "2.", ".5").
+bool hasThresholdForm(QStringView text, bool typing = false);
+// A power limit's form: up to four digits and nothing else; `typing` also takes the empty text.
+bool hasPowerForm(QStringView text, bool typing = false);
+
+// A threshold the tuner takes, in hundredths.
 std::optional<int> thresholdHundredths(QStringView text);
-// A power limit the tuner takes: a whole number of watts from 0 to 1500, digits only.
+// A power limit the tuner takes, in watts.
 std::optional<int> powerWatts(QStringView text);
+
+// What a field's text stands for, held to the field's bounds: a threshold above 100 stands for
+// "99.99" and one below 1 (an empty text included) for "1.00"; a power limit above 1500 W for
+// "1500" and an empty one for "30"; any other text for itself.
+QString boundedThreshold(const QString& text);
+QString boundedPower(const QString& text);
+
+// The options the tuner's firmware offers. The window decides them once, when it opens, from
+// the tuner last identified: a line lost since (which clears the firmware version) does not take
+// them away, neither from the window nor from the next one.
+struct Features {
+    bool tuneOnQsy = false;
+    bool powerStatusInitial = false;
+    bool sleep = false;
+    bool autoFineTune = false;
+    bool xcvrKey = false;
+
+    static Features ofVersion(double version);
+    static Features ofIdentifiedTuner();
+};
 
 // Texts compared as the window compares them: letters without regard to case, thresholds
 // without the blanks around them.
@@ -95,6 +126,9 @@ public:
     quint8 m_currentXCVRKey = 0;
     quint8 m_origXCVRKey = 0;
 
+    // The options this window offers, reads, compares and writes; set when it opens.
+    PerBand::Features m_offered;
+
     // Values the last opening could not read; an edit of a value clears its flag.
     PerBand::ValueMask m_unread;
 
@@ -106,7 +140,8 @@ public:
 
     // Queries: true when the tuner answered with a value in its range, which is then stored.
     // Writes: true when the tuner's read-back carries the value sent. Both send a command at
-    // most six times; after six sends without any reply the link is re-established once.
+    // most six times; after six sends without any reply the link is re-established once, and
+    // when that finds no tuner the reading or writing under way ends.
     bool QueryAntennaEnable(quint8 band, quint8 antenna);
     bool QueryPreferred(quint8 band);
     bool QueryVSWRThresholds(quint8 band, quint8 kind);
@@ -133,13 +168,15 @@ public:
     // The values whose current value differs from the baseline, by the same rules as isDirty.
     PerBand::ValueMask pendingChanges() const;
 
-    // Runs every query in the opening's order; marks what could not be read in m_unread.
+    // Runs every query in the opening's order; marks what could not be read in m_unread. Ends
+    // early when the line is lost or the window closes.
     void readFromTuner();
     // Takes every current value as its baseline (thresholds trimmed); options only where the
     // firmware offers them.
     void takeBaselines();
     // Writes every pending change in the applying order; a value becomes its own baseline once
-    // the tuner has confirmed it. Values that remain pending were not written.
+    // the tuner has confirmed it. Values that remain pending were not written. Ends early when
+    // the line is lost or the window closes.
     void writeChanges();
 
 protected:
@@ -153,6 +190,9 @@ private:
     struct Operation;
     QByteArray exchange(const QByteArray& command);
     bool run(const Operation& op);
+    // The reading or writing under way ends: the window closed, or the tuner is gone.
+    bool stopped() const { return m_lineLost || abandoned(); }
 
     bool m_wakeFirst = true;   // the next command goes out after the wake-up handshake
+    bool m_lineLost = false;   // the tuner was not found again: the run under way ends
 };

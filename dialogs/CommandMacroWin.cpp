@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QValidator>
 
 #include <limits>
@@ -84,36 +83,23 @@ const ControlRow kControls1[] = {
 };
 // clang-format on
 
-// Keeps line ends out of a field as they come in (typed, pasted or set), replacing each line
-// break (CR LF, CR or LF) by `replacement`.
+// Keeps line ends out of a field as they come in (typed, pasted or set), by one of the macro
+// store's rules.
 class LineEndFilter : public QValidator {
 public:
-    LineEndFilter(QString replacement, QObject* parent) : QValidator(parent), m_replacement(std::move(replacement)) { }
+    using Rule = QString (*)(const QString&);
+    LineEndFilter(Rule clean, QObject* parent) : QValidator(parent), m_clean(clean) { }
     State validate(QString& input, int& pos) const override
     {
         const QString before = input.left(pos);
-        input = replaced(input);
-        pos = int(replaced(before).size());
+        input = m_clean(input);
+        pos = int(m_clean(before).size());
         return Acceptable;
-    }
-    QString replaced(const QString& text) const
-    {
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QString out = text;
-        return out.replace(lineBreak, m_replacement);
     }
 
 private:
-    QString m_replacement;
+    Rule m_clean;
 };
-
-QString withoutLineEnds(const QString& text, const QString& replacement)
-{
-    int pos = 0;
-    QString copy = text;
-    LineEndFilter(replacement, nullptr).validate(copy, pos);
-    return copy;
-}
 
 void copySelection(QLineEdit* field) { QGuiApplication::clipboard()->setText(field->selectedText()); }
 
@@ -142,20 +128,16 @@ static QWidget* makeControl(const ControlRow& row, QWidget* parent)
 MacroField::MacroField(int index, QWidget* parent) : ArrayMember(index, parent)
 {
     setMaxLength(kUnlimited);
-    setValidator(new LineEndFilter(QStringLiteral(" "), this));
+    setValidator(new LineEndFilter(&CommandMacros::labelText, this));
 }
 
 MacroCommand::MacroCommand(int index, QWidget* parent) : ArrayMember(index, parent)
 {
     setMaxLength(kUnlimited);
-    setValidator(new LineEndFilter(QString(), this));
+    setValidator(new LineEndFilter(&CommandMacros::commandText, this));
     // The field's own contextual menu gives way to the editor's.
     setContextMenuPolicy(Qt::NoContextMenu);
 }
-
-QString CommandMacroWin::labelText(const QString& text) { return withoutLineEnds(text, QStringLiteral(" ")); }
-
-QString CommandMacroWin::commandText(const QString& text) { return withoutLineEnds(text, QString()); }
 
 CommandMacroWin* CommandMacroWin::openNew(CommandMacroWin* editor)
 {
@@ -201,7 +183,7 @@ void CommandMacroWin::CreateControls0() { m_controls->build(kControls0); }
 void CommandMacroWin::CreateControls1()
 {
     m_controls->build(kControls1);
-    for (int i = 0; i < MacroCount; ++i) {
+    for (int i = 0; i < CommandMacros::MacroCount; ++i) {
         ::MacroCommand* field = MacroCommand(i);
         m_events->onKeyDown(field, [this, field](const QString& key) { return MacroCommand_KeyDown(field, key); });
         m_events->onMouseDown(field, [this, field](int x, int y) { return MacroCommand_MouseDown(field, x, y); });
@@ -230,9 +212,9 @@ QPushButton* CommandMacroWin::PushButton2() const { return m_controls->get<QPush
 void CommandMacroWin::Event_Open()
 {
     const CommandMacros& macros = CommandMacros::store();
-    for (int i = 0; i < MacroCount; ++i) {
-        MacroField(i)->setText(macros.mCommandMacroButtonText.value(i));
-        MacroCommand(i)->setText(macros.mCommandMacroCommandText.value(i));
+    for (int i = 0; i < CommandMacros::MacroCount; ++i) {
+        MacroField(i)->setText(macros.label(i));
+        MacroCommand(i)->setText(macros.command(i));
     }
     MacroField(0)->selectAll();
 }
@@ -240,12 +222,8 @@ void CommandMacroWin::Event_Open()
 void CommandMacroWin::PushButton1_Action()
 {
     CommandMacros& macros = CommandMacros::store();
-    for (int i = 0; i < MacroCount; ++i) {
-        const QString label = labelText(MacroField(i)->text());
-        if (i < macros.mCommandMacroCommandText.size())
-            macros.mCommandMacroCommandText[i] = commandText(MacroCommand(i)->text());
-        macros.setCaption(i, label);
-    }
+    for (int i = 0; i < CommandMacros::MacroCount; ++i)
+        macros.set(i, MacroField(i)->text(), MacroCommand(i)->text());
     close();
 }
 

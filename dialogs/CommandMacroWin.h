@@ -2,15 +2,15 @@
 // The macro editor: names and commands of the sixteen macros of the "Command Tester" page.
 //
 // Row i shows the label (the caption of macro button i) and the command of macro i + 1. "Save"
-// copies every row into the main window's macro store and onto the button captions; "Cancel",
-// Escape and the close box drop the edits. The store reaches the preferences file when the main
-// window closes. There is at most one editor; asking for it while it is open gives the same
-// window with its edits.
+// hands every row to the macro store (link/CommandMacros.h), which the button captions follow;
+// "Cancel", Escape and the close box drop the edits. The store reaches the preferences file when
+// the main window closes. There is at most one editor; asking for it while it is open gives the
+// same window with its edits.
 //
 // The command fields bring their own editing keys (with Ctrl: select all, copy, cut, paste; any
 // other key with Ctrl is swallowed) and a contextual menu; the label fields behave as plain
-// text fields. Line ends never reach a macro: in a label each line break becomes a blank, in a
-// command it is dropped, so a pasted command is never sent as two lines.
+// text fields. The fields keep line ends out as they come in, by the store's rules: in a label
+// each line break becomes a blank, in a command it is dropped.
 
 #include "windows/ArrayMember.h"
 #include "windows/SingleWindow.h"
@@ -44,14 +44,7 @@ public:
 class CommandMacroWin : public QMainWindow, public SingleWindow<CommandMacroWin> {
     Q_OBJECT
 public:
-    static constexpr int MacroCount = 16;
-
     ~CommandMacroWin() override;
-
-    // A label or command as the editor keeps it: line breaks become one blank each in a label
-    // and are dropped from a command.
-    static QString labelText(const QString& text);
-    static QString commandText(const QString& text);
 
     QLabel* StaticText1() const;
     QLabel* StaticText2() const;

@@ -25,7 +25,7 @@ using namespace PerBandLayout;
 
 namespace {
 
-const QString kPowerOptimized = QStringLiteral("1500");   // the power limit the amplifier wants
+const QString kPowerOptimized = QString::number(PowerMaxWatts);   // the power limit the amplifier wants
 const QString kOptimize = QStringLiteral("Optimize for HBX850");
 const QString kOptimized = QStringLiteral("Now Optimized for HBX850");
 constexpr int kPlacementDrop = 50;   // the window opens this far below the main window's top
@@ -192,6 +192,7 @@ QLabel* PerBandConfig::StatusLabel() const { return m_controls.get<QLabel>(PerBa
 void PerBandConfig::Event_Open()
 {
     PerBandConfigWork work(this);
+    m_offered = Features::ofIdentifiedTuner();
     addOptionTabs();
     placeOverMainWindow();
     show();
@@ -199,6 +200,7 @@ void PerBandConfig::Event_Open()
     StatusLabel()->setText(QStringLiteral("Initializing..."));
     m_startup = true;
     TabPanel1()->setEnabled(false);
+    CancelButton()->setEnabled(true);   // the reading can be cut short
 
     {
         ExchangeGuard line;   // nobody else's exchanges between the queries
@@ -237,11 +239,11 @@ void PerBandConfig::addOptionTabs()
         }
         first = false;
     };
-    add(Globals::SupportsTuneOnQsy(), OptionTab::TuneOnQsy, cc1);
-    add(Globals::SupportsAutoFineTune(), OptionTab::AutoFineTune, cc_autofinetune);
-    add(Globals::SupportsPowerStatusInitial(), OptionTab::InitialPower, cc_initialpower);
-    add(Globals::SupportsSleep(), OptionTab::IdleSleep, cc_idlesleep);
-    add(Globals::SupportsXCVRKey(), OptionTab::XcvrKey, cc_XCVRKey);
+    add(m_offered.tuneOnQsy, OptionTab::TuneOnQsy, cc1);
+    add(m_offered.autoFineTune, OptionTab::AutoFineTune, cc_autofinetune);
+    add(m_offered.powerStatusInitial, OptionTab::InitialPower, cc_initialpower);
+    add(m_offered.sleep, OptionTab::IdleSleep, cc_idlesleep);
+    add(m_offered.xcvrKey, OptionTab::XcvrKey, cc_XCVRKey);
 }
 
 QPoint PerBandConfig::placementOver(const QRect& mainBounds, int width)
@@ -302,10 +304,11 @@ void PerBandConfig::ApplyChanges()
     updateControls();
 }
 
+// "Cancel" stays: it ends the writing at its next step.
 void PerBandConfig::setBusy(bool busy, const QString& status)
 {
     TabPanel1()->setEnabled(!busy);
-    for (QPushButton* b : {SaveButton(), CancelButton(), HelpButton()})
+    for (QPushButton* b : {SaveButton(), HelpButton()})
         b->setEnabled(!busy);
     if (busy)
         ApplyButton()->setEnabled(false);
@@ -360,8 +363,12 @@ void PerBandConfig::CancelButton_Action() { close(); }
 
 void PerBandConfig::HelpButton_Action()
 {
+    // The power tab's text sends the user to Help for suggested values: the page opens there.
+    const QWidget* tab = TabPanel1()->currentWidget();
+    const bool power = tab && tab->isAncestorOf(MaxPowerText());
     if (RavIdidEngine* engine = RavIdidGlobals::RavIdid)
-        engine->Run(engine->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm")));
+        engine->Run(engine->HelpFolder.filePath(power ? QStringLiteral("EditConfiguration.htm#akipvalues")
+                                                      : QStringLiteral("EditConfiguration.htm")));
 }
 
 // Escape presses "Cancel" while it is enabled.

@@ -4,8 +4,9 @@
 // offers. One window at a time; it is not modal. Opening it reads every value from the tuner;
 // "Apply" and "OK" write exactly the values the user changed, each checked by reading it back.
 //
-// Closing the window while it reads or writes ends that work at once: nothing more is sent and
-// nothing touches the closed window.
+// "Cancel", or closing the window, while it reads or writes ends that work at once: nothing more
+// is sent and nothing touches the closed window. The options it offers are those of the tuner
+// last identified, decided when it opens; a line lost meanwhile takes none of them away.
 
 #include "config/PerBandSettings.h"
 #include "platformui/ControlRows.h"
@@ -121,7 +122,7 @@ private:
     void commitFields();
     void fieldRefused(const QString& why);
     void clearRefusal();
-    // The bottom row while the window reads or writes: everything but the close box disabled.
+    // The bottom row while the window writes: everything but "Cancel" and the close box disabled.
     void setBusy(bool busy, const QString& status);
     // OK and Apply: write, then close (OK, when everything was written) or stay open.
     void startApplying(const QString& status, bool closeWhenDone);

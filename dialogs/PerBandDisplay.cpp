@@ -3,9 +3,7 @@
 
 #include "dialogs/PerBandArrays.h"
 #include "dialogs/PerBandConfig.h"
-#include "dialogs/PerBandFields.h"
 #include "dialogs/PerBandOptionTabs.h"
-#include "link/Globals.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,8 +13,6 @@
 using namespace PerBand;
 
 namespace {
-
-const QString kPowerOptimizedText = QStringLiteral("1500");   // W, what the amplifier wants
 
 // The bands an edit applies to: the selected band, or every band for "All".
 std::pair<int, int> bandsOf(int selected)
@@ -40,20 +36,19 @@ void PerBandConfig::updateControls()
 {
     // What the display puts into the controls is never an edit.
     const QScopedValueRollback<bool> updating(m_updatingControls, true);
-    // Option tabs (a tab the opening did not create, because the firmware changed meanwhile, is
-    // skipped).
-    if (Globals::SupportsSleep() && cc_idlesleep)
+    // The option tabs the window offers.
+    if (cc_idlesleep)
         showFlag(cc_idlesleep->cbSleepWhenIdle(), m_currentSL, m_unread.sl);
-    if (Globals::SupportsPowerStatusInitial() && cc_initialpower)
+    if (cc_initialpower)
         showFlag(cc_initialpower->cbPowerOn(), m_currentPSI, m_unread.psi);
-    if (Globals::SupportsXCVRKey() && cc_XCVRKey)
+    if (cc_XCVRKey)
         showFlag(cc_XCVRKey->cbXCVRKey(), m_currentXCVRKey, m_unread.xk);
-    if (Globals::SupportsAutoFineTune() && cc_autofinetune) {
+    if (cc_autofinetune) {
         for (int band = 0; band < BandCount; ++band)
             showFlag(cc_autofinetune->AutoFineBand(band), m_currentAutoFineTuneBand[std::size_t(band)],
                      m_unread.autoFineTune[std::size_t(band)]);
     }
-    if (Globals::SupportsTuneOnQsy() && cc1) {
+    if (cc1) {
         showFlag(cc1->cbMAN(), m_currentMTM, m_unread.mtm);
         showFlag(cc1->cbAUTO(), m_currentMTA, m_unread.mta);
     }
@@ -195,7 +190,7 @@ void PerBandConfig::thresholdChanged(QLineEdit* field, int kind)
     if (m_updatingControls)
         return;
     clearRefusal();
-    const QString text = PerBandFields::thresholdValue(field->text());
+    const QString text = boundedThreshold(field->text());
     const auto [from, to] = bandsOf(m_currentThresholdBand);
     bool differs = false;
     for (int band = from; band < to; ++band) {
@@ -213,7 +208,7 @@ void PerBandConfig::MaxPowerText_TextChange()
     // At most 1500 W and never empty: the value stored is the replacement of such a text, while
     // the field keeps what the user typed until it is left.
     clearRefusal();
-    m_currentAKIP = PerBandFields::powerValue(MaxPowerText()->text());
+    m_currentAKIP = boundedPower(MaxPowerText()->text());
     m_unread.akip = false;
     ApplyButton()->setEnabled(!sameText(m_currentAKIP, m_origAKIP));
 }
@@ -224,8 +219,7 @@ void PerBandConfig::commitField(QLineEdit* field)
     clearRefusal();
     if (!field->isModified())
         return;
-    const QString value = field == MaxPowerText() ? PerBandFields::powerValue(field->text())
-                                                  : PerBandFields::thresholdValue(field->text());
+    const QString value = field == MaxPowerText() ? boundedPower(field->text()) : boundedThreshold(field->text());
     if (value != field->text())
         field->setText(value);
     field->setModified(false);
@@ -239,6 +233,6 @@ void PerBandConfig::commitFields()
 
 void PerBandConfig::OptimizeHBXButton_Action()
 {
-    MaxPowerText()->setText(kPowerOptimizedText);
+    MaxPowerText()->setText(QString::number(PowerMaxWatts));   // what the amplifier wants
     ApplyButton()->setEnabled(isDirty());
 }

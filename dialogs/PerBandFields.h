@@ -1,10 +1,11 @@
 #pragma once
 // The number fields of the "Edit Configuration" window as the user types: what each field
-// takes, the decimal comma, and the replacement of a value outside the field's bounds.
+// takes and the decimal comma. The forms and bounds of the values are the per-band settings'
+// (config/PerBandSettings.h).
 //
 // A field keeps what the user typed while the user types; the value it stands for (the text,
-// or its replacement) is what the window stores. The replacement text is put into the field
-// when the field is left, or before the window writes to the tuner.
+// or its replacement within the bounds) is what the window stores. The replacement text is put
+// into the field when the field is left, or before the window writes to the tuner.
 
 #include <QString>
 #include <QValidator>
@@ -13,22 +14,12 @@
 
 class QLineEdit;
 
-namespace PerBandFields {
-
-// What a threshold text stands for: "99.99" above 100, "1.00" below 1 (an empty text included),
-// otherwise the text itself.
-QString thresholdValue(const QString& text);
-// What a power text stands for: "1500" above 1500 W, "30" for an empty text, otherwise the text.
-QString powerValue(const QString& text);
-
-}   // namespace PerBandFields
-
 // Takes a keystroke or a paste only when the field's text stays a number of the field's form; a
 // decimal comma becomes the point in a threshold. A refused edit is reported (the field stays as
 // it was), so that the window can tell the user why; nothing is ever dropped silently. Typing
 // does not go on across a refused character either: "1.5" in the power field leaves "1", never
-// "15". The field takes more characters again once the user deletes, moves the caret or leaves
-// the field.
+// "15". The field takes more keys again once the user deletes, moves the caret or leaves the
+// field; a paste is always weighed on its own.
 class NumberFieldValidator : public QValidator {
 public:
     enum Kind { Threshold, Power };

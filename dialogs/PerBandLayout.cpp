@@ -13,7 +13,8 @@ constexpr const char* kLabel5 =
     "Click \"Help\" for suggested values.";
 
 // The two band selectors share their members' captions and places; both create their members
-// in the order 0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 4.
+// in the order 0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 4. The status text takes the room left of the
+// buttons, which grows as the window widens, and wraps onto a second line where it is narrow.
 // clang-format off
 const ControlRow kRows[] = {
 //   id                     name                     idx  kind          parent        pg  left   top   wid   hgt  text                        tab  locks flags                         sz  cl  align   tooltip
@@ -69,7 +70,7 @@ const ControlRow kRows[] = {
     {CancelButton,          "CancelButton",           -1, PushButton,   nullptr,       0,  172,  326,   60,   20, "Cancel",                     2, RB,   Disabled,                      0,  0, Dflt,   nullptr},
     {ApplyButton,           "ApplyButton",            -1, PushButton,   nullptr,       0,  244,  326,   60,   20, "Apply",                      3, RB,   Disabled,                      0,  0, Dflt,   nullptr},
     {HelpButton,            "HelpButton",             -1, PushButton,   nullptr,       0,  316,  326,   60,   20, "Help",                       4, RB,   Disabled,                      0,  0, Dflt,   nullptr},
-    {StatusLabel,           "StatusLabel",            -1, Label,        nullptr,       0,    8,  326,  100,   20, "",                           5, LT,   0,                             0,  0, Dflt,   nullptr},
+    {StatusLabel,           "StatusLabel",            -1, Label,        nullptr,       0,    8,  318,   88,   34, "",                           5, LRB,  MultiLine,                     0,  0, Dflt,   nullptr},
 };
 
 constexpr const char* kTuneOnQsyText =

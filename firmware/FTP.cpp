@@ -44,8 +44,6 @@ public:
     bool Done = false;     // the operation waited for succeeded
     bool Failed = false;   // it failed
     bool Closed = false;   // the session has been replaced: silent from now on
-    bool Quiet = false;    // a question the server may not answer: its failure is not logged
-    QString LastReply;     // the last reply line of the operation
 
     void Successful_FTP(const QString& text) override
     {
@@ -59,15 +57,12 @@ public:
         if (Closed)
             return;
         Failed = true;
-        if (!Quiet)
-            FTPStatusClass::Error_FTP(text);
+        FTPStatusClass::Error_FTP(text);
     }
     void Response_FTP(const QString& text) override
     {
-        if (Closed)
-            return;
-        LastReply = text;
-        FTPStatusClass::Response_FTP(text);
+        if (!Closed)
+            FTPStatusClass::Response_FTP(text);
     }
     void Status_FTP(const QString& text) override
     {
@@ -99,7 +94,6 @@ void clearFlags(RunStatus* status)
     if (status) {
         status->Done = false;
         status->Failed = false;
-        status->LastReply.clear();
     }
 }
 
@@ -147,29 +141,6 @@ void deleteSessionsAtExit()
 void log(const QString& text) { Globals::SetStatusText(text, false); }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
-// The size the server gives for a file in image mode ("SIZE", answered "213 <bytes>"), or -1
-// when it gives none (a server without the command, or a refusal).
-qint64 serverFileSize(const QString& name)
-{
-    RunStatus* status = statusOf(&currentSession());
-    if (!status)
-        return -1;
-    status->Quiet = true;
-    const auto loud = qScopeGuard([status] { status->Quiet = false; });
-    // Sizes are given for image transfers only (some servers refuse SIZE in ASCII mode).
-    const QString type = QStringLiteral("TYPE ") + currentSession().FTPTransferType;
-    if (!runOperation([&](FTPSessionClass& s) { s.DirectCommand(type); }))
-        return -1;
-    if (!runOperation([&](FTPSessionClass& s) { s.DirectCommand(QStringLiteral("SIZE ") + name); }))
-        return -1;
-    const QString reply = status->LastReply.trimmed();
-    if (!reply.startsWith(QLatin1String("213 ")))
-        return -1;
-    bool ok = false;
-    const qint64 size = reply.mid(4).trimmed().toLongLong(&ok);
-    return ok && size >= 0 ? size : -1;
-}
 
 // Set when the file chosen last can never pass its check, however often it is fetched.
 bool s_cannotPass = false;
@@ -284,13 +255,6 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
 
     ++count;
     strFileName = best;
-    // A file larger than the loader takes is refused before it is fetched, when the server says
-    // how large it is.
-    if (const qint64 size = serverFileSize(best); MCULoader::TooLarge(size)) {
-        log(MCULoader::TooLargeReason(best, size));
-        s_cannotPass = true;
-        return false;
-    }
     FTPSessionClass& session = currentSession();
     if (!s_staging) {
         auto staging =
@@ -303,9 +267,19 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
     }
     const QString folder = session.GetLocalDirectoryPathName();
     session.SetLocalDirectoryPathName(s_staging->path() + QLatin1Char('/'));
+    // A file larger than the loader takes is refused before it is fetched when the server says
+    // how large it is, and otherwise as soon as more has arrived: a server that never stops
+    // sending cannot fill the disk.
+    session.MaxDownloadBytes = MCULoader::MaxFileSize;
     const bool arrived = FTPGetFile(best);
-    if (Session == &session)
+    if (Session == &session) {
+        session.MaxDownloadBytes = -1;
         session.SetLocalDirectoryPathName(folder);
+        if (const qint64 size = session.RefusedDownloadSize(); !arrived && size >= 0) {
+            log(MCULoader::TooLargeReason(best, size));
+            s_cannotPass = true;
+        }
+    }
     return arrived;
 }
 

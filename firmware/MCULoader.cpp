@@ -54,6 +54,8 @@ constexpr std::uint32_t ImageHigh = 0x1FD80;
 constexpr qint64 ImageSize = ImageHigh - ImageLow;   // 0x1F580
 constexpr std::uint32_t BlockLength = 132;
 constexpr double BootLoaderSpeed = 38400;   // bit/s, the boot loader's only line speed
+constexpr int RestartAttempts = 11;         // identifications of the restarted tuner ...
+constexpr int RestartRetryPauseMs = 500;    // ... this far apart
 
 // The trace line of a block's answer (with its line end), held until the next block is on its
 // way or any other line comes: the window then shows both lines with one repaint, while a block
@@ -641,6 +643,23 @@ bool reportedFailure()
     return commonExit(false);
 }
 
+// The restarted tuner is looked for again and again, each attempt said in the progress window:
+// a tuner that does not come back keeps the user waiting for some time, and the window shows
+// that the program is still at work.
+bool waitForRestart()
+{
+    const Platform::BusyWaits busy;   // the pauses between the attempts keep the windows drawn
+    for (int attempt = 1;; ++attempt) {
+        progressLine(
+            QStringLiteral("Waiting for the WQP640 to restart: attempt %1 of %2").arg(attempt).arg(RestartAttempts));
+        if (RadioState::Refresh(0))
+            return true;
+        if (attempt == RestartAttempts)
+            return false;
+        Platform::SleepCurrentThread(RestartRetryPauseMs);
+    }
+}
+
 }   // namespace
 
 bool Load()
@@ -709,7 +728,7 @@ bool Load()
     progressLine(QStringLiteral("Waiting 2 seconds for reset to complete"));
     Platform::SleepCurrentThread(2000);
 
-    const bool responding = RadioState::Refresh(10);
+    const bool responding = waitForRestart();
     LinkServices::Write(QByteArrayLiteral("PS1;"));   // power on
     if (!responding) {
         log(QStringLiteral("WQP640 is not responding"));

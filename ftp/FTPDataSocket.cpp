@@ -3,9 +3,9 @@
 #include "ftp/FTPSessionEngine.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSslSocket>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,19 +196,38 @@ bool FTPDataSocket::OpenTarget(const QString& target, const QString& failure)
 {
     DiscardTarget();
     // Hidden, and with a suffix no firmware name has, so that nobody takes it for a finished file.
+    // Made with open() itself: a file of a tree of many small ones costs a few system calls, and
+    // a new file gets the permissions the process gives new files without asking for them.
     const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(
-        info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX.part")));
-    file->setAutoRemove(true);
-    if (!file->open()) {
-        Session->EndFTPSession(failure);
-        return false;
+    const QString stem = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QLatin1Char('.'));
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString path = stem;
+        for (int i = 0; i < 6; ++i)
+            path += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        path += QStringLiteral(".part");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        auto file = std::make_unique<QFile>();
+        if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(path).constData());
+            break;
+        }
+        m_TargetPath = target;
+        m_TempPath = path;
+        bs = std::move(file);
+        m_InPlace = false;
+        m_Written = 0;
+        m_Expected = -1;
+        return true;
     }
-    m_TargetPath = target;
-    bs = std::move(file);
-    m_InPlace = false;
-    m_Written = 0;
-    return true;
+    Session->EndFTPSession(failure);
+    return false;
 }
 
 bool FTPDataSocket::OpenTargetInPlace(const QString& target, const QString& failure)
@@ -225,6 +244,8 @@ bool FTPDataSocket::OpenTargetInPlace(const QString& target, const QString& fail
     bs = std::move(file);
     m_InPlace = true;
     m_Written = Session->RestartByteCount;
+    m_StartLength = m_Written;
+    m_Expected = -1;
     return true;
 }
 
@@ -455,6 +476,8 @@ void FTPDataSocket::ReadAvailable()
                     return;
                 }
                 m_Written += got;
+                if (Outgrown())
+                    return;
             }
         }
         if (received && bs)
@@ -595,6 +618,36 @@ void FTPDataSocket::Error(QAbstractSocket::SocketError error)
     }
 }
 
+bool FTPDataSocket::Outgrown()
+{
+    const qint64 limit = Session ? Session->MaxDownloadBytes : -1;
+    QString text;
+    if (m_Expected >= 0 && m_Written > m_Expected) {
+        text = QStringLiteral("Error: The server sent more than the ") + QString::number(m_Expected)
+               + QStringLiteral(" bytes of ") + FTPSessionClass::ShownName(FileName)
+               + QStringLiteral("; the local file was left as it was.");
+    } else if (limit >= 0 && m_Written > limit) {
+        // Nothing more is taken: a server that never stops would fill the disk.
+        Session->m_Engine->m_RefusedSize = m_Written;
+        text = QStringLiteral("Error: ") + FTPSessionClass::ShownName(FileName) + QStringLiteral(" is more than the ")
+               + QString::number(limit) + QStringLiteral(" bytes a download may have; the transfer was stopped.");
+    } else {
+        return false;
+    }
+    DropDownload();
+    Fail(text);
+    return true;
+}
+
+void FTPDataSocket::DropDownload()
+{
+    if (bs && m_InPlace) {
+        bs->flush();
+        bs->resize(m_StartLength);
+    }
+    DiscardTarget();
+}
+
 void FTPDataSocket::Fail(const QString& text)
 {
     m_Failed = true;
@@ -614,33 +667,19 @@ bool FTPDataSocket::CommitDownload()
         bs.reset();
         return flushed;
     }
-    std::unique_ptr<QTemporaryFile> file(static_cast<QTemporaryFile*>(bs.release()));
-    if (!file->flush())
-        return false;
-    // The file gets the permissions the old one had, or those of a newly created file.
-    const QFileInfo old(m_TargetPath);
-    QFileDevice::Permissions permissions;
-    if (old.exists()) {
-        permissions = old.permissions();
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const mode_t mode = 0666 & ~mask;
-        permissions = QFileDevice::Permissions(
-            ((mode & S_IRUSR) ? QFileDevice::ReadOwner | QFileDevice::ReadUser : QFileDevice::Permissions())
-            | ((mode & S_IWUSR) ? QFileDevice::WriteOwner | QFileDevice::WriteUser : QFileDevice::Permissions())
-            | ((mode & S_IRGRP) ? QFileDevice::ReadGroup : QFileDevice::Permissions())
-            | ((mode & S_IWGRP) ? QFileDevice::WriteGroup : QFileDevice::Permissions())
-            | ((mode & S_IROTH) ? QFileDevice::ReadOther : QFileDevice::Permissions())
-            | ((mode & S_IWOTH) ? QFileDevice::WriteOther : QFileDevice::Permissions()));
-    }
-    file->setPermissions(permissions);
-    const QByteArray from = QFile::encodeName(file->fileName());
-    file->close();
+    const bool flushed = bs->flush();
+    // An old file of that name hands its permissions on.
+    struct stat old { };
+    if (flushed && ::stat(QFile::encodeName(m_TargetPath).constData(), &old) == 0)
+        ::fchmod(bs->handle(), old.st_mode & 0777);
+    bs->close();
+    bs.reset();
+    const QByteArray from = QFile::encodeName(std::exchange(m_TempPath, QString()));
     // rename() replaces the final name in one step: readers see the old file or the whole new one.
-    if (std::rename(from.constData(), QFile::encodeName(m_TargetPath).constData()) != 0)
-        return false;   // the temporary file goes with "file"
-    file->setAutoRemove(false);
+    if (!flushed || std::rename(from.constData(), QFile::encodeName(m_TargetPath).constData()) != 0) {
+        ::unlink(from.constData());
+        return false;
+    }
     return true;
 }
 
@@ -802,4 +841,6 @@ void FTPDataSocket::DiscardTarget()
     if (m_InPlace)
         bs->flush();
     bs.reset();
+    if (!m_TempPath.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(m_TempPath, QString())).constData());
 }

@@ -88,6 +88,15 @@ public:
     // The end of the data connection has been handled: every byte read, the file flushed or the
     // listing stored.
     bool TransferEnded() const { return m_Ended; }
+    // The whole size of the download's local file once complete, as the server named it; -1 when
+    // unknown. A transfer that runs past it, or past the session's MaxDownloadBytes, is stopped.
+    void ExpectFileBytes(qint64 size) { m_Expected = size; }
+    qint64 ExpectedFileBytes() const { return m_Expected; }
+    qint64 ReceivedFileBytes() const { return m_Written; }
+    // Whether the download's local file has the size expected of it (or none is expected).
+    bool ArrivedWhole() const { return m_Expected < 0 || m_Written == m_Expected; }
+    // Gives the download up: a temporary file goes, a restarted one is cut back to where it began.
+    void DropDownload();
     // Moves a completed download over its final name (a restarted one: closes the file); false
     // when that fails.
     bool CommitDownload();
@@ -114,6 +123,8 @@ private:
     bool ReadyForData() const;
     void ReadAvailable();
     void Fail(const QString& text);
+    // Stops a download that outgrew its expected size or the session's limit.
+    bool Outgrown();
     void DropSocket();
     void CloseListener();
     void DiscardTarget();
@@ -132,10 +143,13 @@ private:
     QPointer<QTcpSocket> m_Socket;
     QPointer<FTPDataListener> m_Listener;
     std::unique_ptr<QFile> bs;   // the download target: a temporary file beside the final name
+    QString m_TempPath;          // the temporary file's path while it exists
     bool m_InPlace = false;      // bs is the local file itself (a restarted download)
     QString m_TargetPath;        // the final name of the download
     qint64 m_Written = 0;
-    bool m_Active = false;   // a transfer has begun and not yet ended or failed
+    qint64 m_Expected = -1;     // the size the download's local file must reach, -1 when unknown
+    qint64 m_StartLength = 0;   // a restarted download's local file before it
+    bool m_Active = false;      // a transfer has begun and not yet ended or failed
     bool m_Ended = false;
     bool m_Failed = false;
     bool m_Secure = false;

@@ -181,7 +181,7 @@ QString walkTarget(const QString& localDirectory)
 
 }   // namespace
 
-QString FTPSessionEngine::TreeDownloadEnding() const
+QString FTPSessionEngine::TreeTransferEnding() const
 {
     if (m_SkippedEntries == 0)
         return QStringLiteral("Directory Transfer Complete.");
@@ -202,7 +202,16 @@ void FTPSessionEngine::StartWalk()
     m_UnusableNames.clear();
     m_WalkLinks.clear();
     m_SkippedEntries = 0;
+    m_MadeFolders.clear();
     m_WalkTarget = walkTarget(Session.GetLocalDirectoryPathName());
+}
+
+void FTPSessionEngine::RemoveMadeFolders()
+{
+    // Deepest first; a folder that holds a file that arrived whole stays with it.
+    for (auto it = m_MadeFolders.crbegin(); it != m_MadeFolders.crend(); ++it)
+        QDir().rmdir(*it);
+    m_MadeFolders.clear();
 }
 
 bool FTPSessionEngine::SetTreeDownloadTop(const char* type)
@@ -256,7 +265,7 @@ void FTPSessionEngine::ExecuteGetDirSteps(const QString& line, qint64 code)
     if (TreeWalkSteps(line, code, true))
         return;
     if (SameStep(FTPStepName::Quit))
-        QuitEnding(TreeDownloadEnding());
+        QuitEnding(TreeTransferEnding());
     else
         StrayStepEnding();
 }
@@ -274,9 +283,12 @@ bool FTPSessionEngine::EnterLocalFolder(const QString& serverPath)
     }
     // An existing folder of that name is used as it is, with what it holds.
     const QDir folder(parent.absoluteFilePath());
-    if (!QFileInfo(folder.filePath(name)).isDir() && !folder.mkdir(name)) {
-        Session.EndFTPSession(failure);
-        return false;
+    if (!QFileInfo(folder.filePath(name)).isDir()) {
+        if (!folder.mkdir(name)) {
+            Session.EndFTPSession(failure);
+            return false;
+        }
+        m_MadeFolders.append(folder.filePath(name));
     }
     Session.SetLocalDirectoryPathName(QDir(folder.filePath(name)).absolutePath() + Session.FileDelimiter);
     return true;
@@ -346,16 +358,17 @@ void FTPSessionEngine::NextInDirectory(bool filesLeft)
 bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool session)
 {
     const QString subdirectory = QStringLiteral("Handle Subdirectory ");
+    // Its local folder is made once the server has entered the directory: a directory the
+    // server lacks leaves nothing behind.
     const auto changeDirectory = [this](const QString& path, const QString& statusPrefix) {
+        m_EnteringPath = path;
         Session.NextFTPStep(FTPStepName::Cwd, QStringLiteral("CWD ") + path,
                             statusPrefix + QStringLiteral("Change directory to: ") + path);
     };
 
-    // The top directory: data connection, local folder, "CWD".
-    if (DataConnectionSteps(line, code, [this, &changeDirectory] {
-            if (EnterLocalFolder(Session.GetServerDirectoryPathName()))
-                changeDirectory(Session.GetServerDirectoryPathName(), QString());
-        }))
+    // The top directory: data connection, "CWD".
+    if (DataConnectionSteps(
+            line, code, [this, &changeDirectory] { changeDirectory(Session.GetServerDirectoryPathName(), QString()); }))
         return true;
     // A file of the directory in hand, over a data connection of its own.
     if (DataConnectionSteps(
@@ -373,9 +386,14 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
                 if (!Session.DataSocket || !Session.DataSocket->PutFileName(name))
                     return;
                 Session.DirList[index].DeleteFile(name);
+                BeginFileSize();
                 const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/') + name;
-                Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
-                                    QStringLiteral("Get file ") + path);
+                if (ImageMode())
+                    Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + path,
+                                        QStringLiteral("Get size of ") + path);
+                else
+                    Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path,
+                                        QStringLiteral("Get file ") + path);
             },
             FTPStepName::NextData))
         return true;
@@ -389,8 +407,9 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
     if (SameStep(FTPStepName::Cwd)) {
         if (code != 250)
             ErrorEnding(line, code);
-        else
-            Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        else if (EnterLocalFolder(m_EnteringPath))
+            Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"),
+                                QStringLiteral("Get working directory for ") + m_EnteringPath);
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
@@ -427,9 +446,16 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
             ErrorEnding(line, code);
         else
             OpenDataConnection(FTPStepName::NextData);
+    } else if (SameStep(FTPStepName::Size)) {
+        if (!TakeSizeReply(line, code))
+            return true;
+        const QString path = Session.CurrentWorkingDirectory + QLatin1Char('/')
+                             + (Session.DataSocket ? Session.DataSocket->GetFileName() : QString());
+        Session.NextFTPStep(FTPStepName::GetFile, QStringLiteral("RETR ") + path, QStringLiteral("Get file ") + path);
     } else if (SameStep(FTPStepName::GetFile)) {
-        if (!SkipUndeliveredLink(code))
-            TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
+        if (SkipUndeliveredLink(code) || ((code == 150 || code == 125) && !TakeTransferAnnouncement(line)))
+            return true;
+        TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::FileEnd)) {
         if (!DownloadCompleted(line, code))
             return true;
@@ -460,8 +486,6 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
         }
         Session.CurrentWorkingDirectory = sub;
         Session.CurrentDirectoryIndex = Session.GetCurrentDirectoryIndex(sub);
-        if (!EnterLocalFolder(sub))
-            return true;
         if (!Session.PassiveMode)
             Session.NextDataPort();
         OpenDataConnection(FTPStepName::NextSubData, subdirectory);
@@ -474,14 +498,15 @@ bool FTPSessionEngine::TreeWalkSteps(const QString& line, qint64 code, bool sess
         const qint64 index = WalkNode(FTPStepName::Parent, session);
         if (index < 0)
             return true;
+        const QString parent = Session.DirList[index].GetParentDirectoryName();
         Session.DirList.removeAt(index);
         if (!Session.DirList.isEmpty()) {
             Session.NextFTPStep(FTPStepName::ParentPwd, QStringLiteral("PWD"),
-                                QStringLiteral("Handle parent directory Get working directory for "));
+                                QStringLiteral("Handle parent directory Get working directory for ") + parent);
         } else if (session) {
             EnterQuit();
         } else {
-            SucceedOperation(TreeDownloadEnding());
+            SucceedOperation(TreeTransferEnding());
         }
     } else if (SameStep(FTPStepName::ParentPwd)) {
         if (code != 257) {

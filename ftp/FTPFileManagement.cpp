@@ -40,7 +40,7 @@ void FTPSessionEngine::SingleCommandSteps(const QString& line, qint64 code, cons
     } else if (freeCommand) {
         // Whatever a free command is answered with, its final reply keeps the conversation in
         // step; only a preliminary reply, with another still to come, gives the connection up.
-        EndWithError(QStringLiteral("Error: ") + line + QLatin1Char('\n') + BufferText(), m_ReplyOutstanding);
+        EndWithError(ErrorText(line), m_ReplyOutstanding);
     } else {
         ErrorEnding(line, code);
     }
@@ -102,7 +102,8 @@ void FTPSessionClass::SITECommand(const QString& text)
 void FTPSessionEngine::ExecuteSITESteps(const QString& line, qint64 code)
 {
     SingleCommandSteps(line, code, FTPStepName::Done, QStringLiteral("SITE ") + Session.m_DirectCommand,
-                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+                       QStringLiteral("Send FTP SITE command ")
+                           + FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
                        FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP SITE command complete"), true);
 }
 
@@ -117,10 +118,10 @@ void FTPSessionClass::DirectCommand(const QString& text)
 void FTPSessionEngine::ExecuteDirectCommandSteps(const QString& line, qint64 code)
 {
     // "NOOP" is answered locally and "FORCENOOP" sends "NOOP", as for every step.
-    SingleCommandSteps(line, code, FTPStepName::Done, Session.m_DirectCommand,
-                       FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
-                       FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"),
-                       true);
+    SingleCommandSteps(
+        line, code, FTPStepName::Done, Session.m_DirectCommand,
+        QStringLiteral("Send FTP Direct Command ") + FTPSessionClass::ReportedCommand(Session.m_DirectCommand),
+        FTPSessionClass::IsPositiveCompletion(code), QStringLiteral("FTP Direct Command complete"), true);
 }
 
 void FTPSessionClass::AbortTransfer()

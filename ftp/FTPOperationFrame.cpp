@@ -32,10 +32,21 @@ QString FTPSessionEngine::QuotedPath(const QString& line)
     return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
 }
 
+QString FTPSessionEngine::ErrorText(const QString& line, bool carriageReturn) const
+{
+    // What else the server has sent follows on a line of its own; the text never ends with a
+    // line end.
+    QString rest = BufferText();
+    while (rest.endsWith(QLatin1Char('\n')) || rest.endsWith(QLatin1Char('\r')))
+        rest.chop(1);
+    if (rest.isEmpty())
+        return QStringLiteral("Error: ") + line;
+    return QStringLiteral("Error: ") + line + (carriageReturn ? QLatin1Char('\r') : QLatin1Char('\n')) + rest;
+}
+
 void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
 {
-    const QString text = QStringLiteral("Error: ") + line
-                         + (carriageReturn ? QStringLiteral("\r") : QStringLiteral("\n")) + BufferText();
+    const QString text = ErrorText(line, carriageReturn);
     // A refusal of the command just sent leaves the conversation in step; any other surprise is
     // a protocol error after which no later reply can be trusted.
     const bool refusal = code >= 400 && code <= 599;

@@ -172,7 +172,10 @@ void FTPConnectionTimer::Action()
 {
     stop();
     if (Session)
-        guarded([this] { Session->m_Engine->TimedOut(); });
+        guarded([this] {
+            if (!Session->m_Engine->StillActive())
+                Session->m_Engine->TimedOut();
+        });
 }
 
 // ---- Construction and settings -------------------------------------------------------------------
@@ -238,6 +241,8 @@ void FTPSessionClass::SetLoginInfo(const QString& address, const QString& user, 
 
 void FTPSessionClass::AddFileName(const QString& name) { Files.append(name); }
 void FTPSessionClass::SetLocalDirectoryPathName(const QString& path) { LocalDirectory = path; }
+
+qint64 FTPSessionClass::RefusedDownloadSize() const { return m_Engine->m_RefusedSize; }
 void FTPSessionClass::SetServerDirectoryPathName(const QString& path) { ServerDirectory = path; }
 QString FTPSessionClass::GetLocalDirectoryPathName() const { return LocalDirectory; }
 QString FTPSessionClass::GetServerDirectoryPathName() const { return ServerDirectory; }
@@ -602,8 +607,26 @@ void FTPSessionClass::ResetConnectionTimer()
         return;   // only a running operation can stall
     if (!ConnectionTimer)
         ConnectionTimer = new FTPConnectionTimer(this);
+    // Every command, reply line and data event lands here, a dozen times for each file of a
+    // tree: the time is noted, and the timer, once running, is left to find at its end how long
+    // it has really been quiet (StillActive).
+    m_Engine->m_LastActivity.start();
+    const int limit = timerMs(Timeout);
+    if (ConnectionTimer->isActive() && m_Engine->m_ArmedTimeout == limit)
+        return;
+    m_Engine->m_ArmedTimeout = limit;
     ConnectionTimer->setSingleShot(true);
-    ConnectionTimer->start(timerMs(Timeout));
+    ConnectionTimer->start(limit);
+}
+
+bool FTPSessionEngine::StillActive()
+{
+    // Armed for what is left of the limit since the last activity, when there was any.
+    const qint64 quiet = m_LastActivity.isValid() ? m_LastActivity.elapsed() : qint64(m_ArmedTimeout);
+    if (!Session.ConnectionTimer || quiet >= m_ArmedTimeout)
+        return false;
+    Session.ConnectionTimer->start(int(m_ArmedTimeout - quiet));
+    return true;
 }
 
 void FTPSessionEngine::TimedOut()
@@ -691,6 +714,8 @@ void FTPSessionEngine::EndWithError(const QString& text, bool abandon)
     FinishOperation();
     if (Session.DataSocket)
         Session.DataSocket->Close();   // stops a transfer and drops an unfinished download
+    if (FTPDataFamilyOf(Session.FTPSessionType) == FTPDataFamily::TreeDownload)
+        RemoveMadeFolders();
     if (!Session.IgnoreCancel)
         DropSockets();
     else if (abandon)

@@ -148,6 +148,13 @@ public:
     qint64 RestartByteCount = 0;                        // offset at which a restarted transfer resumes
     bool FTPS = false;                                  // secure the control connection with explicit TLS
 
+    // Downloads of more bytes than this are refused (-1: no limit): before "RETR" when the server
+    // names the file's size, otherwise as soon as more has arrived. The local file stays as it was.
+    qint64 MaxDownloadBytes = -1;
+    // The size of the last download refused for MaxDownloadBytes: the server's figure, or what had
+    // arrived when the transfer was stopped. -1 when the last download was not refused for it.
+    qint64 RefusedDownloadSize() const;
+
     // TLS settings. Certificate and host-name verification are always on; these certificates are
     // trusted in addition to the system's authorities.
     QList<QSslCertificate> TLSCACertificates;
@@ -265,7 +272,7 @@ public:
     double CalcSessionTime() const;
     void CancelFTPSession(const QString& text);
     bool SuccessfulMessage(const QString& text) const;
-    // The success ending of a tree download that left entries out ("Directory Transfer Complete.
+    // The success ending of a tree download or upload that left entries out ("Directory Transfer Complete.
     // Skipped 2 entries.").
     static bool IsSkippingEnding(const QString& text);
 

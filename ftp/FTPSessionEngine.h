@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -54,7 +55,14 @@ public:
 
     // The socket's own operations, as the session uses them.
     QAbstractSocket::SocketState state() const { return m_Socket->state(); }
-    qint64 write(const QByteArray& bytes) { return m_Socket->write(bytes); }
+    // A command leaves at once: the socket would otherwise keep it until the event loop's next
+    // turn, and the server's answer would start that much later.
+    qint64 write(const QByteArray& bytes)
+    {
+        const qint64 written = m_Socket->write(bytes);
+        m_Socket->flush();
+        return written;
+    }
     QByteArray read(qint64 size) { return m_Socket->read(size); }
     qint64 bytesAvailable() const { return m_Socket->bytesAvailable(); }
     QHostAddress localAddress() const { return m_Socket->localAddress(); }
@@ -104,8 +112,11 @@ public:
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
     // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
-    // "Error: " + line + line end + the rest of Buffer. A refusal (4xx/5xx) keeps the connection;
-    // any other unexpected reply is a protocol error and gives the connection up.
+    // "Error: " + line, and when Buffer holds more, a line end and the rest of Buffer (without its
+    // last line end).
+    QString ErrorText(const QString& line, bool carriageReturn = false) const;
+    // Ends the operation with ErrorText. A refusal (4xx/5xx) keeps the connection; any other
+    // unexpected reply is a protocol error and gives the connection up.
     void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
     // "Unknown error during (<step>)."
     void StrayStepEnding();
@@ -203,6 +214,19 @@ public:
     // The size of a "213" reply to "SIZE", and the byte count a "150" reply names: -1 for none.
     static qint64 SizeReplyValue(const QString& line);
     static qint64 AnnouncedByteCount(const QString& line);
+    // The size of the file being downloaded. It is asked ("SIZE") in image mode, where it is the
+    // number of bytes the transfer brings, or else taken from the "150" reply; once known, the
+    // data connection holds the transfer to it. BeginFileSize forgets the last file's.
+    bool Restarting() const;
+    bool ImageMode() const;
+    void BeginFileSize();
+    // A "213" reply to "SIZE" gives the size (any other reply gives none); false when the file
+    // was refused for its size (MaxDownloadBytes), which ended the operation.
+    bool TakeSizeReply(const QString& line, qint64 code);
+    // A "150" or "125" reply: its byte count when no size is known yet. False when it ended the
+    // operation.
+    bool TakeTransferAnnouncement(const QString& line);
+    bool ExpectFileSize(qint64 size);
     // A restarted download goes on only while the local file is no longer than the server's
     // file (m_RemoteSize, when known); otherwise it ends with an error and the file stays as it is.
     bool RestartFitsServerFile();
@@ -232,11 +256,13 @@ public:
     // Makes the local folder of a server directory inside LocalDirectory and enters it; false
     // when it ended the operation.
     bool EnterLocalFolder(const QString& serverPath);
+    // A failed tree download takes away the empty folders it made.
+    void RemoveMadeFolders();
     // The node of CurrentWorkingDirectory, or -1 after ending the operation (the session's form
     // first shows a message box starting with step + " oops ").
     qint64 WalkNode(const char* step, bool session);
     void ReportUnusableNames();
-    // Counts an entry a tree download leaves out and reports it whatever the log level.
+    // Counts an entry a tree download or upload leaves out and reports it whatever the log level.
     void ReportSkipped(const QString& shown, const QString& reason);
     // At "GETFILE": a link that the server refused to deliver as a file is skipped and the walk
     // goes on with the next file or directory; false when the file is no link.
@@ -244,7 +270,7 @@ public:
     // After a file of the directory in hand: the next one, or its subdirectories.
     void NextInDirectory(bool filesLeft);
     // "Directory Transfer Complete.", with the count of skipped entries when there were any.
-    QString TreeDownloadEnding() const;
+    QString TreeTransferEnding() const;
 
     // Uploads. Takes the next queued name and opens its local file in LocalDirectory before any
     // data connection is asked for; false when it ended the operation.
@@ -338,6 +364,11 @@ public:
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
     void TimedOut();
+    // At the inactivity timer's end: true (and the timer armed for the rest) when something
+    // happened since it was armed, less than the limit ago.
+    bool StillActive();
+    QElapsedTimer m_LastActivity;   // since the last command, reply line or data event
+    int m_ArmedTimeout = 0;         // the limit the timer runs for, in milliseconds
     void TlsHandshakeTimedOut();
     bool m_Pumping = false;
     bool m_OperationRunning = false;
@@ -351,10 +382,13 @@ public:
     bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
-    qint64 m_RemoteSize = -1;         // restarted download: the server's size of the file, -1 while unknown
+    qint64 m_RemoteSize = -1;         // the server's size of the file being downloaded, -1 while unknown
+    qint64 m_RefusedSize = -1;        // the size of the last download refused for MaxDownloadBytes
     QSet<QString> m_WalkLinks;        // tree download: links listed in the directories still to be fetched
-    qsizetype m_SkippedEntries = 0;   // tree download: entries left out so far
+    qsizetype m_SkippedEntries = 0;   // tree download or upload: entries left out so far
     QString m_WalkTarget;             // the local folder a tree download started in: never left upward
+    QString m_EnteringPath;           // tree download: the directory its "CWD" enters
+    QStringList m_MadeFolders;        // tree download: the local folders it made, in order
     bool m_MadeFolder = false;        // "MKD" made the folder the tree upload is entering
     QString m_WalkExpected;           // tree delete: the path the server's next "PWD" reply must name
     QList<std::function<void()>> m_Deferred;

@@ -53,9 +53,8 @@ void FTPStatusClass::Response_FTP(const QString& text)
         // Set first: the log writer lets events run, and a later report must not announce again.
         Globals::mRETR = true;
         Log(QStringLiteral("Copying files to \"") + Globals::m_FolderPath + QLatin1Char('"'), false);
-        return;
     }
-    Log(text, true);
+    Log(text, true);   // the command itself too, like every other one
 }
 
 QString FTPStatusClass::FormatBytes(qint64 bytes)

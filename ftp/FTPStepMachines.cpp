@@ -103,7 +103,7 @@ void FTPSessionEngine::ExecuteGetWorkingDirSteps(const QString& line, qint64 cod
     if (!PassesDashTest(line))
         return;
     if (SameStep(FTPStepName::Start)) {
-        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory"));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code == 257)
             SucceedOperation(QStringLiteral("The working directory has been transferred."));
@@ -147,7 +147,8 @@ bool FTPSessionEngine::ListingSteps(const QString& line, qint64 code, const std:
             ErrorEnding(line, code);
             return true;
         }
-        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(FTPStepName::Pwd, QStringLiteral("PWD"),
+                            QStringLiteral("Get working directory for the directory list"));
     } else if (SameStep(FTPStepName::Pwd)) {
         if (code != 257) {
             ErrorEnding(line, code);
@@ -223,19 +224,24 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
         const QString name = Session.GetNextFileName();
         if (!Session.DataSocket || !Session.DataSocket->PutFileName(name))
             return true;
-        m_RemoteSize = -1;
-        // A restart first asks for the server's size: a local file longer than that is no
-        // beginning of the server's file, and appending to it could only give a wrong file.
-        if (Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive)
-            == 0)
+        BeginFileSize();
+        // The size comes first: a transfer that ends short of it, or runs past it, is no file.
+        // A restart also needs it: a local file longer than that is no beginning of the server's
+        // file, and appending to it could only give a wrong file.
+        if (Restarting() || ImageMode())
             Session.NextFTPStep(FTPStepName::Size, QStringLiteral("SIZE ") + name, QStringLiteral("Get file "));
         else
             Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Size)) {
         // A server without "SIZE" (or that refuses it in this transfer type) may still name the
         // size in its "150" reply.
-        if (code == 213)
-            m_RemoteSize = SizeReplyValue(line);
+        if (!TakeSizeReply(line, code))
+            return true;
+        if (!Restarting()) {
+            const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
+            Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
+            return true;
+        }
         if (!RestartFitsServerFile())
             return true;
         Session.NextFTPStep(FTPStepName::Rest, QStringLiteral("REST ") + QString::number(Session.RestartByteCount),
@@ -248,14 +254,8 @@ bool FTPSessionEngine::FileDownloadSteps(const QString& line, qint64 code, const
         const QString name = Session.DataSocket ? Session.DataSocket->GetFileName() : QString();
         Session.NextFTPStep(FTPStepName::Retr, QStringLiteral("RETR ") + name, QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::Retr)) {
-        if ((code == 150 || code == 125) && m_RemoteSize < 0
-            && Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile),
-                                              Qt::CaseInsensitive)
-                   == 0) {
-            m_RemoteSize = AnnouncedByteCount(line);
-            if (!RestartFitsServerFile())
-                return true;
-        }
+        if ((code == 150 || code == 125) && !TakeTransferAnnouncement(line))
+            return true;
         TransferStep(line, code, QStringLiteral("FILEEND"), QStringLiteral("Get file "));
     } else if (SameStep(FTPStepName::FileEnd)) {
         if (DownloadCompleted(line, code))
@@ -286,11 +286,77 @@ bool FTPSessionEngine::DownloadCompleted(const QString& line, qint64 code)
     }
     if (!TransferEndReached())
         return false;   // the end of the data connection comes back here
-    if (!Session.DataSocket->CommitDownload()) {
-        Session.EndFTPSession(QStringLiteral("Error writing local file: ")
-                              + FTPSessionClass::ShownName(Session.DataSocket->GetFileName()));
+    FTPDataSocket& data = *Session.DataSocket;
+    if (!data.ArrivedWhole()) {
+        // Whatever the final reply said: the file is not the one the server named.
+        const QString text = QStringLiteral("Error: The transfer of ") + FTPSessionClass::ShownName(data.GetFileName())
+                             + QStringLiteral(" ended after ") + QString::number(data.ReceivedFileBytes())
+                             + QStringLiteral(" of its ") + QString::number(data.ExpectedFileBytes())
+                             + QStringLiteral(" bytes; the local file was left as it was.");
+        data.DropDownload();
+        Session.EndFTPSession(text);
         return false;
     }
+    if (!data.CommitDownload()) {
+        Session.EndFTPSession(QStringLiteral("Error writing local file: ")
+                              + FTPSessionClass::ShownName(data.GetFileName()));
+        return false;
+    }
+    return true;
+}
+
+bool FTPSessionEngine::Restarting() const
+{
+    return Session.FTPSessionType.compare(QLatin1String(FTPSessionTypeName::RestartGetSingleFile), Qt::CaseInsensitive)
+           == 0;
+}
+
+bool FTPSessionEngine::ImageMode() const
+{
+    return Session.FTPTransferType.trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0;
+}
+
+void FTPSessionEngine::BeginFileSize()
+{
+    m_RemoteSize = -1;
+    m_RefusedSize = -1;
+}
+
+bool FTPSessionEngine::TakeSizeReply(const QString& line, qint64 code)
+{
+    if (code != 213)
+        return true;   // no size: a refusal is no reason to stop
+    m_RemoteSize = SizeReplyValue(line);
+    return ExpectFileSize(m_RemoteSize);
+}
+
+bool FTPSessionEngine::TakeTransferAnnouncement(const QString& line)
+{
+    if (m_RemoteSize >= 0)
+        return true;
+    m_RemoteSize = AnnouncedByteCount(line);
+    if (Restarting())
+        return RestartFitsServerFile();   // the count may be what is left to send: checked, never expected
+    return !ImageMode() || ExpectFileSize(m_RemoteSize);
+}
+
+bool FTPSessionEngine::ExpectFileSize(qint64 size)
+{
+    if (size < 0 || !Session.DataSocket)
+        return true;
+    const qint64 limit = Session.MaxDownloadBytes;
+    if (limit >= 0 && size > limit) {
+        m_RefusedSize = size;
+        const QString name = Session.DataSocket->GetFileName();
+        Session.DataSocket->DropDownload();
+        Session.EndFTPSession(QStringLiteral("Error: ") + FTPSessionClass::ShownName(name) + QStringLiteral(" is ")
+                              + QString::number(size) + QStringLiteral(" bytes, more than the ")
+                              + QString::number(limit)
+                              + QStringLiteral(" bytes a download may have; it was not fetched."));
+        return false;
+    }
+    if (ImageMode())   // in ASCII mode the line ends may change on the way
+        Session.DataSocket->ExpectFileBytes(size);
     return true;
 }
 

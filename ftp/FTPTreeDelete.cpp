@@ -166,7 +166,8 @@ bool FTPSessionEngine::TreeDeleteSteps(const QString& line, qint64 code, bool se
         return true;
 
     const auto askWhere = [this](const char* step) {
-        Session.NextFTPStep(QLatin1String(step), QStringLiteral("PWD"), QStringLiteral("Get working directory for "));
+        Session.NextFTPStep(QLatin1String(step), QStringLiteral("PWD"),
+                            QStringLiteral("Get working directory for ") + m_WalkExpected);
     };
     const auto local = [this](const char* step) {
         Session.NextFTPStep(QLatin1String(step), FTPStepCommand::LocalReply, QString());

@@ -225,13 +225,16 @@ void FTPSessionEngine::ExecutePutFileSteps(const QString& line, qint64 code)
 
 namespace {
 
+// What a walk leaves out: the path, and why.
+using Skipped = QList<std::pair<QString, QString>>;
+
 // Appends item (and below a folder, everything it holds) to walk; notes what it leaves out.
-void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLocalEntry>& walk, QStringList& skipped)
+void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLocalEntry>& walk, Skipped& skipped)
 {
     // A link could lead outside the folder or back into it: only the folder the caller named is
     // taken even when it is reached through one.
     if (!top && item.isSymLink()) {
-        skipped << item.absoluteFilePath();
+        skipped.append({item.absoluteFilePath(), QStringLiteral("a symbolic link, which the upload does not follow")});
         return;
     }
     if (item.isDir()) {
@@ -245,7 +248,8 @@ void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLoc
     } else if (item.isFile()) {
         walk.append({FTPLocalEntry::File, name, item.absoluteFilePath()});
     } else {
-        skipped << item.absoluteFilePath();   // a device, a pipe or a socket holds no file to send
+        // A device, a pipe or a socket holds no file to send.
+        skipped.append({item.absoluteFilePath(), QStringLiteral("not a plain file or folder")});
     }
 }
 
@@ -258,13 +262,10 @@ bool FTPSessionClass::GetFiles(const QString&, const QString& path)
         EndFTPSession(QStringLiteral("Cannot find this path: ") + path);
         return false;
     }
-    QStringList skipped;
+    Skipped skipped;
     walkItem(item, QDir(path).dirName(), true, LocalWalk, skipped);
-    for (const QString& name : std::as_const(skipped)) {
-        if (FTPStatusInstance)
-            FTPStatusInstance->Status_FTP(QStringLiteral("Skipped \"") + ShownName(name)
-                                          + QStringLiteral("\": not a plain file or folder."));
-    }
+    for (const auto& [name, reason] : std::as_const(skipped))
+        m_Engine->ReportSkipped(name, reason);
     return true;
 }
 
@@ -279,6 +280,7 @@ bool FTPSessionEngine::WalkLocalFolder()
 {
     // The walk belongs to this upload alone; nothing of an earlier one stays in it.
     Session.LocalWalk.clear();
+    m_SkippedEntries = 0;
     const QString top = Session.GetLocalDirectoryPathName();
     if (QFileInfo(top).exists() && !QFileInfo(top).isDir()) {
         Session.EndFTPSession(QStringLiteral("Not a folder: ") + top);
@@ -322,8 +324,7 @@ void FTPSessionEngine::ExecutePutDirImmediateSteps(const QString& line, qint64 c
         if (WalkLocalFolder())
             Session.NextFTPStep(FTPStepName::Type, QStringLiteral("TYPE ") + Session.FTPTransferType,
                                 QStringLiteral("Change transfer type."));
-    } else if (!TreeUploadSteps(line, code,
-                                [this] { SucceedOperation(QStringLiteral("Directory Transfer Complete.")); })) {
+    } else if (!TreeUploadSteps(line, code, [this] { SucceedOperation(TreeTransferEnding()); })) {
         StrayStepEnding();
     }
 }
@@ -347,7 +348,7 @@ void FTPSessionEngine::ExecutePutDirSteps(const QString& line, qint64 code)
     if (TreeUploadSteps(line, code, [this] { EnterQuit(); }))
         return;
     if (SameStep(FTPStepName::Quit))
-        QuitEnding(QStringLiteral("Directory Transfer Complete."));
+        QuitEnding(TreeTransferEnding());
     else
         StrayStepEnding();
 }

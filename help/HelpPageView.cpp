@@ -2,11 +2,20 @@
 #include "help/HelpSources.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+
+namespace {
+
+constexpr int kLinesAboveMark = 2;   // lines of text shown above a search's first mark
+
+}   // namespace
 
 HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
 {
@@ -14,6 +23,47 @@ HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     guardPictures();
     connect(document(), &QTextDocument::documentLayoutChanged, this, &HelpPageView::guardPictures);
+    // The user's own scrolling ends what the view keeps in sight.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_keptInView = nullptr; });
+}
+
+void HelpPageView::keepInView(std::function<void()> scroll)
+{
+    m_keptInView = std::move(scroll);
+    m_keptInView();
+}
+
+void HelpPageView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (m_keptInView)
+        m_keptInView();
+}
+
+void HelpPageView::scrollToSection(const QString& anchor)
+{
+    keepInView([this, anchor] { scrollToAnchor(anchor); });
+}
+
+bool HelpPageView::scrollToFirstMarked(const QColor& background)
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.background().style() == Qt::NoBrush || format.background().color() != background)
+                continue;
+            const int position = it.fragment().position();
+            keepInView([this, position] {
+                QTextCursor at(document());
+                at.setPosition(position);
+                const int lines = kLinesAboveMark * fontMetrics().lineSpacing();
+                QScrollBar* bar = verticalScrollBar();
+                bar->setValue(bar->value() + cursorRect(at).top() - lines);
+            });
+            return true;
+        }
+    }
+    return false;
 }
 
 bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html, const QString& fragment)
@@ -28,6 +78,7 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
         text = QString::fromUtf8(f.readAll());
     }
     m_current = file;
+    m_keptInView = nullptr;
     document()->setBaseUrl(QUrl::fromLocalFile(file));
     const QString link = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped();
     switch (kind) {
@@ -40,13 +91,17 @@ bool HelpPageView::showFile(const QString& file, Kind kind, const QString& html,
         break;
     }
     if (!fragment.isEmpty())
-        scrollToAnchor(fragment);
+        scrollToSection(fragment);
     return true;
 }
 
 namespace {
 
-constexpr int kMarkSize = 16;   // pixels, each side of the broken-picture mark
+constexpr int kMarkSize = 16;                              // pixels, each side of the broken-picture mark
+constexpr qint64 kScaledPictureBytes = 32 * 1024 * 1024;   // the smaller pictures kept for repaints
+
+// Empty bytes that are not a null array: the document takes a null answer for none at all.
+QByteArray noBytes() { return QByteArray(""); }
 
 // The bytes a "data:" address holds in itself.
 std::optional<QByteArray> dataBytes(const QUrl& url)
@@ -66,6 +121,10 @@ std::optional<QByteArray> dataBytes(const QUrl& url)
 // resource, so a name first read as a style sheet may hold bytes that are no picture: for those
 // the drawer would load the name itself. Such an answer is replaced by its picture, or by the
 // broken picture, before the drawer sees it.
+//
+// A picture wider than the page's text is shown at the text's width, smoothly scaled, so that
+// it is seen whole and the page never scrolls sideways; the view's width gives the picture its
+// full size again.
 class PictureGuard : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -75,16 +134,48 @@ public:
     QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override
     {
         guard(document, format);
-        return m_drawer->intrinsicSize(document, position, format);
+        const QSizeF natural = m_drawer->intrinsicSize(document, position, format);
+        const qreal room = document->textWidth() - 2 * document->documentMargin();
+        if (room <= 0 || natural.width() <= room)
+            return natural;
+        return natural * (room / natural.width());
     }
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                     const QTextFormat& format) override
     {
         guard(document, format);
-        m_drawer->drawObject(painter, rect, document, position, format);
+        const QImage picture = pictureOf(document, format);
+        const QSize size = rect.size().toSize();
+        if (picture.isNull() || size.width() >= picture.width() || size.isEmpty()) {
+            m_drawer->drawObject(painter, rect, document, position, format);
+            return;
+        }
+        const QImage* scaled = m_scaled.object(picture.cacheKey());
+        if (!scaled || scaled->size() != size) {
+            auto* made = new QImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            const qint64 bytes = made->sizeInBytes();
+            m_scaled.insert(picture.cacheKey(), made, bytes);
+            scaled = made;
+        }
+        painter->drawImage(rect.topLeft(), *scaled);
     }
 
 private:
+    // The picture a format names, as the guard left it in the document.
+    static QImage pictureOf(QTextDocument* document, const QTextFormat& format)
+    {
+        const QVariant answer = document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+        if (answer.userType() == QMetaType::QImage)
+            return answer.value<QImage>();
+        if (answer.userType() == QMetaType::QPixmap)
+            return answer.value<QPixmap>().toImage();
+        return QImage();
+    }
+
+    // Pictures drawn smaller, at the size each was last drawn, by the picture's cache key: the
+    // smooth filter is too slow to run again on every paint. Bounded in bytes.
+    QCache<qint64, QImage> m_scaled{kScaledPictureBytes};
+
     static void guard(QTextDocument* document, const QTextFormat& format)
     {
         const QUrl name(format.toImageFormat().name());
@@ -147,17 +238,19 @@ QVariant HelpPageView::loadResource(int type, const QUrl& name)
     // Every answer here is a value: for no value at all the document would go and read the
     // name itself, from wherever it points or from the folder the program was started in. The
     // document keeps one answer per name, whatever kind of resource it was asked for, so a
-    // refused name is the broken picture for every kind (as a style sheet it is no text).
+    // refused name is empty bytes for every kind: no text as a style sheet, no background
+    // behind a table or a page, and, through the picture guard, a broken-picture mark where
+    // the page shows it as a picture.
     const std::optional<QByteArray> bytes = resourceBytes(name);
     if (!bytes)
-        return brokenPicture();
+        return noBytes();
     if (type != QTextDocument::ImageResource)
         return *bytes;
     // A picture is decoded here, because for bytes that are no picture the document would
     // also load the name itself.
     QImage picture;
     if (!picture.loadFromData(*bytes))
-        return brokenPicture();
+        return noBytes();
     return picture;
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTextBrowser>
 
+#include <functional>
 #include <optional>
 
 class HelpPageView : public QTextBrowser {
@@ -27,13 +28,23 @@ public:
     // The file shown now (empty before the first).
     QString currentFile() const { return m_current; }
 
+    // Scrolls to an anchor of the page. Until the user scrolls, the anchor stays at the top when
+    // the view changes its size (the window is placed after its first page is shown).
+    void scrollToSection(const QString& anchor);
+    // Scrolls to the first text drawn on the given background, as scrollToSection does; false
+    // when the page has none.
+    bool scrollToFirstMarked(const QColor& background);
+
     // A resource a page names (picture, style sheet), read only from inside the help folder,
     // relative names against the page's own folder. A picture that is refused, missing or no
-    // picture at all shows as a broken-picture mark.
+    // picture at all shows as a broken-picture mark; as a background it is left out.
     QVariant loadResource(int type, const QUrl& name) override;
 
     // What a page shows for a picture it may not or cannot show: a framed square with a cross.
     static QImage brokenPicture();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     // The view could not show a file: the file's error code and text.
@@ -45,6 +56,10 @@ private:
     // The bytes of a resource the page may use; nothing when it is refused or unreadable.
     std::optional<QByteArray> resourceBytes(const QUrl& name) const;
 
+    // Scrolls the page to the place the view keeps in sight until the user scrolls.
+    void keepInView(std::function<void()> scroll);
+
     QDir m_folder;
     QString m_current;
+    std::function<void()> m_keptInView;
 };

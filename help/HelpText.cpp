@@ -137,7 +137,8 @@ qsizetype referenceAt(const QString& run, qsizetype at, QString* decoded)
     return m.capturedLength();
 }
 
-QString markRun(const QString& run, const QRegularExpression& pattern, const QString& mark)
+// Marks the matches of a run of text, at most `marksLeft` of them (counted down).
+QString markRun(const QString& run, const QRegularExpression& pattern, const QString& mark, int& marksLeft)
 {
     // The run as it reads, with white space as spaces, and where each read character came from.
     QString readable;
@@ -158,7 +159,7 @@ QString markRun(const QString& run, const QRegularExpression& pattern, const QSt
     QString out;
     qsizetype copied = 0;
     QRegularExpressionMatchIterator it = pattern.globalMatch(readable);
-    while (it.hasNext()) {
+    while (marksLeft > 0 && it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (m.capturedLength() == 0)
             continue;
@@ -169,6 +170,7 @@ QString markRun(const QString& run, const QRegularExpression& pattern, const QSt
         out += QStringView(run).mid(copied, from - copied);
         out += mark;
         copied = to;
+        --marksLeft;
     }
     out += QStringView(run).mid(copied);
     return out;
@@ -273,14 +275,20 @@ QString markQuery(const QString& html, const QString& query)
         return html;
     const QRegularExpression pattern(spacedPattern(query), QRegularExpression::CaseInsensitiveOption
                                                                | QRegularExpression::UseUnicodePropertiesOption);
-    const QString mark = QStringLiteral("<span style=\"font-weight: bold;background: #FFFF66;\">")
+    const QString background = QString::number(kMarkBackground, 16).toUpper().rightJustified(6, u'0');
+    const QString mark = QStringLiteral("<span style=\"font-weight: bold;background: #%1;\">").arg(background)
                          + query.toUpper().toHtmlEscaped() + QStringLiteral("</span>");
 
     const qsizetype start = qMax<qsizetype>(0, bodyStart(html));
     QString out = html.left(start);
     const qsizetype n = html.size();
     qsizetype i = start;
+    int marksLeft = kMostMarks;
     while (i < n) {
+        if (marksLeft == 0) {
+            out += QStringView(html).mid(i);
+            break;
+        }
         // A run of text up to the next markup.
         qsizetype runEnd = i;
         QString element;
@@ -295,7 +303,7 @@ QString markQuery(const QString& html, const QString& query)
             }
             ++runEnd;
         }
-        out += markRun(html.mid(i, runEnd - i), pattern, mark);
+        out += markRun(html.mid(i, runEnd - i), pattern, mark, marksLeft);
         if (markup < 0)
             break;
         out += QStringView(html).mid(runEnd, markup - runEnd);

@@ -14,10 +14,19 @@ QString StripHTML(const QString& html);
 // pattern built from it matches the text literally.
 QString ConvertSafeText(const QString& text);
 
-// The page with every occurrence of the query in its body text marked: bold on a yellow
-// background, the query in capitals. White space in the query matches any run of white space. Tags, comments, character
-// references and the contents of script, style and title elements are never marked, and a match never splits a
-// reference. A page without "<body" is marked from its start. An empty query leaves the page unchanged.
+// The most occurrences of a query that a page shows marked. Each mark adds some sixty characters
+// to the page, so a page marked everywhere could be many times its size: the first ones show
+// where to read, and the page costs about what it costs unmarked.
+inline constexpr int kMostMarks = 300;
+
+// The mark's background: a page opened from a search scrolls to the first character drawn on it.
+inline constexpr unsigned kMarkBackground = 0xFFFF66;
+
+// The page with the first kMostMarks occurrences of the query in its body text marked: bold on a
+// yellow background, the query in capitals. White space in the query matches any run of white
+// space. Tags, comments, character references and the contents of script, style and title
+// elements are never marked, and a match never splits a reference. A page without "<body" is
+// marked from its start. An empty query leaves the page unchanged.
 QString markQuery(const QString& html, const QString& query);
 
 // The text with every run of white space (line breaks and no-break spaces too) as one space.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -41,6 +42,8 @@ const QString kIndexFormat = QStringLiteral(
     "RavIdid's Index format.");
 const QString kInvalidFile = QStringLiteral(
     "The requested file is either invalid or could not be found or there is not enough memory to open it.");
+const QString kTooLarge =
+    QStringLiteral("The file \"%1\" is too large to show. The help shows pages and text files of up to %2 MB.");
 const QString kNoMatches = QStringLiteral("Sorry, No Matches Were Found.");
 const QString kCreditsQuery = QStringLiteral("xapyfow jbnygan");
 
@@ -110,14 +113,22 @@ void RavIdidViewer::CustomizeHelp()
 void RavIdidViewer::OpenPage(const QString& page)
 {
     TabSelected(0);
-    const QString file = page.isEmpty() ? HomePage : page;
+    QString file = page.isEmpty() ? HomePage : page;
     if (file.isEmpty()) {
         ListTOC(HelpFolder.absolutePath());
         return;
     }
+    // "page.htm#section" opens the page at that section.
+    QString section;
+    if (const qsizetype hash = file.lastIndexOf(u'#'); hash > 0 && !QFileInfo::exists(file)) {
+        section = file.mid(hash + 1);
+        file.truncate(hash);
+    }
     AddToHistory(file);
     ListTOC(file);
     LoadHelpFile(file, false, false, QString());
+    if (!section.isEmpty() && HelpView()->currentFile() == QFileInfo(file).canonicalFilePath())
+        HelpView()->scrollToSection(section);
 }
 
 // ---- page loading
@@ -133,7 +144,8 @@ void RavIdidViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     if (kind == HelpSources::FileKind::None)
         return;
     if (HelpSources::tooLargeToShow(*inside)) {
-        RavIdidGlobals::UHError(kInvalidFile);
+        RavIdidGlobals::UHError(kTooLarge.arg(QFileInfo(file).fileName()).arg(HelpSources::kLargestTextFile >> 20));
+        selectShownPage();
         return;
     }
     if (addToHistory && HelpSources::joinsHistory(kind))
@@ -142,6 +154,33 @@ void RavIdidViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     if (kind == HelpSources::FileKind::Page && fromSearch && UseFullTextSearch && ShowSearchHighlights)
         marked = SearchHighlight(query, *inside);
     HelpView()->showFile(*inside, viewKind(kind), marked);
+    if (!marked.isEmpty())
+        HelpView()->scrollToFirstMarked(QColor(QRgb(HelpText::kMarkBackground)));
+}
+
+// After a refusal: the contents list selects the page still shown (its row where the list has
+// it, else the list is built again around it), and the index and the search results let go of
+// the row that was refused, so that choosing it again tells again.
+void RavIdidViewer::selectShownPage()
+{
+    const QString shown = HelpView()->currentFile();
+    QTreeWidget* contents = HelpList();
+    const std::optional<QString> key = HelpSources::pageKey(HelpFolder, shown);
+    int row = -1;
+    for (int i = 0; key && i < rowCount(contents) && row < 0; ++i)
+        if (isKind(rowAt(contents, i), "page") && cell(rowAt(contents, i), Source) == *key)
+            row = i;
+    if (row >= 0)
+        selectRow(contents, row);
+    else if (!shown.isEmpty())
+        ListTOC(shown);
+    else
+        contents->clearSelection();
+    for (QTreeWidget* list : {IndexList(), SearchList()}) {
+        const QSignalBlocker quiet(list);
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+    }
 }
 
 void RavIdidViewer::loadWithoutHistory(const QString& file)
@@ -308,7 +347,7 @@ void RavIdidViewer::GetSelectedTopic(qint64 row, qint64 list)
         ListTOC(target.file);
     LoadHelpFile(target.file, true, list == 2, query);
     if (!target.fragment.isEmpty() && HelpView()->currentFile() == target.file)
-        HelpView()->scrollToAnchor(target.fragment);
+        HelpView()->scrollToSection(target.fragment);
 }
 
 // ---- search
@@ -397,7 +436,7 @@ void RavIdidViewer::OpenSearch(const QString& query)
     ListTOC(target.file);
     LoadHelpFile(target.file, false, true, query);
     if (!target.fragment.isEmpty() && HelpView()->currentFile() == target.file)
-        HelpView()->scrollToAnchor(target.fragment);
+        HelpView()->scrollToSection(target.fragment);
 }
 
 QString RavIdidViewer::SearchHighlight(const QString& query, const QString& file) const

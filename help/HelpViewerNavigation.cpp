@@ -215,7 +215,7 @@ void RavIdidViewer::HelpView_LinkClicked(const QUrl& url)
     const QString path = target.toLocalFile();
     if (path == view->currentFile()) {
         if (!target.fragment().isEmpty())
-            view->scrollToAnchor(target.fragment());
+            view->scrollToSection(target.fragment());
         return;
     }
     const std::optional<QString> file = HelpSources::insideFolder(HelpFolder, path);
@@ -228,7 +228,7 @@ void RavIdidViewer::HelpView_LinkClicked(const QUrl& url)
     if (view->currentFile() != *file)
         return;   // refused
     if (!target.fragment().isEmpty())
-        view->scrollToAnchor(target.fragment());
+        view->scrollToSection(target.fragment());
     if (HelpSources::joinsHistory(kind)) {
         joinHistory(*file);
         ListTOC(*file);

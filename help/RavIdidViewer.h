@@ -107,7 +107,8 @@ public:
 
     // ---- the window's public operations
     virtual void CustomizeHelp();
-    virtual void OpenPage(const QString& page);   // empty: the home page
+    // Empty: the home page. "page.htm#section" opens the page at that section.
+    virtual void OpenPage(const QString& page);
     virtual void OpenSearch(const QString& query);
     virtual void LoadHistoryTopic(const QString& title, const QString& file);
 
@@ -144,7 +145,8 @@ public:
 
     // ---- page loading and contents
     // Shows a file of the help folder; a page or text file over the size limit is refused with
-    // the invalid-file message.
+    // a message that says so, and the lists select the page still shown. A page opened from a
+    // search opens at its first mark.
     void LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& query);
     void LoadTOC();
     void ListTOC(const QString& file);
@@ -216,6 +218,7 @@ private:
     void showHomeForSearch();
     void loadWithoutHistory(const QString& file);
     void loadWithHistory(const QString& file);
+    void selectShownPage();
     void showHistoryEntry(const QString& file);
     void joinHistory(const QString& file);
     bool openAddress(const QString& text);

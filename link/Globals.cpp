@@ -1,5 +1,4 @@
 #include "link/Globals.h"
-#include "link/CommandMacros.h"
 #include "link/LinkServices.h"
 #include "link/RadioState.h"
 #include "platform/Platform.h"
@@ -14,6 +13,7 @@ namespace Globals {
 QString m_FirmwareStatus;
 double m_dwBaudRate = 0;
 double m_dwMcuVersion = 0;
+double m_dwIdentifiedVersion = 0;
 QString m_strMcuVersion;
 qint64 m_SerialNumber = 0;
 QString m_FolderPath;
@@ -34,11 +34,11 @@ std::optional<QDir> appHelpFolder;
 
 QString ShortVersion() { return QStringLiteral(WQP_VERSION); }
 
-bool SupportsTuneOnQsy() { return m_dwMcuVersion >= 128; }
-bool SupportsPowerStatusInitial() { return m_dwMcuVersion >= 137; }
-bool SupportsSleep() { return m_dwMcuVersion >= 138; }
-bool SupportsAutoFineTune() { return m_dwMcuVersion >= 139; }
-bool SupportsXCVRKey() { return m_dwMcuVersion >= 178; }
+bool SupportsTuneOnQsy(double version) { return version >= 128; }
+bool SupportsPowerStatusInitial(double version) { return version >= 137; }
+bool SupportsSleep(double version) { return version >= 138; }
+bool SupportsAutoFineTune(double version) { return version >= 139; }
+bool SupportsXCVRKey(double version) { return version >= 178; }
 
 void UpdateTimeStamp() { mTIMESTAMP = TimeStampText(QDateTime::currentDateTime()); }
 
@@ -95,6 +95,7 @@ void ResetToDefaults()
     m_FirmwareStatus.clear();
     m_dwBaudRate = 0;
     m_dwMcuVersion = 0;
+    m_dwIdentifiedVersion = 0;
     m_strMcuVersion.clear();
     m_SerialNumber = 0;
     m_FolderPath.clear();
@@ -113,8 +114,6 @@ void ResetToDefaults()
     fileToDisplay.clear();
     appHelpFolder.reset();
     VersionedFilename::m_mstrPath.clear();
-    CommandMacros::store().mCommandMacroButtonText.clear();
-    CommandMacros::store().mCommandMacroCommandText.clear();
     RadioState::ResetToDefaults();
 }
 

@@ -14,6 +14,9 @@ extern QString m_FirmwareStatus;   // "Unknown", "Main" or "BootLoader" (compare
 extern double m_dwBaudRate;        // 38400, 19200, 9600, 4800; 0 while unknown
 extern double m_dwMcuVersion;      // major*100 + minor; 9999 unreadable; 0 none
 extern QString m_strMcuVersion;    // "01.39", "N/A", "--"
+// The version the main firmware reported when the tuner was last identified; kept when a later
+// identification finds nothing (m_dwMcuVersion is 0 then). 0 before the first.
+extern double m_dwIdentifiedVersion;
 extern qint64 m_SerialNumber;
 
 // Folders (absolute path texts; m_FolderPath ends with the separator)
@@ -50,12 +53,12 @@ bool FirmwareStatusIs(const char* status);
 // The program's version ("1.0.0").
 QString ShortVersion();
 
-// Feature tests by firmware version (m_dwMcuVersion).
-bool SupportsTuneOnQsy();
-bool SupportsPowerStatusInitial();
-bool SupportsSleep();
-bool SupportsAutoFineTune();
-bool SupportsXCVRKey();
+// Feature tests by firmware version (m_dwMcuVersion unless another is given).
+bool SupportsTuneOnQsy(double version = m_dwMcuVersion);
+bool SupportsPowerStatusInitial(double version = m_dwMcuVersion);
+bool SupportsSleep(double version = m_dwMcuVersion);
+bool SupportsAutoFineTune(double version = m_dwMcuVersion);
+bool SupportsXCVRKey(double version = m_dwMcuVersion);
 
 // Refreshes mTIMESTAMP from the clock.
 void UpdateTimeStamp();

@@ -19,8 +19,6 @@ SerialPort& serial()
     return *g_serial;
 }
 
-SerialPort* installedSerial() { return g_serial; }
-
 void installSerial(SerialPort* port) { g_serial = port; }
 
 void uninstallSerial(SerialPort* port)

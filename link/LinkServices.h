@@ -1,7 +1,7 @@
 #pragma once
-// The tuner's serial line and the activity log, as the program installs them (and a test's
-// fixture in its place). The logic that talks to the tuner reaches both here; asking for them
-// never creates a window.
+// The tuner's serial line and the activity log: the program's run installs the line and the main
+// window installs itself as the log (a test's fixture installs its own). The logic that talks to
+// the tuner reaches both here; asking for them never creates a window.
 
 #include <QByteArray>
 
@@ -19,7 +19,6 @@ namespace LinkServices {
 
 // The tuner's serial line; throws std::logic_error when none is installed.
 SerialPort& serial();
-SerialPort* installedSerial();
 // nullptr: none. Uninstalling takes away only the line that is installed.
 void installSerial(SerialPort* port);
 void uninstallSerial(SerialPort* port);

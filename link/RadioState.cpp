@@ -219,6 +219,7 @@ bool ReadFirmWareVersions()
 {
     if (SendReadVersionCommand(QByteArrayLiteral("RV;"))) {
         Globals::m_dwMcuVersion = dwVersionResult;
+        Globals::m_dwIdentifiedVersion = dwVersionResult;
         Globals::m_strMcuVersion =
             strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
     }

@@ -1,12 +1,14 @@
 #pragma once
-// What the link, the firmware runs and the small windows ask of the main window: where it is,
-// the "Firmware" tab's fields and services, and the news of every identification of the tuner.
+// What the link, the firmware runs and the small windows ask of the main window: where it is and
+// its frame, the "Firmware" tab's fields and services, and the news of every identification of
+// the tuner.
 //
 // The main window (mainwindow/Window1) implements this interface and registers itself while it
 // lives; tests install a light stand-in of their own. Asking never creates a window: without
 // one, current() answers with the defaults below. The serial line and the activity log are not
-// the main window's: see link/LinkServices.h.
+// asked for here: see link/LinkServices.h.
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -28,6 +30,10 @@ public:
 
     // Screen bounds of the main window (Left, Top, Width, Height).
     virtual QRect Bounds() const { return QRect(0, 0, 600, 570); }
+    // The frame the window manager draws around the main window (title bar and borders); none
+    // until it has framed the window. Windows that open before their own frame is known expect
+    // the same.
+    virtual QMargins FrameMargins() const { return QMargins(); }
 
     // "Firmware" tab fields that the firmware loader reads and writes.
     virtual QString MCUavailableText() const { return QString(); }

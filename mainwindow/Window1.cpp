@@ -124,6 +124,8 @@ void Window1::setBounds(const QRect& contentBounds)
                 contentBounds.height() + chrome.height());
 }
 
+QMargins Window1::FrameMargins() const { return WindowPlacement::ownFrame(this); }
+
 QMargins Window1::outerMargins() const
 {
     const QPoint offset = m_content->pos();

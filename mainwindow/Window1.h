@@ -72,6 +72,7 @@ public:
     // ---- Window1Api --------------------------------------------------------------------------
     // The content area (below the menu bar) in screen coordinates.
     QRect Bounds() const override;
+    QMargins FrameMargins() const override;
     QString MCUavailableText() const override;
     void setMCUinstalledText(const QString& text) override;
     // Sets the caption of macro button i (0 to 15); the macro store (link/CommandMacros.h)

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The keys of the command field that send its text, by their character's code. The key's
+// character goes with the text; trimming takes a carriage return away again.
+constexpr ushort kSemicolonKey = 59;    // ";"
+constexpr ushort kReturnKey = 13;       // a carriage return
+constexpr ushort kKeypadEnterKey = 3;   // the numeric keypad's Enter: no white space, so it stays
+
+bool sendsTheCommand(ushort code) { return code == kSemicolonKey || code == kReturnKey || code == kKeypadEnterKey; }
+
 // Everything outside printable ASCII shows as "\x" and its value in hex ("\xD", "\xFF").
 QString escapedText(const QByteArray& bytes)
 {
@@ -64,7 +72,7 @@ void Window1::TesterField_Open() { }
 bool Window1::TesterField_KeyDown(const QString& key)
 {
     const ushort code = key.isEmpty() ? 0 : key.at(0).unicode();
-    if (code != 59 && code != 13 && code != 3)
+    if (!sendsTheCommand(code))
         return false;
     const QString text = TesterField()->text();
     QTextEdit* term = TesterTermField();
@@ -83,7 +91,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
 
 void Window1::ProcessCommandMacro(int index)
 {
-    const QString command = CommandMacros::store().mCommandMacroCommandText.value(index);
+    const QString command = CommandMacros::store().command(index);
     QTextEdit* term = TesterTermField();
     QTextCursor cursor = term->textCursor();
     cursor.insertText(QStringLiteral("\n"));

@@ -2,7 +2,6 @@
 // opening lines of the activity log, the port list and the saved port, identification and the
 // saved page; at close the preferences are written back.
 
-#include "dialogs/CommandMacroWin.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/Operate.h"
@@ -30,14 +29,10 @@
 
 namespace {
 
-constexpr int kMacroCount = 16;
 const QString kPrefsFile = QStringLiteral("WQP640UtilPrefs");
 const QString kMakerFolder = QStringLiteral("Quorvane");
 const QString kFirmwareFolder = QStringLiteral("WQP640 Firmware");
 const QString kConfigFolder = QStringLiteral("WQP640 Configuration");
-
-QString macroButtonKey(int n) { return QStringLiteral("Macro%1Button").arg(n); }
-QString macroCommandKey(int n) { return QStringLiteral("Macro%1Command").arg(n); }
 
 }   // namespace
 
@@ -82,19 +77,10 @@ void Window1::Event_Open()
     Globals::m_FirmwareStatus = QStringLiteral("Unknown");
     ViewTrace()->setChecked(Globals::m_TraceMode);
 
-    // A line end in a stored macro (a file edited by hand) is kept out as the editor keeps it
-    // out, so that a macro button never sends one.
     CommandMacros& macros = CommandMacros::store();
-    macros.mCommandMacroButtonText.clear();
-    macros.mCommandMacroCommandText.clear();
-    for (int n = 1; n <= kMacroCount; ++n)
-        macros.mCommandMacroButtonText.append(
-            CommandMacroWin::labelText(EasyPrefs::GetPrefString(macroButtonKey(n), QStringLiteral("Macro %1").arg(n))));
-    for (int n = 1; n <= kMacroCount; ++n)
-        macros.mCommandMacroCommandText.append(
-            CommandMacroWin::commandText(EasyPrefs::GetPrefString(macroCommandKey(n), QString())));
-    for (int i = 0; i < kMacroCount; ++i)
-        CommandMacroButton(i)->setText(macros.mCommandMacroButtonText.at(i));
+    macros.load(&EasyPrefs::GetPrefString);
+    for (int i = 0; i < CommandMacros::MacroCount; ++i)
+        CommandMacroButton(i)->setText(macros.label(i));
 
     // Window bounds, one value at a time, each defaulting to the present one.
     auto change = [this](auto&& edit) {
@@ -204,10 +190,7 @@ void Window1::Event_Close()
     EasyPrefs::SetPrefNumber(QStringLiteral("Port"), m_Port);
     EasyPrefs::SetPrefString(QStringLiteral("PortName"), m_PortName);
     EasyPrefs::SetPrefBoolean(QStringLiteral("TraceMode"), Globals::m_TraceMode);
-    for (int i = 0; i < kMacroCount; ++i)
-        EasyPrefs::SetPrefString(macroButtonKey(i + 1), CommandMacros::store().mCommandMacroButtonText.value(i));
-    for (int i = 0; i < kMacroCount; ++i)
-        EasyPrefs::SetPrefString(macroCommandKey(i + 1), CommandMacros::store().mCommandMacroCommandText.value(i));
+    CommandMacros::store().save(&EasyPrefs::SetPrefString);
     EasyPrefs::WritePrefsFile();
 }
 

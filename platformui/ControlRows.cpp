@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -176,12 +177,6 @@ void setFieldColours(QWidget* control)
 ControlBuilder::ControlBuilder(QWidget* content, const QSize& designedSize, Factory factory)
     : m_content(content), m_layout(new ControlLayout(content, designedSize)), m_factory(std::move(factory))
 {
-    // Controls on a page of the tab panel are designed in the content's coordinates.
-    m_layout->setOriginProvider([this](const QWidget* parent) -> QPoint {
-        if (m_panel && m_panel->indexOf(const_cast<QWidget*>(parent)) >= 0)
-            return m_layout->currentRect(m_panel).topLeft() + m_panel->pageOrigin();
-        return parent->mapTo(m_content, QPoint(0, 0));
-    });
 }
 
 QString ControlBuilder::key(const QString& name, int index)
@@ -233,8 +228,21 @@ QWidget* ControlBuilder::create(const ControlRow& row, QWidget* parent)
 QWidget* ControlBuilder::build(const ControlRow& row)
 {
     QWidget* w = create(row, parentOf(row));
-    if (!m_panel && row.kind == ControlKind::TabPanel)
+    if (!m_panel && row.kind == ControlKind::TabPanel) {
         m_panel = qobject_cast<TabPanel*>(w);
+        // Controls on a page of the tab panel are designed in the content's coordinates. The
+        // layout outlives this builder, so its origins come from the layout and the panel alone.
+        if (m_panel) {
+            ControlLayout* layout = m_layout;
+            QPointer<TabPanel> panel = m_panel;
+            QWidget* content = m_content;
+            m_layout->setOriginProvider([layout, panel, content](const QWidget* parent) -> QPoint {
+                if (panel && panel->indexOf(const_cast<QWidget*>(parent)) >= 0)
+                    return layout->currentRect(panel).topLeft() + panel->pageOrigin();
+                return parent->mapTo(content, QPoint(0, 0));
+            });
+        }
+    }
     setUpKind(w, row, QString::fromLatin1(row.text));
     registerObject(row.id, QString::fromLatin1(row.name), row.index, w);
 

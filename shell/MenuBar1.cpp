@@ -93,9 +93,12 @@ void MenuBar1::addItem(const QString& menuName, const QString& name, const QStri
         action->setCheckable(checkable);
         action->setChecked(false);
     }
-    if (kind == QuitItem)
+    if (kind == QuitItem) {
         action->setMenuRole(QAction::QuitRole);
-    else if (kind == ApplicationMenuItem)
+        // Quit ends the program from whichever of its windows is in front, not only from the one
+        // that carries the menu bar.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    } else if (kind == ApplicationMenuItem)
         action->setMenuRole(QAction::AboutRole);
     else
         action->setMenuRole(QAction::NoRole);

@@ -1,10 +1,9 @@
 #include "windows/AboutWindow.h"
 #include "link/Globals.h"
-#include "platformui/ControlRows.h"
 #include "shell/App.h"
 #include "windows/IconCanvas.h"
 #include "windows/LicenseView.h"
-#include "windows/Pictures.h"
+#include "windows/SmallWindowBuilder.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -51,20 +50,13 @@ void widenToFit(ControlBuilder& controls, QLabel* label)
 
 }   // namespace
 
-AboutWindow::AboutWindow()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+AboutWindow::AboutWindow() : QDialog(nullptr, titleBarWith(Qt::WindowCloseButtonHint))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About"));
-    setFixedSize(kDesignedSize);
-
-    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(this, {.title = QStringLiteral("About"), .size = kDesignedSize}, kControls,
+                                SmallWindowBuilder::programIcon());
     m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
     m_staticText2 = controls.get<QLabel>(Id::StaticText2);
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
-    m_canvas1->setBackdrop(Pictures::icon48());
     m_staticText1 = controls.get<QLabel>(Id::StaticText1);
     m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);
     m_pushButton2 = controls.get<QPushButton>(Id::PushButton2);

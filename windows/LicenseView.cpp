@@ -1,10 +1,10 @@
 #include "windows/LicenseView.h"
 #include "link/Globals.h"
 #include "platform/Platform.h"
-#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/ProgressWheel.h"
 #include "windows/RtfReader.h"
+#include "windows/SmallWindowBuilder.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -45,16 +45,11 @@ LicenseView* LicenseView::openNew(LicenseView* viewer)
 }
 
 LicenseView::LicenseView()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                           | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(nullptr,
+              titleBarWith(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString());
-    setFixedSize(kDesignedSize);
-
-    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<ProgressWheel>());
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(this, {.title = QString(), .size = kDesignedSize}, kControls,
+                                ControlBuilder::customRowsAs<ProgressWheel>());
     m_textArea1 = controls.get<QTextEdit>(Id::TextArea1);
     m_progressWheel1 = controls.get<ProgressWheel>(Id::ProgressWheel1);
     m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);

@@ -1,7 +1,6 @@
 #include "windows/MyMsgBoxWin.h"
-#include "platformui/ControlRows.h"
 #include "windows/IconCanvas.h"
-#include "windows/Pictures.h"
+#include "windows/SmallWindowBuilder.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -37,20 +36,12 @@ void MyMsgBoxWin::showMessage(const QString& text)
     SingleWindows::bringToFront(box);
 }
 
-MyMsgBoxWin::MyMsgBoxWin()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                           | Qt::CustomizeWindowHint)
+MyMsgBoxWin::MyMsgBoxWin() : QDialog(nullptr, titleBarWith(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString());
-    resize(kDesignedSize);
-    setMinimumSize(kDesignedSize);
-
-    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(
+        this, {.title = QString(), .size = kDesignedSize, .sizing = SmallWindowBuilder::Sizing::AtLeast}, kControls,
+        SmallWindowBuilder::programIcon());
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
-    m_canvas1->setBackdrop(Pictures::icon48());
     m_text = controls.get<QLabel>(Id::MyMsgBoxText);
     m_pushButton1 = controls.get<QPushButton>(Id::PushButton1);
 

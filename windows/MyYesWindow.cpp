@@ -1,10 +1,9 @@
 #include "windows/MyYesWindow.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
-#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
-#include "windows/Pictures.h"
+#include "windows/SmallWindowBuilder.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -88,26 +87,17 @@ void MyYesWindow::FitTexts()
     m_layout->apply();
 }
 
-MyYesWindow::MyYesWindow()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                           | Qt::CustomizeWindowHint)
+MyYesWindow::MyYesWindow() : QDialog(nullptr, titleBarWith(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     // Modal from its first showing, so that ShowModal on the shown box blocks the other windows.
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QString());
-    resize(kDesignedSize);
-    setMinimumSize(kDesignedSize);
-
-    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(
+        this, {.title = QString(), .size = kDesignedSize, .sizing = SmallWindowBuilder::Sizing::AtLeast, .modal = true},
+        kControls, SmallWindowBuilder::programIcon());
     m_layout = &controls.layout();
     m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
     m_labelText2 = controls.get<QLabel>(Id::LabelText2);
     m_labelText = controls.get<QLabel>(Id::LabelText);
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
-    m_canvas1->setBackdrop(Pictures::icon48());
     m_yesButton = controls.get<QPushButton>(Id::YesButton);
     m_cancelButton = controls.get<QPushButton>(Id::CancelButton);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's question box: the program icon, a bold question, a detail line, "Yes" and
 // "Cancel". Ask shows it modally and returns the answer: true for "Yes", false for any other
-// way of closing. The box also leaves that answer in Globals::m_MyYesWindowResponse,
-// where the rest of the program reads it.
+// way of closing. The box keeps the answer in Globals::m_MyYesWindowResponse, from which Ask
+// returns it.
 //
 //   if (MyYesWindow::Ask(question, detail)) ...
 

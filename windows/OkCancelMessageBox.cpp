@@ -4,10 +4,9 @@
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
-#include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/IconCanvas.h"
-#include "windows/Pictures.h"
+#include "windows/SmallWindowBuilder.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -42,19 +41,12 @@ const ControlRow kControls[] = {
 
 void OkCancelMessageBox::ShowModal() { Platform::runModal(this); }
 
-OkCancelMessageBox::OkCancelMessageBox()
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+OkCancelMessageBox::OkCancelMessageBox() : QDialog(nullptr, titleBarWith(Qt::WindowCloseButtonHint))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("Reset to Factory Defaults"));
-    setFixedSize(kDesignedSize);
-
-    ControlBuilder controls(this, kDesignedSize, ControlBuilder::customRowsAs<IconCanvas>());
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(
+        this, {.title = QStringLiteral("Reset to Factory Defaults"), .size = kDesignedSize, .modal = true}, kControls,
+        SmallWindowBuilder::programIcon());
     m_canvas1 = controls.get<IconCanvas>(Id::Canvas1);
-    m_canvas1->setBackdrop(Pictures::icon48());
     m_label1 = controls.get<QLabel>(Id::Label1);
     m_okButton = controls.get<QPushButton>(Id::OKButton);
     m_cancelButton = controls.get<QPushButton>(Id::CancelButton);

@@ -2,7 +2,7 @@
 #include "link/Progress.h"
 #include "link/Window1Api.h"
 #include "platform/Platform.h"
-#include "platformui/ControlRows.h"
+#include "windows/SmallWindowBuilder.h"
 #include "windows/WindowPlacement.h"
 
 #include <QApplication>
@@ -112,10 +112,6 @@ Progress& ProgressWin::report()
 
 ProgressWin::ProgressWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("Loading WQP640 Firmware"));
-    setFixedSize(kDesignedSize);
     CreateControls();
     WindowPlacement::overParent(this);
 }
@@ -130,9 +126,9 @@ void ProgressWin::placeOverMainWindow()
 
 void ProgressWin::CreateControls()
 {
-    ControlBuilder controls(this, kDesignedSize, makeControl);
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(
+        this, {.title = QStringLiteral("Loading WQP640 Firmware"), .size = kDesignedSize, .modal = true}, kControls,
+        makeControl);
     m_groupBox1 = controls.get<QGroupBox>(Id::GroupBox1);
     m_activityLog = controls.get<QPlainTextEdit>(Id::ActivityLog);
     m_progressBar1 = controls.get<QProgressBar>(Id::ProgressBar1);

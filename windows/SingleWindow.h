@@ -15,6 +15,9 @@
 // A window stops being the open one when it is destroyed, and when it calls forgetOpen(this) on
 // closing: a closed window may stay in memory for a while (deleted later, or until work inside
 // it has returned) and is no longer the one asked for.
+//
+// The help window keeps one open window by a rule of its own (help/RavIdidEngine): every help
+// request closes the open one and opens a new one, where instance() gives the open window back.
 
 #include <QPointer>
 #include <QWidget>

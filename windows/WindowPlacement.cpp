@@ -53,7 +53,8 @@ QMargins frameMargins(const QWidget* window)
     if (frame.isNull())
         frame = ownFrame(QApplication::activeWindow());
     if (frame.isNull())
-        frame = ownFrame(dynamic_cast<QWidget*>(Window1Api::existing()));
+        if (const Window1Api* main = Window1Api::existing())
+            frame = main->FrameMargins();
     return frame;
 }
 

@@ -1,5 +1,5 @@
 #include "windows/initWin.h"
-#include "platformui/ControlRows.h"
+#include "windows/SmallWindowBuilder.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -26,17 +26,12 @@ initWin::initWin()
     // A modal panel without a title bar: the user can neither move nor close it.
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("WQP640 Utility"));
-    setFixedSize(kDesignedSize);
     setObjectName(QStringLiteral("initWin"));
     // Without a window frame the panel draws its own edge.
     setStyleSheet(QStringLiteral("QDialog#initWin { border: 1px solid palette(dark); }"));
 
-    ControlBuilder controls(this, kDesignedSize);
-    controls.build(kControls);
-    controls.finish();
+    SmallWindowBuilder controls(this, {.title = QStringLiteral("WQP640 Utility"), .size = kDesignedSize, .modal = true},
+                                kControls);
     m_staticText1 = controls.get<QLabel>(Id::StaticText1);
 
     WindowPlacement::overParent(this);

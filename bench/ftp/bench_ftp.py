@@ -22,6 +22,12 @@ QtNetwork's sockets alone and drops the bytes, the least a client built on Qt ho
 Prints, per server, direction and mode, the median time and throughput of each side, the spread
 (fastest and slowest round), the ratio of the medians (above 1: the client is faster than curl),
 and the median and spread of each side's peak resident memory.
+
+--mode tree times a tree download of many small files (--files, 2000 by default, in four folders)
+as whole processes: ftp_fetch --tree, ftp_tree_floor (the same commands with nothing between a
+reply and the next command: the floor) and lftp's mirror (installed when missing), plain and with
+explicit TLS, each tree compared with the server's. It prints each side's median and spread and
+the ratio of ours to the floor.
 """
 import argparse
 import filecmp
@@ -42,13 +48,18 @@ parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build 
 parser.add_argument("--megabytes", type=int, default=100)
 parser.add_argument("--rounds", type=int, default=7)
 parser.add_argument("--python", action="store_true", help="also measure downloads against bench_server.py")
-parser.add_argument("--mode", choices=("download", "upload", "all"), default="all")
+parser.add_argument("--mode", choices=("download", "upload", "tree", "all"), default="all")
+parser.add_argument("--files", type=int, default=2000, help="files of the tree (--mode tree)")
+parser.add_argument("--lftp-rounds", type=int, default=3, help="rounds of lftp in the tree mode")
 parser.add_argument("--no-warm", action="store_true", help="leave out the warm downloads")
 parser.add_argument("--floor", action="store_true", help="also measure ftp_floor's peak memory on downloads")
 args = parser.parse_args()
 
 FETCH = os.path.join(args.build, "bin", "ftp_fetch")
 FLOOR = os.path.join(args.build, "bin", "ftp_floor")
+TREE_FLOOR = os.path.join(args.build, "bin", "ftp_tree_floor")
+LFTP = "/usr/bin/lftp"
+TREE = "tree"   # the server's folder of small files
 CURL = shutil.which("curl") or "/usr/bin/curl"
 TIME = "/usr/bin/time"
 NAME = "bench.bin"
@@ -267,8 +278,81 @@ def describe_peaks(peaks):
     return "%.1f MiB (%.1f-%.1f)" % (statistics.median(mib), min(mib), max(mib))
 
 
+def make_tree(root, files):
+    """files small files (1 to 4 KB) in four folders below root/TREE."""
+    for i in range(files):
+        folder = os.path.join(root, TREE, "d%d" % (i % 4))
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "f%05d.bin" % i), "wb") as f:
+            f.write(os.urandom(1000 + (i * 37) % 3000))
+    for path, folders, names in os.walk(os.path.join(root, TREE)):
+        os.chmod(path, 0o755)
+        for name in names:
+            os.chmod(os.path.join(path, name), 0o644)
+
+
+def same_tree(a, b):
+    """True when the trees below a and b hold the same names and bytes."""
+    def listing(top):
+        found = {}
+        for path, _, names in os.walk(top):
+            for name in names:
+                full = os.path.join(path, name)
+                found[os.path.relpath(full, top)] = full
+        return found
+    left, right = listing(a), listing(b)
+    return left.keys() == right.keys() and all(filecmp.cmp(left[k], right[k], shallow=False) for k in left)
+
+
+def measure_tree(port, tls, cert, root, downloads):
+    """Rounds of the three sides in turn: {side: [seconds]}; lftp has its own count of rounds."""
+    target = os.path.join(downloads, TREE)
+    server_tree = os.path.join(root, TREE)
+    source = "/" + TREE
+    lftp_settings = ("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file %s; " % cert) if tls \
+        else "set ftp:ssl-allow no; "
+    sides = {
+        "client": [FETCH, "--tree"] + tls_options(tls, cert, False) +
+                  ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
+        "floor": [TREE_FLOOR] + tls_options(tls, cert, False) +
+                 ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
+        "lftp": [LFTP, "-u", USER + "," + PASSWORD, "-e",
+                 lftp_settings + "mirror %s %s; quit" % (source, target), "ftp://127.0.0.1:%d" % port],
+    }
+    times = {name: [] for name in sides}
+
+    def once(name):
+        shutil.rmtree(target, ignore_errors=True)
+        seconds, _, code, errors = run_process(sides[name])
+        if code != 0 or not same_tree(server_tree, target):
+            raise RuntimeError("%s failed: %s" % (name, errors))
+        shutil.rmtree(target, ignore_errors=True)
+        return seconds
+
+    for name in sides:
+        once(name)   # one unmeasured round each: all start with warm caches
+    for round_ in range(args.rounds):
+        order = ["client", "floor", "lftp"][round_ % 3:] + ["client", "floor", "lftp"][:round_ % 3]
+        for name in order:
+            if name == "lftp" and round_ >= args.lftp_rounds:
+                continue
+            times[name].append(once(name))
+    return times
+
+
+def report_tree(title, times):
+    print(title)
+    for name in ("client", "floor", "lftp"):
+        median = statistics.median(times[name])
+        print("  %-7s %7.3f s  %6.3f ms a file   spread %.3f-%.3f s  (%d rounds)"
+              % (name, median, 1000 * median / args.files, min(times[name]), max(times[name]), len(times[name])))
+    print("  client / floor (medians): %.2f" % (statistics.median(times["client"]) / statistics.median(times["floor"])))
+    print("  client / lftp (medians):  %.2f" % (statistics.median(times["client"]) / statistics.median(times["lftp"])))
+    sys.stdout.flush()
+
+
 def main():
-    ensure_packages(["vsftpd", "curl", "openssl", "time"])
+    ensure_packages(["vsftpd", "curl", "openssl", "time"] + (["lftp"] if args.mode in ("tree", "all") else []))
     if not os.path.exists(FETCH):
         sys.exit("%s is missing: build the project first" % FETCH)
     size = args.megabytes * 1024 * 1024
@@ -282,9 +366,11 @@ def main():
         os.makedirs(downloads)
         os.chmod(root, 0o755)
         with open(os.path.join(root, NAME), "wb") as f:
-            for _ in range(args.megabytes):
+            for _ in range(args.megabytes if args.mode != "tree" else 0):
                 f.write(os.urandom(1024 * 1024))
         os.chmod(os.path.join(root, NAME), 0o644)
+        if args.mode in ("tree", "all"):
+            make_tree(root, args.files)
         incoming = os.path.join(root, INCOMING)
         os.makedirs(incoming)
         os.chmod(incoming, 0o777)   # the server's anonymous user writes uploads into it
@@ -294,15 +380,21 @@ def main():
         if args.python:
             servers.append(("python",) + start_python_server(root, cert, key))
 
-        print("%d MB over loopback, %d rounds (median, spread = fastest and slowest round)"
-              % (args.megabytes, args.rounds))
-        print("start-up alone, no transfer (the libraries each side loads): peak resident memory client %s, curl %s"
-              % (describe_peaks(startup_peaks([FETCH])),
-                 describe_peaks(startup_peaks([CURL, "-s", "-o", os.devnull, "file://" + os.devnull]))),
-              flush=True)
+        print("%s over loopback, %d rounds (median, spread = fastest and slowest round)"
+              % ("%d small files" % args.files if args.mode == "tree" else "%d MB" % args.megabytes, args.rounds))
+        if args.mode != "tree":
+            print("start-up alone, no transfer (the libraries each side loads): peak resident memory client %s, "
+                  "curl %s" % (describe_peaks(startup_peaks([FETCH])),
+                               describe_peaks(startup_peaks([CURL, "-s", "-o", os.devnull, "file://" + os.devnull]))),
+                  flush=True)
         for name, _, port in servers:
             for tls in (False, True):
                 mode = "TLS" if tls else "plain"
+                if args.mode in ("tree", "all") and name == "vsftpd":
+                    report_tree("%s, %s, tree download of %d small files, a whole process each:"
+                                % (name, mode, args.files), measure_tree(port, tls, cert, root, downloads))
+                if args.mode == "tree":
+                    continue
                 if args.mode in ("download", "all"):
                     ours, theirs, our_peaks, their_peaks = measure(port, tls, cert, downloads, size)
                     floor = floor_peaks(port, tls, cert) if args.floor else None

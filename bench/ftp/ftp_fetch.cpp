@@ -1,11 +1,12 @@
 // Fetches one file with the program's FTP client, or sends one, as a process of its own, so that
 // the benchmark (bench_ftp.py) times it exactly as it times curl: log-on, passive transfer, log-off.
 //
-//   ftp_fetch [--upload] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] [--repeat N]
+//   ftp_fetch [--upload | --tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] [--repeat N]
 //             HOST PORT USER PASSWORD NAME FOLDER
 //
 // Exit code 0 when the file is in FOLDER (with --upload: when FOLDER/NAME has been stored on the
-// server under NAME); otherwise the ending is printed on standard error. --cwd changes to the
+// server under NAME; with --tree: when the server's directory NAME, an absolute path, has arrived
+// in FOLDER with everything below it); otherwise the ending is printed on standard error. --cwd changes to the
 // server's folder DIR before the transfers.
 // --phases prints the time of each phase on standard error. --repeat N downloads the file N times
 // on the one logged-on session (uploads it N times) and prints the seconds of each transfer on
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     bool active = false;
     bool phases = false;
     bool upload = false;
+    bool tree = false;
     int repeat = 1;
     QString authority;
     QString serverFolder;
@@ -76,6 +78,8 @@ int main(int argc, char** argv)
             phases = true;
         else if (option == QLatin1String("--upload"))
             upload = true;
+        else if (option == QLatin1String("--tree"))
+            tree = true;
         else if (option == QLatin1String("--cwd") && !args.isEmpty())
             serverFolder = args.takeFirst();
         else if (option == QLatin1String("--repeat") && !args.isEmpty())
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
             authority = args.takeFirst();
     }
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: ftp_fetch [--upload] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] "
+        std::fprintf(stderr, "usage: ftp_fetch [--upload | --tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] "
                              "[--repeat N] HOST PORT USER PASSWORD NAME FOLDER\n");
         return 2;
     }
@@ -117,15 +121,22 @@ int main(int argc, char** argv)
     }
     session.SetLocalDirectoryPathName(args[5] + QLatin1Char('/'));
     for (int round = 0; round < repeat; ++round) {
-        session.AddFileName(args[4]);
         QElapsedTimer transfer;
         transfer.start();
-        if (!run(outcome, [&] { upload ? session.PutSingleFile() : session.GetSingleFile(); }))
-            return 1;
+        if (tree) {
+            session.SetServerDirectoryPathName(args[4]);
+            if (!run(outcome, [&] { session.GetDir(); }))
+                return 1;
+            session.SetLocalDirectoryPathName(args[5] + QLatin1Char('/'));
+        } else {
+            session.AddFileName(args[4]);
+            if (!run(outcome, [&] { upload ? session.PutSingleFile() : session.GetSingleFile(); }))
+                return 1;
+        }
         if (repeat > 1)
             std::printf("%.6f\n", double(transfer.nsecsElapsed()) / 1e9);
     }
-    phase(upload ? "upload" : "download");
+    phase(upload ? "upload" : tree ? "tree" : "download");
     run(outcome, [&] { session.Logoff(); });
     phase("log-off");
     return 0;

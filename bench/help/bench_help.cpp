@@ -4,10 +4,16 @@
 // search that reads every page. Prints the median and the range of each over the runs, and the
 // same search without the large page.
 //
+// Then pages just under the size limit, each opened as the user opens it (until its layout is
+// done): an ordinary page from the contents and from a search for "e", and a page that holds
+// the letter half a million times from a search for it; with the memory the program holds
+// after each.
+//
 //   bench_help [--megabytes <n>] [--runs <n>]     defaults: 20 MB, 5 runs
 
 #include "StandInWindow.h"
 #include "help/HelpPageView.h"
+#include "help/HelpSources.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
@@ -62,6 +68,30 @@ QByteArray largePage(qint64 bytes)
         page += paragraph;
     page += "</body></html>\n";
     return page;
+}
+
+// The program's resident memory in MB, as the system counts it.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Opens a page of the help folder as the contents (query empty) or a search result would, and
+// waits for its layout.
+double openSeconds(RavIdidViewer* w, const QString& file, const QString& query)
+{
+    QElapsedTimer t;
+    t.start();
+    w->LoadHelpFile(file, true, !query.isEmpty(), query);
+    w->HelpView()->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 double searchSeconds(RavIdidViewer* w)
@@ -141,7 +171,47 @@ int main(int argc, char** argv)
     if (RavIdidViewer* w = RavIdidViewer::current())
         w->close();
 
+    // Pages just under the size limit.
+    const qint64 underLimit = HelpSources::kLargestTextFile - 1024;
+    const QString ordinary = QDir(help).filePath(QStringLiteral("Ordinary.htm"));
+    const QString letters = QDir(help).filePath(QStringLiteral("Letters.htm"));
+    {
+        QFile f(ordinary);
+        f.open(QIODevice::WriteOnly);
+        f.write(largePage(underLimit));
+        QFile g(letters);
+        g.open(QIODevice::WriteOnly);
+        QByteArray page = "<html><body><p>";
+        page += QByteArray("e ").repeated((underLimit - 40) / 2);
+        page += "</p></body></html>\n";
+        g.write(page);
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        QString query;
+        Figures figures;
+        double megabytes = 0;
+    };
+    Case cases[] = {{"ordinary page, from the contents", ordinary, QString(), {}},
+                    {"ordinary page, from a search for \"e\"", ordinary, QStringLiteral("e"), {}},
+                    {"\"e\" 500,000 times, from the contents", letters, QString(), {}},
+                    {"\"e\" 500,000 times, from a search for \"e\"", letters, QStringLiteral("e"), {}}};
+    for (Case& c : cases) {
+        for (int run = 0; run < runs; ++run) {
+            engine->Run(welcome);
+            c.figures.seconds.append(openSeconds(RavIdidViewer::current(), c.file, c.query));
+        }
+        c.megabytes = residentMegabytes();
+    }
+    if (RavIdidViewer* w = RavIdidViewer::current())
+        w->close();
+
     QTextStream out(stdout);
+    out << "help window, " << runs << " runs, pages of " << underLimit / 1024 << " KB (the limit less 1 KB)\n";
+    for (const Case& c : cases)
+        out << "  " << QString::fromLatin1(c.what).leftJustified(44) << c.figures.text() << ", then "
+            << QString::number(c.megabytes, 'f', 0) << " MB resident\n";
     out << "help window, " << runs << " runs, a page of " << megabytes << " MB listed in the contents\n"
         << "  search, without the large page: " << searchWithout.text() << "\n"
         << "  open the large page:            " << open.text() << "\n"

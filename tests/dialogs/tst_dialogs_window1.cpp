@@ -180,8 +180,8 @@ void TestDialogsWindow1::saveOrDrop()
         commands[5] = QStringLiteral("md m;an2");
         commands[15] = QStringLiteral("RV;SN;");
     }
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText, labels);
-    QCOMPARE(CommandMacros::store().mCommandMacroCommandText, commands);
+    QCOMPARE(CommandMacros::store().labels(), labels);
+    QCOMPARE(CommandMacros::store().commands(), commands);
     QCOMPARE(captions(w), labels);
     QVERIFY(!w->CommandMacroButton(5)->isEnabled());
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro6Button")), QStringLiteral("<absent>"));
@@ -203,9 +203,10 @@ void TestDialogsWindow1::savedMacrosSurviveARestart()
 
     Window1::discardInstance();
     Globals::ResetToDefaults();
+    CommandMacros::store().reset();
     Window1* next = Window1::instance();
     QCOMPARE(next->CommandMacroButton(15)->text(), QStringLiteral("Power off"));
-    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.at(15), QStringLiteral("PS0;"));
+    QCOMPARE(CommandMacros::store().commands().at(15), QStringLiteral("PS0;"));
     openEditor();
     QCOMPARE(editor()->MacroCommand(15)->text(), QStringLiteral("PS0;"));
 }
@@ -216,7 +217,7 @@ void TestDialogsWindow1::lineEndsAreNotStored()
 {
     f.writePrefs({{"Macro3Command", "PS1;\\nPS0;"}, {"Macro4Button", "Tune\\r\\n80"}});
     Window1* w = Window1::instance();
-    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.at(2), QStringLiteral("PS1;PS0;"));
+    QCOMPARE(CommandMacros::store().commands().at(2), QStringLiteral("PS1;PS0;"));
     QCOMPARE(w->CommandMacroButton(3)->text(), QStringLiteral("Tune 80"));
     openEditor();
     CommandMacroWin* e = editor();
@@ -235,8 +236,8 @@ void TestDialogsWindow1::lineEndsAreNotStored()
     QCOMPARE(e->MacroField(1)->text(), QStringLiteral("Tune 40 m"));
 
     e->PushButton1()->click();
-    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.at(1), QStringLiteral("Tune 40 m"));
+    QCOMPARE(CommandMacros::store().commands().mid(0, 3), (QStringList{"MDA;AN2;", "", "PS1;PS0;"}));
+    QCOMPARE(CommandMacros::store().labels().at(1), QStringLiteral("Tune 40 m"));
     QVERIFY(w->close());
     Platform::resetQuitForTests();   // closing the main window quits the program
     QCOMPARE(MainWindowFixture::pref(QStringLiteral("Macro2Button")), QStringLiteral("Tune 40 m"));

@@ -178,8 +178,9 @@ void TestEraseMemories::erasesTheChosenMemories()
 
 void TestEraseMemories::sendRule_data()
 {
-    // How the tuner answers each send of "EM032;RV;": "ok" both, "norv" the erase only,
-    // "lower" the version in lower case, "empty" nothing at all.
+    // How the tuner answers each send of "EM032;RV;": "ok" the version (the erase gets no
+    // reply), "norv" a reply to the erase only, "lower" the version in lower case, "empty"
+    // nothing at all.
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("erased");
@@ -211,7 +212,9 @@ void TestEraseMemories::sendRule()
         if (send >= answers.size())
             return std::nullopt;   // a later look for the tuner
         const QByteArray how = answers.at(send);
-        if (how == "empty" || (how == "norv" && !erase))
+        if (how == "norv")
+            return erase ? command + ';' : QByteArray();   // an answer, but no version in it
+        if (how == "empty")
             return QByteArray();
         if (how == "lower" && !erase)
             return QByteArrayLiteral("rv01.78;");

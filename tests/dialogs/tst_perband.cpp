@@ -2,8 +2,10 @@
 // shows it, the editing rules, applying, failures, the option tabs by firmware version, and
 // closing the window while it talks to the tuner.
 
+#include "Drawn.h"
 #include "LayoutDump.h"
 #include "PerBandFixture.h"
+#include "Shots.h"
 #include "WaitUntil.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "dialogs/PerBandArrays.h"
@@ -193,24 +195,30 @@ private slots:
     }
 
     // What the reading could not get is said, is not shown as the tuner's and is not written
-    // back; the queries that the failure rules skip are not sent.
+    // back; the queries that the failure rules skip are not sent. A tuner that is not found
+    // again after a value went unanswered ends the reading there: nothing more is asked.
     void readingFailures_data()
     {
         QTest::addColumn<QByteArray>("failure");
         QTest::addColumn<QList<QByteArray>>("sentSixTimes");
         QTest::addColumn<QList<QByteArray>>("neverSent");
         QTest::addColumn<QString>("unread");
-        const QString everything = QStringLiteral(
-            "enabled antennas (all bands); preferred antenna (all bands); autotune threshold (all bands); bypass "
-            "threshold (all bands); amplifier key interrupt threshold (all bands); auto fine tune (all bands); power "
-            "limit; memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC "
-            "power applied; sleep when idle; XCVR key");
+        // Never split at a line end: "all bands" as much as "160 m".
+        const QString allBands = QStringLiteral("all\u00A0bands");
+        const QString everything =
+            QStringLiteral(
+                "enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
+                "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall tune on QSY "
+                "in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power applied; sleep when "
+                "idle; XCVR key")
+                .arg(allBands);
         const QString from30m = QStringLiteral("30, 20, 17, 15, 12, 10, 6\u00A0m");
-        QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001", "AP00", "AKIP"}
-                                      << QList<QByteArray>{"AE002", "ST00A", "AE011", "MTA"} << everything;
+        QTest::newRow("silent tuner") << QByteArray("silent") << QList<QByteArray>{"AE001"}
+                                      << QList<QByteArray>{"AE002", "AP00", "ST00A", "AE011", "AKIP", "MTA"}
+                                      << everything;
         QTest::newRow("silent from 30 m on")
-            << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041", "AP04", "AKIP"}
-            << QList<QByteArray>{"AE042", "ST04A", "AE051", "MTA"}
+            << QByteArray("silent from 30 m") << QList<QByteArray>{"AE041"}
+            << QList<QByteArray>{"AE042", "AP04", "ST04A", "AE051", "AKIP", "MTA"}
             << QStringLiteral(
                    "enabled antennas (%1); preferred antenna (%1); autotune threshold (%1); bypass threshold (%1); "
                    "amplifier key interrupt threshold (%1); auto fine tune (%1); power limit; memory recall "
@@ -298,6 +306,8 @@ private slots:
         });
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
+        // The writes are counted: they wait for their replies as long as in use.
+        Platform::setTimeScale(1);
         m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
         QVERIFY(RadioState::Refresh(0));   // the line found again, as the main window does
 
@@ -316,6 +326,69 @@ private slots:
             expected += {"AE" + bb + "30", "AE" + bb + '3', "AP" + bb + '0', "AP" + bb};
         }
         QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY(!dialog->isDirty());
+    }
+
+    // Replies at the edges of what the tuner sends. A one-digit power limit is read and written
+    // back like any other, with one send each. A reply whose value is out of its range is not
+    // taken for the value: the query goes out six times, and the value counts as unread (with
+    // what the reading rules then skip).
+    void repliesAtTheEdges_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<QByteArray>("mnemonic");   // whose replies are replaced ...
+        QTest::addColumn<QByteArray>("reply");      // ... by this, six times
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QString>("unread");   // a part of the message; empty: no message
+        QTest::addColumn<QString>("power");    // the power field once open
+        const QString options = QStringLiteral(
+            "memory recall tune on QSY in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power "
+            "applied; sleep when idle; XCVR key");
+        QTest::newRow("one-digit power limit") << QList<QByteArray>{"AKIP 5"} << QByteArray() << QByteArray()
+                                               << QByteArray("AKIP") << 1 << QString() << QStringLiteral("5");
+        QTest::newRow("antenna enable 2")
+            << QList<QByteArray>() << QByteArray("AE") << QByteArray("AE0012;") << QByteArray("AE001") << 6
+            << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
+        QTest::newRow("preferred antenna 4")
+            << QList<QByteArray>() << QByteArray("AP") << QByteArray("AP004;") << QByteArray("AP00") << 6
+            << QStringLiteral("preferred antenna (all\u00A0bands)") << QStringLiteral("1000");
+        QTest::newRow("option 7") << QList<QByteArray>() << QByteArray("MTA") << QByteArray("MTA7;")
+                                  << QByteArray("MTA") << 6 << options << QStringLiteral("1000");
+        QTest::newRow("power limit 2000")
+            << QList<QByteArray>() << QByteArray("AKIP") << QByteArray("AKIP 2000;") << QByteArray("AKIP") << 6
+            << QStringLiteral("power limit; ") + options << QString();
+    }
+
+    void repliesAtTheEdges()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(QByteArray, mnemonic);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, query);
+        QFETCH(int, sends);
+        QFETCH(QString, unread);
+        QFETCH(QString, power);
+        QVERIFY(m_tuner.start("01.78", settings));
+        if (!mnemonic.isEmpty())
+            m_tuner.addFault(mnemonic, Fault::Replace, 6, reply);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(m_tuner.received(query), sends);
+        QCOMPARE(dialog->MaxPowerText()->text(), power);
+        if (!unread.isEmpty()) {
+            QCOMPARE(m_tuner.messages.size(), 1);
+            QVERIFY2(m_tuner.messages[0].contains(unread), qPrintable(m_tuner.messages[0]));
+            return;
+        }
+        QVERIFY(m_tuner.messages.isEmpty());
+        type(dialog->MaxPowerText(), QStringLiteral("7"));
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QCOMPARE(m_tuner.commands(), (QList<QByteArray>{"AKIP 7", "AKIP"}));
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 7;"));
+        QVERIFY(m_tuner.messages.isEmpty());
         QVERIFY(!dialog->isDirty());
     }
 
@@ -464,6 +537,50 @@ private slots:
         QCOMPARE(m_tuner.ask("ST04A"), QByteArray("ST04A 1.00;"));
     }
 
+    // Every status text shows whole, left of the buttons, also in the narrowest window: why a
+    // field refused a key, and what the window is doing.
+    void statusTextsShowWhole_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("narrowest window") << QByteArray("01.27");
+        QTest::newRow("widest window") << QByteArray("01.78");
+    }
+
+    void statusTextsShowWhole()
+    {
+        QFETCH(QByteArray, version);
+        QVERIFY(m_tuner.start(version));
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QLabel* label = dialog->StatusLabel();
+        QVERIFY(label->geometry().right() < dialog->SaveButton()->geometry().left());
+        QVERIFY(label->geometry().bottom() < dialog->height());
+
+        QStringList shown;
+        dialog->TabPanel1()->setCurrentIndex(0);
+        for (const char* keys : {"1.5", "x"}) {
+            type(dialog->MaxPowerText(), QString::fromLatin1(keys));
+            shown << label->text();
+        }
+        dialog->TabPanel1()->setCurrentIndex(2);
+        for (const char* keys : {"x", "1.234"}) {
+            type(dialog->Bypass(), QString::fromLatin1(keys));
+            shown << label->text();
+        }
+        QCOMPARE(shown, (QStringList{"Whole watts only", "Digits only", "Digits and . only", "Two decimals at most"}));
+        shown << "Initializing..."
+              << "Applying..."
+              << "Saving..."
+              << "Incomplete";
+        for (const QString& text : shown) {
+            const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), label->size()),
+                                                                   int(label->alignment()) | Qt::TextWordWrap, text);
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(), qPrintable(text));
+        }
+    }
+
     // A value typed with a decimal comma, under a German locale too, and one pasted, reach the
     // tuner as the number meant; a pasted power limit with a decimal point is refused whole.
     void decimalCommaReachesTheTuner_data()
@@ -514,6 +631,36 @@ private slots:
         QVERIFY(m_tuner.messages.isEmpty());
         QCOMPARE(m_tuner.ask("ST03B"), QByteArray("ST03B 1.70;"));
         QCOMPARE(m_tuner.ask("AKIP"), paste ? QByteArray("AKIP 1000;") : QByteArray("AKIP 120;"));
+    }
+
+    // A paste the field refused does not hold up the next one: a paste is weighed on its own,
+    // while a key typed after a refused one is still refused.
+    void pasteAfterARefusedPaste()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QLineEdit* field = dialog->MaxPowerText();
+        field->setFocus();
+        const auto paste = [&](const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            field->selectAll();
+            QTest::keySequence(field, QKeySequence::Paste);
+        };
+        type(field, QString());   // an empty field: every paste makes the text longer
+        paste(QStringLiteral("120,5"));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Whole watts only"));
+        paste(QStringLiteral("1200"));
+        QCOMPARE(field->text(), QStringLiteral("1200"));
+        QCOMPARE(dialog->StatusLabel()->text(), QString());
+        QCOMPARE(dialog->m_currentAKIP, QStringLiteral("1200"));
+
+        type(field, QStringLiteral("12x5"));
+        QCOMPARE(field->text(), QStringLiteral("12"));
+        QCOMPARE(dialog->StatusLabel()->text(), QStringLiteral("Digits only"));
     }
 
     // A tuner that sleeps when idle is woken before the window's first exchange, and again before
@@ -645,6 +792,77 @@ private slots:
         QCOMPARE(dialog->m_origAKIP, QStringLiteral("1200"));
     }
 
+    // The tuner falls silent while edits of every kind wait, at 4800 bit/s. "Apply" ends at the
+    // first value that goes unanswered once the tuner is not found again, and names every edit
+    // it did not write, the options included: all stay pending although the lost line cleared
+    // the firmware version. Once the tuner answers again "Apply" writes them all, and a window
+    // opened afterwards still offers what the tuner was identified as.
+    void lostLineKeepsEveryEditPending()
+    {
+        QVERIFY(m_tuner.start("01.78", {"MTA1", "MTM0", "PSI0", "XK0", "AFT000"}));
+        m_tuner.sim->withState([](TunerState& s) { s.bitsPerSecond = 4800; });
+        QVERIFY(RadioState::Refresh(0));   // identified as the main window does it
+        QCOMPARE(Globals::m_dwBaudRate, 4800.0);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(m_tuner.messages.isEmpty());
+
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(0)->click();
+        type(dialog->Bypass(), QStringLiteral("2.5"));
+        type(dialog->MaxPowerText(), QStringLiteral("1200"));
+        dialog->cc1->cbMAN()->click();
+        dialog->cc1->cbAUTO()->click();
+        dialog->cc_initialpower->cbPowerOn()->click();
+        dialog->cc_XCVRKey->cbXCVRKey()->click();
+        dialog->cc_autofinetune->AutoFineBand(0)->click();
+
+        Platform::setTimeScale(0.05);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QCOMPARE(Globals::m_dwMcuVersion, 0.0);   // the tuner was not found again
+        QCOMPARE(m_tuner.received("ST00B2.50"), 6);
+        for (const char* never : {"AKIP 1200", "MTA0", "MTM1", "PSI1", "XK1", "AFT001"})
+            QCOMPARE(m_tuner.received(never), 0);
+        const QString unwritten = QStringLiteral(
+            "bypass threshold (160\u00A0m); auto fine tune (160\u00A0m); power limit; memory recall tune on QSY "
+            "in mode MAN; memory recall tune on QSY in mode AUTO; power on when DC power applied; XCVR key");
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY2(m_tuner.messages[0].contains(unwritten), qPrintable(m_tuner.messages[0]));
+        QVERIFY(dialog->isDirty());
+        QVERIFY(dialog->ApplyButton()->isEnabled());
+        QVERIFY(dialog->cc_XCVRKey->cbXCVRKey()->isChecked());
+        QVERIFY(dialog->cc_autofinetune->AutoFineBand(0)->isChecked());
+
+        Platform::setTimeScale(1);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        const QList<QByteArray> written = {"ST00B2.50", "ST00B", "AKIP 1200", "AKIP", "MTA0", "MTA",    "MTM1",
+                                           "MTM",       "PSI1",  "PSI",       "XK1",  "XK",   "AFT001", "AFT00"};
+        QCOMPARE(m_tuner.commands(), written);
+        QCOMPARE(m_tuner.messages.size(), 1);
+        QVERIFY(!dialog->isDirty());
+        for (const auto& [query, reply] : QList<QPair<QByteArray, QByteArray>>{
+                 {"ST00B", "ST00B 2.50;"}, {"MTA", "MTA0;"}, {"PSI", "PSI1;"}, {"XK", "XK1;"}, {"AFT00", "AFT001;"}})
+            QCOMPARE(m_tuner.ask(query), reply);
+
+        QCOMPARE(Globals::m_dwMcuVersion, 0.0);   // no identification since
+        dialog->close();
+        QVERIFY(gone(dialog));
+        m_tuner.sim->clearLog();
+        dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->TabPanel1()->count(), 8);
+        for (const char* option : {"MTA", "MTM", "SL", "PSI", "XK", "AFT10"})
+            QCOMPARE(m_tuner.received(option), 1);
+        QVERIFY(dialog->cc_XCVRKey->cbXCVRKey()->isChecked());
+        QCOMPARE(m_tuner.messages.size(), 1);
+    }
+
     // The option tabs follow the firmware version: each appears only when the firmware offers
     // its option, and its option is asked for only then; every tab after the first widens the
     // window, which opens centred over the main window.
@@ -746,9 +964,21 @@ private slots:
         QVERIFY(m_tuner.sim->log().isEmpty());
     }
 
-    // "Help" opens the window's own page of the help folder, and the window stays open.
+    // "Help" opens the window's own page of the help folder, from the power tab at its
+    // suggested values, and the window stays open.
+    void helpOpensItsPage_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("power tab, as the window opens") << "Amp Key Interupt Pwr"
+                                                        << "/help/EditConfiguration.htm#akipvalues";
+        QTest::newRow("another tab") << "Antennas"
+                                     << "/help/EditConfiguration.htm";
+    }
     void helpOpensItsPage()
     {
+        QFETCH(QString, tab);
+        QFETCH(QString, page);
         struct Engine : RavIdidEngine {
             QStringList pages;
             void Run(const QString& pageFile) override { pages << pageFile; }
@@ -759,8 +989,12 @@ private slots:
         Engine engine;
         engine.HelpFolder = QDir(QStringLiteral("/help"));
         const QScopedValueRollback<RavIdidEngine*> installed(RavIdidGlobals::RavIdid, &engine);
+        for (int i = 0; i < dialog->TabPanel1()->count(); ++i)
+            if (dialog->TabPanel1()->tabText(i) == tab)
+                dialog->TabPanel1()->setCurrentIndex(i);
+        QCOMPARE(dialog->TabPanel1()->tabText(dialog->TabPanel1()->currentIndex()), tab);
         dialog->HelpButton()->click();
-        QCOMPARE(engine.pages, QStringList{QStringLiteral("/help/EditConfiguration.htm")});
+        QCOMPARE(engine.pages, QStringList{page});
         QVERIFY(dialog->isVisible());
     }
 
@@ -785,18 +1019,23 @@ private slots:
         QCOMPARE(PerBandConfig::placementOver(QRect(mainLeft, 80, 600, 570), width), QPoint(left, 130));
     }
 
-    // Closing the window while it reads or writes ends that work at once: the waiting exchange
-    // ends, nothing more is sent, and the window goes away.
+    // "Cancel", Escape or the close box while the window reads or writes end that work at once:
+    // the waiting exchange ends, nothing more is sent, and the window goes away.
     void closeDuringWork_data()
     {
         QTest::addColumn<bool>("applying");
-        QTest::newRow("while reading") << false;
-        QTest::newRow("while applying") << true;
+        QTest::addColumn<QString>("how");
+        for (const bool applying : {false, true}) {
+            for (const char* how : {"Cancel", "Escape", "close box"})
+                QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
+                    << applying << QString::fromLatin1(how);
+        }
     }
 
     void closeDuringWork()
     {
         QFETCH(bool, applying);
+        QFETCH(QString, how);
         QVERIFY(m_tuner.start());
         QPointer<PerBandConfig> dialog;
         if (applying) {
@@ -813,8 +1052,13 @@ private slots:
         connect(&closer, &QTimer::timeout, this, [&] {
             if (m_tuner.received(stalled) > 0 && PerBandConfig::existing()) {
                 dialog = PerBandConfig::existing();
-                dialog->close();
                 closer.stop();
+                if (how == QLatin1String("Cancel"))
+                    dialog->CancelButton()->click();
+                else if (how == QLatin1String("Escape"))
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else
+                    dialog->close();
             }
         });
         closer.start();
@@ -864,20 +1108,24 @@ private slots:
         QVERIFY(m_tuner.messages.isEmpty());
     }
 
-    // Not a check: with WQP_PERBAND_SHOTS set to a folder, renders every page of the window.
-    void renderPages()
+    // Every page of the window draws each of its controls, and so does the narrowest window,
+    // after a reading that stopped at 30 m. With WQP_PERBAND_SHOTS set to a folder the pictures
+    // are saved there for a person to look at.
+    void drawsEveryPage()
     {
-        const QString folder = qEnvironmentVariable("WQP_PERBAND_SHOTS");
-        if (folder.isEmpty())
-            QSKIP("set WQP_PERBAND_SHOTS to a folder to render the window");
-        QDir().mkpath(folder);
+        const auto undrawn = [](QWidget* dialog, const QString& name) {
+            QCoreApplication::processEvents();
+            saveShot(dialog, name, "WQP_PERBAND_SHOTS");
+            const QString fault = Drawn::undrawn(dialog);
+            return fault.isEmpty() ? fault : name + QStringLiteral(": ") + fault;
+        };
         QVERIFY(m_tuner.start("01.78", {"AE0021", "AE0121", "AE0221", "AP012", "ST10A1.75", "AFT041"}));
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
         for (int i = 0; i < dialog->TabPanel1()->count(); ++i) {
             dialog->TabPanel1()->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-%2.png").arg(folder).arg(i + 1)));
+            const QString fault = undrawn(dialog, QStringLiteral("perband-%1").arg(i + 1));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         // The narrowest window after a reading that stopped at 30 m.
         m_tuner.stop();
@@ -888,8 +1136,8 @@ private slots:
         QVERIFY(dialog);
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(4)->click();
-        QCoreApplication::processEvents();
-        QVERIFY(dialog->grab().save(QStringLiteral("%1/perband-unread.png").arg(folder)));
+        const QString fault = undrawn(dialog, QStringLiteral("perband-unread"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -1,6 +1,7 @@
 // The update run's blocking FTP calls and the choice of the newest firmware file on the server,
 // against pyftpdlib on 127.0.0.1.
 
+#include "ScriptedPeer.h"
 #include "UpdateTestSupport.h"
 
 #include "firmware/MCULoader.h"
@@ -182,24 +183,28 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), files.value(fetched));
             QVERIFY(m_window->log.contains(QLatin1Char('"') + fetched + QStringLiteral("\" verification succeeded")));
+            // The verbose log names each command once, the first download's too.
+            QCOMPARE(m_window->log.count(QStringLiteral("Copying files to \"") + Globals::m_FolderPath + '"'), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("SIZE ") + fetched), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("RETR ") + fetched), 1);
+            QCOMPARE(m_window->log.count(QStringLiteral("TYPE I")), 1);
         }
     }
 
     void anOversizedFileIsRefusedOnce_data()
     {
         QTest::addColumn<QString>("permissions");   // the anonymous user's on the server
-        QTest::addColumn<int>("fetches");           // how often the file is fetched and checked
-        QTest::newRow("server gives the size") << QString() << 0;
+        QTest::newRow("server gives the size") << QString();
         // Without the right to list, the server answers "SIZE" with a refusal.
-        QTest::newRow("server gives no size") << QStringLiteral("er") << 1;
+        QTest::newRow("server gives no size") << QStringLiteral("er");
     }
 
     // A file larger than the loader takes can never pass its check: it is refused once, with
-    // the reason, and before it is fetched when the server says how large it is.
+    // the reason, before it is fetched when the server says how large it is and otherwise as
+    // soon as more has arrived. It is never checked, and nothing of it stays.
     void anOversizedFileIsRefusedOnce()
     {
         QFETCH(QString, permissions);
-        QFETCH(int, fetches);
         update::Server server;
         QString error;
         QVERIFY2(server.start(&error, permissions), qPrintable(error));
@@ -218,9 +223,73 @@ private slots:
         const QString reason = MCULoader::TooLargeReason(name, big.size());
         QVERIFY(reason.contains(QString::number(big.size())));
         QCOMPARE(m_window->log.count(reason), 1);
-        QCOMPARE(m_window->log.filter(QStringLiteral("verification failed")).size(), fetches);
+        QCOMPARE(m_window->log.filter(QStringLiteral("verification")).size(), 0);
         QCOMPARE(update::folderEntries(m_folder->path()), QStringList());
         FTP::FTPLogoff();
+    }
+
+    void anEndlessStreamIsStopped_data()
+    {
+        QTest::addColumn<QByteArray>("sizeReply");
+        QTest::addColumn<QByteArray>("announcement");   // the reply that opens the transfer
+        QTest::addColumn<bool>("fetched");              // "RETR" is sent
+        const QByteArray plain("150 Here it comes.\r\n");
+        const QByteArray huge = QByteArray::number(qint64(1) << 40);
+        QTest::newRow("no size given") << QByteArray("502 Not implemented.\r\n") << plain << true;
+        QTest::newRow("150 names a size too large")
+            << QByteArray("502 Not implemented.\r\n")
+            << "150 Opening BINARY mode data connection for wqp640fw0150.hex (" + huge + " bytes).\r\n"
+            << true;
+        QTest::newRow("SIZE names a size too large") << "213 " + huge + "\r\n" << plain << false;
+    }
+
+    // A server that offers a firmware file and then sends without end: the transfer stops once
+    // it passes the loader's limit, the file is refused with the reason, and the firmware folder
+    // is left as it was.
+    void anEndlessStreamIsStopped()
+    {
+        QFETCH(QByteArray, sizeReply);
+        QFETCH(QByteArray, announcement);
+        QFETCH(bool, fetched);
+        FtpTest::ScriptedPeer peer;
+        qint64 sent = 0;
+        peer.script = [&](const QByteArray& command) {
+            if (command.startsWith("SIZE ")) {
+                peer.reply(sizeReply);
+            } else if (command.startsWith("RETR ")) {
+                peer.reply(announcement);
+                peer.withData([&sent](QTcpSocket* data) {
+                    const QByteArray piece(256 * 1024, ':');
+                    const auto more = [data, piece, &sent] {
+                        if (data->state() == QAbstractSocket::ConnectedState && data->bytesToWrite() < piece.size())
+                            sent += data->write(piece);
+                    };
+                    QObject::connect(data, &QTcpSocket::bytesWritten, data, more);
+                    more();
+                });
+            } else {
+                return false;
+            }
+            return true;
+        };
+        QVERIFY(peer.listening());
+        FTP::CommandPort = peer.port();
+        const auto restore = qScopeGuard([this] { m_server.pointProgramHere(); });
+        m_window->digits = QStringLiteral("0139");
+        QVERIFY(logOnAndEnterFirmwareFolder());
+        FTP::Session->SetLocalDirectoryPathName(Globals::m_FolderPath);
+
+        qint64 count = 0;
+        const QString name = QStringLiteral("wqp640fw0150.hex");
+        QVERIFY(!FTP::FTPGetNewHexVersion({name}, QStringLiteral("wqp640fw"), count));
+
+        const qint64 size = FTP::Session->RefusedDownloadSize();
+        QVERIFY(size > MCULoader::MaxFileSize);
+        QCOMPARE(m_window->log.count(MCULoader::TooLargeReason(name, size)), 1);
+        QCOMPARE(peer.commands.contains("RETR " + name.toLatin1()), fetched);
+        // Stopped at once: what the peer got out is the limit and what the connection holds.
+        QVERIFY2(sent < MCULoader::MaxFileSize + 32 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QCOMPARE(update::folderEntries(m_folder->path()), QStringList());
     }
 
     // Each call returns once its own operation has ended; failures come back as results.

@@ -12,10 +12,12 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 using Bytes = QMap<std::uint32_t, std::uint8_t>;
 using Fault = BootLoaderState::Fault;
@@ -49,6 +51,30 @@ Bytes makeFirmware(int blocks, quint32 seed)
 }
 
 bool logHas(const QStringList& log, const QString& line) { return log.contains(line); }
+
+// The progress report as the loader fills it: its lines, each of which may set something off.
+struct ProgressRecorder : Progress {
+    QStringList lines;
+    std::function<void(const QString& line)> onLine;
+    int bar = 0;
+
+    void open(const QString&) override { }
+    void show() override { }
+    void line(const QString& text) override
+    {
+        for (const QString& l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            lines << l;
+            if (onLine)
+                onLine(l);
+        }
+    }
+    void range(int maximum) override { bar = maximum; }
+    int maximum() const override { return bar; }
+    void value(qint64) override { }
+    void repaint() override { }
+    void setClosable(bool) override { }
+    void close() override { }
+};
 
 }   // namespace
 
@@ -360,6 +386,7 @@ private slots:
             closing,
             QStringLiteral("Response \"B\" \\d+ ms"),
             QStringLiteral("Waiting 2 seconds for reset to complete"),
+            QStringLiteral("Waiting for the WQP640 to restart: attempt 1 of 11"),
             QStringLiteral("Verifying firmware load"),
             QStringLiteral("Loaded firmware version 01\\.80"),
             QStringLiteral("WQP640 responded with version 01\\.80"),
@@ -392,6 +419,51 @@ private slots:
         QVERIFY(MCULoader::SynchronizeToBlockBoundary(132, sent, answer));
         QCOMPARE(sent, 132u);
         QCOMPARE(answer, QByteArray("N"));   // a frame of filler bytes is refused
+    }
+
+    // The restarted tuner is looked for eleven times before the load counts as failed; the
+    // progress window says which attempt is running, and a tuner that comes back at one of them
+    // ends the wait there.
+    void restartWaitSaysWhichAttempt_data()
+    {
+        QTest::addColumn<int>("backAt");   // the attempt at which the tuner answers; 0: never
+        QTest::newRow("answers at once") << 1;
+        QTest::newRow("back at the third attempt") << 3;
+        QTest::newRow("line lost for good") << 0;
+    }
+
+    void restartWaitSaysWhichAttempt()
+    {
+        QFETCH(int, backAt);
+        MessageRecorder recorder;
+        useFirmware(makeFirmware(2, 5));
+        const auto attemptLine = [](int attempt) {
+            return QStringLiteral("Waiting for the WQP640 to restart: attempt %1 of 11").arg(attempt);
+        };
+        ProgressRecorder report;
+        report.onLine = [&](const QString& line) {
+            const auto power = [&](bool on) { m_sim->withState([on](TunerState& s) { s.poweredOff = !on; }); };
+            if (line == QLatin1String("Waiting 2 seconds for reset to complete") && backAt != 1)
+                power(false);
+            if (backAt > 1 && line == attemptLine(backAt))
+                power(true);
+        };
+        installProgress(&report);
+        const auto restore = qScopeGuard([] { installProgress(&ProgressWin::report()); });
+
+        const bool loaded = MCULoader::Load();
+        QCOMPARE(loaded, backAt != 0);
+        const int attempts = backAt != 0 ? backAt : 11;
+        QStringList expected{QStringLiteral("Waiting 2 seconds for reset to complete")};
+        for (int attempt = 1; attempt <= attempts; ++attempt)
+            expected << attemptLine(attempt);
+        if (loaded)
+            expected << QStringLiteral("Verifying firmware load");
+        const qsizetype from = report.lines.indexOf(expected.first());
+        QVERIFY(from >= 0);
+        QCOMPARE(report.lines.mid(from, expected.size()), expected);
+        QCOMPARE(recorder.messages, loaded ? QStringList() : QStringList{QStringLiteral("Firmware load failed")});
+        QCOMPARE(logHas(m_window->log, QStringLiteral("WQP640 is not responding")), !loaded);
     }
 
     void failuresAreReported_data()

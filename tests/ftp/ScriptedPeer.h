@@ -79,11 +79,12 @@ public:
         else
             m_onData = std::move(action);
     }
-    // Answers a transfer command: "150", the payload on the data connection (the passive one, or
-    // a connection to the client's "PORT"), then "226" once the data connection has closed.
-    void transfer(const QByteArray& payload)
+    // Answers a transfer command: announcement ("150"), the payload on the data connection (the
+    // passive one, or a connection to the client's "PORT"), then "226" once the data connection
+    // has closed.
+    void transfer(const QByteArray& payload, const QByteArray& announcement = "150 Opening data connection.\r\n")
     {
-        reply("150 Opening data connection.\r\n");
+        reply(announcement);
         const auto send = [this, payload](QTcpSocket* socket) {
             connect(socket, &QTcpSocket::disconnected, this, [this] { reply("226 Transfer complete.\r\n"); });
             socket->write(payload);
@@ -188,10 +189,12 @@ private:
 };
 
 // A server tree for the scripted peer: CWD (to listed directories only), CDUP, PWD, "LIST -a",
-// RETR, DELE and RMD act on it.
+// SIZE, RETR, DELE and RMD act on it.
 struct PeerTree {
-    QMap<QByteArray, QByteArray> listings;   // directory -> listing text
-    QMap<QByteArray, QByteArray> files;      // full path -> content, for RETR
+    QMap<QByteArray, QByteArray> listings;                          // directory -> listing text
+    QMap<QByteArray, QByteArray> files;                             // full path -> content, for RETR
+    QMap<QByteArray, QByteArray> sizes;                             // full path -> reply to SIZE (others: "502")
+    QByteArray announcement = "150 Opening data connection.\r\n";   // the reply that opens a RETR
     QByteArray cwd = "/";
     QByteArray cdupReply = "250 Okay.\r\n";
     QByteArray strayAfter;            // the command after which PWD names...
@@ -226,7 +229,9 @@ struct PeerTree {
                 if (!files.contains(path))
                     peer.reply("550 No such file.\r\n");
                 else
-                    peer.transfer(files.value(path));
+                    peer.transfer(files.value(path), announcement);
+            } else if (command.startsWith("SIZE ") && sizes.contains(command.mid(5))) {
+                peer.reply(sizes.value(command.mid(5)));
             } else if (command.startsWith("DELE ") || command.startsWith("RMD ")) {
                 peer.reply("250 Removed.\r\n");
             } else {

@@ -42,6 +42,8 @@ private slots:
     void restartWithALongerLocalFile();
     void treeDownload_data() { addModeRows(true); }
     void treeDownload();
+    void treeDownloadOfAMissingFolder_data() { addModeRows(true); }
+    void treeDownloadOfAMissingFolder();
     void treeDownloadWithLinks_data() { addModeRows(true); }
     void treeDownloadWithLinks();
     void treeDownloadOfUtf8Names_data() { addModeRows(true); }
@@ -56,6 +58,8 @@ private slots:
     void serverQueryRefused();
     void fullSessionLogonAndQuit_data();
     void fullSessionLogonAndQuit();
+    void downloadHeldToItsSize_data();
+    void downloadHeldToItsSize();
     void restartReplies_data();
     void restartReplies();
     void treeWalkOnTheWire_data();
@@ -69,8 +73,30 @@ private slots:
     void treeListingCutShort();
 
 private:
+    // A session on pyftpdlib for a tree download: a full session or one logged on already, in the
+    // row's mode.
+    std::unique_ptr<FTPSessionClass> treeSession(bool tls, bool passive, bool session);
+    // Downloads the server's tree `from` into the folder `into`, by a full session or on the
+    // logged-on session, and returns the ending.
+    static QString downloadTree(FTPSessionClass& ftp, bool session, const QString& from, const QString& into);
+
     QStringList m_boxes;   // message boxes shown
 };
+
+std::unique_ptr<FTPSessionClass> FtpDownloadsTest::treeSession(bool tls, bool passive, bool session)
+{
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    if (ftp)
+        ftp->PassiveMode = passive;
+    return ftp;
+}
+
+QString FtpDownloadsTest::downloadTree(FTPSessionClass& ftp, bool session, const QString& from, const QString& into)
+{
+    ftp.SetServerDirectoryPathName(from);
+    ftp.SetLocalDirectoryPathName(into + QLatin1Char('/'));
+    return run(ftp, [&] { session ? ftp.StartGetDir() : ftp.GetDir(); });
+}
 
 void FtpDownloadsTest::initTestCase()
 {
@@ -287,12 +313,9 @@ void FtpDownloadsTest::treeDownload()
     QVERIFY(writeFile(local.filePath(QStringLiteral("tree/mine.txt")), "kept"));
     QVERIFY(writeFile(local.filePath(QStringLiteral("tree/a.txt")), "replaced"));
 
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/tree"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/tree"), local.path());
     QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete."));
 
     QMap<QString, QByteArray> expected = treeOf(m_root + QStringLiteral("/tree"));
@@ -304,6 +327,13 @@ void FtpDownloadsTest::treeDownload()
     QVERIFY(m_boxes.isEmpty());
     settle(50);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+    // Each "PWD" of the walk says which directory it asks about.
+    QStringList messages;
+    for (const QString& line : std::as_const(m_window.lines))
+        messages << line.mid(9);   // without "hh:mm:ss "
+    QVERIFY(messages.contains(QStringLiteral("Get working directory for /tree")));
+    QVERIFY(messages.contains(QStringLiteral("Get working directory for /tree/nested/deeper")));
+    QVERIFY(!messages.filter(QRegularExpression(QStringLiteral("for $"))).size());
 
     if (session) {
         QVERIFY(!ftp->IsLoggedOn());
@@ -316,6 +346,23 @@ void FtpDownloadsTest::treeDownload()
     }
 }
 
+// A directory the server does not have: the download fails and leaves nothing behind.
+void FtpDownloadsTest::treeDownloadOfAMissingFolder()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    QTemporaryDir local;
+    auto ftp = treeSession(tls, passive, session);
+    QVERIFY(ftp);
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/tree/no-such-folder"), local.path());
+    QVERIFY2(ending.startsWith(QLatin1String("error: Error: 550 ")) && !ending.endsWith(QLatin1Char('\n')),
+             qPrintable(ending));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{}));
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+}
+
 void FtpDownloadsTest::treeDownloadWithLinks()
 {
     QFETCH(bool, tls);
@@ -323,14 +370,11 @@ void FtpDownloadsTest::treeDownloadWithLinks()
     QFETCH(bool, session);
     Globals::m_Verbose = false;   // what the user sees at the normal level
     QTemporaryDir local;
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/links"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     // A link is never entered: one to a file arrives as a file, the others are skipped and the
     // rest of the tree still arrives.
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/links"), local.path()),
              QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
     QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"links", "<folder>"},
                                                               {"links/file.txt", "the file"},
@@ -355,12 +399,9 @@ void FtpDownloadsTest::treeDownloadOfUtf8Names()
     QFETCH(bool, passive);
     QFETCH(bool, session);
     QTemporaryDir local;
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeSession(tls, passive, session);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/utf"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/utf"), local.path()),
              QStringLiteral("success: Directory Transfer Complete."));
     QCOMPARE(treeOf(local.path()),
              (QMap<QString, QByteArray>{{"utf", "<folder>"},
@@ -385,10 +426,7 @@ void FtpDownloadsTest::treeTopAsTyped()
     QTemporaryDir local;
     auto ftp = session ? newSession(portFor(false)) : loggedOn(portFor(false));
     QVERIFY(ftp);
-    ftp->SetServerDirectoryPathName(top);
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
-             QStringLiteral("success: Directory Transfer Complete."));
+    QCOMPARE(downloadTree(*ftp, session, top, local.path()), QStringLiteral("success: Directory Transfer Complete."));
     QCOMPARE(treeOf(local.filePath(QStringLiteral("tree"))), treeOf(m_root + QStringLiteral("/tree")));
     QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"tree"});
     QVERIFY(m_boxes.isEmpty());
@@ -424,10 +462,8 @@ void FtpDownloadsTest::treeTopRefused()
     auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
     QVERIFY(ftp);
     QTemporaryDir local;
-    ftp->SetServerDirectoryPathName(top);
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     peer.commands.clear();
-    QTEST(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }), "ending");
+    QTEST(downloadTree(*ftp, session, top, local.path()), "ending");
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
     QCOMPARE(peer.commands, QList<QByteArray>());
@@ -458,10 +494,8 @@ void FtpDownloadsTest::treeWalkThatLosesItsNode()
     QTemporaryDir local;
     auto ftp = session ? newSession(peer.port()) : loggedOn(peer.port());
     QVERIFY(ftp);
-    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     // The walk ends with one error instead of climbing or looping.
-    const QString ending = run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); });
+    const QString ending = downloadTree(*ftp, session, QStringLiteral("/pub/fw"), local.path());
     QVERIFY2(ending.startsWith(QStringLiteral("error: Error: The server reported the directory")), qPrintable(ending));
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
@@ -539,11 +573,9 @@ void FtpDownloadsTest::serverQueryRefused_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("loggedOn");   // a refusal keeps the session; a reply out of step does not
-    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented.\n"
-                                      << true;
+    QTest::newRow("SYST not offered") << false << QByteArray() << "error: Error: 502 Command not implemented." << true;
     QTest::newRow("STAT answered 215") << true << QByteArray("215 UNIX Type: L8\r\n")
-                                       << "error: Error: 215 UNIX Type: L8\n"
-                                       << false;
+                                       << "error: Error: 215 UNIX Type: L8" << false;
     QTest::newRow("STAT multi-line") << true << QByteArray("211-Status:\r\n 211 inner\r\n211 End.\r\n")
                                      << "success: System information received." << true;
 }
@@ -626,6 +658,77 @@ void FtpDownloadsTest::fullSessionLogonAndQuit()
     QVERIFY(!session->IsLoggedOn());
 }
 
+void FtpDownloadsTest::downloadHeldToItsSize_data()
+{
+    QTest::addColumn<bool>("tree");              // fetched by a tree download, or alone
+    QTest::addColumn<QString>("type");           // the transfer type
+    QTest::addColumn<QByteArray>("sizeReply");   // empty: "SIZE" refused
+    QTest::addColumn<QByteArray>("announcement");
+    QTest::addColumn<bool>("complete");   // false: the transfer brought the wrong size
+    const QByteArray plain("150 Opening data connection.\r\n");
+    const QByteArray counted("150 Opening BINARY mode data connection for fw.hex (10 bytes).\r\n");
+    const QByteArray none;
+    // The server always sends "abcd" and then "226".
+    for (const bool tree : {false, true}) {
+        const QByteArray form = tree ? "tree: " : "file: ";
+        QTest::newRow(form + "SIZE names more") << tree << "I" << QByteArray("213 10\r\n") << plain << false;
+        QTest::newRow(form + "SIZE names fewer") << tree << "I" << QByteArray("213 2\r\n") << plain << false;
+        QTest::newRow(form + "150 names more") << tree << "I" << none << counted << false;
+        QTest::newRow(form + "SIZE names as many") << tree << "I" << QByteArray("213 4\r\n") << counted << true;
+        QTest::newRow(form + "no size known") << tree << "I" << none << plain << true;
+    }
+    // In ASCII mode line ends may change on the way: no size is asked or held to.
+    QTest::newRow("file: ASCII mode") << false << "A" << QByteArray("213 10\r\n") << counted << true;
+}
+
+// A download whose size the server names beforehand ("SIZE", or the count of its "150") and whose
+// data ends short of it or runs past it fails whatever the final reply says, and the local file
+// keeps the old copy.
+void FtpDownloadsTest::downloadHeldToItsSize()
+{
+    QFETCH(bool, tree);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, sizeReply);
+    QFETCH(QByteArray, announcement);
+    QFETCH(bool, complete);
+    PeerTree server;
+    server.listings = {{"/pub/fw", fileLine("fw.hex")}};
+    server.files = {{"/pub/fw/fw.hex", "abcd"}, {"fw.hex", "abcd"}};
+    server.announcement = announcement;
+    if (!sizeReply.isEmpty())
+        server.sizes = {{"/pub/fw/fw.hex", sizeReply}, {"fw.hex", sizeReply}};
+    ScriptedPeer peer;
+    server.install(peer);
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port());
+    QVERIFY(session);
+    session->FTPTransferType = type;
+    QTemporaryDir local;
+    const QString folder = tree ? local.filePath(QStringLiteral("fw")) : local.path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("fw.hex"));
+    QVERIFY(writeFile(file, "old copy"));
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+
+    QString ending;
+    if (tree) {
+        session->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
+        ending = run(*session, [&] { session->GetDir(); });
+    } else {
+        session->AddFileName(QStringLiteral("fw.hex"));
+        ending = run(*session, [&] { session->GetSingleFile(); });
+    }
+
+    QCOMPARE(ending.startsWith(QLatin1String("success: ")), complete);
+    QCOMPARE(fileBytes(file), complete ? QByteArray("abcd") : QByteArray("old copy"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"fw.hex"});
+    const bool asked = std::any_of(peer.commands.cbegin(), peer.commands.cend(),
+                                   [](const QByteArray& c) { return c.startsWith("SIZE "); });
+    QCOMPARE(asked, type == QLatin1String("I"));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
 void FtpDownloadsTest::restartReplies_data()
 {
     QTest::addColumn<QByteArray>("sizeReply");   // empty: "SIZE" not offered
@@ -647,11 +750,9 @@ void FtpDownloadsTest::restartReplies_data()
     QTest::newRow("125") << none << resting << QByteArray("125 Already open.\r\n") << QByteArray("456789") << false
                          << complete << QByteArray("0123456789");
     QTest::newRow("REST refused") << none << QByteArray("502 REST not implemented.\r\n") << none << none << false
-                                  << "error: Error: 502 REST not implemented.\n"
-                                  << QByteArray("0123");
+                                  << "error: Error: 502 REST not implemented." << QByteArray("0123");
     QTest::newRow("transfer aborted") << none << resting << opening << QByteArray("45") << true
-                                      << "error: Error: 426 Transfer aborted.\n"
-                                      << QByteArray("012345");
+                                      << "error: Error: 426 Transfer aborted." << QByteArray("012345");
     QTest::newRow("SIZE larger") << QByteArray("213 10\r\n") << resting << opening << QByteArray("456789") << false
                                  << complete << QByteArray("0123456789");
     QTest::newRow("SIZE equal: nothing to add")
@@ -663,6 +764,14 @@ void FtpDownloadsTest::restartReplies_data()
         << QByteArray("150 Opening BINARY mode data connection for fw.hex "
                       "(3 bytes).\r\n")
         << none << false << longer.arg(3) << QByteArray("0123");
+    QTest::newRow("SIZE larger than what arrives")
+        << QByteArray("213 10\r\n") << resting << opening << QByteArray("45") << false
+        << "error: Error: The transfer of fw.hex ended after 6 of its 10 bytes; the local file was left as it was."
+        << QByteArray("0123");
+    QTest::newRow("more arrives than SIZE names")
+        << QByteArray("213 6\r\n") << resting << opening << QByteArray("456789") << false
+        << "error: Error: The server sent more than the 6 bytes of fw.hex; the local file was left as it was."
+        << QByteArray("0123");
     QTest::newRow("150 names the whole size")
         << none << resting << QByteArray("150 Opening BINARY mode data connection for fw.hex (10 bytes).\r\n")
         << QByteArray("456789") << false << complete << QByteArray("0123456789");
@@ -743,10 +852,8 @@ void FtpDownloadsTest::treeWalkOnTheWire()
     QVERIFY(ftp);
     ftp->PassiveMode = passive;
     QTemporaryDir local;
-    ftp->SetServerDirectoryPathName(QStringLiteral("/pub/fw"));
-    ftp->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
     peer.commands.clear();
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartGetDir() : ftp->GetDir(); }),
+    QCOMPARE(downloadTree(*ftp, session, QStringLiteral("/pub/fw"), local.path()),
              QStringLiteral("success: Directory Transfer Complete."));
 
     const QByteArray open = passive ? "PASV" : "PORT";
@@ -759,8 +866,10 @@ void FtpDownloadsTest::treeWalkOnTheWire()
     expected << open << "CWD /pub/fw"
              << "PWD"
              << "LIST -a"   // the top, listed
-             << "TYPE I" << open << "RETR /pub/fw/b"
-             << "TYPE I" << open << "RETR /pub/fw/a"   // its files, last first
+             << "TYPE I" << open << "SIZE /pub/fw/b"
+             << "RETR /pub/fw/b"
+             << "TYPE I" << open << "SIZE /pub/fw/a"
+             << "RETR /pub/fw/a"   // its files, last first
              << open << "CWD /pub/fw/y"
              << "PWD"
              << "LIST -a"
@@ -769,7 +878,8 @@ void FtpDownloadsTest::treeWalkOnTheWire()
              << "PWD" << open << "CWD /pub/fw/x"
              << "PWD"
              << "LIST -a"
-             << "TYPE I" << open << "RETR /pub/fw/x/c"
+             << "TYPE I" << open << "SIZE /pub/fw/x/c"
+             << "RETR /pub/fw/x/c"
              << "CDUP"
              << "PWD"
              << "CDUP";
@@ -845,7 +955,7 @@ void FtpDownloadsTest::treeListingCutShort_data()
 {
     QTest::addColumn<bool>("aborted");   // 426 after part of it; otherwise 226 and the data never ends
     QTest::addColumn<QString>("ending");
-    QTest::newRow("426") << true << "error: Error: 426 Listing aborted.\n";
+    QTest::newRow("426") << true << "error: Error: 426 Listing aborted.";
     QTest::newRow("data never ends") << false << "error: Error: The connection timed out. Ending session.";
 }
 
@@ -875,10 +985,11 @@ void FtpDownloadsTest::treeListingCutShort()
     QTEST(run(*ftp, [&] { ftp->GetDir(); }), "ending");
     settle(200);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
-    // Nothing of a partial listing is fetched or entered.
+    // Nothing of a partial listing is fetched or entered, and the failed download takes its
+    // empty folder away.
     for (const QByteArray& command : std::as_const(peer.commands))
         QVERIFY2(!command.startsWith("RETR") && !command.startsWith("CWD /pub/"), command.constData());
-    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{{"pub", "<folder>"}}));
+    QCOMPARE(treeOf(local.path()), (QMap<QString, QByteArray>{}));
 }
 
 QTEST_GUILESS_MAIN(FtpDownloadsTest)

@@ -193,27 +193,32 @@ void FtpManagementTest::freeCommands_data()
 {
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("ending");   // a prefix of the ending
+    QTest::addColumn<QString>("ending");     // a prefix of the ending
+    QTest::addColumn<QStringList>("sent");   // the lines that report the command, each once
+    const QStringList none;
+    const auto site = [](const QString& text) { return QStringList{"SITE " + text, "Send FTP SITE command " + text}; };
+    const auto direct = [](const QString& text) { return QStringList{text, "Send FTP Direct Command " + text}; };
     QTest::newRow("SITE CHMOD") << Op::Site << "CHMOD 600 free.txt"
-                                << "success: FTP SITE command complete";
+                                << "success: FTP SITE command complete" << site("CHMOD 600 free.txt");
     QTest::newRow("SITE HELP answers 214") << Op::Site << "HELP"
-                                           << "success: FTP SITE command complete";
+                                           << "success: FTP SITE command complete" << site("HELP");
     QTest::newRow("SITE unknown") << Op::Site << "NOSUCH"
-                                  << "error: Error: 5";
+                                  << "error: Error: 5" << site("NOSUCH");
     QTest::newRow("direct SYST") << Op::Direct << "SYST"
-                                 << "success: FTP Direct Command complete";
+                                 << "success: FTP Direct Command complete" << direct("SYST");
     QTest::newRow("direct MKD answers 257") << Op::Direct << "MKD made-directly"
-                                            << "success: FTP Direct Command complete";
+                                            << "success: FTP Direct Command complete" << direct("MKD made-directly");
     QTest::newRow("direct NOOP, answered locally") << Op::Direct << "noop"
-                                                   << "success: FTP Direct Command complete";
+                                                   << "success: FTP Direct Command complete" << none;
     QTest::newRow("direct FORCENOOP") << Op::Direct << "FORCENOOP"
-                                      << "success: FTP Direct Command complete";
+                                      << "success: FTP Direct Command complete" << direct("FORCENOOP");
     QTest::newRow("direct RNFR answers 350") << Op::Direct << "RNFR free.txt"
-                                             << "error: Error: 350 ";
-    QTest::newRow("direct with a line break") << Op::Direct << "NOOP\r\nDELE free.txt"
-                                              << "error: Error: A command was not sent because it holds a line break";
+                                             << "error: Error: 350 " << direct("RNFR free.txt");
+    QTest::newRow("direct with a line break")
+        << Op::Direct << "NOOP\r\nDELE free.txt"
+        << "error: Error: A command was not sent because it holds a line break" << none;
     QTest::newRow("SITE with a NUL") << Op::Site << QStringLiteral("CHMOD 000 free.txt") + QChar(0)
-                                     << "error: Error: A command was not sent because it holds a line break";
+                                     << "error: Error: A command was not sent because it holds a line break" << none;
 }
 
 void FtpManagementTest::freeCommands()
@@ -221,6 +226,7 @@ void FtpManagementTest::freeCommands()
     QFETCH(Op, op);
     QFETCH(QString, text);
     QFETCH(QString, ending);
+    QFETCH(QStringList, sent);
     const QString folder = freshFolder(QStringLiteral("free"));
     QVERIFY(writeFile(folder + QStringLiteral("/free.txt"), "f"));
     auto session = loggedOn(portFor(false));
@@ -228,9 +234,16 @@ void FtpManagementTest::freeCommands()
     session->SetServerDirectoryPathName(QStringLiteral("/free"));
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
 
+    m_window.lines.clear();
     const QString got = run(*session, [&] { start(*session, op, text); });
     QVERIFY2(got.startsWith(ending), qPrintable(got));
     QCOMPARE(session->DirectCommand(), text);
+    // The verbose log reports the command once, and its step once with what it does.
+    QStringList messages;
+    for (const QString& line : std::as_const(m_window.lines))
+        messages << line.mid(9);   // without "hh:mm:ss "
+    for (const QString& line : std::as_const(sent))
+        QVERIFY2(messages.count(line) == 1, qPrintable(line + QStringLiteral(" in ") + messages.join(" | ")));
     settle(100);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     // A refused command never reached the server; the file is where it was.
@@ -506,7 +519,7 @@ void FtpManagementTest::listSessionsOnTheWire_data()
     QTest::newRow("delete, one refused") << Op::DeleteList << QStringList{"a.txt", "b.txt", "c.txt"} << true << "b.txt"
                                          << logon + QList<QByteArray>{"PASV", "TYPE I", "DELE c.txt",
                                                                       "PASV", "TYPE I", "DELE b.txt"}
-                                         << "error: Error: 550 No.\n";
+                                         << "error: Error: 550 No.";
     QTest::newRow("rename, pairs") << Op::RenameList << QStringList{"new1.txt", "old1.txt", "new2.txt", "old2.txt"}
                                    << true << ""
                                    << logon + QList<QByteArray>{"PASV",          "TYPE I",        "RNFR old2.txt",
@@ -518,7 +531,7 @@ void FtpManagementTest::listSessionsOnTheWire_data()
                                          << "new2.txt"
                                          << logon
                                                 + QList<QByteArray>{"PASV", "TYPE I", "RNFR old2.txt", "RNTO new2.txt"}
-                                         << "error: Error: 550 No.\n";
+                                         << "error: Error: 550 No.";
 }
 
 void FtpManagementTest::listSessionsOnTheWire()
@@ -762,7 +775,7 @@ void FtpManagementTest::abortReplies_data()
     QTest::newRow("226 without the word")
         << QByteArray("226 Closing data connection.\r\n") << "success: Transfer Aborted";
     QTest::newRow("225, nothing to stop") << QByteArray("225 No transfer to abort.\r\n") << "success: Transfer Aborted";
-    QTest::newRow("refused") << QByteArray("502 Not here.\r\n") << "error: Error: 502 Not here.\n";
+    QTest::newRow("refused") << QByteArray("502 Not here.\r\n") << "error: Error: 502 Not here.";
 }
 
 void FtpManagementTest::abortReplies()

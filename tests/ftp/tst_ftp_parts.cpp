@@ -495,6 +495,17 @@ void FtpPartsTest::statusSinkLogAndFlags()
     sink.Error_FTP(QStringLiteral("Error: 530 Login incorrect."));
     QCOMPARE(m_window.lines.size(), 2);
     QVERIFY(m_window.lines.at(0).endsWith(QStringLiteral("226 <b>done</b>")));
+
+    // The first download of a run announces the folder, and its command is logged as well.
+    m_window.lines.clear();
+    Globals::mRETR = false;
+    sink.Response_FTP(QStringLiteral("RETR wqp640fw139.hex"));
+    sink.Response_FTP(QStringLiteral("RETR wqp640fwnotes.rtf"));
+    messages.clear();
+    for (const QString& line : std::as_const(m_window.lines))
+        messages << line.mid(9);
+    QCOMPARE(messages,
+             (QStringList{"Copying files to \"/home/me/fw/\"", "RETR wqp640fw139.hex", "RETR wqp640fwnotes.rtf"}));
 }
 
 void FtpPartsTest::formatBytes_data()

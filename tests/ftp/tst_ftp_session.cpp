@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -76,6 +77,8 @@ private slots:
     void dataConnectionRefused();
     void startersWithoutConnection();
     void successStopsTheTimer();
+    void inactivityIsCountedFromTheLastEvent_data();
+    void inactivityIsCountedFromTheLastEvent();
     void namesTheServerEncodingCannotHold_data();
     void namesTheServerEncodingCannotHold();
     void replyLineBound_data();
@@ -439,7 +442,7 @@ void FtpSessionTest::parentDirAndStrayReply_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("200") << QByteArray("200 Command okay.") << "success: Directory Change Complete.";
     QTest::newRow("250") << QByteArray("250 Okay.") << "success: Directory Change Complete.";
-    QTest::newRow("550") << QByteArray("550 No parent.") << "error: Error: 550 No parent.\n";   // + rest of the buffer
+    QTest::newRow("550") << QByteArray("550 No parent.") << "error: Error: 550 No parent.";   // + rest of the buffer
 }
 
 void FtpSessionTest::parentDirAndStrayReply()
@@ -467,7 +470,7 @@ void FtpSessionTest::parentDirAndStrayReply()
         peer.reply("550 Not now.\r\n");
         return true;
     };
-    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("error: Error: 550 Not now.\n"));
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }), QStringLiteral("error: Error: 550 Not now."));
 }
 
 void FtpSessionTest::commandWithLineBreakIsRefused_data()
@@ -716,8 +719,7 @@ void FtpSessionTest::logonReplies_data()
     QTest::newRow("greeting names microsoft")
         << QByteArray("220 microsoft FTP Service\r\n") << none << none << connected << true << both << false;
     QTest::newRow("greeting 421") << QByteArray("421 Too many users.\r\n") << none << none
-                                  << "error: Error: 421 Too many users.\n"
-                                  << false << QList<QByteArray>{} << false;
+                                  << "error: Error: 421 Too many users." << false << QList<QByteArray>{} << false;
     QTest::newRow("USER answered 230: no password")
         << QByteArray("220 Ready.\r\n") << QByteArray("230 No password needed.\r\n") << none << connected << false
         << QList<QByteArray>{"USER tester", "FEAT"} << false;
@@ -808,7 +810,8 @@ void FtpSessionTest::commandsOnTheWire_data()
         const QByteArray open = passive ? "PASV" : "PORT";
         const QByteArray mode = passive ? "passive, " : "active, ";
         QTest::newRow(mode + "download") << passive << "RETR"
-                                         << QList<QByteArray>{open, "TYPE I", "RETR wqp640fw139.hex"};
+                                         << QList<QByteArray>{open, "TYPE I", "SIZE wqp640fw139.hex",
+                                                              "RETR wqp640fw139.hex"};
         for (const char* listing : {"LIST", "LIST -a", "NLST", "NLST -a"})
             QTest::newRow(mode + listing) << passive << listing << QList<QByteArray>{open, "PWD", listing};
     }
@@ -952,6 +955,62 @@ void FtpSessionTest::successStopsTheTimer()
     settle(2500);   // more than two periods of silence: an idle session reports nothing
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(session->IsLoggedOn());
+}
+
+void FtpSessionTest::inactivityIsCountedFromTheLastEvent_data()
+{
+    QTest::addColumn<int>("pieces");   // sent 150 ms apart; then the connection closes, or stays silent
+    QTest::addColumn<bool>("stalls");
+    // Ten pieces take three times the limit: each one counts as activity.
+    QTest::newRow("slow but steady") << 10 << false;
+    QTest::newRow("stalls after a few pieces") << 3 << true;
+}
+
+void FtpSessionTest::inactivityIsCountedFromTheLastEvent()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, stalls);
+    ScriptedPeer peer;
+    auto sent = std::make_shared<int>(0);
+    peer.script = [&peer, pieces, stalls, sent](const QByteArray& command) {
+        if (!command.startsWith("RETR"))
+            return false;
+        peer.reply("150 Here it comes, slowly.\r\n");
+        peer.withData([&peer, pieces, stalls, sent](QTcpSocket* data) {
+            auto* timer = new QTimer(data);
+            QObject::connect(timer, &QTimer::timeout, data, [&peer, data, timer, pieces, stalls, sent] {
+                data->write("x");
+                if (++*sent < pieces)
+                    return;
+                timer->stop();
+                if (!stalls) {
+                    QObject::connect(data, &QTcpSocket::disconnected, &peer,
+                                     [&peer] { peer.reply("226 Transfer complete.\r\n"); });
+                    data->disconnectFromHost();
+                }
+            });
+            timer->start(150);
+        });
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->Timeout = 500;
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("slow.bin"));
+    QElapsedTimer clock;
+    clock.start();
+    const QString ending = run(*session, [&] { session->GetSingleFile(); });
+    if (stalls) {
+        QCOMPARE(ending, QStringLiteral("error: Error: The connection timed out. Ending session."));
+        // Not before the limit has passed since the last piece (the peer's timer may fire a little early).
+        QVERIFY2(clock.elapsed() >= 140 * pieces + 480, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QCOMPARE(ending, QStringLiteral("success: File Transfer Complete."));
+        QCOMPARE(fileBytes(local.filePath(QStringLiteral("slow.bin"))), QByteArray(pieces, 'x'));
+    }
+    QCOMPARE(*sent, pieces);
 }
 
 void FtpSessionTest::namesTheServerEncodingCannotHold_data()

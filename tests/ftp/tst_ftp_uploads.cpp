@@ -344,15 +344,19 @@ void FtpUploadsTest::treeUpload()
         QCOMPARE(run(*ftp, [&] { ftp->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
     ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
     m_window.lines.clear();
-    QCOMPARE(run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); }),
-             QStringLiteral("success: Directory Transfer Complete."));
+    Globals::m_Verbose = false;
+    const QString ending = run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); });
+    Globals::m_Verbose = true;
+    // The ending says that entries were left out, and the log names each, also without verbose
+    // logging.
+    QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
     QCOMPARE(treeOf(onServer(folder)), sendableTree(site));
     settle(50);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
-    // What was left out is said in the log.
     const QString log = m_window.lines.join(QLatin1Char('\n'));
     for (const char* left : {"nested/loop", "outside.txt", "pipe"})
         QVERIFY2(log.contains(QStringLiteral("Skipped \"") + site + QLatin1Char('/') + QLatin1String(left)), left);
+    QVERIFY(log.contains(QStringLiteral("Directory Transfer Complete. Skipped 3 entries.")));
 
     if (session) {
         QVERIFY(!ftp->IsLoggedOn());
@@ -411,7 +415,7 @@ void FtpUploadsTest::sizeReplies_data()
     QTest::newRow("larger than the local file")
         << QByteArray("213 11") << "error: Error: The server's file is larger than the local file fw.bin."
         << QByteArray();
-    QTest::newRow("no such file") << QByteArray("550 No such file.") << "error: Error: 550 No such file.\n"
+    QTest::newRow("no such file") << QByteArray("550 No such file.") << "error: Error: 550 No such file."
                                   << QByteArray();
 }
 
@@ -453,7 +457,7 @@ void FtpUploadsTest::storeReplies_data()
     QTest::addColumn<QByteArray>("reply");   // to "STOR"; empty: the peer receives the file
     QTest::addColumn<QString>("ending");
     QTest::newRow("150, 226") << QByteArray() << "success: File Transfer Complete.";
-    QTest::newRow("refused") << QByteArray("553 Not allowed.\r\n") << "error: Error: 553 Not allowed.\n";
+    QTest::newRow("refused") << QByteArray("553 Not allowed.\r\n") << "error: Error: 553 Not allowed.";
     QTest::newRow("226 before the data") << QByteArray(
         "150 Go.\r\n226 Done.\r\n") << "error: Error: The server ended the transfer before the whole file was sent.";
 }

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 using namespace HelpTopicRow;
@@ -101,6 +102,24 @@ private slots:
         engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("no-such-page.htm")));   // shows nothing
         QVERIFY(RavIdidViewer::current()->HelpView()->toPlainText().isEmpty());
         QCOMPARE(RavIdidViewer::current()->HistoryFile, QStringList{QString()});
+    }
+
+    // The per-band window's power tab asks for its page at the suggested values: the window
+    // opens there, at its place and size, with the page listed in the contents and history.
+    void pageOpensAtItsSection()
+    {
+        engine()->HelpFolder = *Globals::appHelpFolder;
+        RavIdidGlobals::UHelpWidth = 800;
+        RavIdidGlobals::UHelpHeight = 400;
+        engine()->Run(engine()->HelpFolder.filePath(QStringLiteral("EditConfiguration.htm#akipvalues")));
+        RavIdidViewer* w = RavIdidViewer::current();
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(800, 400));
+        QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("EditConfiguration.htm"));
+        QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Edit Configuration"));
+        QCOMPARE(w->HistoryFile.size(), 2);
+        const QString top = w->HelpView()->cursorForPosition(QPoint(10, 10)).block().text();
+        QVERIFY2(top.startsWith(QStringLiteral("Suggested values.")), qPrintable(top));
     }
 
     void startChecks_data()
@@ -415,8 +434,9 @@ private slots:
         QVERIFY(w->HelpView()->toPlainText().contains(QStringLiteral("keeps a tuning memory for")));
     }
 
-    // A page or text file over the size limit is refused with the missing-file message and the
-    // search passes it by; one at the limit is shown and searched.
+    // A page or text file over the size limit is refused with a message that says so, the
+    // contents list keeps the page shown selected, and the search passes it by; one at the
+    // limit is shown and searched.
     void oversizedFilesAreRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -442,7 +462,10 @@ private slots:
         MessageLog log;
         w->LoadHelpFile(f.page(file), true, false, QString());
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown ? file : QStringLiteral("WQP640Utility.htm"));
-        QCOMPARE(log.explanations(), shown ? QStringList{} : QStringList{kInvalidFile});
+        const QString tooLarge = QStringLiteral("The file \"%1\" is too large to show. The help shows pages and "
+                                                "text files of up to 1 MB.")
+                                     .arg(file);
+        QCOMPARE(log.explanations(), shown ? QStringList{} : QStringList{tooLarge});
         QCOMPARE(w->HistoryFile.size(), shown ? 3 : 2);
 
         w->SearchField()->setText(QStringLiteral("needle"));
@@ -450,6 +473,85 @@ private slots:
         QCOMPARE(w->SearchList()->topLevelItemCount(), shown ? 1 : 0);
         w = f.open(file);   // a window opened on it keeps no history of it
         QCOMPARE(w->HistoryFile.size(), shown ? 2 : 1);
+    }
+
+    // A page refused for its size, chosen in any list: the page shown stays, the contents list
+    // selects it again, and the list it was chosen in lets go of the row, so that choosing it
+    // again tells again.
+    void refusedPageGivesTheSelectionBack_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("contents") << 0 << "Basics";
+        QTest::newRow("index") << 1 << "Tuning";
+        QTest::newRow("search result") << 2 << "Basics";
+    }
+    void refusedPageGivesTheSelectionBack()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, row);
+        HelpFixture f;
+        f.write("basics.htm", QByteArray(HelpSources::kLargestTextFile + 1, ' '));
+        RavIdidViewer* w = f.open();
+        QTreeWidget* box = list == 1 ? w->IndexList() : list == 2 ? w->SearchList() : w->HelpList();
+        if (list == 2) {
+            w->SearchField()->setText(QStringLiteral("Basics"));   // found by its name in the contents
+            w->StartSearch();
+        }
+        w->BtnExpand_MouseDown();
+        MessageLog log;
+        w->TabSelected(list);
+        for (int time = 1; time <= 2; ++time) {
+            const int index = rowNamed(box, row);
+            QVERIFY(index >= 0);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(rowAt(box, index)).center());
+            QCOMPARE(log.shown.size(), time);
+            QVERIFY(log.shown.constLast().explanation.contains(QStringLiteral("too large to show")));
+            QCOMPARE(fileName(w->HelpView()->currentFile()), QStringLiteral("WQP640Utility.htm"));
+            QCOMPARE(selectedText(w->HelpList()), QStringLiteral("Welcome"));
+            if (list != 0)
+                QCOMPARE(selectedRow(box), -1);
+        }
+        QCOMPARE(w->HistoryFile.size(), 2);
+    }
+
+    // A page opened from a search opens at its first mark, also once the window has its place.
+    void searchResultOpensAtItsFirstMark()
+    {
+        HelpFixture f;
+        QByteArray page = "<html><body><h1>Long page</h1>";
+        for (int i = 0; i < 200; ++i)
+            page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+        page += "<p>Here the needle is.</p><p>And here the needle again.</p>";
+        for (int i = 200; i < 400; ++i)
+            page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+        page += "</body></html>";
+        f.write("long page.htm", page);
+        f.write("uhtoc.xml", "<helpbook><page name=\"Welcome\" source=\"WQP640Utility.htm\"/>"
+                             "<page name=\"Long\" source=\"long page.htm\"/></helpbook>");
+        RavIdidViewer* w = f.open();
+        QVERIFY(w);
+        w->TabSelected(2);
+        w->SearchField()->setText(QStringLiteral("needle"));
+        w->StartSearch();
+        selectRow(w->SearchList(), 0);
+        HelpPageView* view = w->HelpView();
+        QCOMPARE(fileName(view->currentFile()), QStringLiteral("long page.htm"));
+        const auto firstMarkInSight = [view] {
+            const int at = view->document()->find(QStringLiteral("NEEDLE")).selectionStart();
+            QTextCursor cursor(view->document());
+            cursor.setPosition(at);
+            const QRect mark = view->cursorRect(cursor);
+            return at >= 0 && view->viewport()->rect().contains(mark)
+                   && mark.top() < view->viewport()->height() / 2;   // in the upper half, to read on
+        };
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(firstMarkInSight());
+        w->resize(w->width() + 150, w->height());   // the page reflows; the mark stays in sight
+        QTRY_VERIFY(firstMarkInSight());
+
+        w->LoadHelpFile(f.page("long page.htm"), true, false, QString());   // from the contents: at the top
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
     void blankAndCreditsQueries()
@@ -509,7 +611,12 @@ private slots:
         for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
             const QUrl name{QLatin1String(outside)};
             QVERIFY2(page->resource(QTextDocument::StyleSheetResource, name).toByteArray().isEmpty(), outside);
-            QCOMPARE(page->resource(QTextDocument::ImageResource, name).value<QImage>(), HelpPageView::brokenPicture());
+            // Nothing, or the broken-picture mark where the page shows it as a picture.
+            const QVariant picture = page->resource(QTextDocument::ImageResource, name);
+            QVERIFY2(picture.userType() == QMetaType::QByteArray
+                         ? picture.toByteArray().isEmpty()
+                         : picture.value<QImage>() == HelpPageView::brokenPicture(),
+                     outside);
         }
         const QImage inside = page->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
         QCOMPARE(inside.size(), QSize(2, 2));
@@ -585,6 +692,61 @@ private slots:
             }
         QVERIFY(!sawRed);
         QCOMPARE(sawGreen, shown);
+    }
+
+    // A background a page may not or cannot show is left out, so that the text in front of it
+    // stays readable; a background of the help folder is drawn. A picture in the text that is
+    // refused shows as the broken-picture mark.
+    void refusedBackgroundsAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("green");    // the folder's own background is drawn
+        QTest::addColumn<bool>("broken");   // a broken-picture mark is drawn
+        const QString cell = QStringLiteral("<tr><td>Antenna</td><td>Band</td></tr>");
+        QTest::newRow("table, outside") << "<table background=\"../outside.png\">" + cell + "</table>" << false
+                                        << false;
+        QTest::newRow("cell, missing") << "<table><tr><td background=\"gone.png\">Antenna</td></tr></table>" << false
+                                       << false;
+        QTest::newRow("table, no picture") << "<table background=\"broken.png\">" + cell + "</table>" << false << false;
+        QTest::newRow("style, outside") << "<table style=\"background-image: url(../outside.png)\">" + cell + "</table>"
+                                        << false << false;
+        QTest::newRow("table, inside") << "<table background=\"green.png\">" + cell + "</table>" << true << false;
+        QTest::newRow("a picture in the text, outside")
+            << QStringLiteral("<p><img src=\"../outside.png\"></p>") << false << true;
+    }
+    void refusedBackgroundsAreLeftOut()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, green);
+        QFETCH(bool, broken);
+        HelpFixture f;
+        auto picture = [](const QColor& colour) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(colour);
+            return image;
+        };
+        QVERIFY(picture(QColor(230, 0, 0)).save(f.outside(QStringLiteral("outside.png"))));
+        QVERIFY(picture(QColor(0, 200, 0)).save(f.page(QStringLiteral("green.png"))));
+        f.write("broken.png", "no picture");
+        f.write("backgrounds.htm", "<html><body>" + body.toUtf8() + "</body></html>");
+        RavIdidViewer* w = f.open("backgrounds.htm");
+        QVERIFY(w);
+        const QImage view = w->HelpView()->viewport()->grab().toImage();
+        const QImage mark = HelpPageView::brokenPicture();
+        const QColor cross = mark.pixelColor(mark.width() / 2, mark.height() / 2);
+        bool sawGreen = false;
+        bool sawRed = false;
+        bool sawCross = false;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor c = view.pixelColor(x, y);
+                sawGreen = sawGreen || c == QColor(0, 200, 0);
+                sawRed = sawRed || c == QColor(230, 0, 0);
+                sawCross = sawCross || c == cross;
+            }
+        QVERIFY(!sawRed);
+        QCOMPARE(sawGreen, green);
+        QCOMPARE(sawCross, broken);
     }
 
     // The program's own help folder keeps the rules the help window relies on.

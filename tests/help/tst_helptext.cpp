@@ -156,6 +156,32 @@ private slots:
         QCOMPARE(HelpText::markQuery(html, query), marked);
     }
 
+    // A page marked for a query it holds very often stays about its own size: its first hits are
+    // marked, the rest of it is as it was.
+    void markedPageStaysNearItsSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("hits");
+        const QString paragraph =
+            QStringLiteral("<p>The tuner keeps a tuning memory for every band and antenna.</p>\n");
+        QTest::newRow("a letter half a million times") << QStringLiteral("e ").repeated(524000) << 524000;
+        QTest::newRow("ordinary text of a megabyte") << paragraph.repeated(16000) << 16000 * 8;
+        QTest::newRow("fewer hits than marks") << paragraph.repeated(10) << 80;
+    }
+    void markedPageStaysNearItsSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, hits);
+        const QString html =
+            QStringLiteral("<html><head><title>e</title></head><body>") + text + QStringLiteral("</body></html>");
+        QCOMPARE(int(HelpText::StripHTML(html).count(u'e')), hits);
+        const QString marked = HelpText::markQuery(html, QStringLiteral("e"));
+        const int marks = std::min(hits, HelpText::kMostMarks);
+        QCOMPARE(int(marked.count(mark("E"))), marks);
+        QCOMPARE(marked.size(), html.size() + marks * (mark("E").size() - 1));
+        QCOMPARE(QString(marked).replace(mark("E"), QStringLiteral("e")), html);   // the first hits, in order
+    }
+
     void fileKinds_data()
     {
         QTest::addColumn<QString>("name");

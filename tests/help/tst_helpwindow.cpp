@@ -1,6 +1,7 @@
 // The help window itself: its layout and edge locks, the splitter, the pane tabs, the history and
 // its buttons, the list tool buttons and fonts, clicked links, and where the next window opens.
 
+#include "Drawn.h"
 #include "HelpFixture.h"
 #include "LayoutDump.h"
 #include "StandInWindow.h"
@@ -34,38 +35,10 @@ QRect placed(const RavIdidViewer* w, const QWidget* control)
     return QRect(control->mapTo(w, QPoint(0, 0)), control->size());
 }
 
-QImage drawn(QWidget* w) { return w->grab().toImage(); }
-
-// The colour most of a picture has: its background.
-QRgb background(const QImage& picture)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[picture.pixel(x, y)];
-    QRgb most = 0;
-    int mostCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > mostCount) {
-            most = it.key();
-            mostCount = it.value();
-        }
-    return most;
-}
-
-// How many pixels of a picture are drawn over its background.
-int inked(const QImage& picture)
-{
-    const QRgb paper = background(picture);
-    int count = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            count += picture.pixel(x, y) != paper;
-    return count;
-}
-
-// A line of text draws far more than this; an empty view draws nothing over its background.
-constexpr int kSomeText = 50;
+QImage drawn(QWidget* w) { return Drawn::picture(w); }
+using Drawn::background;
+using Drawn::inked;
+using Drawn::kSomeText;
 
 // A list shows the text of its rows, and its one selected row stands out from the rest.
 bool showsRowsAndSelection(QTreeWidget* list)
@@ -591,8 +564,8 @@ private slots:
         MessageLog log;
         emit w->HelpView()->anchorClicked(QUrl(href));
         QCOMPARE(log.explanations(),
-                 big ? QStringList{"The requested file is either invalid or could not be found or there is not enough "
-                                   "memory to open it."}
+                 big ? QStringList{"The file \"big.htm\" is too large to show. The help shows pages and text files of "
+                                   "up to 1 MB."}
                      : QStringList{});
         QCOMPARE(fileName(w->HelpView()->currentFile()), shown);
         QCOMPARE(urls.opened.isEmpty() ? QString() : urls.opened.constFirst().toString(), opened);

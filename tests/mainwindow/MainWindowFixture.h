@@ -143,6 +143,7 @@ struct MainWindowFixture {
         Platform::setTimeScale(1);
         Globals::ResetToDefaults();
         Operate::ResetToDefaults();
+        CommandMacros::store().reset();
         messages.clear();
         Platform::Responder responder;
         responder.message = [this](const Platform::MessageRequest& r) {

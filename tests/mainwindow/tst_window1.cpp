@@ -1,8 +1,10 @@
 // The main window as designed: geometry of its controls on every page, the edge locks, the
 // control arrays, the non-visual objects, the menu wiring and the activity log writer.
 
+#include "Drawn.h"
 #include "InstalledLine.h"
 #include "LayoutDump.h"
+#include "Shots.h"
 #include "link/CommandMacros.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -151,9 +154,10 @@ private slots:
     void sharedInstanceAndLifecycle();
     void askingForTheLinkCreatesNoWindow();
     void quitClosesTheMainWindowThroughItsHandlers();
+    void quitKeyFromAnotherWindow();
     void activityLogAppendsAtTheEnd();
     void activityLogKeepsNewestLinesInView();
-    void renderPages();
+    void drawsEveryPage();
 
 private:
     void closeAll();
@@ -164,6 +168,7 @@ private:
 void TestWindow1::init()
 {
     Globals::ResetToDefaults();
+    CommandMacros::store().reset();
     m_line = std::make_unique<InstalledLine>();
 }
 
@@ -753,7 +758,7 @@ void TestWindow1::sharedInstanceAndLifecycle()
     QCOMPARE(Window1::instance(), first);
     QVERIFY(!first->isVisible());
     QCOMPARE(first->StatusField()->document()->blockCount(), logLines);
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().labels().size(), 16);
 
     // A new run (tests only) starts from a fresh window.
     QVERIFY(Platform::quitRequested());
@@ -797,6 +802,25 @@ void TestWindow1::quitClosesTheMainWindowThroughItsHandlers()
     flushDeletes();
     QVERIFY(!alive.isNull());
     QCOMPARE(Window1Api::existing(), static_cast<Window1Api*>(w));
+}
+
+// The Quit key works from any of the program's windows, as the menu's Quit does.
+void TestWindow1::quitKeyFromAnotherWindow()
+{
+    auto* w = new SpyWindow;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w->calls.clear();
+    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!other.isVisible());
+    QCOMPARE(w->calls, (QStringList{"CancelClose", "PopupClose", "Close"}));
+    flushDeletes();
 }
 
 void TestWindow1::activityLogAppendsAtTheEnd()
@@ -845,33 +869,57 @@ void TestWindow1::activityLogKeepsNewestLinesInView()
     QVERIFY(log->viewport()->rect().contains(log->cursorRect(eightUp)));
 }
 
-// Renders the five pages to PNG files when WQP_MAINWINDOW_SHOTS names a folder.
-void TestWindow1::renderPages()
+namespace {
+
+// The window as it stands after pending events, saved when WQP_MAINWINDOW_SHOTS names a folder;
+// what it leaves undrawn ("" when nothing).
+QString undrawn(QWidget* w, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("WQP_MAINWINDOW_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set WQP_MAINWINDOW_SHOTS to a folder to render the pages");
-    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    saveShot(w, name, "WQP_MAINWINDOW_SHOTS");
+    const QString fault = Drawn::undrawn(w);
+    return fault.isEmpty() ? fault : name + QStringLiteral(": ") + fault;
+}
+
+}   // namespace
+
+// Every page draws each of its controls and the window to its edges; the activity log draws its
+// lines; on the Operate page a checked box and a chosen mode look other than before and the
+// fault shows in red; a larger window still draws all of the "Firmware" page.
+void TestWindow1::drawsEveryPage()
+{
     Window1* w = Window1::instance();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (int i = 0; i < 60; ++i)
         Globals::SetStatusText(QStringLiteral("Activity log line %1 with some text to show the log").arg(i));
     for (int p = 0; p < 5; ++p) {
         w->TabPanel1()->setCurrentIndex(p);
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QStringLiteral("%1/page%2.png").arg(folder).arg(p + 1)));
+        const QString fault = undrawn(w, QStringLiteral("page%1").arg(p + 1));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+
     w->UIElementsEnable(true);
     w->TabPanel1()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    const QImage unchecked = Drawn::picture(w->CBCapacitor(0));
+    const QImage notChosen = Drawn::picture(w->RBModeAuto());
     w->FaultLabel()->setText(QStringLiteral("Power above design limit for SWR"));
     w->CBCapacitor(0)->setChecked(true);
     w->RBModeAuto()->setChecked(true);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(QStringLiteral("%1/page3-enabled.png").arg(folder)));
-    w->setBounds(QRect(w->Bounds().topLeft(), w->Bounds().size() + QSize(150, 80)));
+    QString fault = undrawn(w, QStringLiteral("page3-enabled"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Drawn::picture(w->CBCapacitor(0)) != unchecked);
+    QVERIFY(Drawn::picture(w->RBModeAuto()) != notChosen);
+    QVERIFY(Drawn::redInk(Drawn::picture(w->FaultLabel())) >= Drawn::kSomeText);
+
+    // The window's close saves its size for the next run of these tests: it goes back first.
+    const QRect designed = w->Bounds();
+    const auto restore = qScopeGuard([w, designed] { w->setBounds(designed); });
+    w->setBounds(QRect(designed.topLeft(), designed.size() + QSize(150, 80)));
     w->TabPanel1()->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(QStringLiteral("%1/page2-larger.png").arg(folder)));
+    fault = undrawn(w, QStringLiteral("page2-larger"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Drawn::inked(Drawn::picture(w->StatusField()->viewport())) >= Drawn::kSomeText);
 }
 
 QTEST_MAIN(TestWindow1)

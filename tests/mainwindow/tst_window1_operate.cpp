@@ -1,7 +1,9 @@
 // The "Operate" page: the display of the live state, the user's changes reaching the tuner
 // through the poll pass, and the tab changes that start and stop the polling.
 
+#include "Drawn.h"
 #include "MainWindowFixture.h"
+#include "Shots.h"
 #include "mainwindow/OperateDisplay.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/CoopThread.h"
@@ -88,7 +90,7 @@ private slots:
     void tabChangeStopsPollingAtOnce();
     void pollAfterIdleSpellIsFresh();
     void noPollingWithoutMainFirmware();
-    void renderLiveOperatePage();
+    void drawsTheLiveTuner();
 
 private:
     // The window started against the simulated tuner on the "Operate" page, after the first
@@ -650,13 +652,11 @@ void TestWindow1Operate::noPollingWithoutMainFirmware()
     QCOMPARE(w->LastObservedBand()->text(), QStringLiteral("160"));
 }
 
-// Renders the page with a live simulated tuner when WQP_MAINWINDOW_SHOTS names a folder.
-void TestWindow1Operate::renderLiveOperatePage()
+// The page as it shows a live tuner: every control draws what it has to show, the fault in red,
+// and each relay box and antenna button the look of its state. With WQP_MAINWINDOW_SHOTS set to a
+// folder the picture is saved there for a person to look at.
+void TestWindow1Operate::drawsTheLiveTuner()
 {
-    const QString folder = qEnvironmentVariable("WQP_MAINWINDOW_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set WQP_MAINWINDOW_SHOTS to a folder to render the page");
-    QDir().mkpath(folder);
     Window1* w = startOperating();
     QVERIFY(w);
     f.sim->withState([](TunerState& s) {
@@ -670,7 +670,19 @@ void TestWindow1Operate::renderLiveOperatePage()
     });
     QVERIFY(waitUntil([&] { return w->FaultLabel()->text() == QLatin1String("High SWR"); }));
     QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(QStringLiteral("%1/operate-live.png").arg(folder)));
+    saveShot(w, QStringLiteral("operate-live"), "WQP_MAINWINDOW_SHOTS");
+    const QString fault = Drawn::undrawn(w);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(Drawn::redInk(Drawn::picture(w->FaultLabel())) >= Drawn::kSomeText);
+    QList<QAbstractButton*> capacitors, inductors;
+    for (int i = 0; i < 8; ++i) {
+        capacitors << w->CBCapacitor(i);
+        inductors << w->CBInductor(i);
+    }
+    QVERIFY(Drawn::drawEachState(capacitors));
+    QVERIFY(Drawn::drawEachState(inductors));
+    QVERIFY(w->RBAntenna2()->isChecked());
+    QVERIFY(Drawn::drawEachState({w->RBAntenna1(), w->RBAntenna2(), w->RBAntenna3()}));
 }
 
 QTEST_MAIN(TestWindow1Operate)

@@ -23,6 +23,14 @@ class TestWindow1PerBand : public QObject {
 
     // How many times the tuner understood this command.
     int understood(const QByteArray& command) { return int(f.sim->commands().count(command)); }
+    // How many times this command reached the tuner, heard or not.
+    int received(const QByteArray& command)
+    {
+        int n = 0;
+        for (const TunerSim::LogEntry& e : f.sim->log())
+            n += e.data.split(';').contains(command);
+        return n;
+    }
 
 private slots:
     void init() { f.reset(); }
@@ -93,6 +101,47 @@ private slots:
         f.sim->withState([](TunerState& s) { s.live.frequencyKHz = 14070; });
         QVERIFY(waitUntil([&] { return w->LastObservedFreq()->text() == QLatin1String("14070"); }));
         QCOMPARE(Operate::m_currentMode, QStringLiteral("A"));
+    }
+
+    // The tuner, identified at 4800 bit/s, falls silent. "Edit Configuration..." then reads
+    // until the first value goes unanswered and the tuner is not found again, says once what it
+    // could not read, and offers the options of the tuner identified; so does the next opening,
+    // after the tuner is back and before anything has identified it again.
+    void openedWhileTheTunerIsSilent()
+    {
+        QVERIFY(f.startTuner([](TunerState& s) { s.bitsPerSecond = 4800; }));
+        f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", QString::number(kConfigurationPage)}});
+        Window1* w = Window1::instance();
+        QVERIFY(waitUntil([&] { return w->PerBandConfigButton()->isEnabled(); }));
+        QCOMPARE(Globals::m_dwBaudRate, 4800.0);
+
+        Platform::setTimeScale(0.05);
+        f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+        f.sim->clearLog();
+        w->PerBandConfigButton()->click();
+        QPointer<PerBandConfig> dialog = PerBandConfig::existing();
+        QVERIFY(dialog);
+        QCOMPARE(Globals::m_dwMcuVersion, 0.0);
+        QCOMPARE(received("AE001"), 6);
+        QCOMPARE(received("AP00"), 0);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(QStringLiteral("power limit; memory recall tune on QSY in mode MAN")),
+                 qPrintable(f.messages[0]));
+        QCOMPARE(dialog->TabPanel1()->count(), 8);
+        dialog->CancelButton()->click();
+        QTRY_VERIFY(!dialog);
+
+        Platform::setTimeScale(1);
+        f.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        f.sim->clearLog();
+        w->PerBandConfigButton()->click();
+        dialog = PerBandConfig::existing();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->TabPanel1()->count(), 8);
+        for (const char* option : {"AFT10", "MTA", "MTM", "SL", "PSI", "XK"})
+            QCOMPARE(understood(option), 1);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(!dialog->isDirty());
     }
 };
 

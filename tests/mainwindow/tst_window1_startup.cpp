@@ -134,8 +134,8 @@ void TestWindow1Startup::startupWithSavedPreferences()
     QVERIFY(Globals::m_TraceMode && w->ViewTrace()->isChecked());
     QCOMPARE(w->CommandMacroButton(2)->text(), QStringLiteral("Band?"));
     QCOMPARE(w->CommandMacroButton(3)->text(), QStringLiteral("Macro 4"));
-    QCOMPARE(CommandMacros::store().mCommandMacroCommandText.value(2), QStringLiteral("BN;"));
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().command(2), QStringLiteral("BN;"));
+    QCOMPARE(CommandMacros::store().labels().size(), 16);
     QCOMPARE(Globals::m_FolderPath, firmware.path() + "/");
     QCOMPARE(w->FolderPath()->text(), firmware.path() + "/");
     QCOMPARE(Globals::m_ConfigFolderPath, config.path());
@@ -221,6 +221,7 @@ void TestWindow1Startup::firstRunThenCloseWritesEveryPreference()
     Platform::resetQuitForTests();
     Window1::discardInstance();
     Globals::ResetToDefaults();
+    CommandMacros::store().reset();
     Window1* next = Window1::instance();
     QVERIFY(next != nullptr);
     QVERIFY(Globals::m_Verbose && next->ViewVerboseLogging()->isChecked());
@@ -255,7 +256,7 @@ void TestWindow1Startup::closingEndsTheRun()
     QCOMPARE(Window1::instance(), w);
     QVERIFY(!w->isVisible());
     QVERIFY(w->StatusField()->toPlainText().startsWith(logBefore));
-    QCOMPARE(CommandMacros::store().mCommandMacroButtonText.size(), 16);
+    QCOMPARE(CommandMacros::store().labels().size(), 16);
 
     // A close while the start-up still runs ends the start-up at its next wait and leaves the
     // preferences file as it was.

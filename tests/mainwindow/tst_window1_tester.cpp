@@ -211,7 +211,7 @@ void TestWindow1Tester::macros()
     Window1* w = startOnPeer(peer);
     QVERIFY(w);
     QVERIFY(!w->CommandMacroButton(0)->isEnabled());   // no main firmware answering
-    CommandMacros::store().mCommandMacroCommandText[2] = QStringLiteral("MD;AN; ");
+    CommandMacros::store().set(2, CommandMacros::store().label(2), QStringLiteral("MD;AN; "));
     w->ProcessCommandMacro(2);
     QCOMPARE(peer.received(), QByteArray("MD;AN; "));
     QTextEdit* term = w->TesterTermField();

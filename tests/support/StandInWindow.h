@@ -45,6 +45,7 @@ public:
             onLog(Globals::m_StatusMsg);
     }
     QRect Bounds() const override { return bounds; }
+    QMargins FrameMargins() const override { return frame; }
     QString MCUavailableText() const override { return available; }
     void setMCUinstalledText(const QString& text) override { installed = text; }
 
@@ -53,6 +54,7 @@ public:
     QStringList lines;                           // the same with their time stamps, as the log shows them
     std::function<void(const QString&)> onLog;   // called for every new line
     QRect bounds{120, 80, 600, 570};
+    QMargins frame;   // none: the stand-in is not framed
     QString available = QStringLiteral("01.80");
     QString installed = QStringLiteral("??.??");
 };

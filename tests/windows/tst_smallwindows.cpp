@@ -18,6 +18,7 @@
 #include "windows/Pictures.h"
 #include "windows/ProgressWheel.h"
 #include "windows/ProgressWin.h"
+#include "windows/WindowPlacement.h"
 #include "windows/initWin.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -141,6 +143,7 @@ private slots:
     void viewerWithMissingDocument();
     void viewerKeptOnScreen_data();
     void viewerKeptOnScreen();
+    void placedWithTheMainWindowsFrame();
 
     void startupNotice();
     void windowsWithoutPictures();
@@ -834,6 +837,23 @@ void TestSmallWindows::viewerKeptOnScreen()
                                                                          .arg(viewer->frameGeometry().y())
                                                                          .arg(viewer->frameGeometry().width())
                                                                          .arg(viewer->frameGeometry().height())));
+}
+
+// A window placed before its own frame is known, with no other window active, expects the
+// frame the main window has: its outer rectangle, that frame included, is centred on the main
+// window.
+void TestSmallWindows::placedWithTheMainWindowsFrame()
+{
+    m_main->frame = QMargins(4, 24, 6, 8);
+    const auto unframed = qScopeGuard([this] { m_main->frame = QMargins(); });
+    QTRY_VERIFY(!QApplication::activeWindow());
+    QWidget window;   // never shown: no frame of its own
+    window.resize(200, 100);
+    QCOMPARE(WindowPlacement::frameMargins(&window), m_main->frame);
+    WindowPlacement::overParent(&window);
+    QRect outer(QPoint(), QSize(210, 132));
+    outer.moveCenter(m_main->bounds.center());
+    QCOMPARE(window.pos(), outer.topLeft());
 }
 
 void TestSmallWindows::viewerWithMissingDocument()

@@ -29,7 +29,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
 
@@ -43,6 +45,11 @@ namespace {
 constexpr int kSettleMs = 400;         // for a window to lay out and paint
 constexpr int kOperateMs = 3500;       // a few poll passes of the Operate tab
 constexpr int kWindowWaitMs = 20000;   // for a window that reads the tuner while it opens
+// The help window is pictured smaller than it opens, so that its picture on the welcome page
+// is shown near its own size in a help window of the first size.
+constexpr QSize kHelpPictureSize(640, 360);
+// The home folder of the owner the pictures show: the data folders of this run are shown there.
+const char* const kOwnerHome = "/home/owner";
 
 // The main window's tabs, in their order, and the picture of each.
 const char* const kTabPictures[] = {"Port", "Firmware", "Operate", "Configuration", "CommandTester"};
@@ -59,7 +66,8 @@ const TabPicture kEditConfigurationPictures[] = {
     {"Idle Sleep", "EditConfigurationIdleSleep"},        {"XCVR Key", "EditConfigurationXCVRKey"},
 };
 
-// Macros on the Command Tester's buttons, as an owner might keep them.
+// Macros on the Command Tester's buttons, as an owner might keep them (MacroEditor.htm lists them
+// as the example set).
 const char* const kMacros[][2] = {
     {"Version", "RV;"},     {"Serial No.", "SN;"},   {"Mode", "MD;"},         {"Antenna", "AN;"},
     {"Band/Freq", "BN;F;"}, {"VSWR", "VSWR;VSWRB;"}, {"Relays", "C;L;SIDE;"}, {"Fault", "FLT;TS;"},
@@ -67,6 +75,7 @@ const char* const kMacros[][2] = {
 };
 
 QString g_folder;
+QString g_dataHome;   // this run's data folder, in place of the owner's
 int g_written = 0;
 int g_failed = 0;
 
@@ -152,6 +161,17 @@ void shootMainTabs(Window1* w)
     for (int i = 0; i < int(std::size(kTabPictures)); ++i) {
         w->SelectTab(i);
         settle(i == 2 ? kOperateMs : kSettleMs);
+        // The firmware folder as the owner sees it: in their home, not in this run's folder.
+        // Only the field's text changes, for the picture; its handlers do not run.
+        QLineEdit* folder = w->FolderPath();
+        const QString realFolder = folder->text();
+        if (i == 1) {
+            const QSignalBlocker quiet(folder);
+            folder->setText(
+                QString(realFolder)
+                    .replace(g_dataHome, QDir(QLatin1String(kOwnerHome)).filePath(QStringLiteral(".local/share"))));
+            folder->setCursorPosition(0);
+        }
         if (i == 4) {
             // A few exchanges in the tester's area: version, band and frequency, VSWR.
             for (int macro : {0, 4, 5}) {
@@ -160,6 +180,10 @@ void shootMainTabs(Window1* w)
             }
         }
         save(w, QString::fromLatin1(kTabPictures[i]));
+        if (i == 1) {
+            const QSignalBlocker quiet(folder);
+            folder->setText(realFolder);
+        }
     }
     w->SelectTab(3);
     settle();
@@ -224,6 +248,10 @@ void shootHelpAndAbout(Window1* w)
     w->HelpWQP640UtilHelp_Action();
     settle(800);
     RavIdidViewer* help = topLevel<RavIdidViewer>();
+    if (help) {
+        help->resize(kHelpPictureSize);
+        settle();
+    }
     save(help, QStringLiteral("HelpWindow"));
     if (help)
         help->close();
@@ -313,6 +341,7 @@ int main(int argc, char** argv)
     scratch.removeRecursively();
     const QString config = scratch.filePath(QStringLiteral(".config"));
     const QString data = scratch.filePath(QStringLiteral(".local/share"));
+    g_dataHome = data;
     ::setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
     ::setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
     // A firmware file of the tuner's version in the default firmware folder.

@@ -20,7 +20,7 @@
 //
 // A count must be 1 to 64 and the block must lie inside its space (bank 0 to 3, offset + count
 // at most 256; address + count at most 65536). A command that breaks a rule, has a wrong
-// checksum or a field that is not hex is not understood: it changes nothing and gets "?;".
+// checksum or a field that is not hex is not understood: it changes nothing and gets no reply.
 
 #include "TunerSim.h"
 

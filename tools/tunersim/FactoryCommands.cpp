@@ -1,4 +1,5 @@
-// Simulated tuner: "EEINIT" puts the factory defaults back (live state and EEPROM alike).
+// Simulated tuner: "EEINIT" puts the factory defaults back (live state and EEPROM alike). It
+// sends no reply.
 
 #include "TunerSim.h"
 
@@ -9,5 +10,5 @@ std::optional<QByteArray> simFactoryCommand(TunerSim&, TunerState& state, const 
     state.live = LiveState{};
     state.eeprom = EepromState{};
     ++state.factoryResets;
-    return QByteArrayLiteral("EEINIT;");
+    return QByteArray();
 }

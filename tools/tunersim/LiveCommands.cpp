@@ -23,11 +23,13 @@
 // Set forms (mnemonic + value, no separator) take the value and answer like the query, with
 // the new value: "MDM" -> "MDM;", "AN2", "SIDEA", "ATTN1", "AMPI1", "BYPB", "PS0", "C5A",
 // "L21". A value the tuner cannot take makes the text some other command (so "PSI" stays free
-// for its own handler); unknown commands are answered "?;".
+// for its own handler); a command no handler knows gets no reply.
 //
-//   "SM" -> "SM;"   memorizes the present setting (TuningMemories.h)
-//   "T"  -> "T;"    tunes: relays and VSWR take the LiveState's tuned values, tune state
-//                   "TUNED", fault 0; or, when no match is found, fault 1 and "FAILED"
+// Two commands act and send no reply; only the queries that follow show what they did:
+//
+//   "SM"   memorizes the present setting (TuningMemories.h)
+//   "T"    tunes: relays and VSWR take the LiveState's tuned values, tune state "TUNED",
+//          fault 0; or, when no match is found, fault 1 and "FAILED"
 
 #include "TunerSim.h"
 #include "TuningMemories.h"
@@ -143,7 +145,7 @@ std::optional<QByteArray> simLiveCommand(TunerSim&, TunerState& state, const QBy
     if (command == "SM") {
         ++live.memorized;
         simMemorizeSetting(state);
-        return QByteArrayLiteral("SM;");
+        return QByteArray();
     }
     if (command == "T") {
         ++live.tunes;
@@ -157,7 +159,7 @@ std::optional<QByteArray> simLiveCommand(TunerSim&, TunerState& state, const QBy
             live.fault = 1;
             live.tuneState = "FAILED";
         }
-        return QByteArrayLiteral("T;");
+        return QByteArray();
     }
     return std::nullopt;
 }

@@ -1,11 +1,12 @@
 // Simulated tuner: tuning memories (layout in TuningMemories.h) and their erase command.
 //
 //   "EM" + band, two digits (00-10) + antenna, one digit (1-3)
-//        -> the memories of that band and antenna are erased; the reply echoes the command,
-//           "EM032" -> "EM032;", after SimMemories::EraseMs of work (with pacing on)
+//        -> the memories of that band and antenna are erased, in SimMemories::EraseMs of work
+//           (with pacing on); no reply: the program asks "RV;" after the erase commands and
+//           waits for that answer
 //
-// Any other form of "EM" is not understood and gets "?;". Several erase commands on one line
-// are served one after the other, each with its own work time and reply.
+// Any other form of "EM" is not understood (and, like every such command, gets no reply).
+// Several erase commands on one line are served one after the other, each with its own work time.
 
 #include "TunerSim.h"
 #include "TuningMemories.h"
@@ -79,5 +80,5 @@ std::optional<QByteArray> simMemoryCommand(TunerSim&, TunerState& state, const Q
     const auto block = state.eeprom.linear.begin() + SimMemories::blockAddress(band, antenna);
     std::fill(block, block + SimMemories::BlockSize, std::uint8_t(0xFF));
     state.workMs += SimMemories::EraseMs;
-    return command + ';';
+    return QByteArray();
 }

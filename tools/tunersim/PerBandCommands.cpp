@@ -24,7 +24,7 @@
 //   "XK" / "XK" v                              XCVR key (1.78 and later)
 //
 // A command the firmware version does not offer, a value out of its range or a band or antenna
-// out of range is not understood ("?;") and changes nothing.
+// out of range is not understood: it changes nothing and gets no reply.
 //
 // Where the values live: bank 1 of the EEPROM, which a configuration save copies and a restore
 // writes back whole. Offsets (two-byte numbers high byte first):

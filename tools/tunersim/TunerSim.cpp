@@ -300,7 +300,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             m_log.append({command, speed, false, nowMicroseconds()});
             return;
         }
-        // A refused command is answered as one not understood, and nothing of it is carried out.
+        // A refused command is not carried out, and its reply is "?;", which holds no echo.
         const bool refused = fault && fault->kind == Fault::Refuse;
         if (refused)
             answer = QByteArrayLiteral("?;");
@@ -346,7 +346,8 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
     if (m_pacing)
         sleepMicroseconds(qint64(workMs) * 1000);
     sleepMicroseconds(qint64(lateMs) * 1000);
-    QByteArray out = answer.value_or(QByteArrayLiteral("?;"));
+    // A command the tuner does not understand, or a value it cannot take, gets no reply at all.
+    QByteArray out = answer.value_or(QByteArray());
     if (fault) {
         switch (fault->kind) {
         case Fault::Silence:

@@ -36,7 +36,7 @@ public:
             Delay,     // the reply comes delayMs later
             Split,     // the reply comes in two pieces, delayMs apart (cut after splitAt chars)
             Replace,   // the reply is replaced by `text`
-            Refuse,    // the command is not carried out and is answered "?;", as one not understood
+            Refuse,    // the command is not carried out, and is answered "?;" (a reply without its echo)
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;

@@ -1,0 +1,222 @@
+// The program's own help pages as an owner reads them: the command reference's replies against
+// a tuner, and the pages shown in the help window at its first size.
+
+#include "HelpFixture.h"
+#include "SimTerminal.h"
+#include "StandInWindow.h"
+#include "TunerSim.h"
+#include "help/HelpText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+
+QDir programHelp() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Help")); }
+
+QString readPage(const QString& name)
+{
+    QFile file(programHelp().filePath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A table cell's text as it reads, tags gone and white space as single blanks.
+QString cellText(const QString& html) { return HelpText::collapseSpaces(HelpText::StripHTML(html)).trimmed(); }
+
+// Opens the program's help at `page` in a help window of the size a new program first gives it.
+RavIdidViewer* openAtFirstSize(const QString& page)
+{
+    RavIdidEngine* engine = RavIdidGlobals::RavIdid;
+    engine->HelpFolder = programHelp();
+    RavIdidGlobals::UHelpWidth = 800;
+    RavIdidGlobals::UHelpHeight = 400;
+    engine->Run(programHelp().filePath(page));
+    return RavIdidViewer::current();
+}
+
+// The tuner the reference's examples come from: firmware 01.80, serial number 12345, tuned on
+// 20 m with the amplifier key interrupt on, the factory's per-band settings.
+void exampleTuner(TunerState& s)
+{
+    s.version = "01.80";
+    s.serialNumber = 12345;
+    s.live.frequencyKHz = 14070;
+    s.live.ampInterrupt = 1;
+    s.live.capacitors = 0x5A;
+    s.live.inductors = 0x21;
+    s.live.tuneState = "TUNED";
+    s.live.vfwd = 812;
+    s.live.vrfl = 35;
+    s.live.vswr = 1.18;
+    s.eeprom.bank(0, 2) = 0x05;
+}
+
+}   // namespace
+
+class TestHelpPages : public QObject {
+    Q_OBJECT
+    StandInWindow m_main;
+
+private slots:
+    void initTestCase()
+    {
+        RavIdidGlobals::OpenHandler();
+        answerUnexpectedMessages();
+    }
+
+    // Every row of the reference's tables: the reply it shows is the one a tuner sends to the
+    // row's first command ("(none)": no reply at all). Placeholders stand for 20 m and antenna 1.
+    void commandReferenceRepliesAreTheTunersOwn_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("reply");
+        const QString page = readPage(QStringLiteral("TunerCommands.htm"));
+        QVERIFY(!page.isEmpty());
+        // The EEPROM commands are shown with "..." for their fields: these are the examples. The
+        // speed commands' example is the one for the line's present speed.
+        const QHash<QString, QByteArray> spelledOut{
+            {"EWP...;", "EWP011002ABCD75;"}, {"ERP...;", "ERP000201FD;"}, {"BR0;", "BR3;"}};
+        static const QRegularExpression row(QStringLiteral("<tr><td>(.*?)</td><td>(.*?)</td>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        int rows = 0;
+        for (auto it = row.globalMatch(page); it.hasNext(); ++rows) {
+            const QRegularExpressionMatch m = it.next();
+            QString commands = m.captured(1);
+            commands.replace(QLatin1String("<i>bba</i>"), QLatin1String("051"));
+            commands.replace(QLatin1String("<i>bb</i>"), QLatin1String("05"));
+            const QString first = cellText(commands).section(u' ', 0, 0);
+            const QString reply = cellText(m.captured(2));
+            QTest::addRow("%s", qPrintable(cellText(m.captured(1))))
+                << spelledOut.value(first, first.toLatin1())
+                << (reply == QLatin1String("(none)") ? QByteArray() : reply.toLatin1());
+        }
+        QVERIFY(rows > 30);
+    }
+    void commandReferenceRepliesAreTheTunersOwn()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, reply);
+        TunerSim sim;
+        sim.withState(exampleTuner);
+        QVERIFY(sim.start());
+        SimTerminal line(sim.slavePath());
+        // The boot loader no longer knows "SN;"; it echoes the probe "." instead.
+        const bool leaves = command == "LPF;";
+        const std::optional<QByteArray> got =
+            leaves ? line.replyTo(command, ".", ".", 100) : line.replyTo(command, "SN;", "SN12345;");
+        QVERIFY2(got, "the tuner no longer answers");
+        QCOMPARE(*got, reply);
+    }
+
+    // Every picture of every page, in a help window of the first size: seen whole, the page
+    // never wider than the view, and the picture at least kLegible of its own size.
+    void picturesFitTheFirstWindow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("picture");
+        static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]+)\""));
+        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
+            for (auto it = img.globalMatch(readPage(page)); it.hasNext();) {
+                const QString picture = it.next().captured(1);
+                QTest::addRow("%s", qPrintable(picture)) << page << picture;
+            }
+    }
+    void picturesFitTheFirstWindow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, picture);
+        const QImage file(programHelp().filePath(picture));
+        QVERIFY(!file.isNull());
+        RavIdidViewer* w = openAtFirstSize(page);
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(800, 400));
+        HelpPageView* view = w->HelpView();
+        QTextDocument* document = view->document();
+        document->documentLayout()->documentSize();   // laid out for the window's size
+
+        // Where the page shows the picture: from its character to the next one.
+        int shown = -1;
+        for (QTextBlock block = document->begin(); block.isValid() && shown < 0; block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat() || format.toImageFormat().name() != picture)
+                    continue;
+                QTextCursor at(document);
+                at.setPosition(it.fragment().position());
+                const int left = view->cursorRect(at).left();
+                at.setPosition(it.fragment().position() + 1);
+                shown = view->cursorRect(at).left() - left;
+                break;
+            }
+        QVERIFY2(shown > 0, "the page does not show the picture");
+        QVERIFY2(shown <= view->viewport()->width(), qPrintable(QString::number(shown)));
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(shown >= std::min(file.width(), int(file.width() * kLegible)),
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(shown).arg(file.width())));
+        w->close();
+    }
+
+    // Every title of the contents (every chapter open) and of the index is shown whole in a help
+    // window of the first size.
+    void titlesFitTheFirstWindow()
+    {
+        RavIdidViewer* w = openAtFirstSize(QStringLiteral("WQP640Utility.htm"));
+        QVERIFY(w);
+        w->BtnExpand_MouseDown();
+        QStringList cut;
+        for (QTreeWidget* list : {w->HelpList(), w->IndexList()}) {
+            w->TabSelected(list == w->HelpList() ? 0 : 1);
+            QVERIFY(list->isVisible() && HelpTopicRow::rowCount(list) > 10);
+            for (int i = 0; i < HelpTopicRow::rowCount(list); ++i) {
+                const QModelIndex index = list->indexFromItem(HelpTopicRow::rowAt(list, i));
+                const int right = list->visualRect(index).left() + list->sizeHintForIndex(index).width();
+                if (right > list->viewport()->width())
+                    cut << QStringLiteral("%1 (%2 of %3 pixels)")
+                               .arg(index.data().toString())
+                               .arg(right)
+                               .arg(list->viewport()->width());
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        w->close();
+    }
+
+    // A page longer than the first window's view starts with a list of its sections: links to
+    // every section, before the first section and the first picture.
+    void longPagesStartWithTheirSections_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
+            QTest::addRow("%s", qPrintable(page)) << page;
+    }
+    void longPagesStartWithTheirSections()
+    {
+        QFETCH(QString, page);
+        const QString html = readPage(page);
+        static const QRegularExpression section(QStringLiteral("<h2><a name=\"([^\"]+)\">"));
+        QStringList sections;
+        for (auto it = section.globalMatch(html); it.hasNext();)
+            sections << it.next().captured(1);
+        RavIdidViewer* w = openAtFirstSize(page);
+        QVERIFY(w);
+        const bool longer = w->HelpView()->verticalScrollBar()->maximum() > 0;
+        w->close();
+        if (!longer || sections.size() < 2)
+            return;
+        qsizetype start = html.indexOf(QLatin1String("<h2"));
+        if (const qsizetype picture = html.indexOf(QLatin1String("<img")); picture >= 0)
+            start = std::min(start, picture);
+        const QString opening = html.left(start);
+        for (const QString& name : sections)
+            QVERIFY2(opening.contains(QStringLiteral("href=\"#%1\"").arg(name)), qPrintable(name));
+    }
+
+private:
+    static constexpr double kLegible = 0.7;   // of a picture's size: window text still reads
+};
+
+QTEST_MAIN(TestHelpPages)
+#include "tst_helppages.moc"
