@@ -40,7 +40,8 @@ public:
     // Sends `command` and then, `pauseMs` later, `probe` in a second write, and returns what came back in front
     // of the probe's answer `probeAnswer`: the command's reply, empty when it got none. Nothing
     // when the probe's answer did not come within `ms`. The tuner serves its input in order, so
-    // once the probe is answered, whatever the command had to say has been said.
+    // once the probe is answered, whatever the command had to say has been said. A command that
+    // holds the probe itself is answered with the probe's answer first: that one is not the end.
     std::optional<QByteArray> replyTo(const QByteArray& command, const QByteArray& probe, const QByteArray& probeAnswer,
                                       int pauseMs = 0, int ms = 3000)
     {
@@ -53,7 +54,8 @@ public:
         QByteArray in;
         QElapsedTimer timer;
         timer.start();
-        while (!in.endsWith(probeAnswer)) {
+        const qsizetype answers = 1 + command.count(probe);
+        while (!in.endsWith(probeAnswer) || in.count(probeAnswer) < answers) {
             const qint64 left = ms - timer.elapsed();
             if (left <= 0)
                 return std::nullopt;
