@@ -37,20 +37,12 @@ RavIdidViewer* openAtFirstSize(const QString& page)
     return RavIdidViewer::current();
 }
 
-// The tuner the reference's examples come from: firmware 01.80, serial number 12345, tuned on
-// 20 m with the amplifier key interrupt on, the factory's per-band settings.
+// The tuner the reference's examples come from: in use on 20 m, serial number 12345, the
+// factory's per-band settings.
 void exampleTuner(TunerState& s)
 {
-    s.version = "01.80";
+    simTunedOn20m(s);
     s.serialNumber = 12345;
-    s.live.frequencyKHz = 14070;
-    s.live.ampInterrupt = 1;
-    s.live.capacitors = 0x5A;
-    s.live.inductors = 0x21;
-    s.live.tuneState = "TUNED";
-    s.live.vfwd = 812;
-    s.live.vrfl = 35;
-    s.live.vswr = 1.18;
     s.eeprom.bank(0, 2) = 0x05;
 }
 

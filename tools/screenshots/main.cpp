@@ -139,19 +139,11 @@ void writePreferences()
         f.write((name + QLatin1Char('\n') + value + QLatin1Char('\n')).toUtf8());
 }
 
-// A tuner in use on 20 m: tuned, some power going out.
+// A tuner in use on 20 m, with a fault log to show.
 void configureTuner(TunerState& s)
 {
-    s.version = "01.80";
+    simTunedOn20m(s);
     s.serialNumber = 1234;
-    s.live.frequencyKHz = 14070;
-    s.live.capacitors = 0x5A;
-    s.live.inductors = 0x21;
-    s.live.ampInterrupt = 1;
-    s.live.tuneState = "TUNED";
-    s.live.vfwd = 812;
-    s.live.vrfl = 35;
-    s.live.vswr = 1.18;
     s.live.vswrBypass = 2.35;
     simWriteSampleFaultLog(s.eeprom);
 }

@@ -39,3 +39,18 @@ struct TunerState {
     EepromState eeprom;
     BootLoaderState boot;
 };
+
+// A tuner in use on 20 m, as the help shows it: firmware 01.80, tuned with the amplifier key
+// interrupt on, some power going out.
+inline void simTunedOn20m(TunerState& s)
+{
+    s.version = "01.80";
+    s.live.frequencyKHz = 14070;
+    s.live.ampInterrupt = 1;
+    s.live.capacitors = 0x5A;
+    s.live.inductors = 0x21;
+    s.live.tuneState = "TUNED";
+    s.live.vfwd = 812;
+    s.live.vrfl = 35;
+    s.live.vswr = 1.18;
+}
