@@ -8,48 +8,25 @@
 // Prints the number of bytes received; exit code 0 when the server confirmed the transfer.
 // --buffer limits the data socket's read buffer (default 64 KiB; 0: no limit, Qt's default).
 
+#include "FloorSockets.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QStringList>
-#include <QTcpSocket>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "ftp_floor: %s\n", what);
-    std::exit(1);
-}
-
-// The final line of the next reply (multi-line replies read through).
-QByteArray reply(QTcpSocket& control)
-{
-    for (;;) {
-        while (!control.canReadLine())
-            if (!control.waitForReadyRead(kWaitMs))
-                fail("no reply");
-        const QByteArray line = control.readLine().trimmed();
-        if (line.size() >= 4 && line[3] == ' ' && line.left(3).toInt() > 0)
-            return line;
-    }
-}
+using namespace FloorSockets;
 
 QByteArray command(QTcpSocket& control, const QByteArray& text, char expected)
 {
     control.write(text + "\r\n");
     const QByteArray line = reply(control);
     if (line[0] != expected)
-        fail(line.constData());
+        fail(line);
     return line;
 }
 
@@ -86,17 +63,8 @@ int main(int argc, char** argv)
     if (reply(*control)[0] != '2')
         fail("no greeting");
     if (tls) {
-        command(*control, "AUTH TLS", '2');
-        config = QSslConfiguration::defaultConfiguration();
-        config->setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!authority.isEmpty())
-            config->addCaCertificates(QSslCertificate::fromPath(authority));
-        config->setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-        auto* ssl = static_cast<QSslSocket*>(control.get());
-        ssl->setSslConfiguration(*config);
-        ssl->startClientEncryption();
-        if (!ssl->waitForEncrypted(kWaitMs))
-            fail("no TLS on the control connection");
+        config = tlsConfiguration(authority);
+        encryptControl(*control, *config);
     }
     command(*control, "USER " + args[2].toUtf8(), '3');
     command(*control, "PASS " + args[3].toUtf8(), '2');
@@ -105,14 +73,7 @@ int main(int argc, char** argv)
         command(*control, "PROT P", '2');
     }
     command(*control, "TYPE I", '2');
-    const QByteArray pasv = command(*control, "PASV", '2');
-    // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the port is p1 * 256 + p2. Read by hand, as
-    // a regular expression would load and compile more than the download itself needs.
-    const qsizetype open = pasv.indexOf('(');
-    const QList<QByteArray> numbers = pasv.mid(open + 1, pasv.indexOf(')') - open - 1).split(',');
-    if (open < 0 || numbers.size() != 6)
-        fail("no passive address");
-    const quint16 port = quint16(numbers[4].toUInt() * 256 + numbers[5].toUInt());
+    const quint16 port = passivePort(command(*control, "PASV", '2'));
 
     std::unique_ptr<QTcpSocket> data(tls ? new QSslSocket : new QTcpSocket);
     if (buffer > 0)
@@ -123,30 +84,16 @@ int main(int argc, char** argv)
     control->write("RETR " + args[4].toUtf8() + "\r\n");
     if (reply(*control)[0] != '1')
         fail("transfer refused");
-    if (tls) {
-        auto* ssl = static_cast<QSslSocket*>(data.get());
-        config->setSessionTicket(static_cast<QSslSocket*>(control.get())->sslConfiguration().sessionTicket());
-        ssl->setSslConfiguration(*config);
-        ssl->startClientEncryption();
-        if (!ssl->waitForEncrypted(kWaitMs))
-            fail("no TLS on the data connection");
-    }
+    if (tls)
+        encryptData(*data, *config, *control);
     // The bytes as the event loop delivers them, into one buffer, dropped.
     qint64 received = 0;
-    QEventLoop loop;
-    const auto drain = [&] {
+    readToEnd(*data, [&] {
         static char piece[64 * 1024];
         qint64 n;
         while ((n = data->read(piece, sizeof piece)) > 0)
             received += n;
-    };
-    QObject::connect(data.get(), &QTcpSocket::readyRead, drain);
-    QObject::connect(data.get(), &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(data.get(), &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    drain();
-    if (data->state() == QAbstractSocket::ConnectedState)
-        loop.exec();
-    drain();
+    });
     data.reset();
     const QByteArray done = reply(*control);
     control->write("QUIT\r\n");

@@ -9,43 +9,27 @@
 // DIRECTORY is the server's directory (an absolute path); it arrives as FOLDER/<its last name>.
 // Exit code 0 when the whole tree arrived.
 
+#include "FloorSockets.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QStringList>
-#include <QTcpSocket>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-
-[[noreturn]] void fail(const QByteArray& what)
-{
-    std::fprintf(stderr, "ftp_tree_floor: %s\n", what.constData());
-    std::exit(1);
-}
+using namespace FloorSockets;
 
 class Client {
 public:
     Client(const QString& host, bool tls, const QString& authority) : m_host(host), m_tls(tls)
     {
-        if (!tls)
-            return;
-        m_config = QSslConfiguration::defaultConfiguration();
-        m_config->setProtocol(QSsl::TlsV1_2OrLater);
-        m_config->setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!authority.isEmpty())
-            m_config->addCaCertificates(QSslCertificate::fromPath(authority));
-        m_config->setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        if (tls)
+            m_config = tlsConfiguration(authority);
     }
 
     void logOn(quint16 port, const QByteArray& user, const QByteArray& password)
@@ -56,12 +40,7 @@ public:
             fail("no connection");
         expect(reply(), '2');
         if (m_tls) {
-            expect(command("AUTH TLS"), '2');
-            auto* ssl = static_cast<QSslSocket*>(m_control.get());
-            ssl->setSslConfiguration(*m_config);
-            ssl->startClientEncryption();
-            if (!ssl->waitForEncrypted(kWaitMs))
-                fail("no TLS on the control connection");
+            encryptControl(*m_control, *m_config);
             expect(command("PBSZ 0"), '2');
             expect(command("PROT P"), '2');
         }
@@ -72,7 +51,7 @@ public:
             expect(afterUser, '2');
         send("FEAT");
         bool utf8 = false;
-        for (const QByteArray& line : replyLines())
+        for (const QByteArray& line : replyLines(*m_control))
             utf8 = utf8 || line.trimmed().toUpper() == "UTF8";
         if (utf8)
             command("OPTS UTF8 ON");   // a refusal leaves the names as they are
@@ -134,21 +113,7 @@ private:
         m_control->write(text + "\r\n");
         m_control->flush();
     }
-    // Every line of the next reply, its final line last.
-    QList<QByteArray> replyLines()
-    {
-        QList<QByteArray> lines;
-        for (;;) {
-            while (!m_control->canReadLine())
-                if (!m_control->waitForReadyRead(kWaitMs))
-                    fail("no reply");
-            const QByteArray line = m_control->readLine().trimmed();
-            lines << line;
-            if (line.size() >= 4 && line[3] == ' ' && line.left(3).toInt() > 0)
-                return lines;
-        }
-    }
-    QByteArray reply() { return replyLines().constLast(); }
+    QByteArray reply() { return FloorSockets::reply(*m_control); }
     QByteArray command(const QByteArray& text)
     {
         send(text);
@@ -165,12 +130,8 @@ private:
     {
         const QByteArray pasv = command("PASV");
         expect(pasv, '2');
-        const qsizetype open = pasv.indexOf('(');
-        const QList<QByteArray> numbers = pasv.mid(open + 1, pasv.indexOf(')') - open - 1).split(',');
-        if (open < 0 || numbers.size() != 6)
-            fail("no passive address");
         m_data.reset(m_tls ? new QSslSocket : new QTcpSocket);
-        m_data->connectToHost(m_host, quint16(numbers[4].toUInt() * 256 + numbers[5].toUInt()));
+        m_data->connectToHost(m_host, passivePort(pasv));
         if (!m_data->waitForConnected(kWaitMs))
             fail("no data connection");
     }
@@ -179,27 +140,10 @@ private:
     QByteArray transfer(const QByteArray& text)
     {
         expect(command(text), '1');
-        if (m_tls) {
-            auto* ssl = static_cast<QSslSocket*>(m_data.get());
-            QSslConfiguration config = *m_config;
-            config.setSessionTicket(static_cast<QSslSocket*>(m_control.get())->sslConfiguration().sessionTicket());
-            ssl->setSslConfiguration(config);
-            ssl->startClientEncryption();
-            if (!ssl->waitForEncrypted(kWaitMs))
-                fail("no TLS on the data connection");
-        }
-        // Read as the bytes come; the end is the server's close, or over TLS its close_notify,
-        // after which a server may wait for ours and leave the connection open.
+        if (m_tls)
+            encryptData(*m_data, *m_config, *m_control);
         QByteArray bytes;
-        QEventLoop loop;
-        const auto drain = [&] { bytes += m_data->readAll(); };
-        QObject::connect(m_data.get(), &QTcpSocket::readyRead, drain);
-        QObject::connect(m_data.get(), &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        QObject::connect(m_data.get(), &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-        drain();
-        if (m_data->state() == QAbstractSocket::ConnectedState)
-            loop.exec();
-        drain();
+        readToEnd(*m_data, [&] { bytes += m_data->readAll(); });
         m_data->abort();
         expect(reply(), '2');
         return bytes;
