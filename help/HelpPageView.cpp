@@ -117,10 +117,14 @@ std::optional<QByteArray> dataBytes(const QUrl& url)
 }
 
 // Draws the pictures of a page through the document's own picture drawer, but only from what
-// the view's loadResource gave. The document keeps one answer per name for every kind of
-// resource, so a name first read as a style sheet may hold bytes that are no picture: for those
-// the drawer would load the name itself. Such an answer is replaced by its picture, or by the
-// broken picture, before the drawer sees it.
+// the view's loadResource gave: for an answer that is no picture the drawer would load the name
+// itself. The document keeps one answer per name for every kind of resource, so a name first
+// read as a style sheet may hold bytes: those that are a picture answer as that picture from then
+// on.
+//
+// A picture the page may not or cannot show is drawn here as the broken-picture mark, and the
+// mark is never handed to the document: the document keeps what it is given beyond the page, and
+// would answer a later background of that name with the mark, tiled behind the text.
 //
 // A picture wider than the page's text is shown at the text's width, smoothly scaled, so that
 // it is seen whole and the page never scrolls sideways; the view's width gives the picture its
@@ -133,8 +137,9 @@ public:
 
     QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override
     {
-        guard(document, format);
-        const QSizeF natural = m_drawer->intrinsicSize(document, position, format);
+        const QSizeF natural = pictureOf(document, format).isNull()
+                                   ? markSize(format.toImageFormat())
+                                   : m_drawer->intrinsicSize(document, position, format);
         const qreal room = document->textWidth() - 2 * document->documentMargin();
         if (room <= 0 || natural.width() <= room)
             return natural;
@@ -143,50 +148,75 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                     const QTextFormat& format) override
     {
-        guard(document, format);
         const QImage picture = pictureOf(document, format);
+        if (picture.isNull()) {
+            painter->drawImage(rect, HelpPageView::brokenPicture());
+            return;
+        }
         const QSize size = rect.size().toSize();
-        if (picture.isNull() || size.width() >= picture.width() || size.isEmpty()) {
+        if (size.width() >= picture.width() || size.isEmpty()) {
             m_drawer->drawObject(painter, rect, document, position, format);
             return;
         }
-        const QImage* scaled = m_scaled.object(picture.cacheKey());
-        if (!scaled || scaled->size() != size) {
-            auto* made = new QImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            const qint64 bytes = made->sizeInBytes();
-            m_scaled.insert(picture.cacheKey(), made, bytes);
-            scaled = made;
-        }
-        painter->drawImage(rect.topLeft(), *scaled);
+        painter->drawImage(rect.topLeft(), scaledCopy(picture, size));
     }
 
 private:
-    // The picture a format names, as the guard left it in the document.
+    // The picture a format names; a null picture when the page may not or cannot show it.
     static QImage pictureOf(QTextDocument* document, const QTextFormat& format)
     {
-        const QVariant answer = document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+        const QUrl name(format.toImageFormat().name());
+        const QVariant answer = document->resource(QTextDocument::ImageResource, name);
         if (answer.userType() == QMetaType::QImage)
             return answer.value<QImage>();
         if (answer.userType() == QMetaType::QPixmap)
             return answer.value<QPixmap>().toImage();
-        return QImage();
-    }
-
-    // Pictures drawn smaller, at the size each was last drawn, by the picture's cache key: the
-    // smooth filter is too slow to run again on every paint. Bounded in bytes.
-    QCache<qint64, QImage> m_scaled{kScaledPictureBytes};
-
-    static void guard(QTextDocument* document, const QTextFormat& format)
-    {
-        const QUrl name(format.toImageFormat().name());
-        const QVariant answer = document->resource(QTextDocument::ImageResource, name);
-        if (answer.userType() == QMetaType::QImage || answer.userType() == QMetaType::QPixmap)
-            return;
         QImage picture;
-        if (answer.userType() != QMetaType::QByteArray || !picture.loadFromData(answer.toByteArray()))
-            picture = HelpPageView::brokenPicture();
-        document->addResource(QTextDocument::ImageResource, document->baseUrl().resolved(name), picture);
+        if (answer.userType() == QMetaType::QByteArray && picture.loadFromData(answer.toByteArray()))
+            document->addResource(QTextDocument::ImageResource, document->baseUrl().resolved(name), picture);
+        return picture;
     }
+
+    // The size the page gives a picture it cannot show, as for any picture (one side given: a
+    // square), else the mark's own.
+    static QSizeF markSize(const QTextImageFormat& format)
+    {
+        const bool hasWidth = format.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = format.hasProperty(QTextFormat::ImageHeight);
+        if (!hasWidth && !hasHeight)
+            return HelpPageView::brokenPicture().size();
+        return QSizeF(hasWidth ? format.width() : format.height(), hasHeight ? format.height() : format.width());
+    }
+
+    // The picture smoothly scaled to `size`: the filter is too slow to run again on every paint,
+    // so copies are kept, at the size each was last drawn, by the picture's cache key, in a cache
+    // bounded in bytes. A copy larger than the whole cache is one the cache deletes the moment it
+    // is inserted: the view keeps that one itself (the last such copy only). What is drawn is
+    // always a copy the caller holds, never the cache's own object, which a later insert may
+    // delete.
+    QImage scaledCopy(const QImage& picture, const QSize& size)
+    {
+        const qint64 key = picture.cacheKey();
+        if (const QImage* kept = m_scaled.object(key); kept && kept->size() == size)
+            return *kept;
+        if (m_large.key == key && m_large.copy.size() == size)
+            return m_large.copy;
+        const QImage copy = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (m_scaled.insert(key, new QImage(copy), copy.sizeInBytes())) {
+            if (m_large.key == key)
+                m_large = {};
+        } else {
+            m_large = {key, copy};
+        }
+        return copy;
+    }
+
+    QCache<qint64, QImage> m_scaled{kScaledPictureBytes};
+    struct LargeCopy {
+        qint64 key = 0;
+        QImage copy;
+    };
+    LargeCopy m_large;
 
     QTextObjectInterface* m_drawer;
 };

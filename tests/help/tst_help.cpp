@@ -611,12 +611,9 @@ private slots:
         for (const char* outside : {"../secret.png", "../secret.htm", "/etc/hostname", "file:///etc/hostname"}) {
             const QUrl name{QLatin1String(outside)};
             QVERIFY2(page->resource(QTextDocument::StyleSheetResource, name).toByteArray().isEmpty(), outside);
-            // Nothing, or the broken-picture mark where the page shows it as a picture.
+            // Nothing: the broken-picture mark a page shows in its place is the view's own.
             const QVariant picture = page->resource(QTextDocument::ImageResource, name);
-            QVERIFY2(picture.userType() == QMetaType::QByteArray
-                         ? picture.toByteArray().isEmpty()
-                         : picture.value<QImage>() == HelpPageView::brokenPicture(),
-                     outside);
+            QVERIFY2(picture.userType() == QMetaType::QByteArray && picture.toByteArray().isEmpty(), outside);
         }
         const QImage inside = page->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
         QCOMPARE(inside.size(), QSize(2, 2));
@@ -747,6 +744,94 @@ private slots:
         QVERIFY(!sawRed);
         QCOMPARE(sawGreen, green);
         QCOMPARE(sawCross, broken);
+    }
+
+    // A background the page may not or cannot show stays left out after the same name was shown
+    // as a broken picture, on another page or on the same page shown before.
+    void brokenPicturesNeverComeBackAsBackgrounds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("samePage");
+        for (const char* name : {"../outside.png", "broken.png", "gone.png"}) {
+            QTest::addRow("%s, another page", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s, same page again", name) << QString::fromLatin1(name) << true;
+        }
+    }
+    void brokenPicturesNeverComeBackAsBackgrounds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, samePage);
+        HelpFixture f;
+        QImage red(60, 40, QImage::Format_RGB32);
+        red.fill(QColor(230, 0, 0));
+        QVERIFY(red.save(f.outside(QStringLiteral("outside.png"))));
+        f.write("broken.png", "no picture");
+        const QByteArray picture = "<p><img src=\"" + name.toUtf8() + "\"></p>";
+        const QByteArray table = "<table background=\"" + name.toUtf8()
+                                 + "\"><tr><td>Antenna</td><td>Band</td></tr><tr><td>1</td><td>20 m</td></tr></table>";
+        f.write("picture.htm", "<html><body>" + picture + "</body></html>");
+        f.write("both.htm", "<html><body>" + picture + table + "</body></html>");
+        f.write("table.htm", "<html><body>" + table + "</body></html>");
+
+        const QImage mark = HelpPageView::brokenPicture();
+        const QColor cross = mark.pixelColor(mark.width() / 2, mark.height() / 2);
+        struct Seen {
+            int crosses = 0;
+            bool red = false;
+        };
+        const auto seen = [&](RavIdidViewer* w) {
+            const QImage view = w->HelpView()->viewport()->grab().toImage();
+            Seen s;
+            for (int y = 0; y < view.height(); ++y)
+                for (int x = 0; x < view.width(); ++x) {
+                    const QColor c = view.pixelColor(x, y);
+                    s.crosses += c == cross;
+                    s.red = s.red || c == QColor(230, 0, 0);
+                }
+            return s;
+        };
+
+        RavIdidViewer* w = f.open(samePage ? "both.htm" : "picture.htm");
+        QVERIFY(w);
+        const Seen first = seen(w);
+        QVERIFY(first.crosses > 0);   // the picture's own mark
+        w->LoadHelpFile(f.page(samePage ? "both.htm" : "table.htm"), true, false, QString());
+        const Seen then = seen(w);
+        QVERIFY(!first.red && !then.red);
+        QCOMPARE(then.crosses, samePage ? first.crosses : 0);
+    }
+
+    // A picture whose scaled copy is larger than all the copies the view keeps together (900 by
+    // 14000 pixels on a page shown 800 pixels wide) is drawn whole, at the text's width, wherever
+    // the page is scrolled to. Run under the sanitizer build too: nothing drawn may come from
+    // memory already freed.
+    void aTallPictureIsDrawnWhole()
+    {
+        HelpFixture f;
+        QImage tall(900, 14000, QImage::Format_RGB32);
+        tall.fill(QColor(0, 200, 0));
+        QVERIFY(tall.save(f.page(QStringLiteral("tall.png"))));
+        f.write("tall.htm", "<html><body><p>Antenna</p><p><img src=\"tall.png\"></p><p>Band</p></body></html>");
+        RavIdidViewer* w = f.open("tall.htm");
+        QVERIFY(w);
+        HelpPageView* view = w->HelpView();
+        w->resize(w->size() + QSize(800, 400) - view->viewport()->size());
+        QCOMPARE(view->viewport()->size(), QSize(800, 400));
+        QScrollBar* bar = view->verticalScrollBar();
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(bar->maximum() > 10000, "the picture is shown at nearly its own size");
+        const auto greenRows = [view] {
+            const QImage shown = view->viewport()->grab().toImage();
+            int rows = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                rows += shown.pixelColor(shown.width() / 2, y) == QColor(0, 200, 0);
+            return rows;
+        };
+        QVERIFY(greenRows() > 0);   // below the first line of text
+        for (const int at : {bar->maximum() / 2, bar->maximum() / 2 + 150}) {
+            bar->setValue(at);
+            QCOMPARE(greenRows(), view->viewport()->height());
+        }
     }
 
     // The program's own help folder keeps the rules the help window relies on.
