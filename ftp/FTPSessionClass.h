@@ -154,6 +154,8 @@ public:
     // The size of the last download refused for MaxDownloadBytes: the server's figure, or what had
     // arrived when the transfer was stopped. -1 when the last download was not refused for it.
     qint64 RefusedDownloadSize() const;
+    // Whether that download was stopped part-way: its size is then only known to be larger.
+    bool RefusedDownloadPartWay() const;
 
     // TLS settings. Certificate and host-name verification are always on; these certificates are
     // trusted in addition to the system's authorities.
