@@ -45,6 +45,8 @@ void DoMacDownload()
         qint64 copied = 1;
         if (FTP::FTPGetFile(kReleaseNotes))
             ++copied;
+        else
+            FTP::ReportFailedFetch(kReleaseNotes);
         log(QStringLiteral("Copied ") + QString::number(copied) + QStringLiteral(" files from Quorvane to \"")
             + Globals::m_FolderPath + QLatin1Char('"'));
     } else if (offered > 0) {

@@ -43,6 +43,7 @@ public:
 
     bool Done = false;     // the operation waited for succeeded
     bool Failed = false;   // it failed
+    QString Reason;        // why it failed: the session's error text
     bool Closed = false;   // the session has been replaced: silent from now on
 
     void Successful_FTP(const QString& text) override
@@ -57,6 +58,7 @@ public:
         if (Closed)
             return;
         Failed = true;
+        Reason = text;
         FTPStatusClass::Error_FTP(text);
     }
     void Response_FTP(const QString& text) override
@@ -94,6 +96,7 @@ void clearFlags(RunStatus* status)
     if (status) {
         status->Done = false;
         status->Failed = false;
+        status->Reason.clear();
     }
 }
 
@@ -219,7 +222,24 @@ void FTPLogoff()
 {
     FTPSessionClass& session = currentSession();
     clearFlags(statusOf(&session));
+    if (!session.IsLoggedOn() && session.FTPStatusInstance) {
+        // The connection is gone already (a transfer stopped part-way gives it up): there is
+        // nobody to log off from, and the run ends as every other run does.
+        session.FTPStatusInstance->Successful_FTP(QStringLiteral("Logoff Complete."));
+        return;
+    }
     session.Logoff();
+}
+
+void ReportFailedFetch(const QString& name)
+{
+    const RunStatus* status = statusOf(Session);
+    QString reason = status ? status->Reason : QString();
+    if (reason.startsWith(QLatin1String("Error: ")))
+        reason.remove(0, 7);   // the line says that already
+    reason = reason.simplified();
+    log(QStringLiteral("Could not copy ") + quoted(name) + QStringLiteral(" from Quorvane")
+        + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
 }
 
 // ---- The newest firmware on the server -------------------------------------------------------------
@@ -276,8 +296,12 @@ bool FTPGetNewVersion(const QStringList& names, const QString& prefix, const QSt
         session.MaxDownloadBytes = -1;
         session.SetLocalDirectoryPathName(folder);
         if (const qint64 size = session.RefusedDownloadSize(); !arrived && size >= 0) {
-            log(MCULoader::TooLargeReason(best, size));
+            // Stopped part-way, the figure is only where it was stopped.
+            log(session.RefusedDownloadPartWay() ? MCULoader::TooLargeReason(best)
+                                                 : MCULoader::TooLargeReason(best, size));
             s_cannotPass = true;
+        } else if (!arrived) {
+            ReportFailedFetch(best);
         }
     }
     return arrived;

@@ -46,8 +46,12 @@ bool FTPChangeDir(const QString& path);
 QString FTPGetDirectory();
 // Fetches the remote file into the session's local folder; true when it arrived.
 bool FTPGetFile(const QString& name);
-// Starts the log-off and returns at once.
+// Starts the log-off and returns at once. When the connection is gone already, the log-off is
+// complete at once.
 void FTPLogoff();
+// Logs, whatever the log level, that the file name did not arrive and why: the session's
+// reason for the last call that failed.
+void ReportFailedFetch(const QString& name);
 
 // ---- The newest firmware on the server -------------------------------------------------------------
 // Whether a listed name is a firmware file name: the prefix and the extension (any case) around

@@ -182,6 +182,11 @@ QString TooLargeReason(const QString& name, qint64 size)
                  .arg(MaxFileSize);
 }
 
+QString TooLargeReason(const QString& name)
+{
+    return quoted(name) + QStringLiteral(" is more than %1 bytes, larger than a firmware file can be").arg(MaxFileSize);
+}
+
 int ReadChar()
 {
     for (;;) {

@@ -42,6 +42,8 @@ constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 // Whether a file of this size is refused, and the log line that says why.
 bool TooLarge(qint64 size);
 QString TooLargeReason(const QString& name, qint64 size);
+// The log line for a file known only to be larger: its transfer was stopped past the limit.
+QString TooLargeReason(const QString& name);
 
 // Verification pass over the file at the full path: true when every record reads cleanly up to
 // and including the end record. Stores nothing into the image.

@@ -629,6 +629,7 @@ bool FTPDataSocket::Outgrown()
     } else if (limit >= 0 && m_Written > limit) {
         // Nothing more is taken: a server that never stops would fill the disk.
         Session->m_Engine->m_RefusedSize = m_Written;
+        Session->m_Engine->m_RefusedPartWay = true;
         text = QStringLiteral("Error: ") + FTPSessionClass::ShownName(FileName) + QStringLiteral(" is more than the ")
                + QString::number(limit) + QStringLiteral(" bytes a download may have; the transfer was stopped.");
     } else {

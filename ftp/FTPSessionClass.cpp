@@ -243,6 +243,7 @@ void FTPSessionClass::AddFileName(const QString& name) { Files.append(name); }
 void FTPSessionClass::SetLocalDirectoryPathName(const QString& path) { LocalDirectory = path; }
 
 qint64 FTPSessionClass::RefusedDownloadSize() const { return m_Engine->m_RefusedSize; }
+bool FTPSessionClass::RefusedDownloadPartWay() const { return m_Engine->m_RefusedPartWay; }
 void FTPSessionClass::SetServerDirectoryPathName(const QString& path) { ServerDirectory = path; }
 QString FTPSessionClass::GetLocalDirectoryPathName() const { return LocalDirectory; }
 QString FTPSessionClass::GetServerDirectoryPathName() const { return ServerDirectory; }

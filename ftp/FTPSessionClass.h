@@ -154,6 +154,8 @@ public:
     // The size of the last download refused for MaxDownloadBytes: the server's figure, or what had
     // arrived when the transfer was stopped. -1 when the last download was not refused for it.
     qint64 RefusedDownloadSize() const;
+    // Whether that download was stopped part-way: its size is then only known to be larger.
+    bool RefusedDownloadPartWay() const;
 
     // TLS settings. Certificate and host-name verification are always on; these certificates are
     // trusted in addition to the system's authorities.
@@ -209,9 +211,9 @@ public:
 
     // Appends the walk of the local item at path to LocalWalk, depth first: a folder gives its
     // Folder entry, the entries of what it holds (by name) and its EndOfFolder entry; a file gives
-    // a File entry. Symbolic links and special files are left out (and reported): the walk never
-    // leaves the folder it was given. A path that names nothing ends the operation with "Cannot
-    // find this path: " + path; false then. prefix is not used.
+    // a File entry. Symbolic links, special files and what cannot be read are left out (and
+    // reported): the walk never leaves the folder it was given. A path that names nothing ends the
+    // operation with "Cannot find this path: " + path; false then. prefix is not used.
     virtual bool GetFiles(const QString& prefix, const QString& path);
     // A stack of local items for callers of the client; nothing in the client reads it.
     virtual void AddFile(const QFileInfo& item);

@@ -384,6 +384,7 @@ public:
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
     qint64 m_RemoteSize = -1;         // the server's size of the file being downloaded, -1 while unknown
     qint64 m_RefusedSize = -1;        // the size of the last download refused for MaxDownloadBytes
+    bool m_RefusedPartWay = false;    // that download was stopped part-way, at m_RefusedSize
     QSet<QString> m_WalkLinks;        // tree download: links listed in the directories still to be fetched
     qsizetype m_SkippedEntries = 0;   // tree download or upload: entries left out so far
     QString m_WalkTarget;             // the local folder a tree download started in: never left upward

@@ -320,6 +320,7 @@ void FTPSessionEngine::BeginFileSize()
 {
     m_RemoteSize = -1;
     m_RefusedSize = -1;
+    m_RefusedPartWay = false;
 }
 
 bool FTPSessionEngine::TakeSizeReply(const QString& line, qint64 code)

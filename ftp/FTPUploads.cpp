@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 // ---- Shared steps --------------------------------------------------------------------------------
 
 bool FTPSessionEngine::OpenUpload(const QString& name, const QString& path)
@@ -228,6 +232,29 @@ namespace {
 // What a walk leaves out: the path, and why.
 using Skipped = QList<std::pair<QString, QString>>;
 
+// Whether the folder's entries can be listed and reached. Asked of the system by trying, with the
+// identity that the reads themselves use, not by its permission bits.
+bool canReadFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    DIR* folder = ::opendir(native.constData());
+    if (!folder)
+        return false;
+    ::closedir(folder);
+    return ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+// Whether the file can be opened for reading. Non-blocking, so that a file replaced by a pipe
+// since it was looked at cannot hold the walk.
+bool canReadFile(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
+
 // Appends item (and below a folder, everything it holds) to walk; notes what it leaves out.
 void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLocalEntry>& walk, Skipped& skipped)
 {
@@ -235,6 +262,16 @@ void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLoc
     // taken even when it is reached through one.
     if (!top && item.isSymLink()) {
         skipped.append({item.absoluteFilePath(), QStringLiteral("a symbolic link, which the upload does not follow")});
+        return;
+    }
+    // What cannot be read is left out whole, and said so: sent, an unreadable folder would arrive
+    // empty, and an unreadable file would stop the upload half-way.
+    if (item.isDir() && !canReadFolder(item.absoluteFilePath())) {
+        skipped.append({item.absoluteFilePath(), QStringLiteral("a folder that cannot be read")});
+        return;
+    }
+    if (item.isFile() && !canReadFile(item.absoluteFilePath())) {
+        skipped.append({item.absoluteFilePath(), QStringLiteral("a file that cannot be read")});
         return;
     }
     if (item.isDir()) {
@@ -284,6 +321,11 @@ bool FTPSessionEngine::WalkLocalFolder()
     const QString top = Session.GetLocalDirectoryPathName();
     if (QFileInfo(top).exists() && !QFileInfo(top).isDir()) {
         Session.EndFTPSession(QStringLiteral("Not a folder: ") + top);
+        return false;
+    }
+    if (QFileInfo(top).isDir() && !canReadFolder(top)) {
+        // Nothing of it could be sent: an upload of nothing is no success.
+        Session.EndFTPSession(QStringLiteral("Cannot read this folder: ") + top);
         return false;
     }
     if (!Session.GetFiles(QString(), top))

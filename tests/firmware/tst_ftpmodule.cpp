@@ -4,6 +4,7 @@
 #include "ScriptedPeer.h"
 #include "UpdateTestSupport.h"
 
+#include "firmware/FirmwareRuns.h"
 #include "firmware/MCULoader.h"
 #include "ftp/FTPEnvironment.h"
 #include "ftp/FTPProgram.h"
@@ -194,9 +195,10 @@ private slots:
     void anOversizedFileIsRefusedOnce_data()
     {
         QTest::addColumn<QString>("permissions");   // the anonymous user's on the server
-        QTest::newRow("server gives the size") << QString();
+        QTest::addColumn<bool>("partWay");          // the transfer is stopped once past the limit
+        QTest::newRow("server gives the size") << QString() << false;
         // Without the right to list, the server answers "SIZE" with a refusal.
-        QTest::newRow("server gives no size") << QStringLiteral("er");
+        QTest::newRow("server gives no size") << QStringLiteral("er") << true;
     }
 
     // A file larger than the loader takes can never pass its check: it is refused once, with
@@ -205,6 +207,7 @@ private slots:
     void anOversizedFileIsRefusedOnce()
     {
         QFETCH(QString, permissions);
+        QFETCH(bool, partWay);
         update::Server server;
         QString error;
         QVERIFY2(server.start(&error, permissions), qPrintable(error));
@@ -220,8 +223,8 @@ private slots:
         qint64 count = 0;
         QVERIFY(!FTP::FTPGetNewHexVersion({name}, QStringLiteral("wqp640fw"), count));
 
-        const QString reason = MCULoader::TooLargeReason(name, big.size());
-        QVERIFY(reason.contains(QString::number(big.size())));
+        const QString reason = partWay ? MCULoader::TooLargeReason(name) : MCULoader::TooLargeReason(name, big.size());
+        QVERIFY(reason.contains(QString::number(partWay ? MCULoader::MaxFileSize : big.size())));
         QCOMPARE(m_window->log.count(reason), 1);
         QCOMPARE(m_window->log.filter(QStringLiteral("verification")).size(), 0);
         QCOMPARE(update::folderEntries(m_folder->path()), QStringList());
@@ -233,14 +236,15 @@ private slots:
         QTest::addColumn<QByteArray>("sizeReply");
         QTest::addColumn<QByteArray>("announcement");   // the reply that opens the transfer
         QTest::addColumn<bool>("fetched");              // "RETR" is sent
+        QTest::addColumn<bool>("partWay");              // stopped past the limit: no size is known
         const QByteArray plain("150 Here it comes.\r\n");
         const QByteArray huge = QByteArray::number(qint64(1) << 40);
-        QTest::newRow("no size given") << QByteArray("502 Not implemented.\r\n") << plain << true;
+        QTest::newRow("no size given") << QByteArray("502 Not implemented.\r\n") << plain << true << true;
         QTest::newRow("150 names a size too large")
             << QByteArray("502 Not implemented.\r\n")
             << "150 Opening BINARY mode data connection for wqp640fw0150.hex (" + huge + " bytes).\r\n"
-            << true;
-        QTest::newRow("SIZE names a size too large") << "213 " + huge + "\r\n" << plain << false;
+            << true << false;
+        QTest::newRow("SIZE names a size too large") << "213 " + huge + "\r\n" << plain << false << false;
     }
 
     // A server that offers a firmware file and then sends without end: the transfer stops once
@@ -251,6 +255,7 @@ private slots:
         QFETCH(QByteArray, sizeReply);
         QFETCH(QByteArray, announcement);
         QFETCH(bool, fetched);
+        QFETCH(bool, partWay);
         FtpTest::ScriptedPeer peer;
         qint64 sent = 0;
         peer.script = [&](const QByteArray& command) {
@@ -285,11 +290,105 @@ private slots:
 
         const qint64 size = FTP::Session->RefusedDownloadSize();
         QVERIFY(size > MCULoader::MaxFileSize);
-        QCOMPARE(m_window->log.count(MCULoader::TooLargeReason(name, size)), 1);
+        QCOMPARE(FTP::Session->RefusedDownloadPartWay(), partWay);
+        // Stopped part-way, the file's size is not known: only that it is past the limit.
+        QCOMPARE(m_window->log.count(partWay ? MCULoader::TooLargeReason(name) : MCULoader::TooLargeReason(name, size)),
+                 1);
         QCOMPARE(peer.commands.contains("RETR " + name.toLatin1()), fetched);
         // Stopped at once: what the peer got out is the limit and what the connection holds.
         QVERIFY2(sent < MCULoader::MaxFileSize + 32 * 1024 * 1024, qPrintable(QString::number(sent)));
         QCOMPARE(update::folderEntries(m_folder->path()), QStringList());
+    }
+
+    void aFetchThatFailsSaysWhy_data()
+    {
+        QTest::addColumn<QString>("failure");     // what the server does with the files
+        QTest::addColumn<QStringList>("lines");   // the log after the log-on, "%1" the firmware folder
+        const QString nothing = QStringLiteral("No new files were copied from Quorvane.");
+        QTest::newRow("cut short before 226")
+            << "cut short"
+            << QStringList{"Copying files to \"%1\"",
+                           "Could not copy \"wqp640fw0150.hex\" from Quorvane: The transfer of wqp640fw0150.hex ended "
+                           "after 16890 of its 33780 bytes; the local file was left as it was.",
+                           nothing, "Ready"};
+        QTest::newRow("refused") << "refused"
+                                 << QStringList{
+                                        "Copying files to \"%1\"",
+                                        "Could not copy \"wqp640fw0150.hex\" from Quorvane: 550 Permission denied.",
+                                        nothing, "Ready"};
+        // The transfer is stopped part-way, which gives up the control connection too.
+        QTest::newRow("endless") << "endless"
+                                 << QStringList{"Copying files to \"%1\"",
+                                                "\"wqp640fw0150.hex\" is more than 8388608 bytes, larger than a "
+                                                "firmware file can be",
+                                                nothing, "Ready"};
+        QTest::newRow("release notes refused")
+            << "notes refused"
+            << QStringList{"Copying files to \"%1\"", "Copied \"wqp640fw0150.hex\" from Quorvane",
+                           "Could not copy \"wqp640fwnotes.rtf\" from Quorvane: 550 Permission denied.",
+                           "Copied 1 files from Quorvane to \"%1\"", "Ready"};
+    }
+
+    // The whole run, as the user sees it without verbose logging: a fetched file that did not
+    // arrive is named with the reason, and the run ends with its "Ready" however the transfer
+    // ended.
+    void aFetchThatFailsSaysWhy()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, lines);
+        const QByteArray firmware = update::firmwareFile(QStringLiteral("good"));
+        FtpTest::ScriptedPeer peer;
+        peer.script = [&](const QByteArray& command) {
+            const bool notes = command.endsWith("wqp640fwnotes.rtf");
+            if (command == "NLST") {
+                peer.transfer("wqp640fw0139.hex\r\nwqp640fw0150.hex\r\nwqp640fwnotes.rtf\r\n");
+            } else if (command.startsWith("SIZE ")) {
+                if (failure == QLatin1String("endless"))
+                    peer.reply("502 Not implemented.\r\n");
+                else if (failure == QLatin1String("notes refused"))
+                    peer.reply("213 " + QByteArray::number(firmware.size()) + "\r\n");
+                else
+                    peer.reply("213 33780\r\n");
+            } else if (!command.startsWith("RETR ")) {
+                return false;
+            } else if (failure == QLatin1String("cut short")) {
+                peer.transfer(QByteArray(16890, ':'));
+            } else if (failure == QLatin1String("refused") || notes) {
+                peer.reply("550 Permission denied.\r\n");
+            } else if (failure == QLatin1String("notes refused")) {
+                peer.transfer(firmware);
+            } else {
+                peer.reply("150 Here it comes.\r\n");
+                peer.withData([](QTcpSocket* data) {
+                    const QByteArray piece(256 * 1024, ':');
+                    const auto more = [data, piece] {
+                        if (data->state() == QAbstractSocket::ConnectedState && data->bytesToWrite() < piece.size())
+                            data->write(piece);
+                    };
+                    QObject::connect(data, &QTcpSocket::bytesWritten, data, more);
+                    more();
+                });
+            }
+            return true;
+        };
+        QVERIFY(peer.listening());
+        FTP::CommandPort = peer.port();
+        const auto restore = qScopeGuard([this] { m_server.pointProgramHere(); });
+        m_window->digits = QStringLiteral("0139");
+        Globals::m_Verbose = false;
+
+        FirmwareRuns::DoMacDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->log.contains(QStringLiteral("Ready")), 30000);
+        FtpTest::settle(100);
+
+        for (QString& line : lines)
+            line.replace(QLatin1String("%1"), Globals::m_FolderPath);
+        const qsizetype connected = m_window->log.indexOf(QStringLiteral("Connected to Quorvane server."));
+        QVERIFY(connected >= 0);
+        QCOMPARE(m_window->log.mid(connected + 1), lines);
+        const QStringList kept =
+            failure == QLatin1String("notes refused") ? QStringList{"wqp640fw0150.hex"} : QStringList();
+        QCOMPARE(update::folderEntries(m_folder->path()), kept);
     }
 
     // Each call returns once its own operation has ended; failures come back as results.

@@ -10,13 +10,21 @@
 #include "link/Globals.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <dirent.h>
+#include <sys/fsuid.h>
+#endif
 
 using namespace FtpTest;
 
@@ -28,6 +36,103 @@ QString rowFolder(const char* prefix)
     static int counter = 0;
     return QLatin1String(prefix) + QString::number(++counter);
 }
+
+// Lets the upload read the local tree as an ordinary user does. Root reads every file whatever
+// its mode, so under root the thread's file-system identity becomes "nobody" while this stands:
+// Linux keeps that identity per thread, and the upload reads its files on this one. Under any
+// other user nothing changes.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+#ifdef __linux__
+        if (const passwd* user = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr) {
+            ::setfsgid(user->pw_gid);
+            ::setfsuid(user->pw_uid);
+            m_switched = true;
+            m_taken = ::setfsuid(uid_t(-1)) == int(user->pw_uid);   // -1 changes nothing and tells the identity
+        }
+#endif
+    }
+    ~AsOrdinaryUser()
+    {
+#ifdef __linux__
+        if (m_switched) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+#endif
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+    // Gives the tree at folder to that user; false, with the reason, when it cannot read there.
+    static bool handOver(const QString& folder, QString* why)
+    {
+        if (::geteuid() != 0)
+            return true;
+#ifdef __linux__
+        const passwd* user = ::getpwnam("nobody");
+        if (!user) {
+            *why = QStringLiteral("running as root, and there is no user \"nobody\" to read as");
+            return false;
+        }
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = user->pw_gid;
+        QStringList entries{folder};
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        for (const QString& entry : std::as_const(entries)) {
+            if (::lchown(QFile::encodeName(entry).constData(), uid, gid) != 0) {
+                *why = QStringLiteral("cannot hand ") + entry + QStringLiteral(" to \"nobody\"");
+                return false;
+            }
+        }
+        const AsOrdinaryUser reader;
+        if (!reader.m_taken) {
+            *why = QStringLiteral("running as root without the right to read as \"nobody\"");
+            return false;
+        }
+        DIR* top = ::opendir(QFile::encodeName(folder).constData());
+        if (!top) {
+            *why = QStringLiteral("running as root, and \"nobody\" cannot reach ") + folder;
+            return false;
+        }
+        ::closedir(top);
+        return true;
+#else
+        *why = QStringLiteral("running as root, where every file can be read");
+        return false;
+#endif
+    }
+
+private:
+    bool m_switched = false;
+    bool m_taken = false;   // the identity is that user's now
+};
+
+// Takes every right to the items away (a file cannot be read, a folder neither listed nor
+// entered) and gives them back at the end, so that the test's folder can be removed.
+class Unreadable {
+public:
+    explicit Unreadable(const QStringList& paths) : m_paths(paths)
+    {
+        for (const QString& path : paths)
+            ::chmod(QFile::encodeName(path).constData(), 0);
+    }
+    ~Unreadable()
+    {
+        for (const QString& path : std::as_const(m_paths))
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+    }
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+
+private:
+    QStringList m_paths;
+};
 
 // Keeps every transfer figure as well as the endings.
 class ProgressSink : public RecordingSink {
@@ -60,7 +165,10 @@ private slots:
     void multiFileSession();
     void treeUpload_data() { addModeRows(true); }
     void treeUpload();
-    void treeUploadOfAMissingFolder();
+    void unreadableEntriesAreLeftOut_data() { addModeRows(true); }
+    void unreadableEntriesAreLeftOut();
+    void treeUploadOfAFolderItCannotSend_data();
+    void treeUploadOfAFolderItCannotSend();
 
     // scripted peer
     void sizeReplies_data();
@@ -369,15 +477,98 @@ void FtpUploadsTest::treeUpload()
     }
 }
 
-void FtpUploadsTest::treeUploadOfAMissingFolder()
+void FtpUploadsTest::unreadableEntriesAreLeftOut()
 {
+    QFETCH(bool, tls);
+    QFETCH(bool, passive);
+    QFETCH(bool, session);
+    // None of these can be read: a file that sorts first, a folder with a file in it, and a file
+    // a level down. The rest of the tree goes.
     QTemporaryDir local;
+    const QString site = local.filePath(QStringLiteral("site"));
+    for (const char* sub : {"locked", "nested"})
+        QVERIFY(QDir().mkpath(site + QLatin1Char('/') + QLatin1String(sub)));
+    const QList<std::pair<const char*, QByteArray>> files{
+        {"a-unreadable.txt", "closed"},      {"b.txt", "b"}, {"locked/inside.txt", "inside"}, {"nested/n.txt", "n"},
+        {"nested/unreadable.bin", "closed"}, {"z.txt", "z"},
+    };
+    for (const auto& [name, bytes] : files)
+        QVERIFY(writeFile(site + QLatin1Char('/') + QLatin1String(name), bytes));
+    QString why;
+    if (!AsOrdinaryUser::handOver(local.path(), &why))
+        QSKIP(qPrintable(why));
+    const QStringList left{"a-unreadable.txt", "locked", "nested/unreadable.bin"};
+    QStringList paths;
+    for (const QString& name : left)
+        paths << site + QLatin1Char('/') + name;
+    const Unreadable closed(paths);
+
+    const QString folder = rowFolder("unreadable");
+    if (!session)
+        QVERIFY(QDir().mkpath(onServer(folder)));
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    QVERIFY(ftp);
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    if (!session)
+        QCOMPARE(run(*ftp, [&] { ftp->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
+    m_window.log.clear();
+    Globals::m_Verbose = false;
+    QString ending;
+    {
+        const AsOrdinaryUser reader;
+        ending = run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); });
+    }
+    Globals::m_Verbose = true;
+
+    // Each is named with its reason at the usual log level and counted in the ending; nothing
+    // of them reaches the server, all else does.
+    QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
+    const QMap<QString, QByteArray> sent{{"b.txt", "b"}, {"nested", "<folder>"}, {"nested/n.txt", "n"}, {"z.txt", "z"}};
+    QCOMPARE(treeOf(onServer(folder)), sent);
+    for (const QString& path : std::as_const(paths)) {
+        const QString kind = QFileInfo(path).isDir() ? QStringLiteral("folder") : QStringLiteral("file");
+        const QString notice = QStringLiteral("Skipped \"%1\": a %2 that cannot be read.").arg(path, kind);
+        QVERIFY2(m_window.log.count(notice) == 1, qPrintable(notice));
+    }
+    QVERIFY(m_window.log.contains(QStringLiteral("Directory Transfer Complete. Skipped 3 entries.")));
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+}
+
+void FtpUploadsTest::treeUploadOfAFolderItCannotSend_data()
+{
+    QTest::addColumn<bool>("readable");   // false: the folder is there but cannot be read
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("missing") << true << "error: Cannot find this path: %1";
+    QTest::newRow("unreadable") << false << "error: Cannot read this folder: %1";
+}
+
+void FtpUploadsTest::treeUploadOfAFolderItCannotSend()
+{
+    QFETCH(bool, readable);
+    QFETCH(QString, ending);
+    QTemporaryDir local;
+    const QString top = local.filePath(readable ? QStringLiteral("missing/") : QStringLiteral("site/"));
+    if (!readable) {
+        QVERIFY(QDir().mkpath(top));
+        QVERIFY(writeFile(top + QStringLiteral("f.txt"), "f"));
+        QString why;
+        if (!AsOrdinaryUser::handOver(local.path(), &why))
+            QSKIP(qPrintable(why));
+    }
+    const Unreadable closed(readable ? QStringList() : QStringList{top});
+    std::optional<AsOrdinaryUser> reader;
+    if (!readable)
+        reader.emplace();
+    ending = ending.arg(top);
+
     auto logged = loggedOn(portFor(false));
     QVERIFY(logged);
-    logged->SetLocalDirectoryPathName(local.filePath(QStringLiteral("missing/")));
+    logged->SetLocalDirectoryPathName(top);
     m_window.log.clear();
-    QCOMPARE(run(*logged, [&] { logged->PutDir(); }),
-             QStringLiteral("error: Cannot find this path: ") + local.filePath(QStringLiteral("missing/")));
+    QCOMPARE(run(*logged, [&] { logged->PutDir(); }), ending);
     // The session, before anything was sent, is in step for the next operation.
     QVERIFY(!m_window.log.contains(QStringLiteral("TYPE I")));
     QCOMPARE(run(*logged, [&] { logged->GetWorkingDir(); }),
@@ -385,10 +576,9 @@ void FtpUploadsTest::treeUploadOfAMissingFolder()
 
     // The session form finds out before it connects.
     auto session = newSession(portFor(false));
-    session->SetLocalDirectoryPathName(local.filePath(QStringLiteral("missing/")));
+    session->SetLocalDirectoryPathName(top);
     m_window.log.clear();
-    QVERIFY(
-        run(*session, [&] { session->StartPutDir(); }).startsWith(QStringLiteral("error: Cannot find this path: ")));
+    QCOMPARE(run(*session, [&] { session->StartPutDir(); }), ending);
     settle(300);
     QCOMPARE(sinkOf(*session).endings.size(), 1);
     QVERIFY(!m_window.log.join('\n').contains(QStringLiteral("USER")));
