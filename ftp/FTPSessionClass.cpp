@@ -435,8 +435,13 @@ void FTPSessionEngine::TakeReceived()
 
 bool FTPSessionEngine::ReplyLineTooLong()
 {
-    const qsizetype end = Session.CommandCRLF.isEmpty() ? -1 : Session.Buffer.indexOf(Session.CommandCRLF);
-    if ((end < 0 ? Session.Buffer.size() : end) <= FTPSessionClass::MaxReplyLineBytes)
+    const QByteArray& buffer = Session.Buffer;
+    qsizetype length = buffer.indexOf('\n');
+    if (length < 0)
+        length = buffer.size();
+    if (length > 0 && buffer.at(length - 1) == '\r')
+        --length;
+    if (length <= FTPSessionClass::MaxReplyLineBytes)
         return false;
     // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
     if (m_OperationRunning) {
@@ -469,7 +474,7 @@ void FTPSessionEngine::Pump()
         TakeReceived();
         if (ReplyLineTooLong())
             return;
-        if (!Session.CommandCRLF.isEmpty() && Session.Buffer.contains(Session.CommandCRLF)) {
+        if (Session.Buffer.contains('\n')) {
             Session.ParseCommandBuffer();
             if (!self)
                 return;
@@ -491,33 +496,38 @@ void FTPSessionEngine::Pump()
 
 void FTPSessionClass::ParseCommandBuffer()
 {
-    const qsizetype at = CommandCRLF.isEmpty() ? -1 : Buffer.indexOf(CommandCRLF);
+    // Reply lines end with CR LF; some servers send LF alone, which every other client takes too.
+    const qsizetype at = Buffer.indexOf('\n');
     if (at < 0)
         return;
     ResetConnectionTimer();
-    const QByteArray raw = Buffer.left(at);
-    Buffer.remove(0, at + CommandCRLF.size());
-    const QString line = m_Engine->DecodeServerText(raw);
+    FTPSessionEngine& engine = *m_Engine;
+    if (engine.m_MultiLineCode.isEmpty())
+        engine.m_ReplyLines.clear();   // a new reply starts
+    QByteArray raw = Buffer.left(at);
+    Buffer.remove(0, at + 1);
+    if (raw.endsWith('\r'))
+        raw.chop(1);
+    const QString line = engine.DecodeServerText(raw);
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
 
-    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 ".
+    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 " (or
+    // is "123" alone).
     const bool coded =
         raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) && std::isdigit(uchar(raw[2]));
     bool finalLine = true;
-    if (m_Engine->m_MultiLineCode.isEmpty())
-        m_Engine->m_ReplyLines.clear();   // a new reply starts
-    m_Engine->m_ReplyLines.append(line);
-    if (!m_Engine->m_MultiLineCode.isEmpty()) {
-        finalLine = raw.startsWith(m_Engine->m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
+    engine.m_ReplyLines.append(line);
+    if (!engine.m_MultiLineCode.isEmpty()) {
+        finalLine = raw.startsWith(engine.m_MultiLineCode) && FTPSessionEngine::HasFinalForm(line);
         if (finalLine)
-            m_Engine->m_MultiLineCode.clear();
+            engine.m_MultiLineCode.clear();
     } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
-        m_Engine->m_MultiLineCode = raw.left(3);
+        engine.m_MultiLineCode = raw.left(3);
         finalLine = false;
     }
     if (finalLine && coded && code >= 200)
-        m_Engine->m_ReplyOutstanding = false;
+        engine.m_ReplyOutstanding = false;
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
@@ -526,8 +536,8 @@ void FTPSessionClass::ParseCommandBuffer()
         if (!self)
             return;
     }
-    if (finalLine && m_Engine->m_OperationRunning)
-        m_Engine->Dispatch(line, code);
+    if (finalLine && engine.m_OperationRunning)
+        engine.Dispatch(line, code);
 }
 
 void FTPSessionClass::ParseCommandBuffer(qint64 code)

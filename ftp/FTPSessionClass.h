@@ -12,7 +12,8 @@
 //
 // Engine rules (they hold for every step machine):
 // - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
-//   only its final line reaches the step machine.
+//   only its final line reaches the step machine. A code alone on its line is a whole reply, and a
+//   reply line ends with LF, with or without a CR before it.
 // - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
 //   failures and the inactivity timer reach the machine one at a time, in order, never in the
 //   middle of another step (a report may let events run).
@@ -139,7 +140,7 @@ public:
     QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
     bool ShowInvisible = false;                         // listings append " -a"
     qint64 CommandPort = 21;                            // server port of the control connection
-    QByteArray CommandCRLF = "\r\n";                    // command terminator and reply-line separator
+    QByteArray CommandCRLF = "\r\n";                    // command terminator
     std::unique_ptr<FTPStatusSink> FTPStatusInstance;   // the status sink
     QString CurrentWorkingDirectory;                    // path of the last "257" reply of a listing
     QString ID;                                         // identifying text given to the constructor

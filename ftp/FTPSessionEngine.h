@@ -108,7 +108,9 @@ public:
     using StepMachine = void (FTPSessionEngine::*)(const QString& line, qint64 code);
 
     // ---- Helpers of the step machines ------------------------------------------------
-    static bool PassesBlankTest(const QString& line);   // first char not blank, fourth a blank
+    // The form of a reply's last line (RFC 959): a fourth character that is a blank, or none.
+    static bool HasFinalForm(const QString& line);
+    static bool PassesBlankTest(const QString& line);   // first char not blank, then HasFinalForm
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
     // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
