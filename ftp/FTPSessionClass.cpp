@@ -444,14 +444,33 @@ bool FTPSessionEngine::ReplyLineTooLong()
     if (length <= FTPSessionClass::MaxReplyLineBytes)
         return false;
     // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
-    if (m_OperationRunning) {
-        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
-                         .arg(FTPSessionClass::MaxReplyLineBytes),
-                     true);
-    } else {
-        AbandonConnection();   // the next operation finds "Connection Lost."
-    }
+    DistrustServer(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
+                       .arg(FTPSessionClass::MaxReplyLineBytes));
     return true;
+}
+
+bool FTPSessionEngine::ReplyTooLong()
+{
+    // Checked before the line joins the reply: what is kept of a reply stays within both bounds.
+    if (m_ReplyLines.size() >= FTPSessionClass::MaxReplyLines) {
+        DistrustServer(
+            QStringLiteral("Error: The server sent a reply longer than %1 lines.").arg(FTPSessionClass::MaxReplyLines));
+        return true;
+    }
+    if (m_ReplyBytes > FTPSessionClass::MaxReplyBytes) {
+        DistrustServer(
+            QStringLiteral("Error: The server sent a reply longer than %1 bytes.").arg(FTPSessionClass::MaxReplyBytes));
+        return true;
+    }
+    return false;
+}
+
+void FTPSessionEngine::DistrustServer(const QString& text)
+{
+    if (m_OperationRunning)
+        EndWithError(text, true);
+    else
+        AbandonConnection();   // the next operation finds "Connection Lost."
 }
 
 void FTPSessionEngine::Post(std::function<void()> action)
@@ -500,10 +519,17 @@ void FTPSessionClass::ParseCommandBuffer()
     const qsizetype at = Buffer.indexOf('\n');
     if (at < 0)
         return;
-    ResetConnectionTimer();
     FTPSessionEngine& engine = *m_Engine;
-    if (engine.m_MultiLineCode.isEmpty())
-        engine.m_ReplyLines.clear();   // a new reply starts
+    if (engine.m_MultiLineCode.isEmpty()) {
+        // A new reply starts. The inactivity limit counts from here, not from each of its lines:
+        // a reply whose lines trickle in without end runs out of time like a silent server.
+        engine.m_ReplyLines.clear();
+        engine.m_ReplyBytes = 0;
+        ResetConnectionTimer();
+    }
+    engine.m_ReplyBytes += at + 1;
+    if (engine.ReplyTooLong())
+        return;
     QByteArray raw = Buffer.left(at);
     Buffer.remove(0, at + 1);
     if (raw.endsWith('\r'))
@@ -679,6 +705,8 @@ void FTPSessionEngine::AbandonConnection()
     m_DataProtection = false;
     Session.Buffer.clear();
     m_MultiLineCode.clear();
+    m_ReplyLines.clear();
+    m_ReplyBytes = 0;
     if (Session.CommandSocket) {
         Session.CommandSocket->blockSignals(true);
         Session.CommandSocket->abort();

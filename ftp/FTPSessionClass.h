@@ -23,9 +23,13 @@
 //   late reply can never be taken as the answer to a later command.
 // - A command that holds CR, LF or NUL, or a character the server's text encoding cannot hold, is
 //   never sent; the operation ends with an error.
-// - A reply line is at most MaxReplyLineBytes long: a longer one ends the operation with an error
-//   and closes the control connection. The session holds at most MaxBufferedBytes of received
-//   text; the rest waits in the socket until the lines before it have been handled.
+// - A reply line is at most MaxReplyLineBytes long, and a reply at most MaxReplyLines lines and
+//   MaxReplyBytes bytes: a longer one ends the operation with an error and closes the control
+//   connection. The session holds at most MaxBufferedBytes of received text; the rest waits in the
+//   socket until the lines before it have been handled. The inactivity limit counts from a reply's
+//   first line, so a reply must also be complete within it.
+// - A listing (LIST, NLST, and the listings of the tree walks) is at most MaxListingBytes long: past
+//   that the transfer is stopped and the operation ends with an error.
 // - The password, and the text of an "ACCT", never reach a report.
 
 #include <QByteArray>
@@ -263,9 +267,14 @@ public:
     // Whether the server's text encoding can hold every character of text.
     bool ServerEncodingHolds(const QString& text) const;
 
-    // Bounds of what the control connection takes from the server.
+    // Bounds of what the control connection takes from the server. The longest replies real
+    // servers send (a feature list, help, a status) are a few dozen lines.
     static constexpr qsizetype MaxReplyLineBytes = 16 * 1024;
+    static constexpr qsizetype MaxReplyLines = 10000;
+    static constexpr qsizetype MaxReplyBytes = 1024 * 1024;   // line ends included
     static constexpr qsizetype MaxBufferedBytes = 256 * 1024;
+    // Bound of a listing: some fifty thousand entries of the long form.
+    static constexpr qsizetype MaxListingBytes = 4 * 1024 * 1024;
 
     qint64 GetFileCount() const;
     void DeleteFileName(const QString& name);

@@ -361,7 +361,13 @@ public:
     void Post(std::function<void()> action);
     void Pump();
     void TakeReceived();
+    // The bounds of a reply (MaxReplyLineBytes for the line in Buffer; MaxReplyLines and
+    // MaxReplyBytes for the reply being read): true when one is passed, which ended the operation.
     bool ReplyLineTooLong();
+    bool ReplyTooLong();
+    // Nothing that server sends can be trusted any more: the running operation ends with text and
+    // the control connection is closed.
+    void DistrustServer(const QString& text);
     void CommandSocketError(const QString& text);
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
@@ -381,6 +387,7 @@ public:
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
     QStringList m_ReplyLines;     // the lines of the reply being read, its final line last
+    qsizetype m_ReplyBytes = 0;   // the bytes of those lines, line ends included
     bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded

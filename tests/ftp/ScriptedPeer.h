@@ -43,6 +43,8 @@ public:
             control = m_server.nextPendingConnection();
             connect(control, &QTcpSocket::readyRead, this, [this] { readControl(); });
             reply(greeting);
+            if (onConnect)
+                onConnect(control);
         });
         connect(&m_dataServer, &QTcpServer::newConnection, this, [this] {
             data = m_dataServer.nextPendingConnection();
@@ -124,6 +126,7 @@ public:
     }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
+    std::function<void(QTcpSocket*)> onConnect;      // runs once the greeting has been written
     bool bareLineFeeds = false;                      // every reply line ends with LF alone
     const TestPki* tls = nullptr;                    // set: "AUTH TLS" secures the control connection
     quint16 activePort = 0;                          // the client's port of the last "PORT"
