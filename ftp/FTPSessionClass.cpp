@@ -391,12 +391,22 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
+        const bool held = m_Engine->HoldReplies();
+        auto unhold = qScopeGuard([self, held] {
+            if (held && self)
+                self->m_Engine->m_Pumping = false;   // a report that threw leaves nothing held
+        });
         FTPStatusInstance->Session = this;
         FTPStatusInstance->Response_FTP(ReportedCommand(command));
         if (!self)
             return false;
         if (FTPStatusInstance)
             FTPStatusInstance->Status_FTP(statusText);
+        if (!self)
+            return false;
+        unhold.dismiss();
+        if (held)
+            m_Engine->ReleaseReplies();
         if (!self)
             return false;
     }
@@ -471,6 +481,21 @@ void FTPSessionEngine::DistrustServer(const QString& text)
         EndWithError(text, true);
     else
         AbandonConnection();   // the next operation finds "Connection Lost."
+}
+
+bool FTPSessionEngine::HoldReplies()
+{
+    if (m_Pumping)
+        return false;   // the loop that runs this takes them in turn anyway
+    m_Pumping = true;
+    return true;
+}
+
+void FTPSessionEngine::ReleaseReplies()
+{
+    m_Pumping = false;
+    // A reply that arrived meanwhile gave its one signal to a held loop: it is taken now.
+    Pump();
 }
 
 void FTPSessionEngine::Post(std::function<void()> action)

@@ -30,6 +30,7 @@
 //   first line, so a reply must also be complete within it.
 // - A listing (LIST, NLST, and the listings of the tree walks) is at most MaxListingBytes long: past
 //   that the transfer is stopped and the operation ends with an error.
+// - The reports of a step (its command and status text) come before any reply it leads to.
 // - The password, and the text of an "ACCT", never reach a report.
 
 #include <QByteArray>

@@ -368,6 +368,10 @@ public:
     // Nothing that server sends can be trusted any more: the running operation ends with text and
     // the control connection is closed.
     void DistrustServer(const QString& text);
+    // While a step is reported, replies wait: the log shows each step before what it led to. True
+    // when this call holds them; ReleaseReplies then takes what arrived meanwhile.
+    bool HoldReplies();
+    void ReleaseReplies();
     void CommandSocketError(const QString& text);
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);

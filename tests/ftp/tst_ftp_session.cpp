@@ -93,6 +93,7 @@ private slots:
     void bareFinalReplies_data();
     void bareFinalReplies();
     void lineFeedAloneEndsAReplyLine();
+    void stepsAreLoggedBeforeTheirReplies();
 
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
@@ -1330,6 +1331,75 @@ void FtpSessionTest::lineFeedAloneEndsAReplyLine()
     // No line kept a CR of its own.
     for (const QString& line : std::as_const(m_window.log))
         QVERIFY2(!line.contains(QLatin1Char('\r')), qPrintable(line));
+}
+
+namespace {
+
+// Whether log holds lines starting with each of expected, in that order.
+bool inOrder(const QStringList& log, const QStringList& expected)
+{
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        while (at < log.size() && !log.at(at).startsWith(line))
+            ++at;
+        if (at == log.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+}   // namespace
+
+// The verbose log tells each step when it happens: a step's command and status text come before
+// the replies it led to, also when a reply arrives while the step is still being logged.
+void FtpSessionTest::stepsAreLoggedBeforeTheirReplies()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.prompt = true;
+    peer.script = [&peer](const QByteArray& command) {
+        if (command != "NLST")
+            return false;
+        peer.transfer("wqp640fw139.hex\r\n");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    // A server quicker than the log: while the client logs these commands, their answers arrive.
+    QStringList quick{"CWD /WQP640/firmware", "PASV", "QUIT"};
+    m_window.onLog = [&peer, &quick](const QString& line) {
+        if (!quick.removeOne(line))
+            return;
+        const QByteArray command = line.toLatin1();
+        QDeadlineTimer deadline(kWaitMs);
+        while (!peer.commands.contains(command) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The peer answered as it took the command; one more turn brings the answer in.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto noMoreQuickness = qScopeGuard([this] { m_window.onLog = nullptr; });
+    m_window.log.clear();
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    QVERIFY2(inOrder(m_window.log, {"CWD /WQP640/firmware", "Change directory to: /WQP640/firmware", "250 ",
+                                    "Directory Change Complete."}),
+             qPrintable(m_window.log.join(QLatin1String(" | "))));
+    m_window.log.clear();
+
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
+    QVERIFY2(
+        inOrder(m_window.log, {"PASV", "Passive Mode", "227 ", "PWD", "257 ", "NLST", "Get full directory list for /",
+                               "150 ", "226 ", "The file list has been transferred."}),
+        qPrintable(m_window.log.join(QLatin1String(" | "))));
+    m_window.log.clear();
+
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    QVERIFY2(inOrder(m_window.log, {"QUIT", "Send Logoff Command", "221 ", "Ready"}),
+             qPrintable(m_window.log.join(QLatin1String(" | "))));
 }
 
 namespace {
