@@ -454,8 +454,7 @@ void FTPDataSocket::ReadAvailable()
     switch (Family()) {
     case FTPDataFamily::TreeDownload:
         if (FileList) {
-            FileData += m_Socket->readAll();
-            UpdateTransferStatus(FileData.size());
+            ReadListing();
             break;
         }
         [[fallthrough]];
@@ -485,12 +484,30 @@ void FTPDataSocket::ReadAvailable()
         break;
     }
     case FTPDataFamily::Listing:
-    case FTPDataFamily::TreeDeleteListing:
-        FileData += m_Socket->readAll();
-        UpdateTransferStatus(FileData.size());
-        break;
+    case FTPDataFamily::TreeDeleteListing: ReadListing(); break;
     default: break;
     }
+}
+
+bool FTPDataSocket::ReadListing()
+{
+    // One byte past the bound tells that the listing is too long; nothing beyond that is read.
+    const qint64 room = FTPSessionClass::MaxListingBytes + 1 - FileData.size();
+    const qint64 available = m_Socket->bytesAvailable();
+    if (room > 0 && available > 0)
+        FileData += m_Socket->read(std::min(room, available));
+    if (FileData.size() <= FTPSessionClass::MaxListingBytes) {
+        UpdateTransferStatus(FileData.size());
+        return true;
+    }
+    // A server that never ends a listing would otherwise fill the memory.
+    const QString folder = Session ? Session->CurrentWorkingDirectory : QString();
+    FileData.clear();
+    Fail(QStringLiteral("Error: The directory list")
+         + (folder.isEmpty() ? QString() : QStringLiteral(" of ") + FTPSessionClass::ShownName(folder))
+         + QStringLiteral(" is more than the ") + QString::number(FTPSessionClass::MaxListingBytes)
+         + QStringLiteral(" bytes a listing may have; the transfer was stopped."));
+    return false;
 }
 
 void FTPDataSocket::EndOfData()

@@ -122,6 +122,9 @@ private:
     void StartTlsIfDue();
     bool ReadyForData() const;
     void ReadAvailable();
+    // Adds what arrived to the listing in FileData; false when that passed MaxListingBytes, which
+    // ended the operation.
+    bool ReadListing();
     void Fail(const QString& text);
     // Stops a download that outgrew its expected size or the session's limit.
     bool Outgrown();

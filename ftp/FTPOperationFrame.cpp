@@ -8,9 +8,15 @@
 
 // ---- Reply lines and endings ---------------------------------------------------------------------
 
+bool FTPSessionEngine::HasFinalForm(const QString& line)
+{
+    // "250 Okay." or a bare "250": both end a reply.
+    return line.size() == 3 || (line.size() > 3 && line.at(3) == QLatin1Char(' '));
+}
+
 bool FTPSessionEngine::PassesBlankTest(const QString& line)
 {
-    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && line.size() >= 4 && line.at(3) == QLatin1Char(' ');
+    return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && HasFinalForm(line);
 }
 
 bool FTPSessionEngine::PassesDashTest(const QString& line)

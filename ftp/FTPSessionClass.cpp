@@ -392,12 +392,22 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
+        const bool held = m_Engine->HoldReplies();
+        auto unhold = qScopeGuard([self, held] {
+            if (held && self)
+                self->m_Engine->m_Pumping = false;   // a report that threw leaves nothing held
+        });
         FTPStatusInstance->Session = this;
         FTPStatusInstance->Response_FTP(ReportedCommand(command));
         if (!self)
             return false;
         if (FTPStatusInstance)
             FTPStatusInstance->Status_FTP(statusText);
+        if (!self)
+            return false;
+        unhold.dismiss();
+        if (held)
+            m_Engine->ReleaseReplies();
         if (!self)
             return false;
     }
@@ -436,18 +446,57 @@ void FTPSessionEngine::TakeReceived()
 
 bool FTPSessionEngine::ReplyLineTooLong()
 {
-    const qsizetype end = Session.CommandCRLF.isEmpty() ? -1 : Session.Buffer.indexOf(Session.CommandCRLF);
-    if ((end < 0 ? Session.Buffer.size() : end) <= FTPSessionClass::MaxReplyLineBytes)
+    const QByteArray& buffer = Session.Buffer;
+    qsizetype length = buffer.indexOf('\n');
+    if (length < 0)
+        length = buffer.size();
+    if (length > 0 && buffer.at(length - 1) == '\r')
+        --length;
+    if (length <= FTPSessionClass::MaxReplyLineBytes)
         return false;
     // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
-    if (m_OperationRunning) {
-        EndWithError(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
-                         .arg(FTPSessionClass::MaxReplyLineBytes),
-                     true);
-    } else {
-        AbandonConnection();   // the next operation finds "Connection Lost."
-    }
+    DistrustServer(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
+                       .arg(FTPSessionClass::MaxReplyLineBytes));
     return true;
+}
+
+bool FTPSessionEngine::ReplyTooLong()
+{
+    // Checked before the line joins the reply: what is kept of a reply stays within both bounds.
+    if (m_ReplyLines.size() >= FTPSessionClass::MaxReplyLines) {
+        DistrustServer(
+            QStringLiteral("Error: The server sent a reply longer than %1 lines.").arg(FTPSessionClass::MaxReplyLines));
+        return true;
+    }
+    if (m_ReplyBytes > FTPSessionClass::MaxReplyBytes) {
+        DistrustServer(
+            QStringLiteral("Error: The server sent a reply longer than %1 bytes.").arg(FTPSessionClass::MaxReplyBytes));
+        return true;
+    }
+    return false;
+}
+
+void FTPSessionEngine::DistrustServer(const QString& text)
+{
+    if (m_OperationRunning)
+        EndWithError(text, true);
+    else
+        AbandonConnection();   // the next operation finds "Connection Lost."
+}
+
+bool FTPSessionEngine::HoldReplies()
+{
+    if (m_Pumping)
+        return false;   // the loop that runs this takes them in turn anyway
+    m_Pumping = true;
+    return true;
+}
+
+void FTPSessionEngine::ReleaseReplies()
+{
+    m_Pumping = false;
+    // A reply that arrived meanwhile gave its one signal to a held loop: it is taken now.
+    Pump();
 }
 
 void FTPSessionEngine::Post(std::function<void()> action)
@@ -470,7 +519,7 @@ void FTPSessionEngine::Pump()
         TakeReceived();
         if (ReplyLineTooLong())
             return;
-        if (!Session.CommandCRLF.isEmpty() && Session.Buffer.contains(Session.CommandCRLF)) {
+        if (Session.Buffer.contains('\n')) {
             Session.ParseCommandBuffer();
             if (!self)
                 return;
@@ -492,33 +541,45 @@ void FTPSessionEngine::Pump()
 
 void FTPSessionClass::ParseCommandBuffer()
 {
-    const qsizetype at = CommandCRLF.isEmpty() ? -1 : Buffer.indexOf(CommandCRLF);
+    // Reply lines end with CR LF; some servers send LF alone, which every other client takes too.
+    const qsizetype at = Buffer.indexOf('\n');
     if (at < 0)
         return;
-    ResetConnectionTimer();
-    const QByteArray raw = Buffer.left(at);
-    Buffer.remove(0, at + CommandCRLF.size());
-    const QString line = m_Engine->DecodeServerText(raw);
+    FTPSessionEngine& engine = *m_Engine;
+    if (engine.m_MultiLineCode.isEmpty()) {
+        // A new reply starts. The inactivity limit counts from here, not from each of its lines:
+        // a reply whose lines trickle in without end runs out of time like a silent server.
+        engine.m_ReplyLines.clear();
+        engine.m_ReplyBytes = 0;
+        ResetConnectionTimer();
+    }
+    engine.m_ReplyBytes += at + 1;
+    if (engine.ReplyTooLong())
+        return;
+    QByteArray raw = Buffer.left(at);
+    Buffer.remove(0, at + 1);
+    if (raw.endsWith('\r'))
+        raw.chop(1);
+    const QString line = engine.DecodeServerText(raw);
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
 
-    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 ".
+    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 " (or
+    // is "123" alone).
     const bool coded =
         raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) && std::isdigit(uchar(raw[2]));
     bool finalLine = true;
-    if (m_Engine->m_MultiLineCode.isEmpty())
-        m_Engine->m_ReplyLines.clear();   // a new reply starts
-    m_Engine->m_ReplyLines.append(line);
-    if (!m_Engine->m_MultiLineCode.isEmpty()) {
-        finalLine = raw.startsWith(m_Engine->m_MultiLineCode) && (raw.size() == 3 || raw.at(3) == ' ');
+    engine.m_ReplyLines.append(line);
+    if (!engine.m_MultiLineCode.isEmpty()) {
+        finalLine = raw.startsWith(engine.m_MultiLineCode) && FTPSessionEngine::HasFinalForm(line);
         if (finalLine)
-            m_Engine->m_MultiLineCode.clear();
+            engine.m_MultiLineCode.clear();
     } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
-        m_Engine->m_MultiLineCode = raw.left(3);
+        engine.m_MultiLineCode = raw.left(3);
         finalLine = false;
     }
     if (finalLine && coded && code >= 200)
-        m_Engine->m_ReplyOutstanding = false;
+        engine.m_ReplyOutstanding = false;
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
@@ -527,8 +588,8 @@ void FTPSessionClass::ParseCommandBuffer()
         if (!self)
             return;
     }
-    if (finalLine && m_Engine->m_OperationRunning)
-        m_Engine->Dispatch(line, code);
+    if (finalLine && engine.m_OperationRunning)
+        engine.Dispatch(line, code);
 }
 
 void FTPSessionClass::ParseCommandBuffer(qint64 code)
@@ -670,6 +731,8 @@ void FTPSessionEngine::AbandonConnection()
     m_DataProtection = false;
     Session.Buffer.clear();
     m_MultiLineCode.clear();
+    m_ReplyLines.clear();
+    m_ReplyBytes = 0;
     if (Session.CommandSocket) {
         Session.CommandSocket->blockSignals(true);
         Session.CommandSocket->abort();

@@ -12,7 +12,8 @@
 //
 // Engine rules (they hold for every step machine):
 // - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
-//   only its final line reaches the step machine.
+//   only its final line reaches the step machine. A code alone on its line is a whole reply, and a
+//   reply line ends with LF, with or without a CR before it.
 // - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
 //   failures and the inactivity timer reach the machine one at a time, in order, never in the
 //   middle of another step (a report may let events run).
@@ -22,9 +23,14 @@
 //   late reply can never be taken as the answer to a later command.
 // - A command that holds CR, LF or NUL, or a character the server's text encoding cannot hold, is
 //   never sent; the operation ends with an error.
-// - A reply line is at most MaxReplyLineBytes long: a longer one ends the operation with an error
-//   and closes the control connection. The session holds at most MaxBufferedBytes of received
-//   text; the rest waits in the socket until the lines before it have been handled.
+// - A reply line is at most MaxReplyLineBytes long, and a reply at most MaxReplyLines lines and
+//   MaxReplyBytes bytes: a longer one ends the operation with an error and closes the control
+//   connection. The session holds at most MaxBufferedBytes of received text; the rest waits in the
+//   socket until the lines before it have been handled. The inactivity limit counts from a reply's
+//   first line, so a reply must also be complete within it.
+// - A listing (LIST, NLST, and the listings of the tree walks) is at most MaxListingBytes long: past
+//   that the transfer is stopped and the operation ends with an error.
+// - The reports of a step (its command and status text) come before any reply it leads to.
 // - The password, and the text of an "ACCT", never reach a report.
 
 #include <QByteArray>
@@ -139,7 +145,7 @@ public:
     QStringConverter::Encoding ServerTextEncoding = QStringConverter::Latin1;
     bool ShowInvisible = false;                         // listings append " -a"
     qint64 CommandPort = 21;                            // server port of the control connection
-    QByteArray CommandCRLF = "\r\n";                    // command terminator and reply-line separator
+    QByteArray CommandCRLF = "\r\n";                    // command terminator
     std::unique_ptr<FTPStatusSink> FTPStatusInstance;   // the status sink
     QString CurrentWorkingDirectory;                    // path of the last "257" reply of a listing
     QString ID;                                         // identifying text given to the constructor
@@ -264,9 +270,14 @@ public:
     // Whether the server's text encoding can hold every character of text.
     bool ServerEncodingHolds(const QString& text) const;
 
-    // Bounds of what the control connection takes from the server.
+    // Bounds of what the control connection takes from the server. The longest replies real
+    // servers send (a feature list, help, a status) are a few dozen lines.
     static constexpr qsizetype MaxReplyLineBytes = 16 * 1024;
+    static constexpr qsizetype MaxReplyLines = 10000;
+    static constexpr qsizetype MaxReplyBytes = 1024 * 1024;   // line ends included
     static constexpr qsizetype MaxBufferedBytes = 256 * 1024;
+    // Bound of a listing: some fifty thousand entries of the long form.
+    static constexpr qsizetype MaxListingBytes = 4 * 1024 * 1024;
 
     qint64 GetFileCount() const;
     void DeleteFileName(const QString& name);

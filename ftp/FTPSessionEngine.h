@@ -108,7 +108,9 @@ public:
     using StepMachine = void (FTPSessionEngine::*)(const QString& line, qint64 code);
 
     // ---- Helpers of the step machines ------------------------------------------------
-    static bool PassesBlankTest(const QString& line);   // first char not blank, fourth a blank
+    // The form of a reply's last line (RFC 959): a fourth character that is a blank, or none.
+    static bool HasFinalForm(const QString& line);
+    static bool PassesBlankTest(const QString& line);   // first char not blank, then HasFinalForm
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
     // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
@@ -359,7 +361,17 @@ public:
     void Post(std::function<void()> action);
     void Pump();
     void TakeReceived();
+    // The bounds of a reply (MaxReplyLineBytes for the line in Buffer; MaxReplyLines and
+    // MaxReplyBytes for the reply being read): true when one is passed, which ended the operation.
     bool ReplyLineTooLong();
+    bool ReplyTooLong();
+    // Nothing that server sends can be trusted any more: the running operation ends with text and
+    // the control connection is closed.
+    void DistrustServer(const QString& text);
+    // While a step is reported, replies wait: the log shows each step before what it led to. True
+    // when this call holds them; ReleaseReplies then takes what arrived meanwhile.
+    bool HoldReplies();
+    void ReleaseReplies();
     void CommandSocketError(const QString& text);
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
@@ -379,6 +391,7 @@ public:
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
     QStringList m_ReplyLines;     // the lines of the reply being read, its final line last
+    qsizetype m_ReplyBytes = 0;   // the bytes of those lines, line ends included
     bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded

@@ -363,17 +363,24 @@ bool FTPSessionEngine::ExpectFileSize(qint64 size)
 
 qint64 FTPSessionEngine::SizeReplyValue(const QString& line)
 {
-    // "213 <digits>", and nothing else.
-    const QStringList fields = line.split(QLatin1Char(' '));
-    if (fields.size() != 2 || fields.at(1).isEmpty())
+    // "213 <digits>", blanks allowed around the number (other clients read "213  10" and
+    // "213 10 " as 10 too), and nothing else.
+    if (line.size() < 5 || line.at(3) != QLatin1Char(' '))
         return -1;
-    for (const QChar c : fields.at(1)) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 4;
+    qsizetype end = line.size();
+    while (begin < end && blank(line.at(begin)))
+        ++begin;
+    while (end > begin && blank(line.at(end - 1)))
+        --end;
+    if (end == begin || end - begin > 18)
+        return -1;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (line.at(i) < QLatin1Char('0') || line.at(i) > QLatin1Char('9'))
             return -1;
     }
-    bool ok = false;
-    const qint64 size = fields.at(1).toLongLong(&ok);
-    return ok ? size : -1;
+    return QStringView(line).mid(begin, end - begin).toLongLong();
 }
 
 qint64 FTPSessionEngine::AnnouncedByteCount(const QString& line)

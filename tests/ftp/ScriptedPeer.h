@@ -42,7 +42,9 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             control = m_server.nextPendingConnection();
             connect(control, &QTcpSocket::readyRead, this, [this] { readControl(); });
-            control->write(greeting);
+            reply(greeting);
+            if (onConnect)
+                onConnect(control);
         });
         connect(&m_dataServer, &QTcpServer::newConnection, this, [this] {
             data = m_dataServer.nextPendingConnection();
@@ -58,8 +60,11 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     void reply(const QByteArray& text)
     {
-        if (control)
-            control->write(text);
+        if (!control)
+            return;
+        control->write(bareLineFeeds ? QByteArray(text).replace("\r\n", "\n") : text);
+        if (prompt)
+            control->flush();
     }
     // The "227" reply for the peer's data listener, naming hostPart as the host.
     QByteArray passiveReply(const QByteArray& hostPart = "127,0,0,1")
@@ -123,6 +128,9 @@ public:
     }
 
     QByteArray greeting = "220 Scripted peer ready.\r\n";
+    std::function<void(QTcpSocket*)> onConnect;      // runs once the greeting has been written
+    bool bareLineFeeds = false;                      // every reply line ends with LF alone
+    bool prompt = false;                             // a reply leaves at once, not at the event loop's next turn
     const TestPki* tls = nullptr;                    // set: "AUTH TLS" secures the control connection
     quint16 activePort = 0;                          // the client's port of the last "PORT"
     std::function<bool(const QByteArray&)> script;   // true: the command has been answered

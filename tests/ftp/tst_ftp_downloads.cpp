@@ -673,6 +673,13 @@ void FtpDownloadsTest::downloadHeldToItsSize_data()
         const QByteArray form = tree ? "tree: " : "file: ";
         QTest::newRow(form + "SIZE names more") << tree << "I" << QByteArray("213 10\r\n") << plain << false;
         QTest::newRow(form + "SIZE names fewer") << tree << "I" << QByteArray("213 2\r\n") << plain << false;
+        // Blanks around the number, as other clients read them.
+        QTest::newRow(form + "SIZE with two blanks names more")
+            << tree << "I" << QByteArray("213  10\r\n") << plain << false;
+        QTest::newRow(form + "SIZE with a trailing blank names more")
+            << tree << "I" << QByteArray("213 10 \r\n") << plain << false;
+        QTest::newRow(form + "SIZE with blanks names as many")
+            << tree << "I" << QByteArray("213  4 \r\n") << plain << true;
         QTest::newRow(form + "150 names more") << tree << "I" << none << counted << false;
         QTest::newRow(form + "SIZE names as many") << tree << "I" << QByteArray("213 4\r\n") << counted << true;
         QTest::newRow(form + "no size known") << tree << "I" << none << plain << true;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSslCertificate>
@@ -89,6 +90,10 @@ private slots:
     void dataConnectionFailsAfterFinalReply_data();
     void dataConnectionFailsAfterFinalReply();
     void stepChangesAreTraced();
+    void bareFinalReplies_data();
+    void bareFinalReplies();
+    void lineFeedAloneEndsAReplyLine();
+    void stepsAreLoggedBeforeTheirReplies();
 
 private:
     std::unique_ptr<FTPSessionClass> newSession(quint16 port, bool tls = false);
@@ -1227,7 +1232,176 @@ void FtpSessionTest::dataConnectionFailsAfterFinalReply()
     QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
 }
 
-QTEST_GUILESS_MAIN(FtpSessionTest)
+void FtpSessionTest::bareFinalReplies_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("reply");   // to the operation's command
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("CWD") << "ChangeDir" << QByteArray("250\r\n") << "success: Directory Change Complete.";
+    QTest::newRow("CWD, multi-line reply ended by the code alone")
+        << "ChangeDir" << QByteArray("250-Changing\r\n250\r\n") << "success: Directory Change Complete.";
+    QTest::newRow("CDUP") << "ParentDir" << QByteArray("250\r\n") << "success: Directory Change Complete.";
+    QTest::newRow("PWD") << "GetWorkingDir" << QByteArray("257\r\n")
+                         << "success: The working directory has been transferred.";
+    QTest::newRow("MKD") << "MakeDir" << QByteArray("257\r\n") << "success: Directory Created.";
+    QTest::newRow("RMD") << "RemoveDir" << QByteArray("250\r\n") << "success: Empty Directory Removed.";
+    QTest::newRow("DELE") << "DeleteSingleFile" << QByteArray("250\r\n") << "success: File has been deleted.";
+    QTest::newRow("SITE CHMOD") << "ChmodSingleFile" << QByteArray("200\r\n") << "success: Chmod Command Complete.";
+    QTest::newRow("CWD refused") << "ChangeDir" << QByteArray("550\r\n") << "error: Error: 550";
+    QTest::newRow("QUIT") << "Logoff" << QByteArray("221\r\n") << "success: Logoff Complete.";
+}
+
+// A code alone on its line is a whole reply, for every operation: a server that answers so, the
+// log-on included, is not left to the inactivity limit.
+void FtpSessionTest::bareFinalReplies()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, reply);
+    static const QMap<QString, std::pair<QByteArray, void (FTPSessionClass::*)()>> operations{
+        {QStringLiteral("ChangeDir"), {"CWD", &FTPSessionClass::ChangeDir}},
+        {QStringLiteral("ParentDir"), {"CDUP", &FTPSessionClass::ParentDir}},
+        {QStringLiteral("GetWorkingDir"), {"PWD", &FTPSessionClass::GetWorkingDir}},
+        {QStringLiteral("MakeDir"), {"MKD", &FTPSessionClass::MakeDir}},
+        {QStringLiteral("RemoveDir"), {"RMD", &FTPSessionClass::RemoveDir}},
+        {QStringLiteral("DeleteSingleFile"), {"DELE", &FTPSessionClass::DeleteSingleFile}},
+        {QStringLiteral("ChmodSingleFile"), {"SITE", &FTPSessionClass::ChmodSingleFile}},
+        {QStringLiteral("Logoff"), {"QUIT", &FTPSessionClass::Logoff}},
+    };
+    QVERIFY(operations.contains(operation));
+    const auto [verb, start] = operations.value(operation);
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.greeting = "220\r\n";
+    peer.script = [&peer, &reply, verb](const QByteArray& command) {
+        static const QMap<QByteArray, QByteArray> logon{{"USER", "331\r\n"}, {"PASS", "230\r\n"}, {"FEAT", "211\r\n"}};
+        const QByteArray commandVerb = command.split(' ').first();
+        if (commandVerb == verb)
+            peer.reply(reply);
+        else if (logon.contains(commandVerb))
+            peer.reply(logon.value(commandVerb));
+        else
+            return false;
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->Timeout = 5000;   // a reply not taken would end the operation with this
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    session->AddFileName(QStringLiteral("fw.hex"));
+    session->ChmodMask = QStringLiteral("644");
+    QTEST(run(*session, [&] { (session.get()->*start)(); }), "ending");
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+}
+
+// Reply lines that end with LF alone are lines as those that end with CR LF: a whole visit, from
+// the greeting to the log-off, with a listing and a download.
+void FtpSessionTest::lineFeedAloneEndsAReplyLine()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.bareLineFeeds = true;
+    peer.greeting = "220-Welcome.\r\n220 Ready.\r\n";
+    peer.script = [&peer](const QByteArray& command) {
+        if (command == "NLST")
+            peer.transfer("wqp640fw139.hex\r\nwqp640fwnotes.rtf\r\n");
+        else if (command == "SIZE wqp640fw139.hex")
+            peer.reply("213 4\r\n");
+        else if (command == "RETR wqp640fw139.hex")
+            peer.transfer("abcd");
+        else
+            return false;
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    session->Timeout = 5000;   // a line not taken would end the operation with this
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
+    QCOMPARE(session->DirectoryFileList, QStringLiteral("wqp640fw139.hex\r\nwqp640fwnotes.rtf\r\n"));
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+    QCOMPARE(run(*session, [&] { session->GetSingleFile(); }), QStringLiteral("success: File Transfer Complete."));
+    QCOMPARE(fileBytes(local.filePath(QStringLiteral("wqp640fw139.hex"))), QByteArray("abcd"));
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    // No line kept a CR of its own.
+    for (const QString& line : std::as_const(m_window.log))
+        QVERIFY2(!line.contains(QLatin1Char('\r')), qPrintable(line));
+}
+
+namespace {
+
+// Whether log holds lines starting with each of expected, in that order.
+bool inOrder(const QStringList& log, const QStringList& expected)
+{
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        while (at < log.size() && !log.at(at).startsWith(line))
+            ++at;
+        if (at == log.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+}   // namespace
+
+// The verbose log tells each step when it happens: a step's command and status text come before
+// the replies it led to, also when a reply arrives while the step is still being logged.
+void FtpSessionTest::stepsAreLoggedBeforeTheirReplies()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.prompt = true;
+    peer.script = [&peer](const QByteArray& command) {
+        if (command != "NLST")
+            return false;
+        peer.transfer("wqp640fw139.hex\r\n");
+        return true;
+    };
+    auto session = loggedOnPeer(peer);
+    QVERIFY(session);
+    // A server quicker than the log: while the client logs these commands, their answers arrive.
+    QStringList quick{"CWD /WQP640/firmware", "PASV", "QUIT"};
+    m_window.onLog = [&peer, &quick](const QString& line) {
+        if (!quick.removeOne(line))
+            return;
+        const QByteArray command = line.toLatin1();
+        QDeadlineTimer deadline(kWaitMs);
+        while (!peer.commands.contains(command) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The peer answered as it took the command; one more turn brings the answer in.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto noMoreQuickness = qScopeGuard([this] { m_window.onLog = nullptr; });
+    m_window.log.clear();
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640/firmware"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    QVERIFY2(inOrder(m_window.log, {"CWD /WQP640/firmware", "Change directory to: /WQP640/firmware", "250 ",
+                                    "Directory Change Complete."}),
+             qPrintable(m_window.log.join(QLatin1String(" | "))));
+    m_window.log.clear();
+
+    session->UseNameList = true;
+    QCOMPARE(run(*session, [&] { session->GetDirList(); }),
+             QStringLiteral("success: The file list has been transferred."));
+    QVERIFY2(
+        inOrder(m_window.log, {"PASV", "Passive Mode", "227 ", "PWD", "257 ", "NLST", "Get full directory list for /",
+                               "150 ", "226 ", "The file list has been transferred."}),
+        qPrintable(m_window.log.join(QLatin1String(" | "))));
+    m_window.log.clear();
+
+    QCOMPARE(run(*session, [&] { session->Logoff(); }), QStringLiteral("success: Logoff Complete."));
+    QVERIFY2(inOrder(m_window.log, {"QUIT", "Send Logoff Command", "221 ", "Ready"}),
+             qPrintable(m_window.log.join(QLatin1String(" | "))));
+}
+
 namespace {
 
 QStringList g_stepTrace;
@@ -1267,5 +1441,7 @@ void FtpSessionTest::stepChangesAreTraced()
     QCOMPARE(session->GetCurrentFTPStep(), QStringLiteral("QUIT"));
     QCOMPARE(g_stepTrace, (QStringList{R"("FEAT" -> "START")", R"("START" -> "CWD")", R"("CWD" -> "QUIT")"}));
 }
+
+QTEST_GUILESS_MAIN(FtpSessionTest)
 
 #include "tst_ftp_session.moc"
