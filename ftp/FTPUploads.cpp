@@ -136,13 +136,9 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
             ErrorEnding(line, code);
             return;
         }
-        // "213 <digits>" and nothing else: any other answer could append at a wrong place.
-        const QStringList fields = line.split(QLatin1Char(' '));
-        bool ok = fields.size() == 2 && !fields.at(1).isEmpty()
-                  && std::all_of(fields.at(1).cbegin(), fields.at(1).cend(),
-                                 [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-        const qint64 offset = ok ? fields.at(1).toLongLong(&ok) : 0;
-        if (!ok) {
+        // Read as every SIZE reply is read; anything else could append at a wrong place.
+        const qint64 offset = SizeReplyValue(line);
+        if (offset < 0) {
             Session.EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
             return;
         }

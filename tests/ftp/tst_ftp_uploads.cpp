@@ -594,6 +594,8 @@ void FtpUploadsTest::sizeReplies_data()
     QTest::newRow("213 4") << QByteArray("213 4") << "success: File Transfer Complete." << QByteArray("456789");
     QTest::newRow("213 0") << QByteArray("213 0") << "success: File Transfer Complete." << QByteArray("0123456789");
     QTest::newRow("213 10, nothing left") << QByteArray("213 10") << "success: File Transfer Complete." << QByteArray();
+    QTest::newRow("blanks around the number") << QByteArray("213  4 ") << "success: File Transfer Complete."
+                                              << QByteArray("456789");
     QTest::newRow("213 alone") << QByteArray("213") << "error: Error: The size of the server's file cannot be read: 213"
                                << QByteArray();
     QTest::newRow("a further word") << QByteArray("213 4 bytes")
@@ -639,7 +641,7 @@ void FtpUploadsTest::sizeReplies()
     QCOMPARE(peer.commands.contains("STOR fw.bin"), stored);
     QTEST(peer.uploads.value(0), "sent");
     if (stored)
-        QVERIFY(peer.commands.contains("REST " + sizeReply.mid(4)));
+        QVERIFY(peer.commands.contains("REST " + sizeReply.mid(4).trimmed()));
 }
 
 void FtpUploadsTest::storeReplies_data()
