@@ -826,8 +826,15 @@ void FTPSessionEngine::CommandSocketError(const QString& text)
     TakeReceived();
     // The lines that arrived before the failure are handled first.
     Post([this, text] {
-        if (SameStep(FTPStepName::Quit))
-            return;   // the server closes the connection after answering "QUIT"
+        if (SameStep(FTPStepName::Quit)) {
+            // The server closes the connection after answering "QUIT"; one that closes it
+            // without a word has logged us off all the same.
+            if (m_OperationRunning) {
+                m_DataProtection = false;
+                Session.EndFTPSession(QStringLiteral("Logoff Complete."));
+            }
+            return;
+        }
         if (!m_OperationRunning) {
             AbandonConnection();   // noticed by the next operation ("Connection Lost.")
             return;
