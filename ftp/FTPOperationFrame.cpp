@@ -105,6 +105,7 @@ void FTPSessionEngine::OpenControlConnection(const char* type, const QString& st
     m_TlsHandshaking = false;
     m_TlsTimer->stop();
     m_ReplyLines.clear();
+    m_RepliesSinceCommand = 0;
     if (m_Utf8Session) {
         // UTF-8 names were this server's choice for its last connection, not a setting.
         Session.ServerTextEncoding = m_EncodingBeforeUtf8;

@@ -388,6 +388,7 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
     if (!wire.isEmpty() && CommandSocket && CommandSocket->state() == QAbstractSocket::ConnectedState) {
         CommandSocket->write(m_Engine->EncodeServerText(wire) + CommandCRLF);
         m_Engine->m_ReplyOutstanding = true;
+        m_Engine->m_RepliesSinceCommand = 0;
     }
 
     if (FTPStatusInstance) {
@@ -462,6 +463,11 @@ bool FTPSessionEngine::ReplyLineTooLong()
 
 bool FTPSessionEngine::ReplyTooLong()
 {
+    if (m_RepliesSinceCommand > FTPSessionClass::MaxRepliesPerCommand) {
+        DistrustServer(QStringLiteral("Error: The server sent more than %1 replies to one command.")
+                           .arg(FTPSessionClass::MaxRepliesPerCommand));
+        return true;
+    }
     // Checked before the line joins the reply: what is kept of a reply stays within both bounds.
     if (m_ReplyLines.size() >= FTPSessionClass::MaxReplyLines) {
         DistrustServer(
@@ -551,6 +557,7 @@ void FTPSessionClass::ParseCommandBuffer()
         // a reply whose lines trickle in without end runs out of time like a silent server.
         engine.m_ReplyLines.clear();
         engine.m_ReplyBytes = 0;
+        ++engine.m_RepliesSinceCommand;
         ResetConnectionTimer();
     }
     engine.m_ReplyBytes += at + 1;
@@ -828,11 +835,8 @@ void FTPSessionEngine::CommandSocketError(const QString& text)
     Post([this, text] {
         if (SameStep(FTPStepName::Quit)) {
             // The server closes the connection after answering "QUIT"; one that closes it
-            // without a word has logged us off all the same.
-            if (m_OperationRunning) {
-                m_DataProtection = false;
-                Session.EndFTPSession(QStringLiteral("Logoff Complete."));
-            }
+            // without a word has ended the session all the same: the close stands for its answer.
+            FeedLocalReply();
             return;
         }
         if (!m_OperationRunning) {

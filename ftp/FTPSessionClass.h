@@ -27,7 +27,8 @@
 //   MaxReplyBytes bytes: a longer one ends the operation with an error and closes the control
 //   connection. The session holds at most MaxBufferedBytes of received text; the rest waits in the
 //   socket until the lines before it have been handled. The inactivity limit counts from a reply's
-//   first line, so a reply must also be complete within it.
+//   first line, so a reply must also be complete within it. At most MaxRepliesPerCommand replies
+//   are taken for one command (or for the connection's opening) in the same way.
 // - A listing (LIST, NLST, and the listings of the tree walks) is at most MaxListingBytes long: past
 //   that the transfer is stopped and the operation ends with an error.
 // - The reports of a step (its command and status text) come before any reply it leads to.
@@ -276,6 +277,9 @@ public:
     static constexpr qsizetype MaxReplyLines = 10000;
     static constexpr qsizetype MaxReplyBytes = 1024 * 1024;   // line ends included
     static constexpr qsizetype MaxBufferedBytes = 256 * 1024;
+    // A command gets one final reply, after at most a few preliminary ones; a server that answers
+    // on and on (or talks unasked) is not listened to past this.
+    static constexpr qsizetype MaxRepliesPerCommand = 100;
     // Bound of a listing: some fifty thousand entries of the long form.
     static constexpr qsizetype MaxListingBytes = 4 * 1024 * 1024;
 

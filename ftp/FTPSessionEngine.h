@@ -362,7 +362,8 @@ public:
     void Pump();
     void TakeReceived();
     // The bounds of a reply (MaxReplyLineBytes for the line in Buffer; MaxReplyLines and
-    // MaxReplyBytes for the reply being read): true when one is passed, which ended the operation.
+    // MaxReplyBytes for the reply being read, MaxRepliesPerCommand for the replies to the last
+    // command): true when one is passed, which ended the operation.
     bool ReplyLineTooLong();
     bool ReplyTooLong();
     // Nothing that server sends can be trusted any more: the running operation ends with text and
@@ -392,6 +393,7 @@ public:
     QByteArray m_MultiLineCode;
     QStringList m_ReplyLines;     // the lines of the reply being read, its final line last
     qsizetype m_ReplyBytes = 0;   // the bytes of those lines, line ends included
+    qsizetype m_RepliesSinceCommand = 0;   // replies begun since the last command (or the connection)
     bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded

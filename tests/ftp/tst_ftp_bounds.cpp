@@ -104,6 +104,8 @@ private slots:
     void endlessReply_data();
     void endlessReply();
     void tricklingReplyRunsOutOfTime();
+    void endlessPreliminaryReplies();
+    void unaskedRepliesAreNotListenedTo();
 
 private:
     FtpTest::StandInWindow m_window;
@@ -302,6 +304,47 @@ void FtpBoundsTest::tricklingReplyRunsOutOfTime()
     QCOMPARE(run(*session, [&] { session->Logon(); }),
              QStringLiteral("error: Error: The connection timed out. Ending session."));
     QVERIFY(!session->IsLoggedOn());
+}
+
+// A download whose command is answered by preliminary replies without end, each a whole reply of
+// its own, is given up at the bound of replies to one command, not at the inactivity limit.
+void FtpBoundsTest::endlessPreliminaryReplies()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.script = [&](const QByteArray& command) {
+        if (!command.startsWith("RETR "))
+            return false;
+        streamEndlessly(peer.control, repeated("150 Opening data connection.\r\n", 256));
+        return true;
+    };
+    auto session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    session->Timeout = 3600 * 1000;
+    QTemporaryDir local;
+    session->SetLocalDirectoryPathName(local.path() + QLatin1Char('/'));
+    session->AddFileName(QStringLiteral("wqp640fw139.hex"));
+    QCOMPARE(run(*session, [&] { session->GetSingleFile(); }),
+             QStringLiteral("error: Error: The server sent more than %1 replies to one command.")
+                 .arg(FTPSessionClass::MaxRepliesPerCommand));
+    QVERIFY(!session->IsLoggedOn());
+    QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// Replies while no operation runs are reported and dropped; a server that sends them without end
+// is not listened to at all, so that the verbose log cannot grow without end either.
+void FtpBoundsTest::unaskedRepliesAreNotListenedTo()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    auto session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    const qsizetype logged = m_window.lines.size();
+    streamEndlessly(peer.control, repeated("200 Still here.\r\n", 256));
+    QTRY_VERIFY(!session->IsLoggedOn());
+    settle(100);
+    QVERIFY(m_window.lines.size() - logged <= FTPSessionClass::MaxRepliesPerCommand + 10);
+    QVERIFY(sinkOf(*session).endings.size() <= 1);   // the log-on's own
 }
 
 QTEST_GUILESS_MAIN(FtpBoundsTest)

@@ -621,8 +621,8 @@ void FtpDownloadsTest::fullSessionLogonAndQuit_data()
         << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
     QTest::newRow("QUIT answered 500") << QByteArray() << QByteArray("500 What?\r\n") << "" << listed
                                        << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
-    QTest::newRow("QUIT unanswered") << QByteArray() << QByteArray() << ""
-                                     << "error: Error: The connection timed out. Ending session."
+    // The work is done; the server's close stands for its answer.
+    QTest::newRow("QUIT unanswered") << QByteArray() << QByteArray() << "" << listed
                                      << QList<QByteArray>{"USER tester", "PASS secret", "FEAT", "TYPE A"} + listing;
 }
 
