@@ -1,6 +1,7 @@
 // Link identification: speed sensing, boot loader, version and serial number, speed switching.
 
 #include "LinkFixture.h"
+#include "PtyPeer.h"
 #include "link/RadioState.h"
 #include "link/SaveRestoreLink.h"
 #include "platform/ExchangeLock.h"
@@ -23,6 +24,7 @@ private slots:
     void setBaudRateThenSenseAgain();
     void tunerSilentThenBack_data();
     void tunerSilentThenBack();
+    void lastCommandBeforeAnIdentificationLeavesWhole();
 };
 
 void TestLinkIdentification::sensing_data()
@@ -226,6 +228,25 @@ void TestLinkIdentification::tunerSilentThenBack()
     QCOMPARE(SaveRestoreWQP640Config::SendCommandGetResponse(QByteArrayLiteral("RV;")), QByteArray("RV01.78;"));
     for (const TunerSim::LogEntry& e : f.sim->log())
         QCOMPARE(e.bitsPerSecond, speed);
+}
+
+// A firmware load and a restore end with the power-on command, and an identification follows at
+// once, whose speed probes begin with a flush and a reset of the port: the command still leaves
+// whole. The far end reads nothing for a while, as a busy tuner (see PtyPeer), and answers
+// nothing.
+void TestLinkIdentification::lastCommandBeforeAnIdentificationLeavesWhole()
+{
+    Platform::setTimeScale(0.05);
+    Globals::ResetToDefaults();
+    PtyPeer peer;
+    StandInWindow window;
+    QVERIFY(window.openPort(peer.slavePath()));
+    const QByteArray unread(4096, '.');
+    QVERIFY(window.port.Write(unread));
+    LinkServices::Write("PS1;");
+    QVERIFY(!RadioState::Refresh(0));
+    const QByteArray received = peer.received();
+    QVERIFY2(received.startsWith(unread + ";;;;PS1;"), received.mid(unread.size(), 20).constData());
 }
 
 QTEST_GUILESS_MAIN(TestLinkIdentification)
