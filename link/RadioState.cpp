@@ -3,6 +3,7 @@
 #include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
+#include "link/SerialEngine.h"
 #include "link/Window1Api.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -166,7 +167,7 @@ bool SenseStatus(qint64 passCount)
     return true;
 }
 
-bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
+bool SendReadCommand(const QByteArray& command)
 {
     ExchangeGuard line;
     SerialPort& serial = port();
@@ -176,23 +177,18 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
     }
     LinkServices::Write(command);
 
+    // The reply is taken once it is whole: late answers to the handshake in front of it would
+    // otherwise fill a count of characters and cut it short.
     strResult.clear();
-    QByteArray reply = collectInput(
+    const QByteArray collected = collectInput(
         serial, 60, [&] { return serial.ReadAll(); },
-        [&](const QByteArray& got) { return got.size() >= minimumLength; });
-    if (reply.startsWith(';'))
-        reply.remove(0, 1);
+        [&](const QByteArray& got) { return SerialEngine::FindReply(command, got).found(); });
 
-    // The echo is the command's mnemonic; the value follows it up to the next ";".
+    // The value follows the echo (the command's mnemonic) up to the reply's ";".
+    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected);
     const qsizetype semicolon = command.indexOf(';');
     const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
-    const qsizetype echoAt = LinkText::echoPosition(reply, command.left(echoLength));
-    if (echoLength > 0 && echoAt > 0)
-        reply.remove(0, echoAt);
-    const qsizetype end = reply.indexOf(';');
-    if (end >= 0)
-        reply.truncate(end);
-    reply = reply.trimmed();
+    QByteArray reply = span.found() ? collected.sliced(span.from, span.to - span.from - 1).trimmed() : QByteArray();
     reply = reply.size() > echoLength ? reply.mid(echoLength) : QByteArray();
 
     strResult = QString::fromLatin1(reply);
@@ -202,7 +198,7 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
 
 bool SendReadVersionCommand(const QByteArray& command)
 {
-    const bool sent = SendReadCommand(8, command);
+    const bool sent = SendReadCommand(command);
     if (sent && strResult.size() == 5) {
         const QByteArray value = strResult.toLatin1();
         const double number = LinkText::numericValue(value.left(2)) * 100 + LinkText::numericValue(value.right(2));

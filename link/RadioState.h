@@ -27,7 +27,10 @@ void SetPortSpeed(double bitsPerSecond);
 bool SenseStatus(qint64 passCount);
 double SenseBaudRate(qint64 passCount);
 void TestBaudRate(bool& found, double bitsPerSecond);
-bool SendReadCommand(qint64 minimumLength, const QByteArray& command);
+// Writes the command after the wake-up handshake and leaves the value of its reply (the text
+// after the echo, up to the ";") in strResult: empty when no whole reply came within a second.
+// False, sending nothing, unless the main firmware answers.
+bool SendReadCommand(const QByteArray& command);
 bool SendReadVersionCommand(const QByteArray& command);
 bool ReadFirmWareVersions();
 

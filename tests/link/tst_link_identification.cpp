@@ -6,6 +6,9 @@
 #include "link/SaveRestoreLink.h"
 #include "platform/ExchangeLock.h"
 
+#include <chrono>
+#include <thread>
+
 class TestLinkIdentification : public QObject {
     Q_OBJECT
     LinkFixture f;
@@ -19,6 +22,7 @@ private slots:
     void bootLoader();
     void version_data();
     void version();
+    void versionBehindLateWakeUpAnswers();
     void serialNumber_data();
     void serialNumber();
     void setBaudRateThenSenseAgain();
@@ -129,6 +133,23 @@ void TestLinkIdentification::version()
     QCOMPARE(Globals::m_dwMcuVersion, number);
     QCOMPARE(Globals::m_strMcuVersion, text);
     QCOMPARE(Globals::m_SerialNumber, qint64(12345));
+}
+
+// Late answers to the handshake in front of the version reply, which comes in two pieces: the
+// version is read from the whole reply, not from as many characters as a reply has.
+void TestLinkIdentification::versionBehindLateWakeUpAnswers()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->addHandler([](TunerSim& sim, TunerState&, const QByteArray& command) -> std::optional<QByteArray> {
+        if (command != "RV")
+            return std::nullopt;
+        sim.send(";;;;RV01");
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return QByteArray(".39;");
+    });
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.39"));
 }
 
 void TestLinkIdentification::serialNumber_data()
