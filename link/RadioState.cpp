@@ -46,6 +46,9 @@ constexpr double kDesignedSpeed = 38400;   // bit/s: the port's speed before any
 // Kept when an identification finds nothing: the line goes back to it.
 double s_lastAnsweredBaudRate = 0;
 
+// The version the main firmware reported at the last identification that read one.
+double s_identifiedVersion = 0;
+
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
 {
@@ -215,7 +218,7 @@ bool ReadFirmWareVersions()
 {
     if (SendReadVersionCommand(QByteArrayLiteral("RV;"))) {
         Globals::m_dwMcuVersion = dwVersionResult;
-        Globals::m_dwIdentifiedVersion = dwVersionResult;
+        s_identifiedVersion = dwVersionResult;
         Globals::m_strMcuVersion =
             strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
     }
@@ -269,6 +272,9 @@ void ResetToDefaults()
     dwVersionResult = 0;
     strVersionResult.clear();
     s_lastAnsweredBaudRate = 0;
+    s_identifiedVersion = 0;
 }
+
+double IdentifiedVersion() { return s_identifiedVersion; }
 
 }   // namespace RadioState

@@ -34,6 +34,11 @@ bool SendReadCommand(const QByteArray& command);
 bool SendReadVersionCommand(const QByteArray& command);
 bool ReadFirmWareVersions();
 
+// The version the main firmware reported when the tuner was last identified (major*100 + minor,
+// 9999 when unreadable); kept when a later identification finds nothing (Globals::m_dwMcuVersion
+// is 0 then). 0 before the first.
+double IdentifiedVersion();
+
 // Back to the values the program starts with (tests only; Globals::ResetToDefaults calls it).
 void ResetToDefaults();
 
