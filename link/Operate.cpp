@@ -145,6 +145,7 @@ bool run(const Query& q)
         RadioState::Refresh(RadioState::kRetriesAfterSilence);
         return false;
     }
+    RadioState::TunerAnswered();
     // The tuner answers, but nothing it said can be read: the value keeps its last good reading,
     // and a change the user asked for goes out again with the next pass.
     if (!value)

@@ -49,6 +49,9 @@ double s_lastAnsweredBaudRate = 0;
 // The version the main firmware reported at the last identification that read one.
 double s_identifiedVersion = 0;
 
+// The last identification found no main firmware.
+bool s_lost = false;
+
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
 {
@@ -244,8 +247,15 @@ bool Refresh(qint64 retryCount)
         ok = attempt();
         Platform::YieldToNextThread();
     }
+    s_lost = !ok;
     Window1Api::current().LinkIdentified(ok);
     return ok;
+}
+
+void TunerAnswered()
+{
+    if (s_lost)
+        Refresh(0);
 }
 
 void SetBaudRate(double bitsPerSecond)
@@ -273,6 +283,7 @@ void ResetToDefaults()
     strVersionResult.clear();
     s_lastAnsweredBaudRate = 0;
     s_identifiedVersion = 0;
+    s_lost = false;
 }
 
 double IdentifiedVersion() { return s_identifiedVersion; }

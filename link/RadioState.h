@@ -14,6 +14,10 @@ extern QString strVersionResult;   // "01.39", or "99.99"
 // serial number; retries up to retryCount more times, 500 ms apart. True when the main
 // firmware answered.
 bool Refresh(qint64 retryCount);
+// An exchange got the tuner's answer. When the last identification found no main firmware (the
+// tuner was gone and is back), the tuner is identified again now, so that the shared state and
+// the main window's title show it again, its serial number and speed included.
+void TunerAnswered();
 // Stores the firmware status; any status but "Main"/"BootLoader" clears speed and version.
 void setStatus(const QString& status);
 // Switches tuner and port to another speed (38400, 19200, 9600, 4800) while the main
