@@ -158,6 +158,7 @@ private slots:
     void killInExchangeReleasesLine();
     void memorizeAndTune();
     void passAfterIdleSpellWakesTheTuner();
+    void passBehindLateWakeUpAnswers();
 };
 
 void TestLinkOperate::init()
@@ -511,6 +512,26 @@ void TestLinkOperate::passAfterIdleSpellWakesTheTuner()
     QVERIFY(pass());
     QCOMPARE(f.sim->commands().size(), queries().size());
     QVERIFY(!f.sim->commands().contains(QByteArray()));
+}
+
+// A tuner that answers the wake-up late, as one does that takes 100 to 300 ms to wake: the pass
+// after a quiet spell reads every value as the tuner reports it, the late ";"s in front of the
+// first reply taken for none.
+void TestLinkOperate::passBehindLateWakeUpAnswers()
+{
+    Platform::setTimeScale(0.5);   // the link counts the quiet spell at half length
+    f.sim->withState([](TunerState& s) {
+        s.wakeLateMs = 300;   // real time, as the tuner's
+        s.live.frequencyKHz = 21200;
+    });
+    QVERIFY(Operate::queryBand());   // the last pass before the quiet spell
+    QTest::qWait(1000);
+    for (const QueryCase& q : queries())
+        QVERIFY2(q.query(), q.name);
+    QCOMPARE(f.sim->snapshot().lateWakeAnswers, 1);
+    QCOMPARE(Operate::m_currentMode, QStringLiteral("M"));
+    QCOMPARE(Operate::m_currentFrequency, QStringLiteral("21200"));
+    QCOMPARE(Operate::m_currentPowerStatus, quint8(1));
 }
 
 QTEST_GUILESS_MAIN(TestLinkOperate)
