@@ -190,100 +190,160 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
 
 bool queryMode()
 {
-    return run({"MD", 1000, &m_ModeChanged, [] { return text(m_currentMode); }, {}, 3, 1, Form::Text,
+    return run({"MD",
+                1000,
+                &m_ModeChanged,
+                [] { return text(m_currentMode); },
+                {},
+                3,
+                1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
 }
 
 bool queryAntenna()
 {
-    return run({"AN", 500, &m_AntennaChanged, [] { return decimal(m_currentAntenna); }, {}, 3, 1, Form::Digits,
+    return run({"AN",
+                500,
+                &m_AntennaChanged,
+                [] { return decimal(m_currentAntenna); },
+                {},
+                3,
+                1,
+                Form::Digits,
                 [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
 }
 
 bool querySide()
 {
-    return run({"SIDE", 500, &m_SideChanged, [] { return text(m_currentSide); }, {}, 5, 1, Form::Text,
+    return run({"SIDE",
+                500,
+                &m_SideChanged,
+                [] { return text(m_currentSide); },
+                {},
+                5,
+                1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
 }
 
 bool queryAttenuator()
 {
-    return run({"ATTN", 500, &m_AttenuatorChanged, [] { return decimal(m_currentAttenuator); }, {}, 5, 1,
-                Form::Digits, [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
+    return run({"ATTN",
+                500,
+                &m_AttenuatorChanged,
+                [] { return decimal(m_currentAttenuator); },
+                {},
+                5,
+                1,
+                Form::Digits,
+                [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
 }
 
 bool queryAmpInterupt()
 {
-    return run({"AMPI", 500, &m_AmpIChanged, [] { return decimal(m_currentAmpI); }, {}, 5, 1, Form::Digits,
+    return run({"AMPI",
+                500,
+                &m_AmpIChanged,
+                [] { return decimal(m_currentAmpI); },
+                {},
+                5,
+                1,
+                Form::Digits,
                 [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
 }
 
 bool queryBand()
 {
-    return run({"BN", 500, nullptr, {}, {}, 3, 2, Form::Digits,
-                [](const QByteArray& v) { m_currentBand = integerOf(v); }});
+    return run(
+        {"BN", 500, nullptr, {}, {}, 3, 2, Form::Digits, [](const QByteArray& v) { m_currentBand = integerOf(v); }});
 }
 
 bool queryBypass()
 {
-    return run({"BYP", 500, &m_BypassChanged, [] { return text(m_currentBypass); }, {}, 4, 1, Form::Text,
+    return run({"BYP",
+                500,
+                &m_BypassChanged,
+                [] { return text(m_currentBypass); },
+                {},
+                4,
+                1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
 }
 
 bool queryFault()
 {
-    return run({"FLT", 500, nullptr, {}, {}, 4, 1, Form::Digits,
-                [](const QByteArray& v) { m_currentFault = integerOf(v); }});
+    return run(
+        {"FLT", 500, nullptr, {}, {}, 4, 1, Form::Digits, [](const QByteArray& v) { m_currentFault = integerOf(v); }});
 }
 
 bool queryTuneState()
 {
-    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::Text,
-                [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }});
+    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::Text, [](const QByteArray& v) {
+                    m_currentTuneState = QString::fromLatin1(v);
+                }});
 }
 
 bool queryCapacitor()
 {
-    return run({"C", 500, &m_CapacitorChanged, [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); }, {}, 2, 2,
-                Form::Hex, [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
+    return run({"C",
+                500,
+                &m_CapacitorChanged,
+                [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); },
+                {},
+                2,
+                2,
+                Form::Hex,
+                [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
 }
 
 bool queryInductor()
 {
-    return run({"L", 500, &m_InductorChanged, [] { return Globals::Hex2(m_currentInductor).toLatin1(); }, {}, 2, 2,
-                Form::Hex, [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
+    return run({"L",
+                500,
+                &m_InductorChanged,
+                [] { return Globals::Hex2(m_currentInductor).toLatin1(); },
+                {},
+                2,
+                2,
+                Form::Hex,
+                [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
 }
 
 // The frequency is kept as the tuner's five characters, but shown as the number they make: they
 // are digits.
 bool queryFrequency()
 {
-    return run({"F", 500, nullptr, {}, {}, 3, 5, Form::Digits,
-                [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }});
+    return run({"F", 500, nullptr, {}, {}, 3, 5, Form::Digits, [](const QByteArray& v) {
+                    m_currentFrequency = QString::fromLatin1(v);
+                }});
 }
 
 bool queryVfwd()
 {
-    return run({"VFWD", 500, nullptr, {}, {}, 6, 4, Form::Digits,
-                [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
+    return run(
+        {"VFWD", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
 }
 
 bool queryVrfl()
 {
-    return run({"VRFL", 500, nullptr, {}, {}, 6, 4, Form::Digits,
-                [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
+    return run(
+        {"VRFL", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
 }
 
 bool queryVswr()
 {
-    return run({"VSWR", 500, nullptr, {}, {}, 6, 5, Form::Real,
-                [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }});
+    return run({"VSWR", 500, nullptr, {}, {}, 6, 5, Form::Real, [](const QByteArray& v) {
+                    m_currentVswr = LinkText::numericValue(v);
+                }});
 }
 
 bool queryVswrBypass()
 {
-    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, Form::Real,
-                [](const QByteArray& v) { m_currentVswrBypass = LinkText::numericValue(v); }});
+    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, Form::Real, [](const QByteArray& v) {
+                    m_currentVswrBypass = LinkText::numericValue(v);
+                }});
 }
 
 bool queryPowerStatus()

@@ -52,9 +52,9 @@ QByteArrayView leadingLetters(QByteArrayView text)
 // mnemonic ends is known only from the command set; some mnemonics begin with others ("VSWRB",
 // "FLT", "TS").
 constexpr const char* kMnemonics[] = {
-    "AE",  "AFT", "AKIP", "AMPI", "AN",  "AP",  "ATTN", "BN", "BR", "BYP", "C",    "EEINIT", "EM", "ERP",
-    "ERS", "EWP", "EWS",  "F",    "FLT", "L",   "LPF",  "MD", "MTA", "MTM", "PS", "PSI",    "RST", "RV",
-    "SIDE", "SL", "SM",   "SN",   "ST",  "T",   "TS",   "VFWD", "VRFL", "VSWR", "VSWRB", "XK",
+    "AE",   "AFT", "AKIP", "AMPI", "AN",  "AP", "ATTN", "BN",   "BR",   "BYP",  "C",     "EEINIT", "EM",  "ERP",
+    "ERS",  "EWP", "EWS",  "F",    "FLT", "L",  "LPF",  "MD",   "MTA",  "MTM",  "PS",    "PSI",    "RST", "RV",
+    "SIDE", "SL",  "SM",   "SN",   "ST",  "T",  "TS",   "VFWD", "VRFL", "VSWR", "VSWRB", "XK",
 };
 
 // The mnemonic a text begins with: the longest of the tuner's that it begins with, letters

@@ -273,20 +273,19 @@ void TestLinkOperate::onlyItsOwnReplyIsRead_data()
     using K = TunerSim::Fault::Kind;
     QTest::newRow("late L3F; during F;") << QByteArray("F") << QByteArray("L") << fault("F", K::RepeatEarlier)
                                          << "21074";
-    QTest::newRow("cut-off C glued to C5F;") << QByteArray("C") << QByteArray() << fault("C", K::CutOffFirst, 1)
-                                             << "95";
-    QTest::newRow("cut-off F glued to F 21074;") << QByteArray("F") << QByteArray() << fault("F", K::CutOffFirst, 5)
-                                                 << "21074";
+    QTest::newRow("cut-off C glued to C5F;")
+        << QByteArray("C") << QByteArray() << fault("C", K::CutOffFirst, 1) << "95";
+    QTest::newRow("cut-off F glued to F 21074;")
+        << QByteArray("F") << QByteArray() << fault("F", K::CutOffFirst, 5) << "21074";
     QTest::newRow("cut-off VSWRB glued to VSWRB 03.45;")
         << QByteArray("VSWRB") << QByteArray() << fault("VSWRB", K::CutOffFirst, 10) << "3.45";
     QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray() << fault("AN", K::Replace, 0, "ANx;")
                                          << "2";
-    QTest::newRow("C without a number") << QByteArray("C") << QByteArray() << fault("C", K::Replace, 0, "CXY;")
-                                        << "95";
-    QTest::newRow("F of noise") << QByteArray("F") << QByteArray() << fault("F", K::Replace, 0, "F \xF0\xF0\xF0\xF0\xF0;")
-                                << "21074";
-    QTest::newRow("VSWR of two points") << QByteArray("VSWR") << QByteArray() << fault("VSWR", K::Replace, 0, "VSWR 1.5.0;")
-                                        << "2.35";
+    QTest::newRow("C without a number") << QByteArray("C") << QByteArray() << fault("C", K::Replace, 0, "CXY;") << "95";
+    QTest::newRow("F of noise") << QByteArray("F") << QByteArray()
+                                << fault("F", K::Replace, 0, "F \xF0\xF0\xF0\xF0\xF0;") << "21074";
+    QTest::newRow("VSWR of two points") << QByteArray("VSWR") << QByteArray()
+                                        << fault("VSWR", K::Replace, 0, "VSWR 1.5.0;") << "2.35";
 }
 
 // A query reads its value from its own reply only, and only from a reply of the form it reads;

@@ -169,12 +169,11 @@ void TestWindow1Tester::repliesAreShownEscaped()
 
 void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
 {
-    QTest::addColumn<QStringList>("typed");   // commands typed, each sent with ";"
+    QTest::addColumn<QStringList>("typed");         // commands typed, each sent with ";"
     QTest::addColumn<QList<QByteArray>>("input");   // what the line brings, piece by piece
-    QTest::addColumn<QString>("shown");     // the terminal's text afterwards
+    QTest::addColumn<QString>("shown");             // the terminal's text afterwards
     using Pieces = QList<QByteArray>;
-    QTest::newRow("late wake-up answers in front")
-        << QStringList{"RV"} << Pieces{";;", "RV01.78;"} << "\nRV;RV01.78;";
+    QTest::newRow("late wake-up answers in front") << QStringList{"RV"} << Pieces{";;", "RV01.78;"} << "\nRV;RV01.78;";
     QTest::newRow("another exchange's late reply in front")
         << QStringList{"RV"} << Pieces{";;;;L3C;", "RV01.78;"} << "\nRV;RV01.78;";
     QTest::newRow("a reply in pieces") << QStringList{"RV"} << Pieces{"R", "V01", ".78;"} << "\nRV;RV01.78;";

@@ -57,4 +57,3 @@ private:
     int m_slave = -1;
     QString m_slavePath;
 };
-

@@ -137,10 +137,10 @@ void TestTunerSim::lineFaults_data()
 {
     QTest::addColumn<TunerSim::Fault::Kind>("kind");
     QTest::addColumn<QByteArray>("reply");   // what comes back to "L;F;"
-    QTest::newRow("the reply to the command before, once more") << TunerSim::Fault::RepeatEarlier
-                                                                << QByteArray("L3F;L3F;F 21074;");
-    QTest::newRow("a cut-off reply, then the whole one") << TunerSim::Fault::CutOffFirst
-                                                         << QByteArray("L3F;F 210F 21074;");
+    QTest::newRow("the reply to the command before, once more")
+        << TunerSim::Fault::RepeatEarlier << QByteArray("L3F;L3F;F 21074;");
+    QTest::newRow("a cut-off reply, then the whole one")
+        << TunerSim::Fault::CutOffFirst << QByteArray("L3F;F 210F 21074;");
 }
 
 // What a line that carries more than the reply brings: a tuner's late or repeated answer to the
