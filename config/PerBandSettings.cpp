@@ -116,7 +116,7 @@ Features Features::ofVersion(double version)
 
 Features Features::ofIdentifiedTuner()
 {
-    return ofVersion(Globals::m_dwMcuVersion != 0 ? Globals::m_dwMcuVersion : Globals::m_dwIdentifiedVersion);
+    return ofVersion(Globals::m_dwMcuVersion != 0 ? Globals::m_dwMcuVersion : RadioState::IdentifiedVersion());
 }
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }

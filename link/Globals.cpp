@@ -13,7 +13,6 @@ namespace Globals {
 QString m_FirmwareStatus;
 double m_dwBaudRate = 0;
 double m_dwMcuVersion = 0;
-double m_dwIdentifiedVersion = 0;
 QString m_strMcuVersion;
 qint64 m_SerialNumber = 0;
 QString m_FolderPath;
@@ -95,7 +94,6 @@ void ResetToDefaults()
     m_FirmwareStatus.clear();
     m_dwBaudRate = 0;
     m_dwMcuVersion = 0;
-    m_dwIdentifiedVersion = 0;
     m_strMcuVersion.clear();
     m_SerialNumber = 0;
     m_FolderPath.clear();

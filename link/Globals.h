@@ -14,9 +14,6 @@ extern QString m_FirmwareStatus;   // "Unknown", "Main" or "BootLoader" (compare
 extern double m_dwBaudRate;        // 38400, 19200, 9600, 4800; 0 while unknown
 extern double m_dwMcuVersion;      // major*100 + minor; 9999 unreadable; 0 none
 extern QString m_strMcuVersion;    // "01.39", "N/A", "--"
-// The version the main firmware reported when the tuner was last identified; kept when a later
-// identification finds nothing (m_dwMcuVersion is 0 then). 0 before the first.
-extern double m_dwIdentifiedVersion;
 extern qint64 m_SerialNumber;
 
 // Folders (absolute path texts; m_FolderPath ends with the separator)

@@ -80,8 +80,6 @@ std::optional<qint64> wholeValue(QByteArrayView text)
     return qint64(value);
 }
 
-bool containsEcho(const QByteArray& text, const QByteArray& echo) { return text.toUpper().contains(echo.toUpper()); }
-
 qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
 {
     if (echo.isEmpty())

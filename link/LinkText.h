@@ -23,9 +23,6 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 // The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
 quint64 hexValue(QByteArrayView text);
 
-// True when `text` contains `echo`, letters compared without regard to case.
-bool containsEcho(const QByteArray& text, const QByteArray& echo);
-
 // Where the answer that carries `echo` begins in a reply: the last answer (the text at the
 // start or after a ";") that begins with the echo; failing that, the first place the echo
 // appears anywhere; -1 when it does not appear. Letters compare without regard to case.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace Operate {
 
@@ -50,6 +51,14 @@ namespace {
 
 constexpr int kSends = 6;
 
+// What the characters of a value must be for the value to be read.
+enum class Form {
+    Text,     // any
+    Digits,   // decimal digits
+    Hex,      // hexadecimal digits
+    Real,     // decimal digits with at most one point
+};
+
 // One query: its mnemonic, its set form (when it has one) and where its value stands.
 struct Query {
     QByteArray mnemonic;
@@ -59,6 +68,7 @@ struct Query {
     std::function<QByteArray()> echo;     // echo text; empty function: the mnemonic
     int from = 1;                         // position of the value, counted from 1 at the echo
     int length = 0;                       // < 0: up to the next-to-last character
+    Form form = Form::Text;
     std::function<void(const QByteArray&)> store;
 };
 
@@ -67,6 +77,51 @@ QByteArray decimal(qint64 value) { return QByteArray::number(value); }
 
 qint64 integerOf(const QByteArray& field) { return LinkText::wholeValue(field).value_or(0); }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool hasForm(QByteArrayView value, Form form)
+{
+    switch (form) {
+    case Form::Text: return true;
+    case Form::Digits: return std::all_of(value.begin(), value.end(), isDigit);
+    case Form::Hex:
+        return std::all_of(value.begin(), value.end(), [](char c) { return LinkText::hexDigitValue(c) >= 0; });
+    case Form::Real:
+        return std::all_of(value.begin(), value.end(), [](char c) { return isDigit(c) || c == '.'; })
+               && value.count('.') <= 1 && value.size() > value.count('.');
+    }
+    return false;
+}
+
+bool startsWith(QByteArrayView reply, QByteArrayView echo)
+{
+    return reply.size() >= echo.size() && reply.first(echo.size()).compare(echo, Qt::CaseInsensitive) == 0;
+}
+
+// The value a reply carries, when the reply has the form the query reads: it begins with the
+// mnemonic, is exactly as long as the value's place makes it (a value up to the end may be of
+// any length, none too), and a number's characters are those of a number. A cut-off answer glued
+// to the whole one, or noise, has not: nothing is read from it.
+std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
+{
+    if (!reply.endsWith(';'))
+        return std::nullopt;
+    const QByteArrayView answer = reply.chopped(1);
+    if (!startsWith(answer, q.mnemonic))
+        return std::nullopt;
+    const qsizetype at = q.from - 1;
+    QByteArrayView value;
+    if (q.length < 0)
+        value = answer.size() > at ? answer.sliced(at) : QByteArrayView();
+    else if (answer.size() == at + q.length)
+        value = answer.sliced(at);
+    else
+        return std::nullopt;
+    if (!hasForm(value, q.form))
+        return std::nullopt;
+    return value.toByteArray();
+}
+
 bool run(const Query& q)
 {
     // The command: the set form while the change flag is set, the plain query otherwise.
@@ -74,20 +129,27 @@ bool run(const Query& q)
     const QByteArray sentValue = setForm ? q.wanted() : QByteArray();
     const QByteArray command = setForm ? q.mnemonic + sentValue + ';' + q.mnemonic + ';' : q.mnemonic + ';';
 
-    // Up to six sends; empty replies and replies without the echo count together, and the
-    // sixth reply is taken as it is.
+    // Up to six sends. A reply counts once it carries the echo and has the form the query
+    // reads; empty replies and replies that do not count alike. The sixth reply is taken without
+    // the echo test, but a value is never read from a reply of another form.
     QByteArray reply;
-    QByteArray echo;
+    std::optional<QByteArray> value;
     for (int send = 1;; ++send) {
         reply = sendCommandResponse(command, q.pollCount);
-        echo = q.echo ? q.echo() : q.mnemonic;
-        if ((!reply.isEmpty() && LinkText::containsEcho(reply, echo)) || send == kSends)
+        value = valueOf(q, reply);
+        const QByteArray echo = q.echo ? q.echo() : q.mnemonic;
+        if ((value && startsWith(reply, echo)) || send == kSends)
             break;
     }
     if (reply.isEmpty()) {
         RadioState::Refresh(RadioState::kRetriesAfterSilence);
         return false;
     }
+    RadioState::TunerAnswered();
+    // The tuner answers, but nothing it said can be read: the value keeps its last good reading,
+    // and a change the user asked for goes out again with the next pass.
+    if (!value)
+        return true;
 
     if (q.changed && *q.changed) {
         // A value the user chose: the reply is not read. The flag is cleared only when the value
@@ -97,16 +159,7 @@ bool run(const Query& q)
             *q.changed = false;
         return true;
     }
-
-    // The value stands at a fixed place after the echo; anything in front of the echo (a late
-    // answer to an earlier command) is skipped. A sixth reply taken without the power query's
-    // echo (which carries the wanted value) is still read from its mnemonic.
-    qsizetype at = LinkText::echoPosition(reply, echo);
-    if (at < 0)
-        at = LinkText::echoPosition(reply, q.mnemonic);
-    const QByteArray answer = at > 0 ? reply.mid(at) : reply;
-    const qsizetype length = q.length >= 0 ? q.length : answer.size() - 4;
-    q.store(length > 0 ? answer.mid(q.from - 1, length) : QByteArray());
+    q.store(*value);
     return true;
 }
 
@@ -132,7 +185,7 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     port.ReadAll();
     SerialEngine::Send(port, command);   // after a quiet spell the tuner may be asleep
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
-    return SerialEngine::WaitForReply(port, 10, checks, 10);
+    return SerialEngine::WaitForReplyTo(port, command, 10, checks, 10);
 }
 
 bool queryMode()
@@ -144,6 +197,7 @@ bool queryMode()
                 {},
                 3,
                 1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
 }
 
@@ -156,6 +210,7 @@ bool queryAntenna()
                 {},
                 3,
                 1,
+                Form::Digits,
                 [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
 }
 
@@ -168,6 +223,7 @@ bool querySide()
                 {},
                 5,
                 1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
 }
 
@@ -180,6 +236,7 @@ bool queryAttenuator()
                 {},
                 5,
                 1,
+                Form::Digits,
                 [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
 }
 
@@ -192,12 +249,14 @@ bool queryAmpInterupt()
                 {},
                 5,
                 1,
+                Form::Digits,
                 [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
 }
 
 bool queryBand()
 {
-    return run({"BN", 500, nullptr, {}, {}, 3, 2, [](const QByteArray& v) { m_currentBand = integerOf(v); }});
+    return run(
+        {"BN", 500, nullptr, {}, {}, 3, 2, Form::Digits, [](const QByteArray& v) { m_currentBand = integerOf(v); }});
 }
 
 bool queryBypass()
@@ -209,18 +268,21 @@ bool queryBypass()
                 {},
                 4,
                 1,
+                Form::Text,
                 [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
 }
 
 bool queryFault()
 {
-    return run({"FLT", 500, nullptr, {}, {}, 4, 1, [](const QByteArray& v) { m_currentFault = integerOf(v); }});
+    return run(
+        {"FLT", 500, nullptr, {}, {}, 4, 1, Form::Digits, [](const QByteArray& v) { m_currentFault = integerOf(v); }});
 }
 
 bool queryTuneState()
 {
-    return run(
-        {"TS", 500, nullptr, {}, {}, 4, -1, [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }});
+    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::Text, [](const QByteArray& v) {
+                    m_currentTuneState = QString::fromLatin1(v);
+                }});
 }
 
 bool queryCapacitor()
@@ -232,6 +294,7 @@ bool queryCapacitor()
                 {},
                 2,
                 2,
+                Form::Hex,
                 [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
 }
 
@@ -244,34 +307,41 @@ bool queryInductor()
                 {},
                 2,
                 2,
+                Form::Hex,
                 [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
 }
 
+// The frequency is kept as the tuner's five characters, but shown as the number they make: they
+// are digits.
 bool queryFrequency()
 {
-    return run(
-        {"F", 500, nullptr, {}, {}, 3, 5, [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }});
+    return run({"F", 500, nullptr, {}, {}, 3, 5, Form::Digits, [](const QByteArray& v) {
+                    m_currentFrequency = QString::fromLatin1(v);
+                }});
 }
 
 bool queryVfwd()
 {
-    return run({"VFWD", 500, nullptr, {}, {}, 6, 4, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
+    return run(
+        {"VFWD", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
 }
 
 bool queryVrfl()
 {
-    return run({"VRFL", 500, nullptr, {}, {}, 6, 4, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
+    return run(
+        {"VRFL", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
 }
 
 bool queryVswr()
 {
-    return run(
-        {"VSWR", 500, nullptr, {}, {}, 6, 5, [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }});
+    return run({"VSWR", 500, nullptr, {}, {}, 6, 5, Form::Real, [](const QByteArray& v) {
+                    m_currentVswr = LinkText::numericValue(v);
+                }});
 }
 
 bool queryVswrBypass()
 {
-    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, [](const QByteArray& v) {
+    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, Form::Real, [](const QByteArray& v) {
                     m_currentVswrBypass = LinkText::numericValue(v);
                 }});
 }
@@ -281,7 +351,7 @@ bool queryPowerStatus()
     // The echo carries the wanted power, so a reply that reports the other state fails the echo
     // test on every send and the sixth reply's value is taken.
     return run({"PS", 500, &m_PowerStatusChanged, [] { return decimal(m_currentPowerStatus); },
-                [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1,
+                [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1, Form::Digits,
                 [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }});
 }
 

@@ -47,13 +47,17 @@ extern quint8 m_currentPowerStatus;     // 0 off, 1 on
 extern bool m_PowerStatusChanged;
 
 // Discards pending input, writes the command (after the wake-up handshake only when the line
-// has been quiet long enough for the tuner to fall asleep: SerialEngine::Send) and returns all
-// buffered input once it ends with ";" (echo included), or an empty text after pollCount + 1
-// checks 10 ms apart (at least one check).
+// has been quiet long enough for the tuner to fall asleep: SerialEngine::Send) and returns the
+// reply to it (SerialEngine::FindReply: echo and ";" included; late answers in front of it are
+// dropped) once it is complete, or an empty text after pollCount + 1 checks 10 ms apart (at
+// least one check).
 QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount);
 
 // The queries: true when the exchange ended with a reply (value stored, or the set form sent),
-// false when six sends brought no reply at all (the link is then re-established once).
+// false when six sends brought no reply at all (the link is then re-established once). A value
+// is read only from a reply of the form the query reads (its length, and digits or hex digits
+// where it reads a number); a reply of another form leaves the value, and a change flag, as
+// they were.
 bool queryMode();
 bool queryAntenna();
 bool querySide();

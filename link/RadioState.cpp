@@ -3,6 +3,7 @@
 #include "link/LinkServices.h"
 #include "link/LinkText.h"
 #include "link/SaveRestoreLink.h"
+#include "link/SerialEngine.h"
 #include "link/Window1Api.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
@@ -44,6 +45,12 @@ constexpr double kDesignedSpeed = 38400;   // bit/s: the port's speed before any
 // The speed at which the tuner last answered (identified or switched to); 0 before the first.
 // Kept when an identification finds nothing: the line goes back to it.
 double s_lastAnsweredBaudRate = 0;
+
+// The version the main firmware reported at the last identification that read one.
+double s_identifiedVersion = 0;
+
+// The last identification found no main firmware.
+bool s_lost = false;
 
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
@@ -166,7 +173,7 @@ bool SenseStatus(qint64 passCount)
     return true;
 }
 
-bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
+bool SendReadCommand(const QByteArray& command)
 {
     ExchangeGuard line;
     SerialPort& serial = port();
@@ -176,23 +183,18 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
     }
     LinkServices::Write(command);
 
+    // The reply is taken once it is whole: late answers to the handshake in front of it would
+    // otherwise fill a count of characters and cut it short.
     strResult.clear();
-    QByteArray reply = collectInput(
+    const QByteArray collected = collectInput(
         serial, 60, [&] { return serial.ReadAll(); },
-        [&](const QByteArray& got) { return got.size() >= minimumLength; });
-    if (reply.startsWith(';'))
-        reply.remove(0, 1);
+        [&](const QByteArray& got) { return SerialEngine::FindReply(command, got).found(); });
 
-    // The echo is the command's mnemonic; the value follows it up to the next ";".
+    // The value follows the echo (the command's mnemonic) up to the reply's ";".
+    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected);
     const qsizetype semicolon = command.indexOf(';');
     const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
-    const qsizetype echoAt = LinkText::echoPosition(reply, command.left(echoLength));
-    if (echoLength > 0 && echoAt > 0)
-        reply.remove(0, echoAt);
-    const qsizetype end = reply.indexOf(';');
-    if (end >= 0)
-        reply.truncate(end);
-    reply = reply.trimmed();
+    QByteArray reply = span.found() ? collected.sliced(span.from, span.to - span.from - 1).trimmed() : QByteArray();
     reply = reply.size() > echoLength ? reply.mid(echoLength) : QByteArray();
 
     strResult = QString::fromLatin1(reply);
@@ -202,7 +204,7 @@ bool SendReadCommand(qint64 minimumLength, const QByteArray& command)
 
 bool SendReadVersionCommand(const QByteArray& command)
 {
-    const bool sent = SendReadCommand(8, command);
+    const bool sent = SendReadCommand(command);
     if (sent && strResult.size() == 5) {
         const QByteArray value = strResult.toLatin1();
         const double number = LinkText::numericValue(value.left(2)) * 100 + LinkText::numericValue(value.right(2));
@@ -219,7 +221,7 @@ bool ReadFirmWareVersions()
 {
     if (SendReadVersionCommand(QByteArrayLiteral("RV;"))) {
         Globals::m_dwMcuVersion = dwVersionResult;
-        Globals::m_dwIdentifiedVersion = dwVersionResult;
+        s_identifiedVersion = dwVersionResult;
         Globals::m_strMcuVersion =
             strVersionResult == QLatin1String("99.99") ? QStringLiteral("N/A") : strVersionResult;
     }
@@ -245,8 +247,15 @@ bool Refresh(qint64 retryCount)
         ok = attempt();
         Platform::YieldToNextThread();
     }
+    s_lost = !ok;
     Window1Api::current().LinkIdentified(ok);
     return ok;
+}
+
+void TunerAnswered()
+{
+    if (s_lost)
+        Refresh(0);
 }
 
 void SetBaudRate(double bitsPerSecond)
@@ -273,6 +282,10 @@ void ResetToDefaults()
     dwVersionResult = 0;
     strVersionResult.clear();
     s_lastAnsweredBaudRate = 0;
+    s_identifiedVersion = 0;
+    s_lost = false;
 }
+
+double IdentifiedVersion() { return s_identifiedVersion; }
 
 }   // namespace RadioState

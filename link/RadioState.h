@@ -14,6 +14,10 @@ extern QString strVersionResult;   // "01.39", or "99.99"
 // serial number; retries up to retryCount more times, 500 ms apart. True when the main
 // firmware answered.
 bool Refresh(qint64 retryCount);
+// An exchange got the tuner's answer. When the last identification found no main firmware (the
+// tuner was gone and is back), the tuner is identified again now, so that the shared state and
+// the main window's title show it again, its serial number and speed included.
+void TunerAnswered();
 // Stores the firmware status; any status but "Main"/"BootLoader" clears speed and version.
 void setStatus(const QString& status);
 // Switches tuner and port to another speed (38400, 19200, 9600, 4800) while the main
@@ -27,9 +31,17 @@ void SetPortSpeed(double bitsPerSecond);
 bool SenseStatus(qint64 passCount);
 double SenseBaudRate(qint64 passCount);
 void TestBaudRate(bool& found, double bitsPerSecond);
-bool SendReadCommand(qint64 minimumLength, const QByteArray& command);
+// Writes the command after the wake-up handshake and leaves the value of its reply (the text
+// after the echo, up to the ";") in strResult: empty when no whole reply came within a second.
+// False, sending nothing, unless the main firmware answers.
+bool SendReadCommand(const QByteArray& command);
 bool SendReadVersionCommand(const QByteArray& command);
 bool ReadFirmWareVersions();
+
+// The version the main firmware reported when the tuner was last identified (major*100 + minor,
+// 9999 when unreadable); kept when a later identification finds nothing (Globals::m_dwMcuVersion
+// is 0 then). 0 before the first.
+double IdentifiedVersion();
 
 // Back to the values the program starts with (tests only; Globals::ResetToDefaults calls it).
 void ResetToDefaults();

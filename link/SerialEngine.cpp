@@ -48,6 +48,30 @@ QByteArrayView leadingLetters(QByteArrayView text)
     return text.first(n);
 }
 
+// The tuner's mnemonics. A value may begin with letters too ("MDA", "CFF", "SIDET"), so where a
+// mnemonic ends is known only from the command set; some mnemonics begin with others ("VSWRB",
+// "FLT", "TS").
+constexpr const char* kMnemonics[] = {
+    "AE",   "AFT", "AKIP", "AMPI", "AN",  "AP", "ATTN", "BN",   "BR",   "BYP",  "C",     "EEINIT", "EM",  "ERP",
+    "ERS",  "EWP", "EWS",  "F",    "FLT", "L",  "LPF",  "MD",   "MTA",  "MTM",  "PS",    "PSI",    "RST", "RV",
+    "SIDE", "SL",  "SM",   "SN",   "ST",  "T",  "TS",   "VFWD", "VRFL", "VSWR", "VSWRB", "XK",
+};
+
+// The mnemonic a text begins with: the longest of the tuner's that it begins with, letters
+// compared without regard to case; for a text that begins with none of them (a command the
+// program does not know), its leading letters.
+QByteArrayView mnemonicOf(QByteArrayView text)
+{
+    qsizetype longest = 0;
+    for (const char* m : kMnemonics) {
+        const QByteArrayView mnemonic(m);
+        if (mnemonic.size() > longest && text.size() >= mnemonic.size()
+            && text.first(mnemonic.size()).compare(mnemonic, Qt::CaseInsensitive) == 0)
+            longest = mnemonic.size();
+    }
+    return longest > 0 ? text.first(longest) : leadingLetters(text);
+}
+
 // The EEPROM commands echo their address and count fields too: "ERS" + high, low, count.
 bool isEepromCommand(QByteArrayView command)
 {
@@ -154,28 +178,30 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
         [&](const QByteArray&) { return port.ReadAll(); });
 }
 
+bool IsReplyTo(QByteArrayView command, QByteArrayView answer)
+{
+    if (answer.endsWith(';'))
+        answer.chop(1);
+    const bool eeprom = isEepromCommand(command);
+    const QByteArrayView echo = eeprom ? command.first(9) : mnemonicOf(command);
+    if (echo.isEmpty())
+        return true;
+    if (answer.isEmpty())
+        return false;   // a late answer to a wake-up ";"
+    if (leadingLetters(answer).isEmpty())
+        return true;   // no echo at all: "?;", or garbled
+    if (eeprom)
+        return answer.size() >= 9 && answer.first(9).compare(echo, Qt::CaseInsensitive) == 0;
+    return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
+}
+
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered)
 {
-    const bool eeprom = isEepromCommand(command);
-    const QByteArrayView echo = eeprom ? command.first(9) : leadingLetters(command);
     for (qsizetype from = 0; from < buffered.size();) {
         const qsizetype end = buffered.indexOf(';', from);
         if (end < 0)
             break;
-        const QByteArrayView answer = buffered.sliced(from, end - from);
-        const QByteArrayView letters = leadingLetters(answer);
-        bool reply;
-        if (echo.isEmpty())
-            reply = true;
-        else if (answer.isEmpty())
-            reply = false;   // a late answer to a wake-up ";"
-        else if (letters.isEmpty())
-            reply = true;   // no echo at all: "?;", or garbled
-        else if (eeprom)
-            reply = answer.size() >= 9 && answer.first(9).compare(echo, Qt::CaseInsensitive) == 0;
-        else
-            reply = letters.compare(echo, Qt::CaseInsensitive) == 0;
-        if (reply)
+        if (IsReplyTo(command, buffered.sliced(from, end + 1 - from)))
             return {from, end + 1};
         from = end + 1;
     }

@@ -41,14 +41,24 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool(const QByteArray& buffered)>& complete,
                         const std::function<bool()>& stop = {});
 
+// The reply to a command, the one rule every reader of the tuner's answers goes by. The answers
+// are the texts that ";"s end. In front of the reply the tuner may have sent late answers to the
+// wake-up handshake (a lone ";") and, after a time-out, a late reply to an earlier command (an
+// answer that carries another command's echo): neither is the reply. The reply is an answer
+// that carries the command's echo at its start, or one that carries none (the tuner's "?;", a
+// garbled reply), which the caller judges. The echo of an EEPROM command is its first nine
+// characters, of any other its mnemonic (of the tuner's, the longest it begins with: "MD" of
+// "MDA;MD;"; of a command the program does not know, its leading letters), and an answer
+// carries the echo when it begins with that mnemonic and no longer one ("VSWRB 01.00" is no
+// reply to "VSWR;", "FLT0" none to "F;"; "CC5F" is one to "C;", of a form the caller refuses).
+// Letters compare without regard to case. A command without an echo takes any answer, a lone
+// ";" too.
+//
+// Whether one answer (its text up to its ";", with or without the ";") is the reply to `command`.
+bool IsReplyTo(QByteArrayView command, QByteArrayView answer);
+
 // Where the reply to `command` stands in the buffered input: [from, to), `to` just past its
-// ";". The answers are the texts that ";"s end. In front of the reply the tuner may have sent
-// late answers to the wake-up handshake (a lone ";") and, after a time-out, a late reply to an
-// earlier command (an answer that carries another command's echo): both are skipped. The
-// reply is the first other answer: one that carries the command's echo, or one that carries
-// none (the tuner's "?;", a garbled reply), which the caller judges. The echo of an EEPROM
-// command is its first nine characters, of any other its leading letters; letters compare
-// without regard to case. A command without an echo takes the first answer, a lone ";" too.
+// ";". The first answer that IsReplyTo takes.
 struct ReplySpan {
     qsizetype from = -1;   // -1: no complete reply yet
     qsizetype to = -1;

@@ -9,6 +9,7 @@
 // members of the three control arrays by name and index.
 
 #include "link/LinkServices.h"
+#include "link/TerminalReplies.h"
 #include "link/Window1Api.h"
 #include "mainwindow/ControlArrays.h"
 
@@ -380,6 +381,10 @@ private:
     bool TextAreaKeyDown(QTextEdit* area, const QString& key);
     // Scrolls the terminal as far towards its end as it goes.
     void ScrollTerminalToEnd();
+    // Writes a text of the terminal to the tuner once the line is free (see the page's file).
+    void WriteTerminalText(const QString& text);
+    // Shows what of the input is the terminal's (TerminalReplies), in the received text's colour.
+    void ShowTerminalInput(const QByteArray& input);
     // The "Firmware" tab's actions held back during a firmware run (see FirmwareRunGoing).
     QList<QWidget*> FirmwareActions() const;
     void BeginFirmwareRun();
@@ -411,4 +416,5 @@ private:
     QVector<std::function<void()>> m_closeHandlers;   // control close events
     bool m_closed = false;
     bool m_firmwareRunGoing = false;
+    TerminalReplies m_terminalReplies;   // what the terminal sent and waits for
 };

@@ -39,21 +39,27 @@ QString escapedText(const QByteArray& bytes)
     return out;
 }
 
+}   // namespace
+
 // Writes one text to the tuner's port as it stands, in one write, as one exchange of the line,
-// once the line is free; texts sent meanwhile follow in their order. After a quiet spell long
-// enough for the tuner to fall asleep, the link's wake-up handshake goes first (its answer is
-// the link's, not the terminal's).
-void writeRaw(Window1* window, const QString& text)
+// once the line is free; texts sent meanwhile follow in their order. What came in before it is
+// taken first, so that the text's replies are told from what was on the line already. After a
+// quiet spell long enough for the tuner to fall asleep, the link's wake-up handshake goes first
+// (its answer is the link's, not the terminal's). A text that goes out once the page is left
+// waits for no reply there.
+void Window1::WriteTerminalText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    ExchangeLock::line().whenFree(window, QString(), [window, bytes = text.toLatin1()] {
+    ExchangeLock::line().whenFree(this, QString(), [this, bytes = text.toLatin1()] {
         ExchangeGuard line;
-        SerialEngine::Send(window->Serial1(), bytes);
+        if (Globals::m_TabPanel == Window1Pages::Tester) {
+            ShowTerminalInput(Serial1().ReadAll());
+            m_terminalReplies.sent(bytes);
+        }
+        SerialEngine::Send(Serial1(), bytes);
     });
 }
-
-}   // namespace
 
 // ---- "Command Tester" page ----------------------------------------------------------------------
 
@@ -83,7 +89,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
     cursor.insertText(QStringLiteral("\n") + text + key.at(0), echo);
     term->setTextCursor(cursor);
 
-    writeRaw(this, (text + key.at(0)).trimmed());
+    WriteTerminalText((text + key.at(0)).trimmed());
     ScrollTerminalToEnd();
     TesterField()->clear();
     return true;
@@ -100,7 +106,7 @@ void Window1::ProcessCommandMacro(int index)
     cursor.insertText(command, echo);
     term->setTextCursor(cursor);
     ScrollTerminalToEnd();
-    writeRaw(this, command);
+    WriteTerminalText(command);
 }
 
 void Window1::CommandMacroButton_Action(::CommandMacroButton* member) { ProcessCommandMacro(member->index()); }
@@ -111,14 +117,22 @@ void Window1::EditMacrosButton_Action() { SecondaryWindows::showMacroEditor(); }
 
 void Window1::ClearTextButton_Action() { TesterTermField()->clear(); }
 
-// The tuner's output, shown only on the "Command Tester" page. While another part of the program
+// The tuner's output, read only on the "Command Tester" page. While another part of the program
 // holds the line for an exchange, the input is left to that exchange.
 void Window1::Serial1_DataAvailable()
 {
     if (Globals::m_TabPanel != Window1Pages::Tester || mStartup || mEditingMacros || !ExchangeLock::line().isFree())
         return;
+    ShowTerminalInput(Serial1().ReadAll());
+}
+
+void Window1::ShowTerminalInput(const QByteArray& input)
+{
+    const QByteArray replies = m_terminalReplies.take(input);
+    if (replies.isEmpty())
+        return;
     QTextEdit* term = TesterTermField();
-    const QString text = escapedText(Serial1().ReadAll());
+    const QString text = escapedText(replies);
     QTextCharFormat received;
     received.setForeground(QColor(Qt::black));
     QTextCursor end(term->document());

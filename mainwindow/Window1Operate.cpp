@@ -78,6 +78,8 @@ void Window1::TabPanel1_Change()
         });
     }
     Globals::m_TabPanel = page;
+    if (page != Window1Pages::Tester)
+        m_terminalReplies.forget();   // the terminal no longer watches the line
 
     switch (page) {
     case Window1Pages::Tester:

@@ -201,6 +201,7 @@ void SerialPort::setBaud(int speedCode)
 {
     if (bitsPerSecondForCode(speedCode) == 0)
         return;
+    awaitSent();
     m_speedCode = speedCode;
     if (!applySettings())
         loseLine(systemError(errno));
@@ -338,10 +339,24 @@ void SerialPort::Flush()
 
 void SerialPort::Reset()
 {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCIOFLUSH);
-    drain();
-    m_buffer.clear();
+    awaitSent();
+    Flush();
+}
+
+void SerialPort::awaitSent()
+{
+    if (m_fd < 0)
+        return;
+    // The queue first, with a bound of our own: a line that takes nothing more is found lost by
+    // the next write. Then the last characters out of the transmitter.
+    const qint64 start = Platform::Microseconds();
+    int queued = 0;
+    while (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        if (Platform::Microseconds() - start > kWriteStallMicroseconds)
+            return;
+        ::poll(nullptr, 0, 1);
+    }
+    ::tcdrain(m_fd);
 }
 
 void SerialPort::lookAtWatchedInput(bool grew)

@@ -52,7 +52,9 @@ public:
     // The line was lost and not opened again yet.
     bool isLost() const { return m_lost; }
 
-    void setBaud(int speedCode);   // takes effect at once when open
+    // Takes effect once what was written has left the port (bytes on their way go at the speed
+    // they were written at), at once when nothing was.
+    void setBaud(int speedCode);
     int baud() const { return m_speedCode; }
     int bitsPerSecond() const { return bitsPerSecondForCode(m_speedCode); }
 
@@ -68,8 +70,10 @@ public:
     QByteArray Read(int count);   // at most count bytes
     QByteArray LookAhead();       // everything received, left in the buffer
     int bytesAvailable();
+    // Nothing the program wrote is ever discarded: the tuner's last command ("PS1;" after a
+    // firmware load) is often followed at once by an identification that flushes and resets.
     void Flush();   // discards pending input
-    void Reset();   // discards pending input and output; used after a speed change
+    void Reset();   // waits until what was written has left, then discards pending input; used after a speed change
     // Waits up to ms (real) milliseconds for input; true when some is buffered.
     bool waitForData(int ms);
     // While set, the exchange that holds the line reads input as it arrives (while a reply comes
@@ -86,6 +90,7 @@ signals:
 
 private:
     void drain();           // moves what the system holds into m_buffer
+    void awaitSent();       // until what was written has left the port (bounded)
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
     void listenAgain();   // the line is free: data events again

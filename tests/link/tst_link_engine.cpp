@@ -124,6 +124,17 @@ void TestLinkEngine::replyToItsCommand_data()
     QTest::newRow("a longer mnemonic is another command")
         << QByteArray("VSWR;") << QByteArray("VSWRB 09.99;VSWR 01.50;") << QByteArray("VSWR 01.50;");
     QTest::newRow("the probe takes the first answer") << QByteArray(";") << QByteArray(";;") << QByteArray(";");
+    QTest::newRow("a value of letters") << QByteArray("MD;") << QByteArray(";MDA;") << QByteArray("MDA;");
+    QTest::newRow("a set form and its query") << QByteArray("MDB;MD;") << QByteArray("MDB;MDB;") << QByteArray("MDB;");
+    QTest::newRow("a longer mnemonic in front of a short one")
+        << QByteArray("F;") << QByteArray("FLT0;F 21074;") << QByteArray("F 21074;");
+    QTest::newRow("late answer of the query before")
+        << QByteArray("F;") << QByteArray("L3F;F 21074;") << QByteArray("F 21074;");
+    // Of the same mnemonic: the reply, whose form its reader judges.
+    QTest::newRow("a cut-off answer glued to the whole one")
+        << QByteArray("C;") << QByteArray("CC5F;") << QByteArray("CC5F;");
+    QTest::newRow("a command the program does not know")
+        << QByteArray("XYZ;") << QByteArray("XY1;XYZ1;") << QByteArray("XYZ1;");
 }
 
 // The reply to a command is told from what else the line may carry in front of it.

@@ -1,9 +1,13 @@
 // Link identification: speed sensing, boot loader, version and serial number, speed switching.
 
 #include "LinkFixture.h"
+#include "PtyPeer.h"
 #include "link/RadioState.h"
 #include "link/SaveRestoreLink.h"
 #include "platform/ExchangeLock.h"
+
+#include <chrono>
+#include <thread>
 
 class TestLinkIdentification : public QObject {
     Q_OBJECT
@@ -18,11 +22,13 @@ private slots:
     void bootLoader();
     void version_data();
     void version();
+    void versionBehindLateWakeUpAnswers();
     void serialNumber_data();
     void serialNumber();
     void setBaudRateThenSenseAgain();
     void tunerSilentThenBack_data();
     void tunerSilentThenBack();
+    void lastCommandBeforeAnIdentificationLeavesWhole();
 };
 
 void TestLinkIdentification::sensing_data()
@@ -129,6 +135,23 @@ void TestLinkIdentification::version()
     QCOMPARE(Globals::m_SerialNumber, qint64(12345));
 }
 
+// Late answers to the handshake in front of the version reply, which comes in two pieces: the
+// version is read from the whole reply, not from as many characters as a reply has.
+void TestLinkIdentification::versionBehindLateWakeUpAnswers()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->addHandler([](TunerSim& sim, TunerState&, const QByteArray& command) -> std::optional<QByteArray> {
+        if (command != "RV")
+            return std::nullopt;
+        sim.send(";;;;RV01");
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return QByteArray(".39;");
+    });
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.39"));
+}
+
 void TestLinkIdentification::serialNumber_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -226,6 +249,25 @@ void TestLinkIdentification::tunerSilentThenBack()
     QCOMPARE(SaveRestoreWQP640Config::SendCommandGetResponse(QByteArrayLiteral("RV;")), QByteArray("RV01.78;"));
     for (const TunerSim::LogEntry& e : f.sim->log())
         QCOMPARE(e.bitsPerSecond, speed);
+}
+
+// A firmware load and a restore end with the power-on command, and an identification follows at
+// once, whose speed probes begin with a flush and a reset of the port: the command still leaves
+// whole. The far end reads nothing for a while, as a busy tuner (see PtyPeer), and answers
+// nothing.
+void TestLinkIdentification::lastCommandBeforeAnIdentificationLeavesWhole()
+{
+    Platform::setTimeScale(0.05);
+    Globals::ResetToDefaults();
+    PtyPeer peer;
+    StandInWindow window;
+    QVERIFY(window.openPort(peer.slavePath()));
+    const QByteArray unread(4096, '.');
+    QVERIFY(window.port.Write(unread));
+    LinkServices::Write("PS1;");
+    QVERIFY(!RadioState::Refresh(0));
+    const QByteArray received = peer.received();
+    QVERIFY2(received.startsWith(unread + ";;;;PS1;"), received.mid(unread.size(), 20).constData());
 }
 
 QTEST_GUILESS_MAIN(TestLinkIdentification)

@@ -146,6 +146,9 @@ private slots:
     void query();
     void setForm_data();
     void setForm();
+    void onlyItsOwnReplyIsRead_data();
+    void onlyItsOwnReplyIsRead();
+    void aReplyOfAnotherFormIsNotRead();
     void sixSends_data();
     void sixSends();
     void powerEchoCarriesWantedValue_data();
@@ -155,6 +158,7 @@ private slots:
     void killInExchangeReleasesLine();
     void memorizeAndTune();
     void passAfterIdleSpellWakesTheTuner();
+    void passBehindLateWakeUpAnswers();
 };
 
 void TestLinkOperate::init()
@@ -197,15 +201,17 @@ void TestLinkOperate::query_data()
         QTest::addRow("%s", name) << QByteArray(name) << QByteArray() << QString::fromLatin1(value);
 
     QTest::newRow("TS of four characters") << QByteArray("TS") << QByteArray("TSX;") << QString();
-    QTest::newRow("C without a number") << QByteArray("C") << QByteArray("CXY;") << "0";
-    QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray("ANx;") << "0";
-    // A late answer to an earlier command in front of the reply is skipped.
+    QTest::newRow("TS of three characters") << QByteArray("TS") << QByteArray("TS;") << QString();
+    // A late answer to an earlier command, or to the wake-up, in front of the reply is skipped.
     QTest::newRow("late MD in front of AN") << QByteArray("AN") << QByteArray("MDM;AN3;") << "3";
     QTest::newRow("late FLT in front of F") << QByteArray("F") << QByteArray("FLT0;F 14070;") << "14070";
     QTest::newRow("late VSWRB in front of VSWR")
         << QByteArray("VSWR") << QByteArray("VSWRB 09.99;VSWR 01.50;") << "1.5";
     QTest::newRow("late FLT in front of TS") << QByteArray("TS") << QByteArray("FLT0;TS IDLE;") << "IDLE";
-    QTest::newRow("late C in front of C") << QByteArray("C") << QByteArray("C00;CFF;") << "255";
+    QTest::newRow("late wake-up answers in front of MD") << QByteArray("MD") << QByteArray(";;;MDB;") << "B";
+    // A value that begins with letters is the value, not a longer mnemonic.
+    QTest::newRow("C of hex letters") << QByteArray("C") << QByteArray("CFF;") << "255";
+    QTest::newRow("SIDE") << QByteArray("SIDE") << QByteArray("SIDET;") << "T";
 }
 
 void TestLinkOperate::query()
@@ -249,6 +255,83 @@ void TestLinkOperate::setForm()
     QCOMPARE(f.sim->commands(), QList<QByteArray>{q.name});
 }
 
+void TestLinkOperate::onlyItsOwnReplyIsRead_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("before");   // the query of the pass in front of it; empty: none
+    QTest::addColumn<TunerSim::Fault>("fault");
+    QTest::addColumn<QString>("stored");
+    const auto fault = [](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0, const char* text = "") {
+        TunerSim::Fault f;
+        f.mnemonic = mnemonic;
+        f.kind = kind;
+        f.splitAt = splitAt;
+        f.delayMs = 20;
+        f.text = text;
+        return f;
+    };
+    using K = TunerSim::Fault::Kind;
+    QTest::newRow("late L3F; during F;") << QByteArray("F") << QByteArray("L") << fault("F", K::RepeatEarlier)
+                                         << "21074";
+    QTest::newRow("cut-off C glued to C5F;")
+        << QByteArray("C") << QByteArray() << fault("C", K::CutOffFirst, 1) << "95";
+    QTest::newRow("cut-off F glued to F 21074;")
+        << QByteArray("F") << QByteArray() << fault("F", K::CutOffFirst, 5) << "21074";
+    QTest::newRow("cut-off VSWRB glued to VSWRB 03.45;")
+        << QByteArray("VSWRB") << QByteArray() << fault("VSWRB", K::CutOffFirst, 10) << "3.45";
+    QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray() << fault("AN", K::Replace, 0, "ANx;")
+                                         << "2";
+    QTest::newRow("C without a number") << QByteArray("C") << QByteArray() << fault("C", K::Replace, 0, "CXY;") << "95";
+    QTest::newRow("F of noise") << QByteArray("F") << QByteArray()
+                                << fault("F", K::Replace, 0, "F \xF0\xF0\xF0\xF0\xF0;") << "21074";
+    QTest::newRow("VSWR of two points") << QByteArray("VSWR") << QByteArray()
+                                        << fault("VSWR", K::Replace, 0, "VSWR 1.5.0;") << "2.35";
+}
+
+// A query reads its value from its own reply only, and only from a reply of the form it reads;
+// another reply goes like no reply, and the next send reads the tuner's value.
+void TestLinkOperate::onlyItsOwnReplyIsRead()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, before);
+    QFETCH(TunerSim::Fault, fault);
+    QFETCH(QString, stored);
+    f.sim->withState([](TunerState& s) {
+        s.live.capacitors = 0x5F;
+        s.live.inductors = 0x3F;
+        s.live.frequencyKHz = 21074;
+        s.live.vswrBypass = 3.45;
+    });
+    if (!before.isEmpty())
+        QVERIFY(queryNamed(before).query());
+    f.sim->addFault(fault);
+    const QueryCase& q = queryNamed(name);
+    QVERIFY(q.query());
+    QCOMPARE(q.stored(), stored);
+}
+
+// A tuner whose every reply comes cut off and glued to the whole one: the value and a change
+// the user asked for stay as they were; the tuner answers, so the line is not looked for.
+void TestLinkOperate::aReplyOfAnotherFormIsNotRead()
+{
+    TunerSim::Fault cutOff;
+    cutOff.mnemonic = "C";
+    cutOff.kind = TunerSim::Fault::CutOffFirst;
+    cutOff.splitAt = 2;
+    cutOff.count = -1;
+    f.sim->addFault(cutOff);
+    Operate::m_currentCapacitor = 0x21;
+    QVERIFY(Operate::queryCapacitor());
+    QCOMPARE(Operate::m_currentCapacitor, quint8(0x21));
+
+    Operate::m_currentCapacitor = 0x0F;
+    Operate::m_CapacitorChanged = true;
+    QVERIFY(Operate::queryCapacitor());
+    QVERIFY(Operate::m_CapacitorChanged);   // the set form goes out again with the next pass
+    QCOMPARE(Operate::m_currentCapacitor, quint8(0x0F));
+    QCOMPARE(f.received("RV"), 0);
+}
+
 void TestLinkOperate::sixSends_data()
 {
     QTest::addColumn<int>("dropped");
@@ -257,9 +340,9 @@ void TestLinkOperate::sixSends_data()
     QTest::addColumn<qint64>("antenna");
     QTest::newRow("five empty, then the reply") << 5 << 0 << true << qint64(2);
     QTest::newRow("six empty: link re-established, nothing stored") << 6 << 0 << false << qint64(9);
-    QTest::newRow("six without echo: the sixth is taken") << 0 << 6 << true << qint64(0);
-    QTest::newRow("empty and without echo count together") << 3 << 2 << true << qint64(2);
-    QTest::newRow("three empty, three without echo") << 3 << 3 << true << qint64(0);
+    QTest::newRow("six garbled: the tuner answers, nothing is read") << 0 << 6 << true << qint64(9);
+    QTest::newRow("empty and garbled count together") << 3 << 2 << true << qint64(2);
+    QTest::newRow("three empty, three garbled") << 3 << 3 << true << qint64(9);
 }
 
 void TestLinkOperate::sixSends()
@@ -428,6 +511,26 @@ void TestLinkOperate::passAfterIdleSpellWakesTheTuner()
     QVERIFY(pass());
     QCOMPARE(f.sim->commands().size(), queries().size());
     QVERIFY(!f.sim->commands().contains(QByteArray()));
+}
+
+// A tuner that answers the wake-up late, as one does that takes 100 to 300 ms to wake: the pass
+// after a quiet spell reads every value as the tuner reports it, the late ";"s in front of the
+// first reply taken for none.
+void TestLinkOperate::passBehindLateWakeUpAnswers()
+{
+    Platform::setTimeScale(0.5);   // the link counts the quiet spell at half length
+    f.sim->withState([](TunerState& s) {
+        s.wakeLateMs = 300;   // real time, as the tuner's
+        s.live.frequencyKHz = 21200;
+    });
+    QVERIFY(Operate::queryBand());   // the last pass before the quiet spell
+    QTest::qWait(1000);
+    for (const QueryCase& q : queries())
+        QVERIFY2(q.query(), q.name);
+    QCOMPARE(f.sim->snapshot().lateWakeAnswers, 1);
+    QCOMPARE(Operate::m_currentMode, QStringLiteral("M"));
+    QCOMPARE(Operate::m_currentFrequency, QStringLiteral("21200"));
+    QCOMPARE(Operate::m_currentPowerStatus, quint8(1));
 }
 
 QTEST_GUILESS_MAIN(TestLinkOperate)

@@ -27,6 +27,7 @@ private slots:
     void aPortHeldElsewhereDoesNotOpen();
     void aLostLineEndsTheExchangeAndIsOpenedAgain();
     void titleFollowsAnIdentificationAtAnotherSpeed();
+    void titleComesBackWithTheTuner();
     void endingTheProgramWhileItWaits_data();
     void endingTheProgramWhileItWaits();
     void quitWhileTheStartupIdentifiesASilentTuner_data();
@@ -161,6 +162,28 @@ void TestWindow1Line::titleFollowsAnIdentificationAtAnotherSpeed()
     f.sim->withState([](TunerState& s) { s.bitsPerSecond = 19200; });
     QVERIFY(waitUntil([&] { return w->windowTitle().endsWith(QLatin1String(" at 19200 bps")); }, 60000));
     QCOMPARE(Globals::m_dwBaudRate, 19200.0);
+}
+
+// The tuner goes silent while the "Operate" page polls, and the link search finds nothing: the
+// title loses the tuner. Once the tuner answers the poll again, it is identified again and the
+// title shows it, serial number and speed, without Test Communications.
+void TestWindow1Line::titleComesBackWithTheTuner()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.serialNumber = 4711; }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "2"}});
+    Window1* w = Window1::instance();
+    const QString identified = w->windowTitle();
+    QVERIFY(identified.contains(QLatin1String(" - S/N 04711 on TTYSIM0 at 38400 bps")));
+    Platform::setTimeScale(0.1);
+
+    f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+    QVERIFY(waitUntil([&] { return w->windowTitle() == Window1::PlainTitle(); }, 60000));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Unknown"));
+
+    f.sim->withState([](TunerState& s) { s.poweredOff = false; });
+    QVERIFY(waitUntil([&] { return w->windowTitle() == identified; }, 60000));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Main"));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
 }
 
 void TestWindow1Line::endingTheProgramWhileItWaits_data()

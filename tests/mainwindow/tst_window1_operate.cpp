@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTimer>
 
@@ -89,6 +90,7 @@ private slots:
     void clicksWhileTheLineIsHeldKeepTheirOrder();
     void tabChangeStopsPollingAtOnce();
     void pollAfterIdleSpellIsFresh();
+    void showsOnlyTheTunersReadings();
     void noPollingWithoutMainFirmware();
     void drawsTheLiveTuner();
 
@@ -634,6 +636,65 @@ void TestWindow1Operate::pollAfterIdleSpellIsFresh()
     const QList<QByteArray> pass = {"",   "MD", "AN", "SIDE", "ATTN", "AMPI", "BN",   "BYP",   "FLT",
                                     "TS", "C",  "L",  "F",    "VFWD", "VRFL", "VSWR", "VSWRB", "PS"};
     QCOMPARE(f.sim->commands().mid(0, pass.size()), pass);
+}
+
+// Through a line that carries more than the replies (the reply to the query before once more in
+// front of the frequency's, replies cut off and sent again whole) and a tuner lost for a while
+// between two passes, the page shows each reading as the tuner reports it: the one it showed
+// before, then the tuner's, never one read from another reply or a cut-off one.
+void TestWindow1Operate::showsOnlyTheTunersReadings()
+{
+    Window1* w = startOperating();
+    QVERIFY(w);
+    Platform::setTimeScale(0.1);   // the lost tuner's sends and search
+    f.sim->withState([](TunerState& s) {
+        s.live.capacitors = 0x5F;   // 8 + 22 + 39 + 82 + 180 + 680 pF
+        s.live.inductors = 0x3F;
+        s.live.frequencyKHz = 21074;
+        s.live.vswrBypass = 3.45;
+    });
+    const auto fault = [&](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt, int count) {
+        TunerSim::Fault fault;
+        fault.mnemonic = mnemonic;
+        fault.kind = kind;
+        fault.splitAt = splitAt;
+        fault.count = count;
+        fault.delayMs = 5;
+        f.sim->addFault(fault);
+    };
+    fault("F", TunerSim::Fault::RepeatEarlier, 0, -1);
+    fault("C", TunerSim::Fault::CutOffFirst, 1, 4);
+    fault("VSWRB", TunerSim::Fault::CutOffFirst, 10, 4);
+
+    QSet<QString> frequencies, capacitances, bypassVswrs;
+    const auto lookAtThePage = [&] {
+        frequencies << w->LastObservedFreq()->text();
+        capacitances << w->TFCapacitance()->text();
+        bypassVswrs << w->LastObservedBypassVSWR()->text();
+    };
+    QTimer look;
+    connect(&look, &QTimer::timeout, lookAtThePage);
+    look.start(1);
+    const auto shown = [&] {
+        return w->LastObservedFreq()->text() == QLatin1String("21074")
+               && w->TFCapacitance()->text() == QLatin1String("1011")
+               && w->LastObservedBypassVSWR()->text() == QLatin1String("3.45");
+    };
+    QVERIFY(waitUntil(shown, 10000));
+
+    // Lost between two passes, and back.
+    f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+    QVERIFY(waitUntil([&] { return Globals::FirmwareStatusIs("Unknown"); }, 60000));
+    f.sim->withState([](TunerState& s) {
+        s.poweredOff = false;
+        s.live.frequencyKHz = 21200;
+    });
+    QVERIFY(waitUntil([&] { return w->LastObservedFreq()->text() == QLatin1String("21200"); }, 60000));
+    look.stop();
+    lookAtThePage();
+    QCOMPARE(frequencies, (QSet<QString>{"7074", "21074", "21200"}));
+    QCOMPARE(capacitances, (QSet<QString>{"0", "1011"}));
+    QCOMPARE(bypassVswrs, (QSet<QString>{"1.00", "3.45"}));
 }
 
 // Without the main firmware the page starts neither thread nor timer and keeps its contents.

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "config/SaveRestoreWQP640Config.h"
 #include "link/Operate.h"
+#include "platform/ExchangeLock.h"
 #include "platformui/TabPanel.h"
 
 #include <QClipboard>
@@ -52,12 +53,16 @@ private slots:
     void commandField();
     void repliesAreShownEscaped_data();
     void repliesAreShownEscaped();
+    void onlyTheRepliesToItsCommandsAreShown_data();
+    void onlyTheRepliesToItsCommandsAreShown();
     void inputStaysBufferedOffThePage();
     void leavingOperateDropsLateReplies();
     void macros();
     void liveEchoAndReply();
     void exchangeKeepsItsReply();
     void commandAfterIdleSpellIsAnswered();
+    void lateWakeUpAnswersAndThePollsLateReplyAreNotShown();
+    void commandToALostTunerShowsWhatWasSent();
     void commandKeys_data();
     void commandKeys();
     void windowKeys();
@@ -136,13 +141,13 @@ void TestWindow1Tester::commandField()
 
 void TestWindow1Tester::repliesAreShownEscaped_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("bytes");   // the reply to "AN;"
     QTest::addColumn<QString>("shown");
     QTest::newRow("reply") << QByteArray("AN1;") << "AN1;";
-    QTest::newRow("CR LF") << QByteArray("OK\r\n") << "OK\\xD\\xA";
-    QTest::newRow("NUL, DEL, 255") << QByteArray("\x00\x7F\xFF", 3) << "\\x0\\x7F\\xFF";
-    QTest::newRow("CR then A") << QByteArray("\rA") << "\\xDA";
-    QTest::newRow("blank and tilde") << QByteArray(" ~") << " ~";
+    QTest::newRow("CR LF") << QByteArray("AN\r\n;") << "AN\\xD\\xA;";
+    QTest::newRow("NUL, DEL, 255") << QByteArray("AN\x00\x7F\xFF;", 6) << "AN\\x0\\x7F\\xFF;";
+    QTest::newRow("CR then A, no echo") << QByteArray("\rA;") << "\\xDA;";
+    QTest::newRow("blank and tilde") << QByteArray("AN ~;") << "AN ~;";
 }
 
 void TestWindow1Tester::repliesAreShownEscaped()
@@ -153,10 +158,56 @@ void TestWindow1Tester::repliesAreShownEscaped()
     Window1* w = startOnPeer(peer);
     QVERIFY(w);
     QTextEdit* term = w->TesterTermField();
+    QTest::keyClicks(w->TesterField(), QStringLiteral("AN"));
+    QTest::keyClick(w->TesterField(), ';');
+    QCOMPARE(peer.received(), QByteArray("AN;"));
     peer.send(bytes);
-    QVERIFY(waitUntil([&] { return term->toPlainText() == shown; }, 2000));
-    QCOMPARE(colourAt(term, 0), QColor(Qt::black));
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nAN;") + shown; }, 2000));
+    QCOMPARE(colourAt(term, 4), QColor(Qt::black));
     QCOMPARE(w->Serial1().LookAhead(), QByteArray());
+}
+
+void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
+{
+    QTest::addColumn<QStringList>("typed");         // commands typed, each sent with ";"
+    QTest::addColumn<QList<QByteArray>>("input");   // what the line brings, piece by piece
+    QTest::addColumn<QString>("shown");             // the terminal's text afterwards
+    using Pieces = QList<QByteArray>;
+    QTest::newRow("late wake-up answers in front") << QStringList{"RV"} << Pieces{";;", "RV01.78;"} << "\nRV;RV01.78;";
+    QTest::newRow("another exchange's late reply in front")
+        << QStringList{"RV"} << Pieces{";;;;L3C;", "RV01.78;"} << "\nRV;RV01.78;";
+    QTest::newRow("a reply in pieces") << QStringList{"RV"} << Pieces{"R", "V01", ".78;"} << "\nRV;RV01.78;";
+    QTest::newRow("no reply, then leftovers") << QStringList{"XYZ"} << Pieces{";;L3C;"} << "\nXYZ;";
+    QTest::newRow("leftovers while nothing is sent") << QStringList{} << Pieces{";;;;L3C;"} << "";
+    QTest::newRow("the second command answered, the first not")
+        << QStringList{"XYZ", "AN"} << Pieces{"AN2;", "XYZ1;"} << "\nXYZ;\nAN;AN2;";
+    QTest::newRow("not understood") << QStringList{"AN9"} << Pieces{"?;"} << "\nAN9;?;";
+    QTest::newRow("a lone \";\" answers an empty command") << QStringList{""} << Pieces{";"} << "\n;;";
+}
+
+// The terminal shows the reply to each command it sent, and nothing else the line carries: late
+// answers to the wake-up, another exchange's late reply, input while nothing waits for a reply.
+void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QList<QByteArray>, input);
+    QFETCH(QString, shown);
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    for (const QString& command : typed) {
+        QTest::keyClicks(w->TesterField(), command);
+        QTest::keyClick(w->TesterField(), ';');
+    }
+    QVERIFY(waitUntil([&] { return ExchangeLock::line().isFree(); }));
+    for (const QByteArray& piece : input) {
+        peer.send(piece);
+        Platform::DoEvents(30);
+    }
+    QTextEdit* term = w->TesterTermField();
+    QVERIFY(waitUntil([&] { return term->toPlainText() == shown; }, 2000));
+    Platform::DoEvents(100);
+    QCOMPARE(term->toPlainText(), shown);
 }
 
 // On every other page, and while the port list is refilled, input is not read: it stays for the
@@ -308,6 +359,70 @@ void TestWindow1Tester::commandAfterIdleSpellIsAnswered()
     QTest::keyClick(w->TesterField(), ';');
     QVERIFY(waitUntil([&] { return term->toPlainText().endsWith(QLatin1String("\nMD;MDA;")); }, 2000));
     QCOMPARE(f.sim->commands(), QList<QByteArray>{"MD"});
+}
+
+// The poll's reply that comes once the page was left for the terminal, and a tuner that answers
+// the wake-up late: neither shows there. A typed command shows with its reply alone.
+void TestWindow1Tester::lateWakeUpAnswersAndThePollsLateReplyAreNotShown()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.inductors = 0x3C; }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "2"}});
+    Window1* w = Window1::instance();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto received = [&](const QByteArray& command) {
+        const QList<QByteArray> commands = f.sim->commands();
+        return commands.count(command);
+    };
+
+    // The poll's inductor query is answered late, once the page has changed. The tuner serves
+    // its line in order: the command typed meanwhile is answered after that late reply.
+    TunerSim::Fault late;
+    late.mnemonic = "L";
+    late.kind = TunerSim::Fault::Delay;
+    late.delayMs = 600;
+    f.sim->addFault(late);
+    QVERIFY(waitUntil([&] { return received("L") > 0; }, 5000));
+    w->SelectTab(4);
+    QTest::keyClicks(w->TesterField(), QStringLiteral("RV"));
+    QTest::keyClick(w->TesterField(), ';');
+    QTextEdit* term = w->TesterTermField();
+    QVERIFY(waitUntil([&] { return term->toPlainText().endsWith(QLatin1String("RV01.78;")); }, 3000));
+    Platform::DoEvents(100);
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nRV;RV01.78;"));
+
+    // After a quiet spell the command goes out after the wake-up, which the tuner answers late.
+    Platform::setTimeScale(0.2);   // the link counts the quiet spell a fifth as long
+    f.sim->withState([](TunerState& s) { s.wakeLateMs = 200; });
+    QTest::qWait(400);
+    QTest::keyClicks(w->TesterField(), QStringLiteral("RV"));
+    QTest::keyClick(w->TesterField(), ';');
+    QVERIFY(waitUntil([&] { return term->toPlainText().count(QLatin1String("RV01.78;")) == 2; }, 3000));
+    Platform::DoEvents(300);
+    QCOMPARE(f.sim->snapshot().lateWakeAnswers, 1);
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nRV;RV01.78;\nRV;RV01.78;"));
+}
+
+// A command to a tuner that has gone silent shows only what was sent; once the tuner is back,
+// the next command shows with its reply, nothing of the first in front of it.
+void TestWindow1Tester::commandToALostTunerShowsWhatWasSent()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.antenna = 2; }));
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "4"}});
+    Window1* w = Window1::instance();
+    Platform::setTimeScale(0.2);
+    f.sim->withState([](TunerState& s) { s.poweredOff = true; });
+    QTextEdit* term = w->TesterTermField();
+    QTest::keyClicks(w->TesterField(), QStringLiteral("MD"));
+    QTest::keyClick(w->TesterField(), ';');
+    QVERIFY(waitUntil([&] { return ExchangeLock::line().isFree(); }));
+    Platform::DoEvents(300);
+    QCOMPARE(term->toPlainText(), QStringLiteral("\nMD;"));
+
+    f.sim->withState([](TunerState& s) { s.poweredOff = false; });
+    QTest::keyClicks(w->TesterField(), QStringLiteral("AN"));
+    QTest::keyClick(w->TesterField(), ';');
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nMD;\nAN;AN2;"); }, 3000));
 }
 
 void TestWindow1Tester::commandKeys_data()

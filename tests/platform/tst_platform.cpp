@@ -1,6 +1,7 @@
 // The platform layer against the real thing: waits, the cooperative thread, the exchange lock,
 // and the serial port talking to the simulated tuner over a pseudo-terminal.
 
+#include "PtyPeer.h"
 #include "TunerSim.h"
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
@@ -389,6 +390,44 @@ private slots:
         sim.send(";");
         QTRY_VERIFY_WITH_TIMEOUT(dataAvailable, 2000);
         QCOMPARE(port.ReadAll(), QByteArray(";"));
+    }
+
+    void whatWasWrittenLeavesWhole_data()
+    {
+        QTest::addColumn<bool>("flush");
+        QTest::addColumn<int>("speedCode");   // a speed set afterwards; 0: none
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("flush") << true << 0 << false;
+        QTest::newRow("another speed") << false << 8 << false;
+        QTest::newRow("reset") << false << 0 << true;
+        QTest::newRow("an identification's first probe: flush, speed, reset") << true << 12 << true;
+    }
+
+    // Nothing the program wrote is discarded by what follows it at once: a speed setting and a
+    // reset wait until it has left, a flush discards input only. The far end reads nothing for a
+    // while, as a busy tuner: what it has not taken (past the first 4 KB, which the far end's
+    // side of the pseudo-terminal holds) waits in the line, where a discard of the output would
+    // take it.
+    void whatWasWrittenLeavesWhole()
+    {
+        QFETCH(bool, flush);
+        QFETCH(int, speedCode);
+        QFETCH(bool, reset);
+        PtyPeer peer;
+        SerialPort port;
+        port.setPort(peer.slavePath());
+        QVERIFY(port.Open());
+        const QByteArray unread(4096, '.');
+        QVERIFY(port.Write(unread));
+        QVERIFY(port.Write("PS1;"));
+        if (flush)
+            port.Flush();
+        if (speedCode)
+            port.setBaud(speedCode);
+        if (reset)
+            port.Reset();
+        QCOMPARE(peer.received(), unread + "PS1;");
+        QVERIFY(port.isOpen());
     }
 
     void trafficAtTheWrongSpeedIsNotUnderstood()

@@ -17,6 +17,8 @@ private slots:
     void actsWithoutAReply_data();
     void actsWithoutAReply();
     void bootLoaderStartsSilently();
+    void lineFaults_data();
+    void lineFaults();
 };
 
 void TestTunerSim::replies_data()
@@ -129,6 +131,39 @@ void TestTunerSim::bootLoaderStartsSilently()
     SimTerminal line(sim.slavePath());
     QCOMPARE(line.replyTo("LPF;", ".", ".", 100), std::optional<QByteArray>(QByteArray()));
     QCOMPARE(sim.snapshot().program, TunerState::BootLoader);
+}
+
+void TestTunerSim::lineFaults_data()
+{
+    QTest::addColumn<TunerSim::Fault::Kind>("kind");
+    QTest::addColumn<QByteArray>("reply");   // what comes back to "L;F;"
+    QTest::newRow("the reply to the command before, once more")
+        << TunerSim::Fault::RepeatEarlier << QByteArray("L3F;L3F;F 21074;");
+    QTest::newRow("a cut-off reply, then the whole one")
+        << TunerSim::Fault::CutOffFirst << QByteArray("L3F;F 210F 21074;");
+}
+
+// What a line that carries more than the reply brings: a tuner's late or repeated answer to the
+// query before, and a reply cut off and sent again whole. The tuner's own state is untouched.
+void TestTunerSim::lineFaults()
+{
+    QFETCH(TunerSim::Fault::Kind, kind);
+    QFETCH(QByteArray, reply);
+    TunerSim sim;
+    sim.withState([](TunerState& s) {
+        s.live.inductors = 0x3F;
+        s.live.frequencyKHz = 21074;
+    });
+    TunerSim::Fault fault;
+    fault.mnemonic = "F";
+    fault.kind = kind;
+    fault.splitAt = 5;
+    fault.delayMs = 20;
+    sim.addFault(fault);
+    QVERIFY(sim.start());
+    SimTerminal line(sim.slavePath());
+    QCOMPARE(line.replyTo("L;F;", "SN;", "SN12345;"), std::optional<QByteArray>(reply));
+    QCOMPARE(line.replyTo("F;", "SN;", "SN12345;"), std::optional<QByteArray>("F 21074;"));
 }
 
 QTEST_MAIN(TestTunerSim)

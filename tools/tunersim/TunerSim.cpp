@@ -366,10 +366,14 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             break;
         }
         case Fault::Replace: out = fault->text; break;
+        case Fault::RepeatEarlier:
+        case Fault::CutOffFirst: sendInFront(*fault, out); break;
         }
     }
     if (!out.isEmpty())
         reply(out, mnemonic);
+    if (!command.isEmpty() && !out.isEmpty())
+        m_lastReply = out;
     if (newSpeed) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state.bitsPerSecond = newSpeed;
@@ -424,6 +428,15 @@ void TunerSim::reply(const QByteArray& bytes, const QByteArray&)
         sleepMicroseconds(next - nowMicroseconds());
         writeRaw(QByteArray(1, c));
     }
+}
+
+void TunerSim::sendInFront(const Fault& fault, const QByteArray& out)
+{
+    const QByteArray front = fault.kind == Fault::RepeatEarlier ? m_lastReply : out.left(fault.splitAt);
+    if (front.isEmpty() || out.isEmpty())
+        return;
+    reply(front, QByteArray());
+    sleepMicroseconds(qint64(fault.delayMs) * 1000);
 }
 
 void TunerSim::send(const QByteArray& bytes) { writeRaw(bytes); }

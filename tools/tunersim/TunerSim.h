@@ -37,6 +37,9 @@ public:
             Split,     // the reply comes in two pieces, delayMs apart (cut after splitAt chars)
             Replace,   // the reply is replaced by `text`
             Refuse,    // the command is not carried out, and is answered "?;" (a reply without its echo)
+            // A line that carries more than the reply, delayMs in front of it (see sendInFront):
+            RepeatEarlier,   // the reply to the command before, once more (a late or repeated answer)
+            CutOffFirst,     // the reply's first splitAt characters, cut off, then the whole reply
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;
@@ -96,6 +99,8 @@ private:
     void receive(const QByteArray& bytes, int programSpeed);
     void serveCommand(const QByteArray& command, int programSpeed);
     void reply(const QByteArray& bytes, const QByteArray& mnemonic);
+    // What a RepeatEarlier or CutOffFirst fault sends in front of the reply `out`.
+    void sendInFront(const Fault& fault, const QByteArray& out);
     // Waits until nothing has arrived for `us`; what arrives meanwhile waits in m_pending.
     void awaitQuietLine(qint64 us);
     void writeRaw(const QByteArray& bytes);
@@ -112,6 +117,7 @@ private:
     qint64 m_lastInputAt = 0;            // microseconds; the idle sleep counts from here
     qint64 m_wakingUntil = 0;            // input before this is lost: the tuner is still waking
     bool m_lastServedWasEmpty = false;   // the last command served was ";" (a handshake under way)
+    QByteArray m_lastReply;              // the reply to the last command other than ";"
     int m_handshakes = 0;                // handshakes begun, for TunerState::wakeLateEvery
     int m_masterFd = -1;
     int m_slaveFd = -1;
