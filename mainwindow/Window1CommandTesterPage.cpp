@@ -128,7 +128,10 @@ void Window1::Serial1_DataAvailable()
 
 void Window1::ShowTerminalInput(const QByteArray& input)
 {
-    const QByteArray replies = m_terminalReplies.take(input);
+    // The boot loader answers in single characters, no reply of the tuner's language, and nothing
+    // else talks to it meanwhile: what it sends is shown as it comes.
+    const QByteArray replies =
+        Globals::FirmwareStatusIs("BootLoader") ? input : m_terminalReplies.take(input);
     if (replies.isEmpty())
         return;
     QTextEdit* term = TesterTermField();

@@ -55,6 +55,7 @@ private slots:
     void repliesAreShownEscaped();
     void onlyTheRepliesToItsCommandsAreShown_data();
     void onlyTheRepliesToItsCommandsAreShown();
+    void theBootLoadersAnswersAreShownAsTheyCome();
     void inputStaysBufferedOffThePage();
     void leavingOperateDropsLateReplies();
     void macros();
@@ -208,6 +209,20 @@ void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown()
     QVERIFY(waitUntil([&] { return term->toPlainText() == shown; }, 2000));
     Platform::DoEvents(100);
     QCOMPARE(term->toPlainText(), shown);
+}
+
+void TestWindow1Tester::theBootLoadersAnswersAreShownAsTheyCome()
+{
+    PtyPeer peer;
+    Window1* w = startOnPeer(peer);
+    QVERIFY(w);
+    Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
+    QTest::keyClicks(w->TesterField(), QStringLiteral("U"));
+    QTest::keyClick(w->TesterField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return ExchangeLock::line().isFree(); }));
+    peer.send("\x06K");
+    QTextEdit* term = w->TesterTermField();
+    QVERIFY(waitUntil([&] { return term->toPlainText() == QLatin1String("\nU\n\\x6K"); }, 2000));
 }
 
 // On every other page, and while the port list is refilled, input is not read: it stays for the
