@@ -83,13 +83,8 @@ protected:
         // box) takes its input as usual.
         if (!isUserInput(type) || Platform::eventLoopLevel() > g_passLevel + 1)
             return QObject::eventFilter(watched, event);
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && g_isQuitKey && g_isQuitKey(event)
-            && !g_quitting) {
-            if (g_quitKeyHandler)
-                g_quitKeyHandler();
-            else
-                Platform::quitApplication();
-        }
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && g_isQuitKey && g_isQuitKey(event))
+            Platform::quitByKey();
         return true;
     }
 };
@@ -320,6 +315,16 @@ void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void
 {
     g_isQuitKey = std::move(isQuitKey);
     g_quitKeyHandler = std::move(handler);
+}
+
+void quitByKey()
+{
+    if (g_quitting)
+        return;
+    if (g_quitKeyHandler)
+        g_quitKeyHandler();
+    else
+        quitApplication();
 }
 
 }   // namespace Platform

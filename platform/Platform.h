@@ -60,6 +60,9 @@ private:
 // when it is empty (the main window's Quit closes its windows first). Key events belong to the
 // windows: platformui/QuitKey sets both from a key sequence. Until then no key quits.
 void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void()> handler);
+// What the Quit key does wherever it is pressed: the handler set above, or quitApplication().
+// Nothing once the program is quitting.
+void quitByKey();
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,
