@@ -11,6 +11,9 @@
 #include "platform/Platform.h"
 #include "platformui/Dialogs.h"
 
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -84,6 +87,8 @@ private slots:
     void sendRule_data();
     void sendRule();
     void eraseAfterATunerOutage();
+    void closeDuringTheLinkSearch();
+    void focusStaysAfterAnErase();
     void layoutMatchesFixture();
 };
 
@@ -263,6 +268,75 @@ void TestEraseMemories::eraseAfterATunerOutage()
     QCOMPARE(tuner.count("EM"), 1);
     for (const TunerSim::LogEntry& e : tuner.sim.log())
         QCOMPARE(e.bitsPerSecond, 9600);
+}
+
+// A tuner that falls silent: after six sends the link is looked for again, with the user's input
+// kept out of every other window meanwhile. "Close" still reaches this one, by a click or Escape:
+// the search stops at its next probe, no failure is reported, and the dialog closes.
+void TestEraseMemories::closeDuringTheLinkSearch()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    QVERIFY(RadioState::Refresh(0));
+    tuner.sim.withState([](TunerState& s) { s.poweredOff = true; });
+    tuner.sim.clearLog();
+    const auto probes = [&] {
+        int n = 0;
+        for (const TunerSim::LogEntry& e : tuner.sim.log())
+            n += e.data == ";;";
+        return n;
+    };
+    int probesThen = -1;
+    bool closed = false;
+    runDialog([&](EraseMemories* dialog) {
+        dialog->show();
+        // The click as the window system delivers it, once the search probes the second speed.
+        QTimer user;
+        user.setInterval(2);
+        connect(&user, &QTimer::timeout, dialog, [&] {
+            bool searching = false;
+            for (const TunerSim::LogEntry& e : tuner.sim.log())
+                searching = searching || e.bitsPerSecond != 38400;
+            if (!searching)
+                return;
+            user.stop();
+            probesThen = probes();
+            QPushButton* close = dialog->CloseButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, close->mapTo(dialog, close->rect().center()));
+        });
+        user.start();
+        dialog->AntennaButton(1)->click();
+        closed = !dialog->isVisible();
+    });
+    QVERIFY(probesThen > 0);
+    QVERIFY(closed);
+    QVERIFY2(probes() <= probesThen + 1, qPrintable(QString::number(probes() - probesThen)));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(remaining(tuner.sim.snapshot().eeprom).size(), SimMemories::Bands * SimMemories::Antennas);
+}
+
+// While the line is out "Close" is the one button enabled, and takes the focus; once the erase
+// has ended the focus is back on the antenna button pressed, so that a second Space erases again
+// rather than closing the dialog.
+void TestEraseMemories::focusStaysAfterAnErase()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    QWidget* focusAfter = nullptr;
+    runDialog([&](EraseMemories* dialog) {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->MemoriesBandButton(3)->click();
+        dialog->AntennaButton(1)->setFocus();
+        QTest::keyClick(dialog->AntennaButton(1), Qt::Key_Space);
+        focusAfter = QApplication::focusWidget();
+        QCOMPARE(focusAfter, dialog->AntennaButton(1));
+    });
+    QCOMPARE(tuner.count("EM"), 1);
+    QVERIFY(focusAfter);
 }
 
 // Every designed control's parent, place, caption, font, colours and state, and the focus chain,
