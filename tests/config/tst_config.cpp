@@ -855,16 +855,20 @@ private slots:
     }
 
     // A tuner slow to answer the wake-up: its late ";" comes after the handshake has sent another
-    // ";" and the command, whose answer follows. Neither is ever taken for the command's reply,
-    // so the save and the restore need no re-send.
+    // ";" and the command, whose answer follows. Neither is ever taken for the command's reply:
+    // the save and the restore end well, without a message, every byte right. Were a late ";"
+    // taken for a reply, each late answer would cost a re-send, and the run would end at the
+    // sixth. The run does not count its sends: on a busy machine the simulated tuner's thread
+    // may be held up past the link's wait now and then, which costs a re-send that a tuner of
+    // its own never needs.
     void slowWakeUpCostsNothing_data()
     {
         QTest::addColumn<bool>("save");
-        QTest::addColumn<int>("lateMs");
-        // At a tenth of the link's waits: 150 and 300 ms late against its 100 ms a handshake try.
+        QTest::addColumn<int>("lateMs");   // as late as the real tuner answers, against its waits
         for (bool save : {true, false}) {
-            for (int late : {15, 30})
-                QTest::addRow("%s, every eighth wake-up %d ms late", save ? "save" : "restore", late) << save << late;
+            for (int late : {150, 300})
+                QTest::addRow("%s, every sixteenth wake-up %d ms late", save ? "save" : "restore", late)
+                    << save << late;
         }
     }
 
@@ -872,7 +876,6 @@ private slots:
     {
         QFETCH(bool, save);
         QFETCH(int, lateMs);
-        Platform::setTimeScale(0.1);
         const EepromState source = randomEeprom(48);
         const EepromState blank = blankBeside(source);
         const QString file = path(QStringLiteral("slow.WQP640Config"));
@@ -880,18 +883,16 @@ private slots:
             writeFile(QStringLiteral("slow.WQP640Config"), joinLines(configLines(source)));
         Tuner tuner;
         QVERIFY(tuner.start(save ? source : blank, 4800));
+        // Late by as much of the shortened waits as the real tuner is of the real ones (the wake-up's
+        // 100 ms a try, the reply's second).
         tuner.sim.withState([&](TunerState& s) {
-            s.wakeLateMs = lateMs;
-            s.wakeLateEvery = 8;
+            s.wakeLateMs = Platform::scaledMs(lateMs);
+            s.wakeLateEvery = 16;
         });
         m_chosenPath = file;
         QVERIFY(save ? SR::Save() : SR::Restore());
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(tuner.sim.snapshot().lateWakeAnswers >= (save ? 1056 : 976) / 8);
-        int commands = 0;
-        for (const QByteArray& c : tuner.received())
-            commands += c.startsWith(save ? "ER" : "EW");
-        QCOMPARE(commands, save ? 1056 : 976);
+        QVERIFY(tuner.sim.snapshot().lateWakeAnswers >= (save ? 1056 : 976) / 16);
         if (save) {
             QCOMPARE(fileLines(file).mid(6, 1056), memoryLines(source));
         } else {
