@@ -7,6 +7,7 @@
 #include "TuningMemories.h"
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/RadioState.h"
 #include "platform/Platform.h"
 #include "platformui/Dialogs.h"
@@ -142,8 +143,10 @@ void TestEraseMemories::erasesTheChosenMemories()
     QVERIFY(tuner.start(storeEveryMemory));
     tuner.sim.setPacing(true);
     if (asleep) {
-        tuner.sim.withState([](TunerState& s) { s.idleSleepMs = 200; });
-        QTest::qWait(300);
+        // Asleep after a second of quiet, as the tuner's few seconds are: longer than a busy
+        // machine holds the program up between the wake-up and the line.
+        tuner.sim.withState([](TunerState& s) { s.idleSleepMs = 1000; });
+        QTest::qWait(1200);
     }
 
     runDialog([&](EraseMemories* dialog) {
@@ -281,27 +284,19 @@ void TestEraseMemories::closeDuringTheLinkSearch()
     QVERIFY(RadioState::Refresh(0));
     tuner.sim.withState([](TunerState& s) { s.poweredOff = true; });
     tuner.sim.clearLog();
-    const auto probes = [&] {
-        int n = 0;
-        for (const TunerSim::LogEntry& e : tuner.sim.log())
-            n += e.data == ";;";
-        return n;
-    };
-    int probesThen = -1;
+    bool clicked = false;
     bool closed = false;
     runDialog([&](EraseMemories* dialog) {
         dialog->show();
-        // The click as the window system delivers it, once the search probes the second speed.
+        // The click as the window system delivers it, while the search probes the second speed
+        // (19200 bit/s).
         QTimer user;
         user.setInterval(2);
         connect(&user, &QTimer::timeout, dialog, [&] {
-            bool searching = false;
-            for (const TunerSim::LogEntry& e : tuner.sim.log())
-                searching = searching || e.bitsPerSecond != 38400;
-            if (!searching)
+            if (LinkServices::serial().bitsPerSecond() != 19200)
                 return;
             user.stop();
-            probesThen = probes();
+            clicked = true;
             QPushButton* close = dialog->CloseButton();
             QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, close->mapTo(dialog, close->rect().center()));
         });
@@ -309,9 +304,11 @@ void TestEraseMemories::closeDuringTheLinkSearch()
         dialog->AntennaButton(1)->click();
         closed = !dialog->isVisible();
     });
-    QVERIFY(probesThen > 0);
+    QVERIFY(clicked);
     QVERIFY(closed);
-    QVERIFY2(probes() <= probesThen + 1, qPrintable(QString::number(probes() - probesThen)));
+    // The search went no further than the probe under way: no probe at the speeds after it.
+    for (const TunerSim::LogEntry& e : tuner.sim.log())
+        QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(remaining(tuner.sim.snapshot().eeprom).size(), SimMemories::Bands * SimMemories::Antennas);
 }

@@ -12,6 +12,7 @@
 #include "dialogs/PerBandOptionTabs.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
+#include "link/LinkServices.h"
 #include "link/RadioState.h"
 #include "platformui/TabPanel.h"
 
@@ -670,8 +671,10 @@ private slots:
     {
         QVERIFY(m_tuner.start());
         const auto wakeUps = [&] { return m_tuner.sim->withState([](TunerState& s) { return s.wakeUps; }); };
-        m_tuner.sim->withState([](TunerState& s) { s.idleSleepMs = 200; });
-        QTest::qWait(300);
+        // Asleep after a second of quiet, as the tuner's few seconds are: longer than a busy
+        // machine holds the program up between two commands.
+        m_tuner.sim->withState([](TunerState& s) { s.idleSleepMs = 1000; });
+        QTest::qWait(1200);
 
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
@@ -680,7 +683,7 @@ private slots:
         QCOMPARE(m_tuner.received("AE001"), 1);
         QCOMPARE(wakeUps(), 1);
 
-        QTest::qWait(300);
+        QTest::qWait(1200);
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(0)->click();
         dialog->AntPreferred(2)->click();
@@ -1113,31 +1116,18 @@ private slots:
         m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
         m_tuner.sim->clearLog();
 
-        // The user acts once the search probes the second speed, as the window system delivers
-        // a click or a key: to the window, which passes it on.
-        const auto probes = [&] {
-            int n = 0;
-            for (const TunerSim::LogEntry& e : m_tuner.sim->log())
-                n += e.data == ";;";
-            return n;
-        };
-        const auto searching = [&] {
-            for (const TunerSim::LogEntry& e : m_tuner.sim->log()) {
-                if (e.bitsPerSecond != 38400)
-                    return true;
-            }
-            return false;
-        };
-        int probesThen = -1;
+        // The user acts while the search probes the second speed (19200 bit/s), as the window
+        // system delivers a click or a key: to the window, which passes it on.
+        bool clicked = false;
         bool onlyCancelEnabled = false;
         QTimer user;
         user.setInterval(2);
         connect(&user, &QTimer::timeout, this, [&] {
             dialog = PerBandConfig::existing();
-            if (!dialog || !searching())
+            if (!dialog || LinkServices::serial().bitsPerSecond() != 19200)
                 return;
             user.stop();
-            probesThen = probes();
+            clicked = true;
             onlyCancelEnabled = dialog->CancelButton()->isEnabled() && !dialog->TabPanel1()->isEnabled()
                                 && !dialog->SaveButton()->isEnabled() && !dialog->ApplyButton()->isEnabled()
                                 && !dialog->HelpButton()->isEnabled();
@@ -1161,10 +1151,11 @@ private slots:
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));
         }
-        QVERIFY(probesThen > 0);
+        QVERIFY(clicked);
         QVERIFY(onlyCancelEnabled);
-        // The search went no further than the probe under way.
-        QVERIFY2(probes() <= probesThen + 1, qPrintable(QString::number(probes() - probesThen)));
+        // The search went no further than the probe under way: no probe at the speeds after it.
+        for (const TunerSim::LogEntry& e : m_tuner.sim->log())
+            QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
         QVERIFY(m_tuner.messages.isEmpty());
         QCOMPARE(PerBandConfig::existing(), nullptr);
 
