@@ -697,8 +697,7 @@ bool RestoreData(bool write)
     // Memory from `first` up to `end`, window by window of 64 bytes from `first`: of each window
     // only the bytes the file holds, a run of them to a command (the whole window for a file the
     // save wrote). The progress bar moves by a window each time.
-    const auto writeHeld = [&](QByteArrayView prefix, const quint8* image, const QBitArray& held, int first,
-                               int end) {
+    const auto writeHeld = [&](QByteArrayView prefix, const quint8* image, const QBitArray& held, int first, int end) {
         for (int window = first; window < end && failedAddress.isEmpty(); window += 64) {
             const int windowEnd = std::min(window + 64, end);
             for (int from = window; from < windowEnd && failedAddress.isEmpty();) {

@@ -132,9 +132,9 @@ private:
     void dispose();
 
     ControlBuilder m_controls;
-    bool m_updatingControls = false;   // the display's writes are not edits
-    bool m_closed = false;             // closed by the user; work inside it ends
-    bool m_refusalShown = false;       // the status text says why a field refused a key
-    int m_working = 0;                 // reading or writing runs inside the window
+    bool m_updatingControls = false;       // the display's writes are not edits
+    bool m_closed = false;                 // closed by the user; work inside it ends
+    bool m_refusalShown = false;           // the status text says why a field refused a key
+    int m_working = 0;                     // reading or writing runs inside the window
     QPointer<QWidget> m_focusBeforeWork;   // where the focus goes back after writing
 };

@@ -323,10 +323,7 @@ void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void
     g_quitKeyHandler = std::move(handler);
 }
 
-void setInputWhileBusy(std::function<bool(const QObject* receiver)> takes)
-{
-    g_takesInputWhileBusy = std::move(takes);
-}
+void setInputWhileBusy(std::function<bool(const QObject* receiver)> takes) { g_takesInputWhileBusy = std::move(takes); }
 
 void quitByKey()
 {

@@ -287,10 +287,7 @@ void ControlBuilder::finish()
 }
 
 namespace {
-bool canTakeFocus(const QWidget* w)
-{
-    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus);
-}
+bool canTakeFocus(const QWidget* w) { return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus); }
 }   // namespace
 
 void ControlBuilder::focusFirst() const
