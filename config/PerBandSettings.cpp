@@ -282,8 +282,9 @@ bool PerBandSettings::run(const Operation& op)
             return true;
     }
     // Six sends without a word: the tuner is looked for once more. Not found, it is gone for
-    // the rest of this reading or writing, which ends here rather than wait out every value.
-    if (reply.isEmpty() && !RadioState::Refresh(RadioState::kRetriesAfterSilence))
+    // the rest of this reading or writing, which ends here rather than wait out every value. A
+    // window closed meanwhile ends the search at its next probe.
+    if (reply.isEmpty() && !RadioState::Refresh(RadioState::kRetriesAfterSilence, [this] { return abandoned(); }))
         m_lineLost = true;
     return false;
 }

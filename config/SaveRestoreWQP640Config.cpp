@@ -52,9 +52,11 @@ const QString kEol = QStringLiteral("\n");
 
 // The last pass stopped at a CRC line and has already told the user why.
 bool s_crcLineRefused = false;
-// The memory lines of the last pass, and the linear memory its MEM3 lines hold (each line the
-// bytes its count gives): the restore writes no linear memory that the file does not hold.
+// The memory lines of the last pass, and the memory its lines hold (each line the bytes its count
+// gives from its own offset or address): the restore writes nothing that the file does not hold.
+// Bank memory is addressed as bank * 256 + offset.
 qint64 s_memoryLines = 0;
+QBitArray s_bankHeld(4 * kBankSize);
 QBitArray s_linearHeld(kLinearSize);
 
 constexpr std::array<quint32, 256> makeCrcTable()
@@ -567,9 +569,9 @@ bool IsMem()
 // line's 32 bytes must fit in the bank from its offset, the count must fit the line's data
 // buffer and the line must hold that many data characters, and the counts of one bank must not
 // add up past its 256 bytes. A line that breaks a bound is never written anywhere.
-bool ParseMem2Line(quint8& bank, quint8& offset, std::span<quint8, 32> data)
+bool ParseMem2Line(quint8& bank, quint8& offset, quint8& count, std::span<quint8, 32> data)
 {
-    quint8 count = 0;
+    count = 0;
     if (!ParseByte(fieldWindow(5, 3), bank) || charAt(7) != ' ')
         return false;
     if (!ParseByte(fieldWindow(8, 3), offset) || charAt(10) != ' ')
@@ -585,11 +587,11 @@ bool ParseMem2Line(quint8& bank, quint8& offset, std::span<quint8, 32> data)
     return true;
 }
 
-bool ParseMem3Line(quint16& address, std::span<quint8, 64> data)
+bool ParseMem3Line(quint16& address, quint8& count, std::span<quint8, 64> data)
 {
     quint8 high = 0;
     quint8 low = 0;
-    quint8 count = 0;
+    count = 0;
     if (!ParseByte(fieldWindow(5, 2), high))
         return false;
     if (!ParseByte(fieldWindow(7, 2), low) || charAt(9) != ' ')
@@ -601,35 +603,40 @@ bool ParseMem3Line(quint16& address, std::span<quint8, 64> data)
         return false;
     for (qsizetype i = 0; i < count; ++i)
         data[std::size_t(i)] = quint8(leadingHexValue(QByteArrayView(strLine).sliced(13 + 2 * i, 2)));
-    s_linearHeld.fill(true, address, address + count);
     return true;
 }
 
+// A valid line holds its count of bytes from its own offset or address; the write pass stores
+// those bytes and no others (a short line leaves the bytes after it to the lines that hold them).
 bool DoMemLine(bool write)
 {
+    quint8 count = 0;
     if (m_memLineType == 2) {
         std::array<quint8, kMem2Bytes> data{};
         quint8 bank = 0;
         quint8 offset = 0;
-        if (!ParseMem2Line(bank, offset, data)) {
+        if (!ParseMem2Line(bank, offset, count, data)) {
             m_fMemLineDamaged = true;
             return false;
         }
         // The first 32 bytes of bank 0 lie outside the bank table: read, counted, never stored.
         if (!IsValidAddress(bank, offset))
             return false;
+        const int at = bank * kBankSize + offset;
+        s_bankHeld.fill(true, at, at + count);
         if (write)
-            std::copy(data.begin(), data.end(), &m_bytearray[bank][offset]);
+            std::copy_n(data.begin(), count, &m_bytearray[bank][offset]);
         return true;
     }
     std::array<quint8, kMem3Bytes> data{};
     quint16 address = 0;
-    if (!ParseMem3Line(address, data)) {
+    if (!ParseMem3Line(address, count, data)) {
         m_fMemLineDamaged = true;
         return false;
     }
-    if (write && m_bytearray2.size() >= qsizetype(address) + kMem3Bytes)
-        std::copy(data.begin(), data.end(), reinterpret_cast<quint8*>(m_bytearray2.data()) + address);
+    s_linearHeld.fill(true, address, address + count);
+    if (write && m_bytearray2.size() >= qsizetype(address) + count)
+        std::copy_n(data.begin(), count, reinterpret_cast<quint8*>(m_bytearray2.data()) + address);
     return true;
 }
 
@@ -646,6 +653,7 @@ bool RestoreData(bool write)
     m_fMemLineDamaged = false;
     s_crcLineRefused = false;
     s_memoryLines = 0;
+    s_bankHeld = QBitArray(4 * kBankSize);
     s_linearHeld = QBitArray(kLinearSize);
     bool result = true;
 
@@ -684,64 +692,48 @@ bool RestoreData(bool write)
     int resends = 0;
     bool refused = false;
     qint64 done = 0;
-    std::array<quint8, 64> block{};
     QString failedAddress;
 
-    for (int bank = 0; bank < 4 && failedAddress.isEmpty(); ++bank) {
-        int n = m_maxOffset[std::size_t(bank)];
-        int start = 0;
-        if (bank == 0) {
-            n -= 32;
-            start = 0x20;
-        }
-        n = std::min(n, kBankSize - start);
-        while (n > 0) {
-            const int k = std::min(n, 64);
-            n -= k;
-            std::copy_n(&m_bytearray[bank][start], k, block.begin());
-            const quint8 page = s_range[std::size_t(bank)].bPage;
-            const QByteArray command = FormatEWCommand("EWP", page, quint8(start), quint8(k), block);
-            if (!writeBlock(command, resends, refused)) {
-                failedAddress = AddressText(page, unsigned(start));
-                break;
+    // Memory from `first` up to `end`, window by window of 64 bytes from `first`: of each window
+    // only the bytes the file holds, a run of them to a command (the whole window for a file the
+    // save wrote). The progress bar moves by a window each time.
+    const auto writeHeld = [&](QByteArrayView prefix, const quint8* image, const QBitArray& held, int first, int end) {
+        for (int window = first; window < end && failedAddress.isEmpty(); window += 64) {
+            const int windowEnd = std::min(window + 64, end);
+            for (int from = window; from < windowEnd && failedAddress.isEmpty();) {
+                if (!held.testBit(from)) {
+                    ++from;
+                    continue;
+                }
+                int to = from;
+                while (to < windowEnd && held.testBit(to))
+                    ++to;
+                const QByteArray command =
+                    FormatEWCommand(prefix, quint8(from >> 8), quint8(from & 0xFF), quint8(to - from),
+                                    std::span<const quint8>(image + from, std::size_t(to - from)));
+                if (!writeBlock(command, resends, refused))
+                    failedAddress = AddressText(unsigned(from >> 8), unsigned(from & 0xFF));
+                from = to;
             }
-            start += k;
+            if (!failedAddress.isEmpty())
+                break;
             done += 64;
             setProgressValue(done);
             Platform::DoEvents(-1);
         }
-        Platform::DoEvents(-1);
-    }
+    };
 
-    // Linear memory, block by block; of each block only the bytes the file holds, a run of them
-    // to a command (all of it for a file the save wrote).
-    int n = 61439;
-    int address = 0x1000;
-    const auto* image = reinterpret_cast<const quint8*>(m_bytearray2.constData());
-    while (n > 0 && failedAddress.isEmpty()) {
-        const int k = std::min(n, 64);
-        n -= k;
-        for (int from = address; from < address + k && failedAddress.isEmpty();) {
-            if (!s_linearHeld.testBit(from)) {
-                ++from;
-                continue;
-            }
-            int to = from;
-            while (to < address + k && s_linearHeld.testBit(to))
-                ++to;
-            const QByteArray command = FormatEWCommand("EWS", quint8(from >> 8), quint8(from & 0xFF), quint8(to - from),
-                                                       std::span<const quint8>(image + from, std::size_t(to - from)));
-            if (!writeBlock(command, resends, refused))
-                failedAddress = AddressText(unsigned(from >> 8), unsigned(from & 0xFF));
-            from = to;
-        }
-        if (!failedAddress.isEmpty())
-            break;
-        address += k;
-        done += 64;
-        setProgressValue(done);
+    // Bank memory, bank by bank, within the bank table (bank 0 from 0x20).
+    fillBankTable(false);
+    const auto* banks = &m_bytearray[0][0];
+    for (int bank = 0; bank < 4 && failedAddress.isEmpty(); ++bank) {
+        const MEMORYRANGE& range = s_range[std::size_t(bank)];
+        const int page = range.bPage * kBankSize;
+        writeHeld("EWP", banks, s_bankHeld, page + range.bLow, page + range.bHigh + 1);
         Platform::DoEvents(-1);
     }
+    // Linear memory from 0x1000 (below it lies the fault log) up to, not including, 0xFFFF.
+    writeHeld("EWS", reinterpret_cast<const quint8*>(m_bytearray2.constData()), s_linearHeld, 0x1000, 0xFFFF);
     m_bytearray2.clear();
 
     if (!failedAddress.isEmpty()) {

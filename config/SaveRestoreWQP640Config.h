@@ -98,8 +98,8 @@ bool SaveEEPROMData();
 // ---- Restore ----
 
 // A file is restored only when it is complete (a CRC line, at least one memory line) and
-// unchanged. Bank memory is written by the banks' counts; of linear memory only what the file's
-// MEM3 lines hold (each its count of bytes from its address).
+// unchanged. Only the memory the file's lines hold is written: each line its count of bytes from
+// its own offset (MEM2) or address (MEM3).
 bool Restore();
 bool RestoreData(bool write);
 bool GetLine();
@@ -109,10 +109,9 @@ bool HexPairToBin(QByteArrayView text, quint8& value);
 bool NibbleToBin(QByteArrayView text, quint8& value);
 bool IsMem();
 bool DoMemLine(bool write);
-// Each counts what it parsed: a MEM2 line its count in its bank's m_maxOffset, a MEM3 line the
-// bytes it holds as linear memory to write.
-bool ParseMem2Line(quint8& bank, quint8& offset, std::span<quint8, 32> data);
-bool ParseMem3Line(quint16& address, std::span<quint8, 64> data);
+// A MEM2 line also counts its count in its bank's m_maxOffset (a bank holds 256 bytes at most).
+bool ParseMem2Line(quint8& bank, quint8& offset, quint8& count, std::span<quint8, 32> data);
+bool ParseMem3Line(quint16& address, quint8& count, std::span<quint8, 64> data);
 bool ParseByte(QByteArrayView text, quint8& value);
 bool isDigit(QByteArrayView text);
 void ResetMcu();

@@ -6,12 +6,14 @@
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
+#include "platformui/BusyInput.h"
 #include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
 #include "windows/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -214,12 +216,21 @@ void EraseMemories::erase(qint64 band, int antenna)
     if (m_closed || m_sending)
         return;
     m_sending = true;
+    // Meanwhile "Close" is the one button enabled, and takes the focus; afterwards it goes back.
+    const QPointer<QWidget> focused = focusWidget();
     setButtonsEnabled(false);
     const auto sent = qScopeGuard([this] { m_sending = false; });
-    const bool erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
+    bool erased = false;
+    {
+        // "Close" stays in reach while the erase waits on the link's identification (a tuner
+        // that fell silent); the identification stops at its next probe.
+        const Platform::InputWhileBusy input(this);
+        erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
+    }
     if (m_closed)
         return;   // closed while the line was out: the dialog is gone for the user
     setButtonsEnabled(true);
+    m_controls->focusBack(focused);
     if (!erased)
         reportFailure(band, antenna);
 }
@@ -271,7 +282,7 @@ bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPoll
         if (looksLeft <= 0)
             break;
     }
-    RadioState::Refresh(RadioState::kRetriesAfterSilence);
+    RadioState::Refresh(RadioState::kRetriesAfterSilence, [this] { return m_closed; });
     return false;
 }
 

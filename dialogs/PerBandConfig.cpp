@@ -7,6 +7,7 @@
 #include "link/Globals.h"
 #include "link/Window1Api.h"
 #include "platform/ExchangeLock.h"
+#include "platformui/BusyInput.h"
 #include "platformui/ControlLayout.h"
 #include "platformui/ControlRows.h"
 #include "platformui/Dialogs.h"
@@ -35,10 +36,13 @@ Window1Api& mainWindow() { return Window1Api::current(); }
 }   // namespace
 
 // Work that runs events inside the window (reading, writing, reporting). A window closed
-// meanwhile stays in memory, hidden, until the last such work has returned.
+// meanwhile stays in memory, hidden, until the last such work has returned. While the work
+// waits on the link's identification (after a tuner that fell silent), "Cancel", Escape and the
+// close box still reach the window: the work ends once the identification has returned, which
+// itself stops at its next probe.
 class PerBandConfigWork {
 public:
-    explicit PerBandConfigWork(PerBandConfig* dialog) : m_dialog(dialog) { ++m_dialog->m_working; }
+    explicit PerBandConfigWork(PerBandConfig* dialog) : m_dialog(dialog), m_input(dialog) { ++m_dialog->m_working; }
     ~PerBandConfigWork()
     {
         if (--m_dialog->m_working == 0 && m_dialog->m_closed)
@@ -49,6 +53,7 @@ public:
 
 private:
     PerBandConfig* m_dialog;
+    Platform::InputWhileBusy m_input;
 };
 
 PerBandConfig* PerBandConfig::openNew(PerBandConfig* dialog)
@@ -220,6 +225,8 @@ void PerBandConfig::Event_Open()
     TabPanel1()->setEnabled(true);
     for (QPushButton* b : {SaveButton(), CancelButton(), HelpButton()})
         b->setEnabled(true);
+    // "Cancel" took the focus while it was the one control enabled.
+    m_controls.focusFirst();
     m_startup = false;
     StatusLabel()->setText(QString());
     reportUnread();
@@ -304,15 +311,20 @@ void PerBandConfig::ApplyChanges()
     updateControls();
 }
 
-// "Cancel" stays: it ends the writing at its next step.
+// "Cancel" stays: it ends the writing at its next step. Meanwhile it takes the focus; afterwards
+// the focus goes back where it was.
 void PerBandConfig::setBusy(bool busy, const QString& status)
 {
+    if (busy)
+        m_focusBeforeWork = focusWidget();
     TabPanel1()->setEnabled(!busy);
     for (QPushButton* b : {SaveButton(), HelpButton()})
         b->setEnabled(!busy);
     if (busy)
         ApplyButton()->setEnabled(false);
     StatusLabel()->setText(status);
+    if (!busy)
+        m_controls.focusBack(m_focusBeforeWork);
 }
 
 // OK and Apply: the window shows it is busy at once; the writing starts when the line is free.

@@ -5,7 +5,8 @@
 // "Apply" and "OK" write exactly the values the user changed, each checked by reading it back.
 //
 // "Cancel", or closing the window, while it reads or writes ends that work at once: nothing more
-// is sent and nothing touches the closed window. The options it offers are those of the tuner
+// is sent and nothing touches the closed window. That holds also while the work waits for the
+// link to be found again after the tuner fell silent. The options it offers are those of the tuner
 // last identified, decided when it opens; a line lost meanwhile takes none of them away.
 
 #include "config/PerBandSettings.h"
@@ -131,8 +132,9 @@ private:
     void dispose();
 
     ControlBuilder m_controls;
-    bool m_updatingControls = false;   // the display's writes are not edits
-    bool m_closed = false;             // closed by the user; work inside it ends
-    bool m_refusalShown = false;       // the status text says why a field refused a key
-    int m_working = 0;                 // reading or writing runs inside the window
+    bool m_updatingControls = false;       // the display's writes are not edits
+    bool m_closed = false;                 // closed by the user; work inside it ends
+    bool m_refusalShown = false;           // the status text says why a field refused a key
+    int m_working = 0;                     // reading or writing runs inside the window
+    QPointer<QWidget> m_focusBeforeWork;   // where the focus goes back after writing
 };

@@ -9,7 +9,10 @@
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 
+#include <QScopeGuard>
+
 #include <cstdlib>
+#include <utility>
 
 namespace RadioState {
 
@@ -51,6 +54,11 @@ double s_identifiedVersion = 0;
 
 // The last identification found no main firmware.
 bool s_lost = false;
+
+// The running search's `abandoned` (Refresh); none outside a search.
+const std::function<bool()>* s_abandoned = nullptr;
+
+bool searchAbandoned() { return s_abandoned && *s_abandoned && (*s_abandoned)(); }
 
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
@@ -119,13 +127,19 @@ double SenseBaudRate(qint64 passCount)
         passCount = 1;   // a count below one would never reach zero
     ExchangeGuard line;
     bool found = false;
+    bool abandoned = false;
     Globals::m_dwBaudRate = 0;
-    for (;;) {
+    while (!abandoned) {
         for (const LineSpeed& speed : kSpeeds) {
+            abandoned = searchAbandoned();
+            if (abandoned)
+                break;
             TestBaudRate(found, speed.bitsPerSecond);
             if (found)
                 return Globals::m_dwBaudRate;
         }
+        if (abandoned)
+            break;
         Platform::SleepCurrentThread(30);
         --passCount;
         Platform::YieldToNextThread();
@@ -228,22 +242,28 @@ bool ReadFirmWareVersions()
     return SaveRestoreWQP640Config::GetSerialNumber();
 }
 
-bool Refresh(qint64 retryCount)
+bool Refresh(qint64 retryCount, const std::function<bool()>& abandoned)
 {
+    if (abandoned && abandoned())
+        return false;
     // One identification is one long exchange: nobody else uses the line while the speed is
     // being sensed. Its waits keep the user's input out, but the windows are still drawn and
     // the program can still be ended.
     ExchangeGuard line;
     const Platform::BusyWaits busy;
+    const std::function<bool()>* const outer = std::exchange(s_abandoned, &abandoned);
+    const auto restore = qScopeGuard([outer] { s_abandoned = outer; });
     const auto attempt = [] {
         if (SenseStatus(1) && Globals::FirmwareStatusIs("Main"))
             return ReadFirmWareVersions();
         return false;
     };
     bool ok = attempt();
-    while (!ok && retryCount > 0) {
+    while (!ok && retryCount > 0 && !searchAbandoned()) {
         --retryCount;
         Platform::SleepCurrentThread(500);
+        if (searchAbandoned())
+            break;
         ok = attempt();
         Platform::YieldToNextThread();
     }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace RadioState {
 
 extern QString strResult;          // value part of the last SendReadCommand reply
@@ -13,7 +15,12 @@ extern QString strVersionResult;   // "01.39", or "99.99"
 // Senses speed and firmware status and, when the main firmware answers, reads version and
 // serial number; retries up to retryCount more times, 500 ms apart. True when the main
 // firmware answered.
-bool Refresh(qint64 retryCount);
+//
+// `abandoned`, when given, is asked before every speed probe and every retry (the window that
+// asked for the search may have been closed meanwhile). Once it answers true the search ends
+// there as one that found nothing: the port goes back to the speed the tuner last answered at,
+// and the result is false. A search abandoned before its first probe changes nothing.
+bool Refresh(qint64 retryCount, const std::function<bool()>& abandoned = {});
 // An exchange got the tuner's answer. When the last identification found no main firmware (the
 // tuner was gone and is back), the tuner is identified again now, so that the shared state and
 // the main window's title show it again, its serial number and speed included.

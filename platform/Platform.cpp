@@ -35,6 +35,7 @@ int g_passLevel = -1;           // event-loop level of the innermost busy pass u
 qint64 g_lastBusyPassUs = 0;    // when a busy yield last ran the events
 std::function<bool(const QEvent*)> g_isQuitKey;
 std::function<void()> g_quitKeyHandler;
+std::function<bool(const QObject*)> g_takesInputWhileBusy;
 
 // A busy yield runs the events at most this often (real time: painting does not speed up with
 // the tests' time scale), so that a tight wait loop does not spend its time in the event loop.
@@ -83,13 +84,13 @@ protected:
         // box) takes its input as usual.
         if (!isUserInput(type) || Platform::eventLoopLevel() > g_passLevel + 1)
             return QObject::eventFilter(watched, event);
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && g_isQuitKey && g_isQuitKey(event)
-            && !g_quitting) {
-            if (g_quitKeyHandler)
-                g_quitKeyHandler();
-            else
-                Platform::quitApplication();
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && g_isQuitKey && g_isQuitKey(event)) {
+            Platform::quitByKey();
+            return true;
         }
+        // So does a window whose own work waits: its way out stays within reach.
+        if (g_takesInputWhileBusy && g_takesInputWhileBusy(watched))
+            return QObject::eventFilter(watched, event);
         return true;
     }
 };
@@ -320,6 +321,18 @@ void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void
 {
     g_isQuitKey = std::move(isQuitKey);
     g_quitKeyHandler = std::move(handler);
+}
+
+void setInputWhileBusy(std::function<bool(const QObject* receiver)> takes) { g_takesInputWhileBusy = std::move(takes); }
+
+void quitByKey()
+{
+    if (g_quitting)
+        return;
+    if (g_quitKeyHandler)
+        g_quitKeyHandler();
+    else
+        quitApplication();
 }
 
 }   // namespace Platform

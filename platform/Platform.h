@@ -10,6 +10,7 @@
 #include <functional>
 
 class QEvent;
+class QObject;
 
 namespace Platform {
 
@@ -43,8 +44,8 @@ void YieldToNextThread();
 // yield at most every few milliseconds), with the user's input kept out: windows are drawn, a
 // window's close request is delivered as usual, and the Quit key (set below) calls the quit-key
 // handler; every other key, click or wheel turn is dropped (a window that a handler opens
-// meanwhile with an event loop of its own, a message box, takes its input as usual). Nests.
-// Inside a cooperative thread it changes nothing.
+// meanwhile with an event loop of its own, a message box, takes its input as usual, and so does
+// a window that setInputWhileBusy names). Nests. Inside a cooperative thread it changes nothing.
 class BusyWaits {
 public:
     BusyWaits();
@@ -55,11 +56,19 @@ public:
 private:
     bool m_counted;
 };
+// The windows whose input busy waits still deliver: `takes` tells whether an input event for
+// `receiver` belongs to one. A window whose own work waits on the identification keeps its way
+// out ("Cancel", Escape) within reach. Which windows those are belongs to the widget part
+// (platformui/BusyInput.h), which sets it.
+void setInputWhileBusy(std::function<bool(const QObject* receiver)> takes);
 // The program's Quit key and what it does during busy waits. isQuitKey tells whether a key event
 // (a key press or a shortcut override) is the Quit key; handler runs then, or quitApplication()
 // when it is empty (the main window's Quit closes its windows first). Key events belong to the
 // windows: platformui/QuitKey sets both from a key sequence. Until then no key quits.
 void setQuitKey(std::function<bool(const QEvent*)> isQuitKey, std::function<void()> handler);
+// What the Quit key does wherever it is pressed: the handler set above, or quitApplication().
+// Nothing once the program is quitting.
+void quitByKey();
 
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,

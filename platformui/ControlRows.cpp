@@ -286,6 +286,28 @@ void ControlBuilder::finish()
     m_layout->apply();
 }
 
+namespace {
+bool canTakeFocus(const QWidget* w) { return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus); }
+}   // namespace
+
+void ControlBuilder::focusFirst() const
+{
+    for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && canTakeFocus(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void ControlBuilder::focusBack(QWidget* had) const
+{
+    if (had && m_content->isAncestorOf(had) && canTakeFocus(had))
+        had->setFocus(Qt::OtherFocusReason);
+    else
+        focusFirst();
+}
+
 void ControlBuilder::place(QWidget* control, const QRect& designed, unsigned locks)
 {
     m_layout->add(control, designed, locks);

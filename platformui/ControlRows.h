@@ -141,6 +141,12 @@ public:
     void build(std::span<const ControlRow> rows);
     // Chains the focus through every control built, in the designed order, and places them.
     void finish();
+    // Puts the keyboard focus on the first control of the designed order that can take it.
+    void focusFirst() const;
+    // After work that disabled the window's controls, which moved the focus onto the one left
+    // enabled (the way out, which Space would then press): the focus goes back to `had`, the
+    // control that held it before, when it can take it again, else to the designed order's first.
+    void focusBack(QWidget* had) const;
 
     // Adds a control that is not in the rows (an embedded panel) to the layout and places it.
     void place(QWidget* control, const QRect& designed, unsigned locks);

@@ -12,10 +12,14 @@
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
 #include "platformui/TabPanel.h"
+#include "windows/MyYesWindow.h"
 #include "windows/ProgressWheel.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -63,6 +67,8 @@ private slots:
     void commandKeys_data();
     void commandKeys();
     void contextMenu();
+    void quitKeyFromModalWindows_data();
+    void quitKeyFromModalWindows();
 
 private:
     MainWindowFixture f;
@@ -358,6 +364,80 @@ void TestDialogsWindow1::contextMenu()
     field->clear();
     QGuiApplication::clipboard()->clear();
     QCOMPARE(runContextMenu(field, QStringLiteral("Select All")), QStringLiteral("0000-1"));
+}
+
+void TestDialogsWindow1::quitKeyFromModalWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"memory erase dialog", "factory-reset question", "yes/cancel question", "message box",
+                               "file dialog", "progress window"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+// Ctrl+Q in a modal window of ours does what closing the main window does: every window closes,
+// the program quits, and what waited for the modal window unwinds without sending anything.
+void TestDialogsWindow1::quitKeyFromModalWindows()
+{
+    QFETCH(QString, window);
+    QVERIFY(f.startTuner());
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
+    QPointer<Window1> w = Window1::instance();
+    QVERIFY(w->isVisible());
+    // The real boxes and dialogs, waiting for the user.
+    Platform::installDialogPresenter();
+    Platform::setResponder({});
+    const auto presenterGone = qScopeGuard([] { Platform::setPresenter({}); });
+
+    // The key as the window system delivers it, to the modal window once it is up.
+    QPointer<QWidget> modal;
+    bool pressed = false;
+    QTimer press;
+    press.setInterval(20);
+    connect(&press, &QTimer::timeout, this, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active || !active->isVisible() || !active->windowHandle())
+            return;
+        press.stop();
+        pressed = true;
+        modal = active;
+        QTest::keyClick(active->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        // A key that did nothing leaves the window up: it is closed as the user would, and the
+        // case fails rather than waiting for ever.
+        QTimer::singleShot(5000, active, [active] { active->close(); });
+    });
+    press.start();
+    f.sim->clearLog();
+    bool unwound = false;
+    try {
+        if (window == QLatin1String("memory erase dialog")) {
+            w->EraseMemoriesButton()->click();
+        } else if (window == QLatin1String("factory-reset question")) {
+            w->ResetButton()->click();
+        } else if (window == QLatin1String("yes/cancel question")) {
+            MyYesWindow::Ask(QStringLiteral("Go on?"), QString());
+        } else if (window == QLatin1String("message box")) {
+            Platform::MsgBox(QStringLiteral("A message"));
+        } else if (window == QLatin1String("file dialog")) {
+            Platform::FileRequest request;
+            request.kind = Platform::FileRequest::Open;
+            request.title = QStringLiteral("Select WQP640Config file");
+            Platform::chooseFile(request);
+        } else {
+            progress().show();
+            progress().open(QStringLiteral("Restoring Configuration"));
+            QDeadlineTimer end(10000);
+            while (!end.hasExpired())
+                Platform::DoEvents(10);   // a long run, letting events run
+        }
+    } catch (const Platform::ApplicationQuitting&) {
+        unwound = true;
+    }
+    QVERIFY(unwound);
+    QVERIFY(pressed);
+    QVERIFY(!modal || !modal->isVisible());
+    QVERIFY(!w || !w->isVisible());
+    QVERIFY(Platform::quitRequested());
+    QCOMPARE(f.commandCount(), 0);
 }
 
 QTEST_MAIN(TestDialogsWindow1)

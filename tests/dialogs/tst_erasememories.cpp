@@ -7,10 +7,14 @@
 #include "TuningMemories.h"
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
+#include "link/LinkServices.h"
 #include "link/RadioState.h"
 #include "platform/Platform.h"
 #include "platformui/Dialogs.h"
 
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -84,6 +88,8 @@ private slots:
     void sendRule_data();
     void sendRule();
     void eraseAfterATunerOutage();
+    void closeDuringTheLinkSearch();
+    void focusStaysAfterAnErase();
     void layoutMatchesFixture();
 };
 
@@ -137,8 +143,10 @@ void TestEraseMemories::erasesTheChosenMemories()
     QVERIFY(tuner.start(storeEveryMemory));
     tuner.sim.setPacing(true);
     if (asleep) {
-        tuner.sim.withState([](TunerState& s) { s.idleSleepMs = 200; });
-        QTest::qWait(300);
+        // Asleep after a second of quiet, as the tuner's few seconds are: longer than a busy
+        // machine holds the program up between the wake-up and the line.
+        tuner.sim.withState([](TunerState& s) { s.idleSleepMs = 1000; });
+        QTest::qWait(1200);
     }
 
     runDialog([&](EraseMemories* dialog) {
@@ -263,6 +271,69 @@ void TestEraseMemories::eraseAfterATunerOutage()
     QCOMPARE(tuner.count("EM"), 1);
     for (const TunerSim::LogEntry& e : tuner.sim.log())
         QCOMPARE(e.bitsPerSecond, 9600);
+}
+
+// A tuner that falls silent: after six sends the link is looked for again, with the user's input
+// kept out of every other window meanwhile. "Close" still reaches this one, by a click or Escape:
+// the search stops at its next probe, no failure is reported, and the dialog closes.
+void TestEraseMemories::closeDuringTheLinkSearch()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    QVERIFY(RadioState::Refresh(0));
+    tuner.sim.withState([](TunerState& s) { s.poweredOff = true; });
+    tuner.sim.clearLog();
+    bool clicked = false;
+    bool closed = false;
+    runDialog([&](EraseMemories* dialog) {
+        dialog->show();
+        // The click as the window system delivers it, while the search probes the second speed
+        // (19200 bit/s).
+        QTimer user;
+        user.setInterval(2);
+        connect(&user, &QTimer::timeout, dialog, [&] {
+            if (LinkServices::serial().bitsPerSecond() != 19200)
+                return;
+            user.stop();
+            clicked = true;
+            QPushButton* close = dialog->CloseButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, close->mapTo(dialog, close->rect().center()));
+        });
+        user.start();
+        dialog->AntennaButton(1)->click();
+        closed = !dialog->isVisible();
+    });
+    QVERIFY(clicked);
+    QVERIFY(closed);
+    // The search went no further than the probe under way: no probe at the speeds after it.
+    for (const TunerSim::LogEntry& e : tuner.sim.log())
+        QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(remaining(tuner.sim.snapshot().eeprom).size(), SimMemories::Bands * SimMemories::Antennas);
+}
+
+// While the line is out "Close" is the one button enabled, and takes the focus; once the erase
+// has ended the focus is back on the antenna button pressed, so that a second Space erases again
+// rather than closing the dialog.
+void TestEraseMemories::focusStaysAfterAnErase()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    QWidget* focusAfter = nullptr;
+    runDialog([&](EraseMemories* dialog) {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->MemoriesBandButton(3)->click();
+        dialog->AntennaButton(1)->setFocus();
+        QTest::keyClick(dialog->AntennaButton(1), Qt::Key_Space);
+        focusAfter = QApplication::focusWidget();
+        QCOMPARE(focusAfter, dialog->AntennaButton(1));
+    });
+    QCOMPARE(tuner.count("EM"), 1);
+    QVERIFY(focusAfter);
 }
 
 // Every designed control's parent, place, caption, font, colours and state, and the focus chain,

@@ -12,6 +12,7 @@
 #include "dialogs/PerBandOptionTabs.h"
 #include "help/RavIdidEngine.h"
 #include "help/RavIdidGlobals.h"
+#include "link/LinkServices.h"
 #include "link/RadioState.h"
 #include "platformui/TabPanel.h"
 
@@ -26,6 +27,7 @@
 #include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 using Fault = TunerSim::Fault;
@@ -669,8 +671,10 @@ private slots:
     {
         QVERIFY(m_tuner.start());
         const auto wakeUps = [&] { return m_tuner.sim->withState([](TunerState& s) { return s.wakeUps; }); };
-        m_tuner.sim->withState([](TunerState& s) { s.idleSleepMs = 200; });
-        QTest::qWait(300);
+        // Asleep after a second of quiet, as the tuner's few seconds are: longer than a busy
+        // machine holds the program up between two commands.
+        m_tuner.sim->withState([](TunerState& s) { s.idleSleepMs = 1000; });
+        QTest::qWait(1200);
 
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
@@ -679,7 +683,7 @@ private slots:
         QCOMPARE(m_tuner.received("AE001"), 1);
         QCOMPARE(wakeUps(), 1);
 
-        QTest::qWait(300);
+        QTest::qWait(1200);
         dialog->TabPanel1()->setCurrentIndex(1);
         dialog->AntennaBandButton(0)->click();
         dialog->AntPreferred(2)->click();
@@ -1077,6 +1081,130 @@ private slots:
             QCOMPARE(m_tuner.received(later), 0);
         QVERIFY(m_tuner.messages.isEmpty());
         QCOMPARE(PerBandConfig::existing(), nullptr);
+    }
+
+    // A tuner that falls silent: after six sends of a value the link is looked for again, with
+    // the user's input kept out of every other window meanwhile. "Cancel", Escape and the close
+    // box still reach this one: the search stops at its next probe, nothing more is read or
+    // written for the window, and it closes. What was already written stays, and the log names
+    // what was not.
+    void cancelDuringTheLinkSearch_data()
+    {
+        QTest::addColumn<bool>("applying");
+        QTest::addColumn<QString>("how");
+        for (const bool applying : {false, true}) {
+            for (const char* how : {"Cancel", "Escape", "close box"})
+                QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
+                    << applying << QString::fromLatin1(how);
+        }
+    }
+
+    void cancelDuringTheLinkSearch()
+    {
+        QFETCH(bool, applying);
+        QFETCH(QString, how);
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog;
+        if (applying) {
+            dialog = open();
+            QVERIFY(dialog);
+            dialog->m_antennaPreferred[0] = 1;
+            dialog->m_antennaPreferred[1] = 2;
+            dialog->updateControls();
+        }
+        Platform::setTimeScale(0.1);
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
+        m_tuner.sim->clearLog();
+
+        // The user acts while the search probes the second speed (19200 bit/s), as the window
+        // system delivers a click or a key: to the window, which passes it on.
+        bool clicked = false;
+        bool onlyCancelEnabled = false;
+        QTimer user;
+        user.setInterval(2);
+        connect(&user, &QTimer::timeout, this, [&] {
+            dialog = PerBandConfig::existing();
+            if (!dialog || LinkServices::serial().bitsPerSecond() != 19200)
+                return;
+            user.stop();
+            clicked = true;
+            onlyCancelEnabled = dialog->CancelButton()->isEnabled() && !dialog->TabPanel1()->isEnabled()
+                                && !dialog->SaveButton()->isEnabled() && !dialog->ApplyButton()->isEnabled()
+                                && !dialog->HelpButton()->isEnabled();
+            QWindow* window = dialog->windowHandle();
+            if (how == QLatin1String("Cancel")) {
+                QPushButton* cancel = dialog->CancelButton();
+                QTest::mouseClick(window, Qt::LeftButton, {}, cancel->mapTo(dialog, cancel->rect().center()));
+            } else if (how == QLatin1String("Escape")) {
+                QTest::keyClick(window, Qt::Key_Escape);
+            } else {
+                dialog->close();
+            }
+        });
+        user.start();
+        if (applying) {
+            dialog->ApplyButton()->click();
+            QVERIFY(waitUntil([&] { return gone(dialog); }, 30000));
+            QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration was closed before these changes "
+                                                                "were written: preferred antenna (160, 80\u00A0m)"));
+        } else {
+            QCOMPARE(PerBandConfig::instance(), nullptr);
+            QVERIFY(waitUntil([&] { return gone(dialog); }));
+        }
+        QVERIFY(clicked);
+        QVERIFY(onlyCancelEnabled);
+        // The search went no further than the probe under way: no probe at the speeds after it.
+        for (const TunerSim::LogEntry& e : m_tuner.sim->log())
+            QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
+        QVERIFY(m_tuner.messages.isEmpty());
+        QCOMPARE(PerBandConfig::existing(), nullptr);
+
+        // Nothing more goes out for the window once the search has returned.
+        m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
+        m_tuner.sim->clearLog();
+        QTest::qWait(200);
+        QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // The keyboard focus after the window's work: the first control of the designed order (the
+    // tab headings) once the reading ends, so that Space does not press "Cancel", which held the
+    // focus while it was the one control enabled; back where it was once a writing ends.
+    void focusAfterWork()
+    {
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog;
+        QTimer reading;
+        reading.setInterval(2);
+        bool cancelHeldTheFocus = false;
+        connect(&reading, &QTimer::timeout, this, [&] {
+            PerBandConfig* opening = PerBandConfig::existing();
+            if (!opening || !opening->m_startup)
+                return;
+            if (QApplication::activeWindow() != opening) {
+                opening->activateWindow();
+                return;
+            }
+            reading.stop();
+            cancelHeldTheFocus = QApplication::focusWidget() == opening->CancelButton();
+        });
+        reading.start();
+        dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(cancelHeldTheFocus);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog->TabPanel1()->focusProxy());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(dialog->isVisible());
+
+        dialog->TabPanel1()->setCurrentIndex(2);
+        dialog->ThresholdsBandButton(3)->click();
+        type(dialog->Bypass(), QStringLiteral("2.5"));
+        QCOMPARE(QApplication::focusWidget(), dialog->Bypass());
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QCOMPARE(QApplication::focusWidget(), dialog->Bypass());
+        QCOMPARE(m_tuner.ask("ST03B"), QByteArray("ST03B 2.50;"));
     }
 
     // What the window wrote lives in the tuner's EEPROM: a configuration saved afterwards and
