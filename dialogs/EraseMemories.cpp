@@ -1,6 +1,7 @@
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
+#include "link/LinkText.h"
 #include "link/RadioState.h"
 #include "link/Window1Api.h"
 #include "platform/ExchangeLock.h"
@@ -61,12 +62,12 @@ constexpr int kBands = 11;         // band indices 0 (160 m) to 10 (6 m)
 constexpr int kSends = 6;          // sends of one line before the erase counts as failed
 constexpr int kLookPauseMs = 10;   // between two looks at the input
 
-// True when the input holds the answer to the version query that ends the line: "RV" (in
-// either case, as every echo) and a ";" after it. The answers to the erase commands come
-// before it.
+// True when the input holds the answer to the version query that ends the line: an answer that
+// begins with "RV" (in either case, as every echo), whole up to its ";". The answers to the
+// erase commands come before it; "RV" inside another answer is none.
 bool holdsVersionAnswer(const QByteArray& input)
 {
-    const qsizetype at = input.toUpper().lastIndexOf("RV");
+    const qsizetype at = LinkText::echoPosition(input, QByteArrayLiteral("RV"));
     return at >= 0 && input.indexOf(';', at + 2) >= 0;
 }
 

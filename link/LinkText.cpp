@@ -96,9 +96,7 @@ qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
             break;
         start = end + 1;
     }
-    if (found >= 0)
-        return found;
-    return upperReply.indexOf(upperEcho);
+    return found;
 }
 
 }   // namespace LinkText

@@ -24,10 +24,10 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 quint64 hexValue(QByteArrayView text);
 
 // Where the answer that carries `echo` begins in a reply: the last answer (the text at the
-// start or after a ";") that begins with the echo; failing that, the first place the echo
-// appears anywhere; -1 when it does not appear. Letters compare without regard to case.
-// A reply may hold a late answer to an earlier command in front of the answer wanted, so the
-// value is read relative to this position.
+// start or after a ";") that begins with the echo; -1 when none does. Letters compare without
+// regard to case. A reply may hold a late answer to an earlier command in front of the answer
+// wanted, so the value is read relative to this position; an echo inside another answer is no
+// answer (the link's one rule: a reply begins with its own command's echo).
 qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo);
 
 }   // namespace LinkText

@@ -187,13 +187,14 @@ void TestEraseMemories::erasesTheChosenMemories()
 void TestEraseMemories::sendRule_data()
 {
     // How the tuner answers each send of "EM032;RV;": "ok" the version (the erase gets no
-    // reply), "norv" a reply to the erase only, "lower" the version in lower case, "empty"
-    // nothing at all.
+    // reply), "norv" a reply to the erase only, "inside" a reply to the erase with "RV" inside
+    // it, "lower" the version in lower case, "empty" nothing at all.
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("erased");
     QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
     QTest::newRow("version answered in lower case") << QByteArrayList{"lower"} << 1 << true;
+    QTest::newRow("\"RV\" inside another answer, then answered") << QByteArrayList{"inside", "ok"} << 2 << true;
     QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
     QTest::newRow("no version answer five times, then answered")
         << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
@@ -224,6 +225,8 @@ void TestEraseMemories::sendRule()
             return erase ? command + ';' : QByteArray();   // an answer, but no version in it
         if (how == "empty")
             return QByteArray();
+        if (how == "inside")
+            return erase ? QByteArrayLiteral("EM03RV2;") : QByteArray();
         if (how == "lower" && !erase)
             return QByteArrayLiteral("rv01.78;");
         return std::nullopt;

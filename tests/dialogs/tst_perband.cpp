@@ -352,6 +352,9 @@ private slots:
         QTest::newRow("antenna enable 2")
             << QList<QByteArray>() << QByteArray("AE") << QByteArray("AE0012;") << QByteArray("AE001") << 6
             << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
+        QTest::newRow("the echo inside another answer")
+            << QList<QByteArray>() << QByteArray("AE") << QByteArray("XAE0011;") << QByteArray("AE001") << 6
+            << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
         QTest::newRow("preferred antenna 4")
             << QList<QByteArray>() << QByteArray("AP") << QByteArray("AP004;") << QByteArray("AP00") << 6
             << QStringLiteral("preferred antenna (all\u00A0bands)") << QStringLiteral("1000");
