@@ -71,6 +71,18 @@ void type(QLineEdit* field, const QString& keys)
         QTest::keyClicks(field, keys);
 }
 
+// The rows of a test that stops the window's work: each way the user closes it, while it reads
+// and while it applies.
+void addWaysToCancel()
+{
+    QTest::addColumn<bool>("applying");
+    QTest::addColumn<QString>("how");
+    for (const bool applying : {false, true}) {
+        for (const char* how : {"Cancel", "Escape", "close box"})
+            QTest::addRow("%s while %s", how, applying ? "applying" : "reading") << applying << QString::fromLatin1(how);
+    }
+}
+
 }   // namespace
 
 class TestPerBand : public QObject {
@@ -1028,16 +1040,7 @@ private slots:
 
     // "Cancel", Escape or the close box while the window reads or writes end that work at once:
     // the waiting exchange ends, nothing more is sent, and the window goes away.
-    void closeDuringWork_data()
-    {
-        QTest::addColumn<bool>("applying");
-        QTest::addColumn<QString>("how");
-        for (const bool applying : {false, true}) {
-            for (const char* how : {"Cancel", "Escape", "close box"})
-                QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
-                    << applying << QString::fromLatin1(how);
-        }
-    }
+    void closeDuringWork_data() { addWaysToCancel(); }
 
     void closeDuringWork()
     {
@@ -1091,16 +1094,7 @@ private slots:
     // box still reach this one: the search stops at its next probe, nothing more is read or
     // written for the window, and it closes. What was already written stays, and the log names
     // what was not.
-    void cancelDuringTheLinkSearch_data()
-    {
-        QTest::addColumn<bool>("applying");
-        QTest::addColumn<QString>("how");
-        for (const bool applying : {false, true}) {
-            for (const char* how : {"Cancel", "Escape", "close box"})
-                QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
-                    << applying << QString::fromLatin1(how);
-        }
-    }
+    void cancelDuringTheLinkSearch_data() { addWaysToCancel(); }
 
     void cancelDuringTheLinkSearch()
     {
