@@ -391,10 +391,10 @@ public:
     bool m_TlsHandshaking = false;
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
-    QStringList m_ReplyLines;     // the lines of the reply being read, its final line last
-    qsizetype m_ReplyBytes = 0;   // the bytes of those lines, line ends included
+    QStringList m_ReplyLines;              // the lines of the reply being read, its final line last
+    qsizetype m_ReplyBytes = 0;            // the bytes of those lines, line ends included
     qsizetype m_RepliesSinceCommand = 0;   // replies begun since the last command (or the connection)
-    bool m_Utf8Session = false;   // this connection's names are UTF-8 (the server listed UTF8)
+    bool m_Utf8Session = false;            // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;
     QList<std::pair<QString, bool>> m_UnusableNames;   // name, and whether it could not be decoded
     qint64 m_RemoteSize = -1;         // the server's size of the file being downloaded, -1 while unknown

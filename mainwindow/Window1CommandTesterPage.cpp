@@ -130,8 +130,7 @@ void Window1::ShowTerminalInput(const QByteArray& input)
 {
     // The boot loader answers in single characters, no reply of the tuner's language, and nothing
     // else talks to it meanwhile: what it sends is shown as it comes.
-    const QByteArray replies =
-        Globals::FirmwareStatusIs("BootLoader") ? input : m_terminalReplies.take(input);
+    const QByteArray replies = Globals::FirmwareStatusIs("BootLoader") ? input : m_terminalReplies.take(input);
     if (replies.isEmpty())
         return;
     QTextEdit* term = TesterTermField();

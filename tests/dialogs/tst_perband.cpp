@@ -79,7 +79,8 @@ void addWaysToCancel()
     QTest::addColumn<QString>("how");
     for (const bool applying : {false, true}) {
         for (const char* how : {"Cancel", "Escape", "close box"})
-            QTest::addRow("%s while %s", how, applying ? "applying" : "reading") << applying << QString::fromLatin1(how);
+            QTest::addRow("%s while %s", how, applying ? "applying" : "reading")
+                << applying << QString::fromLatin1(how);
     }
 }
 

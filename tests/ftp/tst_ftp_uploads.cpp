@@ -594,8 +594,8 @@ void FtpUploadsTest::sizeReplies_data()
     QTest::newRow("213 4") << QByteArray("213 4") << "success: File Transfer Complete." << QByteArray("456789");
     QTest::newRow("213 0") << QByteArray("213 0") << "success: File Transfer Complete." << QByteArray("0123456789");
     QTest::newRow("213 10, nothing left") << QByteArray("213 10") << "success: File Transfer Complete." << QByteArray();
-    QTest::newRow("blanks around the number") << QByteArray("213  4 ") << "success: File Transfer Complete."
-                                              << QByteArray("456789");
+    QTest::newRow("blanks around the number")
+        << QByteArray("213  4 ") << "success: File Transfer Complete." << QByteArray("456789");
     QTest::newRow("213 alone") << QByteArray("213") << "error: Error: The size of the server's file cannot be read: 213"
                                << QByteArray();
     QTest::newRow("a further word") << QByteArray("213 4 bytes")
