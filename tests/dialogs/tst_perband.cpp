@@ -97,6 +97,22 @@ class TestPerBand : public QObject {
         return dialog;
     }
 
+    // The window, opened with one edit to write: the preferred antenna of 160 and 80 m. What the
+    // log says when the window is closed before it is written is kEditNotWritten.
+    PerBandConfig* openWithAnEdit()
+    {
+        PerBandConfig* dialog = open();
+        if (dialog) {
+            dialog->m_antennaPreferred[0] = 1;
+            dialog->m_antennaPreferred[1] = 2;
+            dialog->updateControls();
+        }
+        return dialog;
+    }
+    inline static const QString kEditNotWritten =
+        QStringLiteral("Edit Configuration was closed before these changes were written: preferred antenna (160, "
+                       "80\u00A0m)");
+
 private slots:
     void cleanup() { m_tuner.stop(); }
 
@@ -1050,11 +1066,8 @@ private slots:
         QVERIFY(m_tuner.start());
         QPointer<PerBandConfig> dialog;
         if (applying) {
-            dialog = open();
+            dialog = openWithAnEdit();
             QVERIFY(dialog);
-            dialog->m_antennaPreferred[0] = 1;
-            dialog->m_antennaPreferred[1] = 2;
-            dialog->updateControls();
         }
         m_tuner.addFault("AP", Fault::Silence);
         const QByteArray stalled = applying ? "AP001" : "AP00";
@@ -1077,8 +1090,7 @@ private slots:
             m_tuner.sim->clearLog();
             dialog->ApplyButton()->click();
             QVERIFY(waitUntil([&] { return gone(dialog); }));
-            QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration was closed before these changes "
-                                                                "were written: preferred antenna (160, 80\u00A0m)"));
+            QCOMPARE(m_tuner.window->log.last(), kEditNotWritten);
         } else {
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));
@@ -1104,11 +1116,8 @@ private slots:
         QVERIFY(m_tuner.start());
         QPointer<PerBandConfig> dialog;
         if (applying) {
-            dialog = open();
+            dialog = openWithAnEdit();
             QVERIFY(dialog);
-            dialog->m_antennaPreferred[0] = 1;
-            dialog->m_antennaPreferred[1] = 2;
-            dialog->updateControls();
         }
         Platform::setTimeScale(0.1);
         m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
@@ -1143,8 +1152,7 @@ private slots:
         if (applying) {
             dialog->ApplyButton()->click();
             QVERIFY(waitUntil([&] { return gone(dialog); }, 30000));
-            QCOMPARE(m_tuner.window->log.last(), QStringLiteral("Edit Configuration was closed before these changes "
-                                                                "were written: preferred antenna (160, 80\u00A0m)"));
+            QCOMPARE(m_tuner.window->log.last(), kEditNotWritten);
         } else {
             QCOMPARE(PerBandConfig::instance(), nullptr);
             QVERIFY(waitUntil([&] { return gone(dialog); }));

@@ -187,6 +187,10 @@ private:
     // The local tree the tree uploads send, and what of it reaches the server.
     void makeLocalTree(const QString& folder);
     QMap<QString, QByteArray> sendableTree(const QString& folder) const;
+    // A client set to upload the local folder `site` to the server's /folder: a new session, or
+    // a logged-on one standing in that folder already. Null when it could not get there.
+    std::unique_ptr<FTPSessionClass> treeUploader(bool tls, bool passive, bool session, const QString& folder,
+                                                  const QString& site);
 
     QByteArray m_big;
 };
@@ -430,6 +434,25 @@ void FtpUploadsTest::multiFileSession()
     QCOMPARE(sinkOf(*session).endings.size(), 1);
 }
 
+std::unique_ptr<FTPSessionClass> FtpUploadsTest::treeUploader(bool tls, bool passive, bool session,
+                                                              const QString& folder, const QString& site)
+{
+    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    if (!ftp)
+        return nullptr;
+    ftp->PassiveMode = passive;
+    ftp->SetServerDirectoryPathName(QLatin1Char('/') + folder);
+    if (!session) {
+        const QString changed = run(*ftp, [&] { ftp->ChangeDir(); });
+        if (changed != QLatin1String("success: Directory Change Complete.")) {
+            qWarning("changing to /%s: %s", qPrintable(folder), qPrintable(changed));
+            return nullptr;
+        }
+    }
+    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
+    return ftp;
+}
+
 void FtpUploadsTest::treeUpload()
 {
     QFETCH(bool, tls);
@@ -444,13 +467,8 @@ void FtpUploadsTest::treeUpload()
         QVERIFY(QDir().mkpath(onServer(folder + QStringLiteral("/nested"))));
     }
 
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeUploader(tls, passive, session, folder, site);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QLatin1Char('/') + folder);
-    if (!session)
-        QCOMPARE(run(*ftp, [&] { ftp->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
-    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
     m_window.lines.clear();
     Globals::m_Verbose = false;
     const QString ending = run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); });
@@ -506,13 +524,8 @@ void FtpUploadsTest::unreadableEntriesAreLeftOut()
     const QString folder = rowFolder("unreadable");
     if (!session)
         QVERIFY(QDir().mkpath(onServer(folder)));
-    auto ftp = session ? newSession(portFor(tls), tls) : loggedOn(portFor(tls), tls);
+    auto ftp = treeUploader(tls, passive, session, folder, site);
     QVERIFY(ftp);
-    ftp->PassiveMode = passive;
-    ftp->SetServerDirectoryPathName(QLatin1Char('/') + folder);
-    if (!session)
-        QCOMPARE(run(*ftp, [&] { ftp->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
-    ftp->SetLocalDirectoryPathName(site + QLatin1Char('/'));
     m_window.log.clear();
     Globals::m_Verbose = false;
     QString ending;
