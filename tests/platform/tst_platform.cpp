@@ -286,25 +286,36 @@ private slots:
         QVERIFY(ExchangeLock::line().isFree());
     }
 
-    // The poll thread lets a queued click go first, between two of its exchanges.
+    // The poll thread lets a click queued during one of its exchanges go first, before its next
+    // exchange, whichever exchange the click falls into (a busy machine may run the thread on
+    // before the click's handler).
     void aQueuedActionGoesBeforeTheThreadsNextExchange()
     {
         QStringList order;
+        qsizetype exchangesBeforeClick = -1;
+        bool lineHeldAtClick = false;
+        const auto click = [&] {   // a click handled inside the thread's exchange wait
+            exchangesBeforeClick = order.size();
+            lineHeldAtClick = ExchangeLock::line().isHeld();
+            ExchangeLock::line().whenFree(nullptr, QStringLiteral("click"), [&] { order << QStringLiteral("click"); });
+        };
         CoopThread thread;
         thread.setRunFunction([&] {
             for (int i = 0; i < 3; ++i) {
                 ExchangeGuard line;
                 order << QStringLiteral("thread");
+                if (i == 0)
+                    QTimer::singleShot(0, click);
                 Platform::DoEvents(10);
             }
         });
         thread.Run();
-        Platform::DoEvents(5);
-        QVERIFY(ExchangeLock::line().isHeld());
-        ExchangeLock::line().whenFree(nullptr, QStringLiteral("click"), [&] { order << QStringLiteral("click"); });
         QTRY_COMPARE(thread.State(), CoopThread::NotRunning);
-        QCOMPARE(order, (QStringList{QStringLiteral("thread"), QStringLiteral("click"), QStringLiteral("thread"),
-                                     QStringLiteral("thread")}));
+        QTRY_COMPARE(order.size(), 4);
+        QVERIFY(lineHeldAtClick);
+        QStringList expected(3, QStringLiteral("thread"));
+        expected.insert(exchangesBeforeClick, QStringLiteral("click"));
+        QCOMPARE(order, expected);
     }
 
     void timeScaleShortensPausesAndTicks()
