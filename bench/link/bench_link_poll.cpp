@@ -1,7 +1,7 @@
 // Operate polling benchmark against the simulated tuner, which takes and sends every byte at
-// the line rate of 38400 bit/s.
+// the line rate (38400 bit/s unless --speed names another).
 //
-//   bench_link_poll [--rounds R] [--passes N] [--seconds S] [--only link|program]
+//   bench_link_poll [--rounds R] [--passes N] [--seconds S] [--only link|program] [--speed 38400|4800]
 //
 // Link only, in this process with no window (R rounds):
 // 1. Times N back-to-back passes of the seventeen queries on the poll thread and sets them
@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr int kBitsPerSecond = 38400;
+int g_bitsPerSecond = 38400;        // the line rate of the simulated tuner and the program
 constexpr double kCheckMs = 10.0;   // the exchange's pause before each check of the reply
 
 struct Query {
@@ -108,7 +108,7 @@ struct ExchangeFloor {
 
 QList<ExchangeFloor> passFloor(TunerSim& sim)
 {
-    const double byteMs = 10.0 * 1000.0 / kBitsPerSecond;
+    const double byteMs = 10.0 * 1000.0 / g_bitsPerSecond;
     TunerState state = sim.snapshot();
     QList<ExchangeFloor> floor;
     for (const Query& q : kPass) {
@@ -157,11 +157,11 @@ void printFloor(QTextStream& out, const QList<ExchangeFloor>& floor)
                .arg(checks)
                .arg(kCheckMs, 0, 'f', 0);
     out << QStringLiteral(
-               "  (each exchange's command and reply need %1-%2 ms on the wire at %3 bit/s, so every reply is\n"
-               "  complete at its first check; the simulator charges those wire times in both directions)\n")
+               "  (each exchange's command and reply need %1-%2 ms on the wire at %3 bit/s, and its reply is\n"
+               "  seen at the first check after that; the simulator charges those wire times in both directions)\n")
                .arg(shortest, 0, 'f', 1)
                .arg(longest, 0, 'f', 1)
-               .arg(kBitsPerSecond);
+               .arg(g_bitsPerSecond);
 }
 
 // ---- Link only ------------------------------------------------------------------------------------
@@ -257,12 +257,12 @@ LinkFigures runLinkOnly(QTextStream& out, TunerSim& sim, int rounds, int passes,
 {
     StandInWindow window;
     LinkFigures figures;
-    if (!window.openPort(sim.slavePath(), SerialPort::codeForBitsPerSecond(kBitsPerSecond))) {
+    if (!window.openPort(sim.slavePath(), SerialPort::codeForBitsPerSecond(g_bitsPerSecond))) {
         out << "cannot open " << sim.slavePath() << "\n";
         return figures;
     }
     Globals::m_FirmwareStatus = QStringLiteral("Main");
-    Globals::m_dwBaudRate = kBitsPerSecond;
+    Globals::m_dwBaudRate = g_bitsPerSecond;
     Operate::m_currentPowerStatus = 1;   // as the simulated tuner reports it
     const QList<ExchangeFloor> floor = passFloor(sim);
     const double floorMs = floorOfPass(floor);
@@ -316,20 +316,21 @@ struct ProcessTimes {
     qint64 wakeUps = 0;   // voluntary context switches of all its threads
 };
 
+// The CPU time of all its threads to the nanosecond (the scheduler's own account), where the
+// system keeps it; else in the clock ticks of /proc/<pid>/stat (10 ms each).
 ProcessTimes processTimes(qint64 pid)
 {
     ProcessTimes t;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        // The fields after the command name, which is in parentheses and may hold blanks.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            t.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
+    qint64 nanoseconds = 0;
+    bool scheduler = true;
     const QStringList tasks =
         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (schedstat.open(QIODevice::ReadOnly))
+            nanoseconds += schedstat.readAll().split(' ').value(0).toLongLong();
+        else
+            scheduler = false;
         QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
         if (!status.open(QIODevice::ReadOnly))
             continue;
@@ -337,6 +338,18 @@ ProcessTimes processTimes(qint64 pid)
             if (l.startsWith("voluntary_ctxt_switches:"))
                 t.wakeUps += l.mid(l.indexOf(':') + 1).trimmed().toLongLong();
         }
+    }
+    if (scheduler && !tasks.isEmpty()) {
+        t.cpuSeconds = double(nanoseconds) / 1e9;
+        return t;
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which is in parentheses and may hold blanks.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            t.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
     }
     return t;
 }
@@ -511,16 +524,23 @@ int main(int argc, char** argv)
                                      QStringLiteral("s"), QStringLiteral("60"));
     QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Measure only the link or only the program."),
                                   QStringLiteral("link|program"));
-    parser.addOptions({roundsOption, passesOption, secondsOption, onlyOption});
+    QCommandLineOption speedOption(QStringLiteral("speed"), QStringLiteral("Line speed in bit/s (38400 or 4800)."),
+                                   QStringLiteral("bps"), QStringLiteral("38400"));
+    parser.addOptions({roundsOption, passesOption, secondsOption, onlyOption, speedOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const int passes = std::max(1, parser.value(passesOption).toInt());
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
     const QString only = parser.value(onlyOption);
+    g_bitsPerSecond = parser.value(speedOption).toInt();
+    if (SerialPort::codeForBitsPerSecond(g_bitsPerSecond) < 0) {
+        QTextStream(stderr) << "unknown speed " << parser.value(speedOption) << "\n";
+        return 1;
+    }
     QTextStream out(stdout);
 
     TunerSim sim;
-    sim.withState([](TunerState& s) { s.bitsPerSecond = kBitsPerSecond; });
+    sim.withState([](TunerState& s) { s.bitsPerSecond = g_bitsPerSecond; });
     sim.setPacing(true);
     if (!sim.start()) {
         out << "cannot open a pseudo-terminal\n";
