@@ -185,7 +185,9 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     port.ReadAll();
     SerialEngine::Send(port, command);   // after a quiet spell the tuner may be asleep
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
-    return SerialEngine::WaitForReplyTo(port, command, 10, checks, 10);
+    // Checks 10 ms apart, the line left alone in between: the poll reads a few values once a
+    // second and gains nothing from hurrying.
+    return SerialEngine::WaitForReplyTo(port, command, 10, checks, 10, SerialEngine::Pauses::RunTheirLength);
 }
 
 bool queryMode()

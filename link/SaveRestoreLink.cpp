@@ -14,7 +14,8 @@ QByteArray SendCommandGetResponse(const QByteArray& command)
     SerialPort& port = LinkServices::serial();
     port.Flush();
     SerialEngine::Write(port, command);
-    return SerialEngine::WaitForReplyTo(port, command, 10, 201, 5);
+    // A save or a fault-log read is a thousand exchanges in a row: each takes its reply as it comes.
+    return SerialEngine::WaitForReplyTo(port, command, 10, 201, 5, SerialEngine::Pauses::EndWithTheReply);
 }
 
 bool GetSerialNumber()

@@ -1,5 +1,6 @@
 #include "link/SerialEngine.h"
 #include "link/LinkText.h"
+#include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -19,12 +20,6 @@ constexpr int kReadWaitMs = 1;          // how long one read of the handshake wa
 // Idle" on it sleeps after a few seconds of quiet; the poll, one pass a second, stays well
 // below this.
 constexpr int kAwakeMs = 1500;
-// The end of a reply of known length: its last bytes are taken as they come once no more than
-// kTailMs of them are still on the wire, looking every kTailLookUs without running events, for
-// kTailLimitUs at most (real time: it is the wire's).
-constexpr int kTailMs = 2;
-constexpr int kTailLookUs = 100;
-constexpr qint64 kTailLimitUs = 10000;
 
 // A reply is complete when it ends with ";".
 bool endsReply(QByteArrayView buffered) { return !buffered.isEmpty() && buffered.back() == ';'; }
@@ -237,46 +232,36 @@ qsizetype bytesToCome(QByteArrayView command, qsizetype length, QByteArrayView b
 
 }   // namespace
 
-QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs)
+QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs,
+                          Pauses pauses)
 {
     const auto over = [&] { return !port.isOpen(); };
     const auto complete = [&](const QByteArray& buffered) { return FindReply(command, buffered).found(); };
-    // The last bytes of a reply whose length is known are read as they come rather than at the
-    // port's next look (it looks every millisecond while input comes): the bytes that reach the
-    // port within kTailMs.
-    const qsizetype length = replyLength(command);
-    const qsizetype tailBytes = std::max<qsizetype>(1, qsizetype(port.bitsPerSecond()) * kTailMs / 10000);
-    const auto nearlyComplete = [&](const QByteArray& buffered) {
-        const qsizetype toCome = bytesToCome(command, length, buffered);
-        return complete(buffered) || (toCome > 0 && toCome <= tailBytes);
-    };
-    // The port reads the reply as it comes and ends the pause once it is nearly complete; the
-    // pause then takes the last bytes itself, once in a wait. Should they not come, the later
-    // pauses let events run to their end, as for a reply of unknown length. A pause that ends
-    // early is followed by a check that succeeds (or finds the port closed), so the checks that
-    // fail and the time-out stay as they are (the time-out grows by kTailLimitUs at most).
-    bool tailLooked = false;
-    const auto pause = [&](int ms) {
-        Platform::DoEventsUntil(ms, [&] {
-            const QByteArray buffered = port.LookAhead();
-            return over() || (tailLooked ? complete(buffered) : nearlyComplete(buffered));
-        });
-        if (tailLooked || over() || !nearlyComplete(port.LookAhead()))
-            return;
-        tailLooked = true;
-        const qint64 until = Platform::Microseconds() + kTailLimitUs;
-        while (!over() && Platform::Microseconds() < until && !complete(port.LookAhead())) {
-            std::this_thread::sleep_for(std::chrono::microseconds(kTailLookUs));
-            Platform::YieldToNextThread();
-        }
-    };
     // What stands in front of the reply goes with it; what follows it stays.
     const auto take = [&](const QByteArray& buffered) {
         const ReplySpan span = FindReply(command, buffered);
         port.Read(int(span.to));
         return buffered.sliced(span.from, span.to - span.from);
     };
-    port.setInputWatch(nearlyComplete);
+    // The poll thread's waits cannot be woken: there the port raises no event for a reply's bytes.
+    if (pauses == Pauses::RunTheirLength || CoopThread::current())
+        return checkForReply(
+            port, firstPauseMs, checks, pauseMs, complete, over, [](int ms) { Platform::DoEvents(ms); }, take);
+    // The port looks at the input when the system reports some, resting while a reply of known
+    // length crosses the wire, and wakes the pause once the reply is in. A pause that ends early
+    // is followed by a check that succeeds (or finds the port closed), so the checks that fail
+    // and the time-out stay as they are.
+    const qsizetype length = replyLength(command);
+    const auto toCome = [&](const QByteArray& buffered) -> qsizetype {
+        if (complete(buffered))
+            return 0;
+        const qsizetype bytes = bytesToCome(command, length, buffered);
+        return bytes > 0 ? bytes : -1;
+    };
+    const auto pause = [&](int ms) {
+        Platform::DoEventsUntil(ms, [&] { return over() || complete(port.LookAhead()); });
+    };
+    port.setInputWatch(toCome);
     const auto unwatch = qScopeGuard([&] { port.setInputWatch({}); });
     return checkForReply(port, firstPauseMs, checks, pauseMs, complete, over, pause, take);
 }

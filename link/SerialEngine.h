@@ -66,12 +66,18 @@ struct ReplySpan {
 };
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered);
 
-// The wait of SendCommandGetResponse: checks and pauses as WaitForReply, but a check succeeds
-// once the reply to `command` (FindReply) is complete, and a pause ends as soon as it is, so
-// that a reply is taken within a millisecond of its last byte rather than at the next check
-// (the configuration's thousand exchanges run back to back). Returns the reply alone; what
-// stood in front of it is dropped, what follows it stays buffered. The checks that fail, their
-// count and the time-out are those of WaitForReply.
-QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs);
+// How the pauses of a reply wait end: after their time, as the checks' cadence has it; or, on
+// the user-interface thread, also as soon as the reply is complete, woken by the port's input
+// event, so that a reply is taken when its last byte arrives rather than at the next check (the
+// configuration's thousand exchanges run back to back). The poll thread's pauses always run
+// their length.
+enum class Pauses { RunTheirLength, EndWithTheReply };
+
+// The wait of SendCommandGetResponse and sendCommandResponse: checks and pauses as
+// WaitForReply, but a check succeeds once the reply to `command` (FindReply) is complete.
+// Returns the reply alone; what stood in front of it is dropped, what follows it stays buffered.
+// The checks that fail, their count and the time-out are those of WaitForReply.
+QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs,
+                          Pauses pauses);
 
 }   // namespace SerialEngine

@@ -8,6 +8,7 @@
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,9 +23,6 @@ std::function<QList<SerialPortInfo>()> g_portListProvider;
 
 // A write that makes no progress for this long finds the line gone (real time).
 constexpr qint64 kWriteStallMicroseconds = 2'000'000;
-// While a watched reply is coming in, how long the port lets its bytes gather before it looks
-// again (rather than taking each byte with an event of its own).
-constexpr int kWatchLookMs = 1;
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -291,7 +289,7 @@ void SerialPort::onReadable()
         if (ExchangeLock::line().isFree())
             emit DataAvailable();
         else
-            lookAtWatchedInput(true);
+            lookAtWatchedInput();
     } else if (m_fd >= 0) {
         // Nothing to read although the descriptor was readable: the other side hung up.
         // Keep the notifier from firing in a loop until the port is reopened.
@@ -359,40 +357,38 @@ void SerialPort::awaitSent()
     ::tcdrain(m_fd);
 }
 
-void SerialPort::lookAtWatchedInput(bool grew)
+void SerialPort::lookAtWatchedInput()
 {
-    if (m_inputWatch(m_buffer)) {
+    const qsizetype toCome = m_inputWatch(m_buffer);
+    if (toCome == 0) {
         Platform::wakeWait();
         return;
     }
-    if (!grew) {
-        // The input paused: its next byte raises the event again.
-        if (m_notifier)
-            m_notifier->setEnabled(true);
+    // Bytes still to come take their time on the wire: the port rests while all but the last of
+    // them cross it and then listens again (what came meanwhile raises the event at once), rather
+    // than taking every byte with an event of its own. A reply slower than the line finds the
+    // port listening early, never late.
+    const qint64 restMs = toCome > 1 ? (toCome - 1) * 10 * 1000 / std::max(bitsPerSecond(), 1) : 0;
+    if (restMs <= 0 || !m_notifier)
         return;
-    }
-    if (m_notifier)
-        m_notifier->setEnabled(false);
-    if (!m_watchTimer) {
-        m_watchTimer = new QTimer(this);
-        m_watchTimer->setSingleShot(true);
-        m_watchTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_watchTimer, &QTimer::timeout, this, [this] {
-            if (!m_inputWatch)
-                return;
-            const qsizetype before = m_buffer.size();
-            drain();
-            lookAtWatchedInput(m_buffer.size() > before);
+    m_notifier->setEnabled(false);
+    if (!m_restTimer) {
+        m_restTimer = new QTimer(this);
+        m_restTimer->setSingleShot(true);
+        m_restTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_restTimer, &QTimer::timeout, this, [this] {
+            if (m_inputWatch && m_notifier)
+                m_notifier->setEnabled(true);
         });
     }
-    m_watchTimer->start(kWatchLookMs);
+    m_restTimer->start(int(restMs));
 }
 
-void SerialPort::setInputWatch(std::function<bool(const QByteArray&)> wanted)
+void SerialPort::setInputWatch(std::function<qsizetype(const QByteArray&)> toCome)
 {
-    m_inputWatch = std::move(wanted);
-    if (m_watchTimer)
-        m_watchTimer->stop();
+    m_inputWatch = std::move(toCome);
+    if (m_restTimer)
+        m_restTimer->stop();
     if (m_inputWatch && m_notifier)
         m_notifier->setEnabled(true);
 }

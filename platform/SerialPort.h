@@ -76,10 +76,12 @@ public:
     void Reset();   // waits until what was written has left, then discards pending input; used after a speed change
     // Waits up to ms (real) milliseconds for input; true when some is buffered.
     bool waitForData(int ms);
-    // While set, the exchange that holds the line reads input as it arrives (while a reply comes
-    // in, every millisecond rather than at every byte) and its Platform::DoEventsUntil is woken
-    // (Platform::wakeWait) once `wanted` accepts everything buffered. Empty: off.
-    void setInputWatch(std::function<bool(const QByteArray& buffered)> wanted);
+    // While set, the exchange that holds the line reads input as the system reports it, and its
+    // Platform::DoEventsUntil is woken (Platform::wakeWait) once `toCome` answers 0 for everything
+    // buffered: what the exchange waits for is in. An answer n > 0, the bytes still to come (a
+    // reply of known length), lets the port rest while all but the last of them cross the wire;
+    // below 0 (not known), it looks again at the next input. Empty: off.
+    void setInputWatch(std::function<qsizetype(const QByteArray& buffered)> toCome);
 
     QString errorText() const { return m_error; }
 
@@ -94,9 +96,9 @@ private:
     bool applySettings();   // false when the system refuses the settings
     void onReadable();
     void listenAgain();   // the line is free: data events again
-    // For an input watch, after input arrived (grew) or a look found none: wakes the wait once the
-    // input is wanted, else looks again shortly while more is coming.
-    void lookAtWatchedInput(bool grew);
+    // For an input watch, after input arrived: wakes the wait once nothing more is to come, else
+    // rests while the bytes known to come cross the wire.
+    void lookAtWatchedInput();
     void loseLine(const QString& reason);
 
     QString m_path;
@@ -110,6 +112,6 @@ private:
     bool m_lost = false;             // closed because the line failed
     bool m_mayReopen = false;        // a lost line may be opened again (a new exchange has begun)
     bool m_listenWhenIdle = false;   // the line came free since the port last listened again
-    std::function<bool(const QByteArray&)> m_inputWatch;
-    QTimer* m_watchTimer = nullptr;
+    std::function<qsizetype(const QByteArray&)> m_inputWatch;
+    QTimer* m_restTimer = nullptr;
 };

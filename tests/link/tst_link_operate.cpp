@@ -6,6 +6,9 @@
 #include "platform/CoopThread.h"
 #include "platform/ExchangeLock.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <functional>
 
 namespace {
@@ -156,6 +159,7 @@ private slots:
     void changeDuringExchange_data();
     void changeDuringExchange();
     void killInExchangeReleasesLine();
+    void pollWaitsWithoutListeningToTheLine();
     void memorizeAndTune();
     void passAfterIdleSpellWakesTheTuner();
     void passBehindLateWakeUpAnswers();
@@ -450,6 +454,34 @@ void TestLinkOperate::killInExchangeReleasesLine()
     QCOMPARE(Operate::m_currentAntenna, qint64(2));
     QVERIFY(Operate::queryMode());
     QVERIFY(!Operate::m_ModeChanged);
+}
+
+// The poll thread's exchange takes its reply at its checks: while it waits, nothing on the line
+// wakes the event loop (the port does not listen), however the reply's bytes come in.
+void TestLinkOperate::pollWaitsWithoutListeningToTheLine()
+{
+    f.sim->setPacing(true);   // the reply comes byte by byte at the line rate
+    const auto* listener = f.port().findChild<QSocketNotifier*>();
+    QVERIFY(listener);
+    int looks = 0;
+    bool listened = false;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (!ExchangeLock::line().isHeld())
+            return;
+        ++looks;
+        listened = listened || listener->isEnabled();
+    });
+    look.start(1);
+    CoopThread poll;
+    bool result = false;
+    poll.setRunFunction([&] { result = Operate::queryVswrBypass() && Operate::queryFrequency(); });
+    poll.Run();
+    QVERIFY(waitUntil([&] { return !poll.isRunning(); }));
+    QVERIFY(result);
+    QVERIFY(looks > 0);
+    QVERIFY(!listened);
 }
 
 void TestLinkOperate::memorizeAndTune()

@@ -368,15 +368,27 @@ private slots:
         QCOMPARE(port.ReadAll(), QByteArray(";"));
     }
 
+    void aWatchedWaitEndsWithItsInput_data()
+    {
+        QTest::addColumn<bool>("lengthKnown");
+        QTest::newRow("a reply of unknown length") << false;
+        QTest::newRow("a reply of known length, the port resting while it comes") << true;
+    }
+
     // An exchange that watches its input is woken the moment the input is what it waits for,
     // not at the end of its pause; events still run meanwhile, and once the line is free the
-    // port raises its event for later input as before.
+    // port raises its event for later input as before. The reply comes byte by byte at the
+    // line rate.
     void aWatchedWaitEndsWithItsInput()
     {
+        QFETCH(bool, lengthKnown);
         TunerSim sim;
+        sim.withState([](TunerState& s) { s.bitsPerSecond = 4800; });
+        sim.setPacing(true);
         QVERIFY(sim.start());
         SerialPort port;
         port.setPort(sim.slavePath());
+        port.setBaud(SerialPort::codeForBitsPerSecond(4800));
         QVERIFY(port.Open());
         bool dataAvailable = false;
         connect(&port, &SerialPort::DataAvailable, this, [&] { dataAvailable = true; });
@@ -388,14 +400,19 @@ private slots:
 
         {
             ExchangeGuard line;
+            const QByteArray reply = "RV01.78;";
             const auto complete = [](const QByteArray& buffered) { return buffered.endsWith(';'); };
-            port.setInputWatch(complete);
+            port.setInputWatch([&](const QByteArray& buffered) -> qsizetype {
+                if (complete(buffered))
+                    return 0;
+                return lengthKnown ? reply.size() - buffered.size() : -1;
+            });
             port.Write("RV;");
             Platform::DoEventsUntil(40000, [&] { return complete(port.LookAhead()); });
             port.setInputWatch({});
             QVERIFY(late.isActive());
             QVERIFY(fired);
-            QCOMPARE(port.ReadAll(), QByteArray("RV01.78;"));
+            QCOMPARE(port.ReadAll(), reply);
             QVERIFY(!dataAvailable);
         }
         sim.send(";");
