@@ -87,11 +87,12 @@ void TestWindow1Line::powerClickedAgainWhileItsQueryWaits()
 
     QVERIFY(!w->cbPower()->isChecked());
     QCOMPARE(tunerPower(*f.sim), 0);
+    // Every "PS1" before the first "PS0". How often each goes out is the tuner's timing: an answer
+    // that comes late has its query sent again.
     const QList<QByteArray> sets = powerCommands(*f.sim);
-    QVERIFY(!sets.isEmpty());
-    QCOMPARE(sets.first(), QByteArray("PS1"));
-    QCOMPARE(sets.last(), QByteArray("PS0"));
-    QCOMPARE(sets.count("PS0"), 1);   // every "PS1" before it
+    const qsizetype firstOff = sets.indexOf("PS0");
+    QVERIFY(firstOff > 0);
+    QCOMPARE(sets.lastIndexOf("PS1"), firstOff - 1);
 }
 
 // A port that another program holds does not open: the choice says so and names it.
