@@ -188,13 +188,17 @@ void TestEraseMemories::sendRule_data()
 {
     // How the tuner answers each send of "EM032;RV;": "ok" the version (the erase gets no
     // reply), "norv" a reply to the erase only, "inside" a reply to the erase with "RV" inside
-    // it, "lower" the version in lower case, "empty" nothing at all.
+    // it, "lower" the version in lower case, "noise" the version behind a NUL byte, "garbled"
+    // the version with a garbled mnemonic, "empty" nothing at all.
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("erased");
     QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
     QTest::newRow("version answered in lower case") << QByteArrayList{"lower"} << 1 << true;
     QTest::newRow("\"RV\" inside another answer, then answered") << QByteArrayList{"inside", "ok"} << 2 << true;
+    QTest::newRow("a noise byte in front of the version") << QByteArrayList{"noise"} << 1 << true;
+    QTest::newRow("a garbled version, sent again at once, then answered")
+        << QByteArrayList{"garbled", "ok"} << 2 << true;
     QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
     QTest::newRow("no version answer five times, then answered")
         << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
@@ -229,6 +233,10 @@ void TestEraseMemories::sendRule()
             return erase ? QByteArrayLiteral("EM03RV2;") : QByteArray();
         if (how == "lower" && !erase)
             return QByteArrayLiteral("rv01.78;");
+        if (how == "noise" && !erase)
+            return QByteArray("\0RV01.78;", 9);
+        if (how == "garbled" && !erase)
+            return QByteArrayLiteral("SV01.78;");
         return std::nullopt;
     });
 
