@@ -209,12 +209,14 @@ void EraseMemories::AntennaButton_Action(::AntennaButton* button)
 {
     const int antenna = button->index() + 1;
     const qint64 band = m_currentMemoriesBand;
+    m_waiting[antenna] = band;
     ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna),
                                   [this, band, antenna] { erase(band, antenna); });
 }
 
 void EraseMemories::erase(qint64 band, int antenna)
 {
+    m_waiting.remove(antenna);
     if (m_closed || m_sending)
         return;
     m_sending = true;
@@ -229,8 +231,16 @@ void EraseMemories::erase(qint64 band, int antenna)
         const Platform::InputWhileBusy input(this);
         erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
     }
-    if (m_closed)
-        return;   // closed while the line was out: the dialog is gone for the user
+    if (m_closed) {
+        // Closed while the line was out: the dialog is gone for the user, the log tells what
+        // became of the erase.
+        if (!erased)
+            Globals::SetStatusText(
+                QStringLiteral("Erase Antenna Tuner Memories was closed before the WQP640 confirmed these erases, "
+                               "which were sent: ")
+                + eraseText(band, antenna));
+        return;
+    }
     setButtonsEnabled(true);
     m_controls->focusBack(focused);
     if (!erased)
@@ -241,6 +251,14 @@ void EraseMemories::erase(qint64 band, int antenna)
 void EraseMemories::CloseButton_Action()
 {
     m_closed = true;
+    if (!m_waiting.isEmpty()) {
+        QStringList erases;
+        for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+            erases << eraseText(it.value(), it.key());
+        m_waiting.clear();
+        Globals::SetStatusText(QStringLiteral("Erase Antenna Tuner Memories was closed before these erases were sent: ")
+                               + erases.join(QStringLiteral("; ")));
+    }
     forgetOpen(this);
     QDialog::reject();
 }

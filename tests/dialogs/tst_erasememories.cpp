@@ -89,6 +89,7 @@ private slots:
     void sendRule();
     void eraseAfterATunerOutage();
     void closeDuringTheLinkSearch();
+    void closeWhileErasing();
     void focusStaysAfterAnErase();
     void layoutMatchesFixture();
 };
@@ -322,6 +323,38 @@ void TestEraseMemories::closeDuringTheLinkSearch()
         QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(remaining(tuner.sim.snapshot().eeprom).size(), SimMemories::Bands * SimMemories::Antennas);
+}
+
+// Closed while an erase waits for the tuner, with another click waiting for the line: the log
+// names the erase that was sent but not confirmed and the one that was never sent.
+void TestEraseMemories::closeWhileErasing()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    tuner.sim.addFault({"RV", TunerSim::Fault::Delay, 1, 2000, 0, {}});   // the version comes late
+    runDialog([&](EraseMemories* dialog) {
+        dialog->MemoriesBandButton(3)->click();
+        QTimer user;
+        user.setInterval(2);
+        connect(&user, &QTimer::timeout, dialog, [&] {
+            if (tuner.count("EM") == 0)
+                return;
+            user.stop();
+            // The user's click on "Antenna 3" waits for the line; then "Close".
+            dialog->AntennaButton_Action(dialog->AntennaButton(2));
+            dialog->CloseButton()->click();
+        });
+        user.start();
+        dialog->AntennaButton(1)->click();
+    });
+    QCOMPARE(tuner.commands(), (QList<QByteArray>{"EM032", "RV"}));
+    QCOMPARE(tuner.window->log,
+             (QStringList{QStringLiteral("Erase Antenna Tuner Memories was closed before these erases were sent: "
+                                         "40\u00A0m, antenna 3"),
+                          QStringLiteral("Erase Antenna Tuner Memories was closed before the WQP640 confirmed these "
+                                         "erases, which were sent: 40\u00A0m, antenna 2")}));
+    QCOMPARE(m_messages, QStringList());
 }
 
 // While the line is out "Close" is the one button enabled, and takes the focus; once the erase
