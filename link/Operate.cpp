@@ -84,8 +84,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // before its value ("TS" + "AN2") another command's mnemonic where the filler stands.
 bool isTuneState(QByteArrayView afterMnemonic)
 {
-    return SerialEngine::MnemonicAt(afterMnemonic).isEmpty()
-           && afterMnemonic.toByteArray().toUpper().indexOf("TS") < 0;
+    return SerialEngine::MnemonicAt(afterMnemonic).isEmpty() && afterMnemonic.toByteArray().toUpper().indexOf("TS") < 0;
 }
 
 bool hasForm(const Query& q, QByteArrayView answer, QByteArrayView value)

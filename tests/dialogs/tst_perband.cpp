@@ -52,6 +52,15 @@ QList<QByteArray> bandQueries(int band, bool autoFineTune)
     return out;
 }
 
+// The queries an opening of a window for firmware 01.78 sends, in order.
+QList<QByteArray> openingQueries()
+{
+    QList<QByteArray> out;
+    for (int band = 0; band < 11; ++band)
+        out += bandQueries(band, true);
+    return out + QList<QByteArray>{"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
+}
+
 QStringList tabCaptions(TabPanel* panel)
 {
     QStringList out;
@@ -124,11 +133,7 @@ private slots:
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
 
-        QList<QByteArray> expected;
-        for (int band = 0; band < 11; ++band)
-            expected += bandQueries(band, true);
-        expected += {"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
-        QCOMPARE(m_tuner.commands(), expected);
+        QCOMPARE(m_tuner.commands(), openingQueries());
         QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
 
         QCOMPARE(dialog->m_rgbPendingAntennaEnable[4 * 4 + 2], quint8(1));
@@ -202,10 +207,7 @@ private slots:
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
 
-        QList<QByteArray> expected;
-        for (int band = 0; band < 11; ++band)
-            expected += bandQueries(band, true);
-        expected += {"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
+        QList<QByteArray> expected = openingQueries();
         if (!twice.isEmpty())
             expected.insert(expected.indexOf(twice), twice);
         QCOMPARE(m_tuner.commands(), expected);

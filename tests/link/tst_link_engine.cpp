@@ -54,8 +54,16 @@ void TestLinkEngine::handshake()
 }
 
 enum class Call { WithHandshake, WithoutHandshake };
-enum class Line { Healthy, ReplyInTwoPieces, StaleInputPending, Silent, NoiseInFront, GarbledMnemonic, CutOffMnemonic,
-                  AnotherCommandsAnswer };
+enum class Line {
+    Healthy,
+    ReplyInTwoPieces,
+    StaleInputPending,
+    Silent,
+    NoiseInFront,
+    GarbledMnemonic,
+    CutOffMnemonic,
+    AnotherCommandsAnswer
+};
 
 void TestLinkEngine::exchange_data()
 {
@@ -161,11 +169,14 @@ void TestLinkEngine::replyToItsCommand_data()
     QTest::newRow("NUL in front") << QByteArray("AE001;") << QByteArray("\0AE0011;", 8) << QByteArray("AE0011;");
     QTest::newRow("blank in front") << QByteArray("AE001;") << QByteArray(" AE0011;") << QByteArray("AE0011;");
     QTest::newRow("CR LF in front") << QByteArray("AE001;") << QByteArray("\r\nAE0011;") << QByteArray("AE0011;");
-    QTest::newRow("0xFF in front") << QByteArray("AE001;") << QByteArray("\xFF" "AE0011;") << QByteArray("AE0011;");
-    QTest::newRow("NUL in front of the version") << QByteArray("RV;") << QByteArray("\0RV01.78;", 9)
-                                                 << QByteArray("RV01.78;");
-    QTest::newRow("late wake-up answers with noise") << QByteArray("RV;") << QByteArray("\0;\r\n;RV01.78;", 13)
-                                                     << QByteArray("RV01.78;");
+    QTest::newRow("0xFF in front") << QByteArray("AE001;")
+                                   << QByteArray("\xFF"
+                                                 "AE0011;")
+                                   << QByteArray("AE0011;");
+    QTest::newRow("NUL in front of the version")
+        << QByteArray("RV;") << QByteArray("\0RV01.78;", 9) << QByteArray("RV01.78;");
+    QTest::newRow("late wake-up answers with noise")
+        << QByteArray("RV;") << QByteArray("\0;\r\n;RV01.78;", 13) << QByteArray("RV01.78;");
     QTest::newRow("only noise and wake-up answers") << QByteArray("RV;") << QByteArray("\0; ;", 4) << QByteArray();
     QTest::newRow("noise in front of another command's answer")
         << QByteArray("MD;") << QByteArray("\0AN2;", 5) << QByteArray();
@@ -174,8 +185,8 @@ void TestLinkEngine::replyToItsCommand_data()
     QTest::newRow("a cut-off answer glued to the whole one")
         << QByteArray("C;") << QByteArray("CC5F;") << QByteArray("CC5F;");
     QTest::newRow("a garbled mnemonic") << QByteArray("MD;") << QByteArray("NDA;") << QByteArray("NDA;");
-    QTest::newRow("a letter in front of the echo") << QByteArray("AE001;") << QByteArray("XAE0011;")
-                                                   << QByteArray("XAE0011;");
+    QTest::newRow("a letter in front of the echo")
+        << QByteArray("AE001;") << QByteArray("XAE0011;") << QByteArray("XAE0011;");
     QTest::newRow("M glued to MDA;") << QByteArray("MD;") << QByteArray("MMDA;") << QByteArray("MMDA;");
     QTest::newRow("VS glued to VSWR 01.10;")
         << QByteArray("VSWR;") << QByteArray("VSVSWR 01.10;") << QByteArray("VSVSWR 01.10;");

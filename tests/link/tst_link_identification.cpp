@@ -186,7 +186,7 @@ void TestLinkIdentification::serialNumber()
     Globals::m_SerialNumber = 999;
     f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, replaced, 0, 0, reply});
     if (reply.isEmpty() || reply.startsWith("RV"))
-        Platform::setTimeScale(0.05);   // the wait for a reply that never comes
+        Platform::setTimeScale(0.05);                      // the wait for a reply that never comes
     QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
     QCOMPARE(Globals::m_SerialNumber, number);
     QCOMPARE(f.received("SN"), sends);

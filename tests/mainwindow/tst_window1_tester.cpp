@@ -188,8 +188,8 @@ void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
     QTest::newRow("a garbled mnemonic") << QStringList{"MD"} << Pieces{"NDA;"} << "\nMD;NDA;";
     QTest::newRow("a piece of the mnemonic cut off in front")
         << QStringList{"VSWR"} << Pieces{"VS", "VSWR 01.10;"} << "\nVSWR;VSVSWR 01.10;";
-    QTest::newRow("a noise byte in front") << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)}
-                                           << "\nRV;\\x0RV01.78;";
+    QTest::newRow("a noise byte in front")
+        << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)} << "\nRV;\\x0RV01.78;";
     QTest::newRow("another command's late answer in front of a garbled reply")
         << QStringList{"MD"} << Pieces{"AN2;", "NDA;"} << "\nMD;NDA;";
     QTest::newRow("two answers of the command together: the later")
