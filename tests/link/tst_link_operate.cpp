@@ -137,14 +137,7 @@ const QList<SetCase>& settables()
 TunerSim::Fault lineFault(const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0,
                           const QByteArray& text = {}, int count = 1)
 {
-    TunerSim::Fault f;
-    f.mnemonic = mnemonic;
-    f.kind = kind;
-    f.count = count;
-    f.splitAt = splitAt;
-    f.delayMs = 20;
-    f.text = text;
-    return f;
+    return {mnemonic, kind, count, 20, splitAt, text};
 }
 
 }   // namespace
