@@ -114,9 +114,9 @@ bool beginsWithEcho(QByteArrayView answer, QByteArrayView echo)
     return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
 }
 
-// Whether an answer (without line noise in front) carries the echo of a command other than the
-// one whose echo is `echo`: it begins with one of the tuner's mnemonics, and for an EEPROM
-// mnemonic also with an address and a count (hex digits) of its own: a late answer for another
+// Whether an answer (without line noise in front) that does not begin with the echo of the
+// command at hand carries another command's: it begins with one of the tuner's mnemonics, and for
+// an EEPROM mnemonic also with an address and a count (hex digits): a late answer for another
 // block.
 bool carriesOtherEcho(QByteArrayView answer)
 {
