@@ -118,6 +118,7 @@ void TestLinkIdentification::version_data()
     QTest::newRow("six characters") << QByteArray("RV01.390;") << 9999.0 << "N/A";
     QTest::newRow("no reply") << QByteArray() << 9999.0 << "N/A";
     QTest::newRow("late serial-number reply in front") << QByteArray("SN54321;RV01.39;") << 139.0 << "01.39";
+    QTest::newRow("a NUL byte in front") << QByteArray("\0RV01.78;", 9) << 178.0 << "01.78";
 }
 
 void TestLinkIdentification::version()
