@@ -18,9 +18,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -172,10 +172,7 @@ void FTPConnectionTimer::Action()
 {
     stop();
     if (Session)
-        guarded([this] {
-            if (!Session->m_Engine->StillActive())
-                Session->m_Engine->TimedOut();
-        });
+        guarded([this] { Session->m_Engine->TimerExpired(); });
 }
 
 // ---- Construction and settings -------------------------------------------------------------------
@@ -221,6 +218,7 @@ void FTPSessionEngine::Construct()
     Session.FileDelimiter = QStringLiteral("/");
     Session.CommandCRLF = QByteArray("\r\n");
     Session.ConnectionTimer = new FTPConnectionTimer(&Session);
+    m_Clock.start();
     m_TlsTimer = new QTimer(&Session);
     m_TlsTimer->setSingleShot(true);
     QObject::connect(m_TlsTimer, &QTimer::timeout, &Session, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
@@ -389,6 +387,7 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
         CommandSocket->write(m_Engine->EncodeServerText(wire) + CommandCRLF);
         m_Engine->m_ReplyOutstanding = true;
         m_Engine->m_RepliesSinceCommand = 0;
+        m_Engine->RestartReplyClock();
     }
 
     if (FTPStatusInstance) {
@@ -468,8 +467,8 @@ bool FTPSessionEngine::ReplyTooLong()
                            .arg(FTPSessionClass::MaxRepliesPerCommand));
         return true;
     }
-    // Checked before the line joins the reply: what is kept of a reply stays within both bounds.
-    if (m_ReplyLines.size() >= FTPSessionClass::MaxReplyLines) {
+    // Checked before the line joins the reply: a reply stays within both bounds.
+    if (m_ReplyLineCount >= FTPSessionClass::MaxReplyLines) {
         DistrustServer(
             QStringLiteral("Error: The server sent a reply longer than %1 lines.").arg(FTPSessionClass::MaxReplyLines));
         return true;
@@ -517,9 +516,17 @@ void FTPSessionEngine::Pump()
         return;   // the running loop below takes it in turn
     QPointer<FTPSessionClass> self(&Session);
     m_Pumping = true;
+    // The time spent here handling what arrived is ours, not the server's: the replies' time
+    // limit moves on by as much.
+    m_HandlingSinceNs = m_Clock.nsecsElapsed();
     auto release = qScopeGuard([self] {
-        if (self)
-            self->m_Engine->m_Pumping = false;
+        if (!self)
+            return;
+        FTPSessionEngine& engine = *self->m_Engine;
+        engine.m_Pumping = false;
+        if (engine.m_ReplyDeadlineNs >= 0)
+            engine.m_ReplyDeadlineNs += engine.m_Clock.nsecsElapsed() - engine.m_HandlingSinceNs;
+        engine.m_HandlingSinceNs = -1;
     });
     for (;;) {
         TakeReceived();
@@ -552,17 +559,18 @@ void FTPSessionClass::ParseCommandBuffer()
     if (at < 0)
         return;
     FTPSessionEngine& engine = *m_Engine;
+    ResetConnectionTimer();   // every line shows that the server is alive
     if (engine.m_MultiLineCode.isEmpty()) {
-        // A new reply starts. The inactivity limit counts from here, not from each of its lines:
-        // a reply whose lines trickle in without end runs out of time like a silent server.
+        // A new reply starts (or a stray line comes, which counts as one).
         engine.m_ReplyLines.clear();
+        engine.m_ReplyLineCount = 0;
         engine.m_ReplyBytes = 0;
         ++engine.m_RepliesSinceCommand;
-        ResetConnectionTimer();
     }
     engine.m_ReplyBytes += at + 1;
     if (engine.ReplyTooLong())
         return;
+    ++engine.m_ReplyLineCount;
     QByteArray raw = Buffer.left(at);
     Buffer.remove(0, at + 1);
     if (raw.endsWith('\r'))
@@ -572,21 +580,25 @@ void FTPSessionClass::ParseCommandBuffer()
     const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
 
     // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 " (or
-    // is "123" alone).
-    const bool coded =
-        raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) && std::isdigit(uchar(raw[2]));
-    bool finalLine = true;
-    engine.m_ReplyLines.append(line);
+    // is "123" alone). The lines between may hold anything, and are not judged.
+    using Form = FTPSessionEngine::LineForm;
+    Form form = Form::Stray;
     if (!engine.m_MultiLineCode.isEmpty()) {
-        finalLine = raw.startsWith(engine.m_MultiLineCode) && FTPSessionEngine::HasFinalForm(line);
-        if (finalLine)
+        if (raw.startsWith(engine.m_MultiLineCode) && FTPSessionEngine::HasFinalForm(line)) {
+            form = Form::Final;
             engine.m_MultiLineCode.clear();
-    } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
-        engine.m_MultiLineCode = raw.left(3);
-        finalLine = false;
+        }
+    } else {
+        form = FTPSessionEngine::FormOutsideReply(raw);
+        if (form == Form::Opening)
+            engine.m_MultiLineCode = raw.left(3);
+        else if (form != Form::Final && !raw.isEmpty() && engine.SameStep(FTPStepName::Quit))
+            form = Form::Final;   // after "QUIT" whatever the server says is its goodbye
     }
-    if (finalLine && coded && code >= 200)
+    if (form == Form::Final && code >= 200)
         engine.m_ReplyOutstanding = false;
+    if (engine.m_ReplyLines.size() < FTPSessionEngine::KeptReplyLines)
+        engine.m_ReplyLines.append(line);
 
     if (FTPStatusInstance) {
         QPointer<FTPSessionClass> self(this);
@@ -595,7 +607,13 @@ void FTPSessionClass::ParseCommandBuffer()
         if (!self)
             return;
     }
-    if (finalLine && engine.m_OperationRunning)
+    if (form == Form::Misshapen) {
+        // Taken for a stray line, it would leave the operation waiting for the inactivity limit;
+        // taken for a reply, it could be read as another one. The server is out of step either way.
+        engine.DistrustServer(QStringLiteral("Error: The server sent a line that is no FTP reply: ") + ShownName(line));
+        return;
+    }
+    if (form == Form::Final && engine.m_OperationRunning)
         engine.Dispatch(line, code);
 }
 
@@ -688,22 +706,56 @@ void FTPSessionClass::ResetConnectionTimer()
     ConnectionTimer->start(limit);
 }
 
-bool FTPSessionEngine::StillActive()
+void FTPSessionEngine::TimerExpired()
 {
-    // Armed for what is left of the limit since the last activity, when there was any.
-    const qint64 quiet = m_LastActivity.isValid() ? m_LastActivity.elapsed() : qint64(m_ArmedTimeout);
-    if (!Session.ConnectionTimer || quiet >= m_ArmedTimeout)
-        return false;
-    Session.ConnectionTimer->start(int(m_ArmedTimeout - quiet));
-    return true;
+    // In turn with the reply lines: a line that has arrived is handled before the limits are judged.
+    Post([this] { CheckTimeLimits(); });
 }
 
-void FTPSessionEngine::TimedOut()
+void FTPSessionEngine::CheckTimeLimits()
 {
-    Post([this] {
-        if (m_OperationRunning)
-            EndWithError(QLatin1String(kTimedOut), true);
-    });
+    if (!m_OperationRunning || !Session.ConnectionTimer)
+        return;
+    if (ReplyOverdue()) {
+        // Lines that keep coming re-arm the inactivity limit; this one they do not.
+        EndWithError(QStringLiteral("Error: The server did not complete its answer within %1 seconds.")
+                         .arg(std::max<qint64>(FTPSessionClass::MaxReplySeconds, (Session.Timeout + 999) / 1000)),
+                     true);
+        return;
+    }
+    // Armed for what is left of the limit since the last activity, when there was any.
+    const qint64 quiet = m_LastActivity.isValid() ? m_LastActivity.elapsed() : qint64(m_ArmedTimeout);
+    if (quiet >= m_ArmedTimeout) {
+        EndWithError(QLatin1String(kTimedOut), true);
+        return;
+    }
+    qint64 wait = m_ArmedTimeout - quiet;
+    if (m_ReplyDeadlineNs >= 0)
+        wait = std::min(wait, std::max<qint64>(1, ReplyTimeLeftMs()));
+    Session.ConnectionTimer->start(timerMs(wait));
+}
+
+qint64 FTPSessionEngine::ReplyBoundMs() const
+{
+    return std::max(FTPEnvironment::Current().ScaledMs(FTPSessionClass::MaxReplySeconds * 1000), Session.Timeout);
+}
+
+void FTPSessionEngine::RestartReplyClock() { m_ReplyDeadlineNs = m_Clock.nsecsElapsed() + ReplyBoundMs() * 1000000; }
+
+void FTPSessionEngine::DataActivity()
+{
+    RestartReplyClock();
+    Session.ResetConnectionTimer();
+}
+
+qint64 FTPSessionEngine::ReplyTimeLeftMs() const
+{
+    if (m_ReplyDeadlineNs < 0)
+        return std::numeric_limits<qint64>::max();
+    const qint64 now = m_Clock.nsecsElapsed();
+    // While what arrived is being handled, the time limit moves on with the time (Pump).
+    const qint64 deadline = m_ReplyDeadlineNs + (m_HandlingSinceNs >= 0 ? now - m_HandlingSinceNs : 0);
+    return (deadline - now) / 1000000;
 }
 
 // ---- Endings -------------------------------------------------------------------------------------
@@ -739,6 +791,7 @@ void FTPSessionEngine::AbandonConnection()
     Session.Buffer.clear();
     m_MultiLineCode.clear();
     m_ReplyLines.clear();
+    m_ReplyLineCount = 0;
     m_ReplyBytes = 0;
     if (Session.CommandSocket) {
         Session.CommandSocket->blockSignals(true);
