@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -29,6 +31,9 @@
 int FTPSocketErrorCode(QAbstractSocket::SocketError error);
 // A socket failure in words, as the endings report it.
 QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::SocketError error);
+
+// A time in milliseconds as a timer takes it: within 0 and INT_MAX.
+inline int FTPTimerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
 // Socket and timer events enter the FTP client through this: no fault may cross the event loop.
 template <class F>
