@@ -272,7 +272,7 @@ FTPSessionEngine::StepMachine FTPSessionEngine::StepMachineFor(const QString& se
     return nullptr;
 }
 
-// ---- Inactivity timer ----------------------------------------------------------------------------
+// ---- Time limits ---------------------------------------------------------------------------------
 
 void FTPSessionClass::ResetConnectionTimer()
 {
@@ -282,7 +282,7 @@ void FTPSessionClass::ResetConnectionTimer()
         ConnectionTimer = new FTPConnectionTimer(this);
     // Every command, reply line and data event lands here, a dozen times for each file of a
     // tree: the time is noted, and the timer, once running, is left to find at its end how long
-    // it has really been quiet (StillActive).
+    // it has really been quiet (CheckTimeLimits).
     m_Engine->m_LastActivity.start();
     const int limit = FTPTimerMs(Timeout);
     if (ConnectionTimer->isActive() && m_Engine->m_ArmedTimeout == limit)
