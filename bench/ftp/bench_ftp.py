@@ -27,7 +27,9 @@ and the median and spread of each side's peak resident memory.
 as whole processes: ftp_fetch --tree, ftp_tree_floor (the same commands with nothing between a
 reply and the next command: the floor) and lftp's mirror (installed when missing), plain and with
 explicit TLS, each tree compared with the server's. It prints each side's median and spread and
-the ratio of ours to the floor.
+the ratio of ours to the floor. It then times a tree upload of the same files: ftp_fetch --upload
+--tree and lftp's mirror -R, each into a new folder of the server, each stored tree compared
+with the local one.
 """
 import argparse
 import filecmp
@@ -119,7 +121,7 @@ def start_vsftpd(work, root, cert, key):
     lines = [
         "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % port, "background=NO",
         "anonymous_enable=YES", "anon_root=" + root, "local_enable=NO",
-        "write_enable=YES", "anon_upload_enable=YES", "anon_mkdir_write_enable=NO", "anon_other_write_enable=NO",
+        "write_enable=YES", "anon_upload_enable=YES", "anon_mkdir_write_enable=YES", "anon_other_write_enable=NO",
         "anon_umask=022", "secure_chroot_dir=" + empty, "seccomp_sandbox=NO", "pasv_enable=YES",
         "connect_from_port_20=NO", "xferlog_enable=NO", "dirmessage_enable=NO", "max_clients=0",
         "ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=NO", "force_anon_data_ssl=NO",
@@ -340,13 +342,51 @@ def measure_tree(port, tls, cert, root, downloads):
     return times
 
 
+def measure_tree_upload(port, tls, cert, root):
+    """Rounds of a tree upload of root/TREE by ours and lftp in turn: {side: [seconds]}."""
+    local_tree = os.path.join(root, TREE)
+    target = os.path.join(root, INCOMING, "tree-up")
+    remote = "/%s/tree-up" % INCOMING
+    lftp_settings = ("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file %s; " % cert) if tls \
+        else "set ftp:ssl-allow no; "
+    sides = {
+        "client": [FETCH, "--upload", "--tree"] + tls_options(tls, cert, False) +
+                  ["127.0.0.1", str(port), USER, PASSWORD, remote, local_tree],
+        "lftp": [LFTP, "-u", USER + "," + PASSWORD, "-e",
+                 lftp_settings + "mirror -R --no-perms %s %s; quit" % (local_tree, remote),
+                 "ftp://127.0.0.1:%d" % port],
+    }
+    times = {name: [] for name in sides}
+
+    def once(name):
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        os.chmod(target, 0o777)   # the server's anonymous user makes the folders and files in it
+        seconds, _, code, errors = run_process(sides[name])
+        if code != 0 or not same_tree(local_tree, target):
+            raise RuntimeError("%s failed: %s" % (name, errors))
+        shutil.rmtree(target, ignore_errors=True)
+        return seconds
+
+    for name in sides:
+        once(name)   # one unmeasured round each
+    for round_ in range(args.rounds):
+        for name in (["client", "lftp"] if round_ % 2 == 0 else ["lftp", "client"]):
+            if name == "lftp" and round_ >= args.lftp_rounds:
+                continue
+            times[name].append(once(name))
+    return times
+
+
 def report_tree(title, times):
     print(title)
-    for name in ("client", "floor", "lftp"):
+    for name in [side for side in ("client", "floor", "lftp") if side in times]:
         median = statistics.median(times[name])
         print("  %-7s %7.3f s  %6.3f ms a file   spread %.3f-%.3f s  (%d rounds)"
               % (name, median, 1000 * median / args.files, min(times[name]), max(times[name]), len(times[name])))
-    print("  client / floor (medians): %.2f" % (statistics.median(times["client"]) / statistics.median(times["floor"])))
+    if "floor" in times:
+        print("  client / floor (medians): %.2f"
+              % (statistics.median(times["client"]) / statistics.median(times["floor"])))
     print("  client / lftp (medians):  %.2f" % (statistics.median(times["client"]) / statistics.median(times["lftp"])))
     sys.stdout.flush()
 
@@ -393,6 +433,8 @@ def main():
                 if args.mode in ("tree", "all") and name == "vsftpd":
                     report_tree("%s, %s, tree download of %d small files, a whole process each:"
                                 % (name, mode, args.files), measure_tree(port, tls, cert, root, downloads))
+                    report_tree("%s, %s, tree upload of %d small files, a whole process each:"
+                                % (name, mode, args.files), measure_tree_upload(port, tls, cert, root))
                 if args.mode == "tree":
                     continue
                 if args.mode in ("download", "all"):
