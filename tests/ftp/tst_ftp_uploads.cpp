@@ -631,8 +631,10 @@ void FtpUploadsTest::unreadableEntriesAreLeftOut()
 void FtpUploadsTest::entriesThatCannotBeSentAreSkipped_data()
 {
     QTest::addColumn<bool>("session");
-    QTest::addColumn<QString>("change");   // each victim: "pipe", "device", "bound" (a device), "removed", "unreadable"
-    QTest::addColumn<bool>("atTurn");      // false: so before the walk; true: made so once the first file is sent
+    // What becomes of each victim: "pipe", "device", "bound" (a device bound over it), "removed",
+    // "folder", "link" (to a file outside the tree) or "unreadable".
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("atTurn");   // false: so before the walk; true: made so once the first file is sent
     QTest::addColumn<QString>("reason");
     const QString special = QStringLiteral("a special file (a device, a pipe or a socket)");
     const struct {
@@ -647,6 +649,9 @@ void FtpUploadsTest::entriesThatCannotBeSentAreSkipped_data()
         {"a pipe in its place at its turn", "pipe", true, special},
         {"a device in its place at its turn", "device", true, special},
         {"removed before its turn", "removed", true, QStringLiteral("it no longer exists")},
+        {"a folder in its place at its turn", "folder", true, QStringLiteral("it is a folder now, no longer a file")},
+        {"a link out of the tree in its place at its turn", "link", true,
+         QStringLiteral("a symbolic link, which the upload does not follow")},
         {"unreadable at its turn", "unreadable", true, QStringLiteral("a file that cannot be read")},
     };
     for (const bool session : {false, true}) {
@@ -671,8 +676,9 @@ void FtpUploadsTest::entriesThatCannotBeSentAreSkipped()
         QVERIFY(writeFile(site + QLatin1Char('/') + QLatin1String(name), QByteArray(name).left(1)));
     const QStringList victims{site + QStringLiteral("/b1.txt"), site + QStringLiteral("/b2.txt"),
                               site + QStringLiteral("/z.txt")};
-    // A pipe or a device takes a victim's place by a rename, ready beforehand: making a device
-    // needs rights that reading as an ordinary user gives up.
+    // What takes a victim's place does so by a rename, made beforehand: making a device needs
+    // rights that reading as an ordinary user gives up.
+    QVERIFY(writeFile(local.filePath(QStringLiteral("outside.txt")), "outside"));
     QStringList spares;
     for (int i = 0; i < victims.size(); ++i) {
         const QString spare = local.filePath(QStringLiteral("spare%1").arg(i));
@@ -680,6 +686,10 @@ void FtpUploadsTest::entriesThatCannotBeSentAreSkipped()
             QCOMPARE(::mkfifo(QFile::encodeName(spare).constData(), 0600), 0);
         else if (change == QLatin1String("device") && !makeEndlessDevice(spare))
             QSKIP("this process may not make a device node");
+        else if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(spare));
+        else if (change == QLatin1String("link"))
+            QVERIFY(QFile::link(local.filePath(QStringLiteral("outside.txt")), spare));
         spares << spare;
     }
     const bool unreadable = change == QLatin1String("unreadable");
@@ -693,14 +703,17 @@ void FtpUploadsTest::entriesThatCannotBeSentAreSkipped()
     const auto spoil = [&] {
         for (int i = 0; i < victims.size(); ++i) {
             const QByteArray victim = QFile::encodeName(victims[i]);
-            if (change == QLatin1String("removed"))
+            if (change == QLatin1String("removed")) {
                 QFile::remove(victims[i]);
-            else if (bound)
+            } else if (bound) {
                 QVERIFY(devices.bind(victims[i]));
-            else if (unreadable)
+            } else if (unreadable) {
                 ::chmod(victim.constData(), 0);
-            else
-                ::rename(QFile::encodeName(spares[i]).constData(), victim.constData());
+            } else {
+                if (change == QLatin1String("folder"))
+                    QFile::remove(victims[i]);   // a folder is renamed over nothing else
+                QCOMPARE(::rename(QFile::encodeName(spares[i]).constData(), victim.constData()), 0);
+            }
         }
     };
     if (!atTurn)
