@@ -1,5 +1,6 @@
 #include "ftp/FTPDataSocket.h"
 
+#include "ftp/FTPLocalFiles.h"
 #include "ftp/FTPSessionEngine.h"
 
 #include <QDir>
@@ -756,25 +757,27 @@ void FTPDataSocket::Close()
 
 bool FTPDataSocket::OpenUploadSource(const QString& path, const QString& name)
 {
+    SetUploadSource(nullptr, name);
+    FTPLocalFiles::Opened opened = FTPLocalFiles::OpenForUpload(path, true);
+    if (!opened.file) {
+        const bool missing = opened.kind == FTPLocalFiles::Kind::Missing || opened.kind == FTPLocalFiles::Kind::Folder;
+        if (Session)
+            Session->EndFTPSession(
+                (missing ? QStringLiteral("Cannot Find File: ") : QStringLiteral("Cannot open file: "))
+                + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    m_Source = std::move(opened.file);
+    return true;
+}
+
+void FTPDataSocket::SetUploadSource(std::unique_ptr<QFile> file, const QString& name)
+{
     FileName = name;
-    m_Source.reset();
+    m_Source = std::move(file);
     m_Uploading = false;
     m_UploadSent = false;
     BytesSent = 0;
-    const QFileInfo item(path);
-    if (path.isEmpty() || !item.exists() || item.isDir()) {
-        if (Session)
-            Session->EndFTPSession(QStringLiteral("Cannot Find File: ") + FTPSessionClass::ShownName(name));
-        return false;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!item.isFile() || !file->open(QIODevice::ReadOnly)) {
-        if (Session)
-            Session->EndFTPSession(QStringLiteral("Cannot open file: ") + FTPSessionClass::ShownName(name));
-        return false;
-    }
-    m_Source = std::move(file);
-    return true;
 }
 
 bool FTPDataSocket::SetRestartPosition(qint64 offset)

@@ -109,8 +109,10 @@ public:
 
     // Opens the local file of the next upload (name is how reports call it). Returns false when
     // it ended the operation: "Cannot Find File: " for a path that names no file, "Cannot open
-    // file: " for one that cannot be read.
+    // file: " for one that cannot be read or is no plain file (a device, a pipe, a socket).
     bool OpenUploadSource(const QString& path, const QString& name);
+    // The next upload sends file, opened already by the caller (name as above).
+    void SetUploadSource(std::unique_ptr<QFile> file, const QString& name);
     // A restarted upload: the open local file continues at offset; false when it cannot.
     bool SetRestartPosition(qint64 offset);
     // The whole upload has been handed to the connection and the connection is being closed.

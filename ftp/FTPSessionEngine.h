@@ -296,8 +296,17 @@ public:
     // connected, when one of names is not; true then.
     static QString UploadNameRefusal(const QString& name);
     bool RefuseUploadNames(const char* type, const QStringList& names);
-    // The same for a local file of the tree walk.
+    // Opens the local file at path for the upload of name, after the checks of ReadyToUpload;
+    // false when it ended the operation ("Cannot Find File: ", "Cannot open file: ").
     bool OpenUpload(const QString& name, const QString& path);
+    // Before a local file is opened for upload: a data connection to send it on and a name the
+    // server can be sent; false when it ended the operation.
+    bool ReadyToUpload(const QString& name);
+    // The tree upload's entry at CurrentFileIndex when its turn comes: a file is opened now. One
+    // that is gone, special or unreadable by now is skipped (named and counted) and the next entry
+    // taken. True once an entry is ready for its data connection; false when the walk is done
+    // (onDone has run) or the operation ended.
+    bool TakeTreeTurn(const std::function<void()>& onDone);
     // "STOR": 150 or 125 let the bytes flow; 226 or 250 run onStored once the whole file has gone.
     bool StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored);
     // The walk of LocalDirectory for a tree upload; false when it ended the operation.
