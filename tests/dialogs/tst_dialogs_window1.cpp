@@ -369,16 +369,22 @@ void TestDialogsWindow1::contextMenu()
 void TestDialogsWindow1::quitKeyFromModalWindows_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"memory erase dialog", "factory-reset question", "yes/cancel question", "message box",
-                               "file dialog", "progress window"})
-        QTest::newRow(window) << QString::fromLatin1(window);
+    QTest::addColumn<bool>("fromButton");   // opened by a button's handler, which Qt calls
+    for (const char* window : {"memory erase dialog", "factory-reset question"})
+        QTest::newRow(window) << QString::fromLatin1(window) << true;
+    for (const char* window : {"yes/cancel question", "message box", "file dialog", "progress window"})
+        QTest::newRow(window) << QString::fromLatin1(window) << false;
 }
 
 // Ctrl+Q in a modal window of ours does what closing the main window does: every window closes,
-// the program quits, and what waited for the modal window unwinds without sending anything.
+// the program quits, and what waited for the modal window unwinds without sending anything. A
+// button's handler ends that unwinding itself: it never passes through Qt's code, which is built
+// without exceptions and would skip its own clean-up (the sanitizer build sees the button's
+// guard on itself left allocated).
 void TestDialogsWindow1::quitKeyFromModalWindows()
 {
     QFETCH(QString, window);
+    QFETCH(bool, fromButton);
     QVERIFY(f.startTuner());
     f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
     QPointer<Window1> w = Window1::instance();
@@ -432,7 +438,7 @@ void TestDialogsWindow1::quitKeyFromModalWindows()
     } catch (const Platform::ApplicationQuitting&) {
         unwound = true;
     }
-    QVERIFY(unwound);
+    QCOMPARE(unwound, !fromButton);
     QVERIFY(pressed);
     QVERIFY(!modal || !modal->isVisible());
     QVERIFY(!w || !w->isVisible());
