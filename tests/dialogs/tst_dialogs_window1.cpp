@@ -11,6 +11,8 @@
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
+#include "dialogs/PerBandArrays.h"
+#include "dialogs/PerBandConfig.h"
 #include "platformui/TabPanel.h"
 #include "windows/MyYesWindow.h"
 #include "windows/ProgressWheel.h"
@@ -69,6 +71,8 @@ private slots:
     void contextMenu();
     void quitKeyFromModalWindows_data();
     void quitKeyFromModalWindows();
+    void quitWhileWriting_data();
+    void quitWhileWriting();
 
 private:
     MainWindowFixture f;
@@ -444,6 +448,53 @@ void TestDialogsWindow1::quitKeyFromModalWindows()
     QVERIFY(!w || !w->isVisible());
     QVERIFY(Platform::quitRequested());
     QCOMPARE(f.commandCount(), 0);
+}
+
+void TestDialogsWindow1::quitWhileWriting_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("memory erase, an antenna's button") << "memory erase";
+    QTest::newRow("Edit Configuration, Save") << "Edit Configuration";
+}
+
+// Quitting while a window writes to the tuner ends the writing at its wait: the button's handler
+// ends that unwinding itself, its click returns, and the program quits.
+void TestDialogsWindow1::quitWhileWriting()
+{
+    QFETCH(QString, window);
+    QVERIFY(f.startTuner());
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
+    Window1* w = Window1::instance();
+    bool clicked = false;
+    bool clickReturned = false;
+    const auto clickWhileQuitting = [&](QAbstractButton* button) {
+        QVERIFY(button->isEnabled());
+        clicked = true;
+        QTimer::singleShot(0, [] { Window1::QuitApplication(); });   // at the writing's first wait
+        button->click();
+        clickReturned = true;
+    };
+    if (window == QLatin1String("memory erase")) {
+        Platform::Responder responder;
+        responder.modal = [&](QDialog* dialog) {
+            if (auto* erase = qobject_cast<EraseMemories*>(dialog))
+                clickWhileQuitting(erase->AntennaButton(0));
+            return 0;
+        };
+        Platform::setResponder(responder);
+        w->EraseMemoriesButton()->click();
+    } else {
+        QVERIFY(waitUntil([&] { return w->PerBandConfigButton()->isEnabled(); }));
+        w->PerBandConfigButton()->click();
+        PerBandConfig* dialog = PerBandConfig::existing();
+        QVERIFY(dialog);
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntPreferred(3)->click();
+        clickWhileQuitting(dialog->SaveButton());
+    }
+    QVERIFY(clicked);
+    QVERIFY(clickReturned);
+    QVERIFY(Platform::quitRequested());
 }
 
 QTEST_MAIN(TestDialogsWindow1)
