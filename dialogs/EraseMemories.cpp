@@ -4,6 +4,7 @@
 #include "link/RadioState.h"
 #include "link/SerialEngine.h"
 #include "link/Window1Api.h"
+#include "platform/ErrorReport.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -174,7 +175,8 @@ void EraseMemories::CreateControls0()
     }
     for (int i = 0; i < 3; ++i) {
         ::AntennaButton* antenna = AntennaButton(i);
-        connect(antenna, &QPushButton::clicked, this, [this, antenna] { AntennaButton_Action(antenna); });
+        connect(antenna, &QPushButton::clicked, this,
+                Platform::guardedSlot([this, antenna] { AntennaButton_Action(antenna); }));
     }
 }
 
