@@ -236,6 +236,13 @@ private slots:
             << "Error while receiving the file:" << "FirmwareUpdate.htm";
         QTest::newRow("a restore stopped")
             << "did not answer writing EEPROM address" << "Configuration.htm";
+        QTest::newRow("an erase closed after it was sent")
+            << "Erase Antenna Tuner Memories was closed before the WQP640 confirmed these erases, which were sent:"
+            << "EraseMemories.htm";
+        QTest::newRow("an erase closed before it was sent")
+            << "Erase Antenna Tuner Memories was closed before these erases were sent:" << "EraseMemories.htm";
+        QTest::newRow("a title without a serial number")
+            << "S/N 00000" << "Port.htm";
         // clang-format on
     }
     void shownTextsAreFoundAndMarked()
