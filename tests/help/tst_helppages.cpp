@@ -236,6 +236,30 @@ private slots:
             << "Error while receiving the file:" << "FirmwareUpdate.htm";
         QTest::newRow("a restore stopped")
             << "did not answer writing EEPROM address" << "Configuration.htm";
+        QTest::newRow("an erase closed after it was sent")
+            << "Erase Antenna Tuner Memories was closed before the WQP640 confirmed these erases, which were sent:"
+            << "EraseMemories.htm";
+        QTest::newRow("an erase closed before it was sent")
+            << "Erase Antenna Tuner Memories was closed before these erases were sent:" << "EraseMemories.htm";
+        QTest::newRow("a title without a serial number")
+            << "S/N 00000" << "Port.htm";
+        QTest::newRow("a file not copied: an answer never complete")
+            << "The server did not complete its answer within 120 seconds." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a line of no reply's form")
+            << "The server sent a line that is no FTP reply: 2300 in" << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: endless interim replies")
+            << "The server sent more than 100 replies to one command." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply of too many lines")
+            << "The server sent a reply longer than 500000 lines." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply of too many bytes")
+            << "The server sent a reply longer than 33554432 bytes." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply line too long")
+            << "The server sent a reply line longer than 16384 bytes." << "FirmwareUpdate.htm";
+        QTest::newRow("a long error, cut")
+            << "(and 40 more lines)" << "FirmwareUpdate.htm";
+        QTest::newRow("a listing without end")
+            << "The directory list of /WQP640/firmware is more than the 67108864 bytes a listing may have; the "
+               "transfer was stopped." << "FirmwareUpdate.htm";
         // clang-format on
     }
     void shownTextsAreFoundAndMarked()
