@@ -241,6 +241,9 @@ private slots:
             << "EraseMemories.htm";
         QTest::newRow("an erase closed before it was sent")
             << "Erase Antenna Tuner Memories was closed before these erases were sent:" << "EraseMemories.htm";
+        // The log writes a band with a no-break space ("40\u00A0m"): a line pasted from it is found too.
+        QTest::newRow("an erase closed, pasted from the log")
+            << QStringLiteral("which were sent: 40\u00A0m, antenna 2") << "EraseMemories.htm";
         QTest::newRow("a title without a serial number")
             << "S/N 00000" << "Port.htm";
         QTest::newRow("a file not copied: an answer never complete")
@@ -280,7 +283,9 @@ private slots:
         HelpTopicRow::selectRow(results, int(found.indexOf(page)));
         HelpPageView* view = w->HelpView();
         QCOMPARE(fileName(view->currentFile()), page);
-        const QTextCursor mark = view->document()->find(shown.toUpper(), 0, QTextDocument::FindCaseSensitively);
+        // The mark shows the query as typed; the page's text compares its no-break spaces as spaces.
+        const QString marked = QString(shown).replace(QChar::Nbsp, u' ').toUpper();
+        const QTextCursor mark = view->document()->find(marked, 0, QTextDocument::FindCaseSensitively);
         QVERIFY2(!mark.isNull(), "the page shows the words unmarked");
         QCOMPARE(mark.charFormat().background().color(), QColor(QRgb(HelpText::kMarkBackground)));
         QVERIFY(view->viewport()->rect().contains(view->cursorRect(mark)));
