@@ -166,7 +166,6 @@ using namespace PerBand;
 
 namespace {
 
-constexpr int kSends = 6;                // sends of one command before giving up
 constexpr qint64 kLooks = 501;           // a send looks this often for its reply ...
 constexpr int kLookMs = 10;              // ... this far apart, the first time after the command
 constexpr quint8 kUnknownValue = 0xFF;   // the baseline of a value that could not be read
@@ -175,18 +174,15 @@ constexpr int kHighestFlag = 1;          // an on/off setting is the digit 0 or 
 QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
 QByteArray digit(int value) { return QByteArray::number(value); }
 
-// The value of the answer that begins with `echo`: the text after the echo up to the answer's
-// ";". Nothing when no answer carries the echo or the answer is cut off.
+// The value of a reply (SerialEngine::FindReply) that begins with `echo`: the text after the
+// echo up to the reply's ";". Nothing when the reply carries another echo (a reply to another
+// band or antenna, a garbled one).
 std::optional<QByteArray> valueAfterEcho(const QByteArray& reply, const QByteArray& echo)
 {
-    const qsizetype at = LinkText::echoPosition(reply, echo);
-    if (at < 0)
+    if (!reply.endsWith(';') || reply.size() <= echo.size()
+        || QByteArrayView(reply).first(echo.size()).compare(echo, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const qsizetype from = at + echo.size();
-    const qsizetype end = reply.indexOf(';', from);
-    if (end < 0)
-        return std::nullopt;
-    return reply.mid(from, end - from);
+    return reply.sliced(echo.size(), reply.size() - echo.size() - 1);
 }
 
 // An on/off or other one-digit value from 0 to high, blanks around it allowed.
@@ -237,10 +233,11 @@ const std::array<QString, SelectorSize>& PerBandSettings::origThresholds(int kin
     return const_cast<PerBandSettings*>(this)->origThresholds(kind);
 }
 
-// One send. The tuner answers every command of the text in turn, the wake-up ";"s in front of
-// some commands included, so the reply is complete once it holds an answer for each; a tuner
-// that leaves some unanswered has said all it will once nothing more comes between two looks.
-// Closing the window ends the wait at once.
+// One send. The tuner answers every command of the text in turn, so the wait ends once it has
+// brought the reply (SerialEngine::FindReply) and an answer for each command; a tuner that leaves
+// some unanswered has said all it will once nothing more comes between two looks. The late
+// answers to the wake-up ";"s are none of them. Closing the window ends the wait at once.
+// Returns the reply alone, or an empty text.
 //
 // A tuner that sleeps when idle hears nothing until it is woken: the first command of a reading
 // or a writing, and a command after a send that got no reply (the tuner may have gone to sleep
@@ -254,24 +251,26 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
         SerialEngine::Write(port, command);
     else
         port.Write(command);
-    const qsizetype answers = command.count(';');
+    const qsizetype answers = SerialEngine::AnswerCount(command);
     qsizetype seen = -1;
-    QByteArray reply = SerialEngine::WaitForReply(
+    const QByteArray input = SerialEngine::WaitForReply(
         port, kLookMs, kLooks, kLookMs,
         [&](const QByteArray& buffered) {
             const bool quiet = buffered.size() == seen;
             seen = buffered.size();
-            return buffered.endsWith(';') && (buffered.count(';') >= answers || quiet);
+            return SerialEngine::FindReply(command, buffered).found()
+                   && (SerialEngine::AnswerCount(buffered) >= answers || quiet);
         },
         [this] { return abandoned(); });
-    m_wakeFirst = reply.isEmpty();
-    return reply;
+    const SerialEngine::ReplySpan reply = SerialEngine::FindReply(command, input);
+    m_wakeFirst = !reply.found();
+    return reply.found() ? input.sliced(reply.from, reply.to - reply.from) : QByteArray();
 }
 
 bool PerBandSettings::run(const Operation& op)
 {
     QByteArray reply;
-    for (int send = 1; send <= kSends; ++send) {
+    for (int send = 1; send <= SerialEngine::kSends; ++send) {
         reply = exchange(op.command);
         if (abandoned())
             return false;

@@ -1,9 +1,10 @@
 #include "dialogs/EraseMemories.h"
 #include "link/Globals.h"
 #include "link/LinkServices.h"
-#include "link/LinkText.h"
 #include "link/RadioState.h"
+#include "link/SerialEngine.h"
 #include "link/Window1Api.h"
+#include "platform/ErrorReport.h"
 #include "platform/ExchangeLock.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
@@ -59,29 +60,24 @@ const ControlRow kControls[] = {
 // clang-format on
 
 constexpr int kBands = 11;         // band indices 0 (160 m) to 10 (6 m)
-constexpr int kSends = 6;          // sends of one line before the erase counts as failed
 constexpr int kLookPauseMs = 10;   // between two looks at the input
 
-// True when the input holds the answer to the version query that ends the line: an answer that
-// begins with "RV" (in either case, as every echo), whole up to its ";". The answers to the
-// erase commands come before it; "RV" inside another answer is none.
-bool holdsVersionAnswer(const QByteArray& input)
-{
-    const qsizetype at = LinkText::echoPosition(input, QByteArrayLiteral("RV"));
-    return at >= 0 && input.indexOf(';', at + 2) >= 0;
-}
+// The version query that ends every line: its reply tells that the tuner has worked through the
+// line. The answers to the erase commands come before it.
+constexpr QByteArrayView kVersionQuery("RV;");
 
 struct SendResult {
-    QByteArray reply;        // what the tuner answered (complete answers only), or empty
+    QByteArray reply;        // the reply to the version query or, failing that, what else the
+                             // tuner answered (whole answers only), or empty
     bool answered = false;   // the version query was answered
 };
 
-// One send of the whole line: discards pending input, writes the line and waits for the answer
-// to its version query. A tuner that keeps answering erase commands is still at work and is
-// not interrupted: the wait gives up only after maxPolls + 1 looks, 10 ms apart, in a row that
-// found no new input, or when the erase's whole allowance of looks (`looksLeft`) is used up,
-// or when `stop` becomes true. With `wake` the line goes out after the link's wake-up handshake,
-// for a tuner that sleeps when idle.
+// One send of the whole line: discards pending input, writes the line and waits for the reply
+// to its version query (SerialEngine::FindReply). A tuner that keeps answering erase commands is
+// still at work and is not interrupted: the wait gives up only after maxPolls + 1 looks, 10 ms
+// apart, in a row that found no new input, or when the erase's whole allowance of looks
+// (`looksLeft`) is used up, or when `stop` becomes true. With `wake` the line goes out after the
+// link's wake-up handshake, for a tuner that sleeps when idle.
 SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, const bool& stop, bool wake)
 {
     ExchangeGuard guard;
@@ -95,23 +91,29 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
     qsizetype seen = 0;
     for (qint64 quietLooks = 0;;) {
         const QByteArray input = port.LookAhead();
-        if (holdsVersionAnswer(input))
-            return {port.ReadAll(), true};
+        const SerialEngine::ReplySpan span = SerialEngine::FindReply(kVersionQuery, input);
+        if (span.found()) {
+            port.Read(int(span.to));
+            const QByteArray reply = input.sliced(span.from, span.to - span.from);
+            // A garbled reply is one of another form: the line goes out again.
+            return {reply, reply.left(2).compare("RV", Qt::CaseInsensitive) == 0};
+        }
         if (input.size() != seen) {
             seen = input.size();
             quietLooks = 0;
         }
         --looksLeft;
         if (++quietLooks > maxPolls || looksLeft <= 0 || stop)
-            return {port.LookAhead().contains(';') ? port.ReadAll() : QByteArray(), false};
+            return {SerialEngine::AnswerCount(port.LookAhead()) > 0 ? port.ReadAll() : QByteArray(), false};
         Platform::DoEvents(kLookPauseMs);
     }
 }
 
-QString bandText(qint64 band)
+// "40 m, antenna 2", "all bands, antenna 3".
+QString eraseText(qint64 band, int antenna)
 {
     const QString name = Globals::BandName(band);
-    return name.isEmpty() ? QStringLiteral("all bands") : name;
+    return (name.isEmpty() ? QStringLiteral("all bands") : name) + QStringLiteral(", antenna %1").arg(antenna);
 }
 
 }   // namespace
@@ -173,7 +175,8 @@ void EraseMemories::CreateControls0()
     }
     for (int i = 0; i < 3; ++i) {
         ::AntennaButton* antenna = AntennaButton(i);
-        connect(antenna, &QPushButton::clicked, this, [this, antenna] { AntennaButton_Action(antenna); });
+        connect(antenna, &QPushButton::clicked, this,
+                Platform::guardedSlot([this, antenna] { AntennaButton_Action(antenna); }));
     }
 }
 
@@ -208,12 +211,14 @@ void EraseMemories::AntennaButton_Action(::AntennaButton* button)
 {
     const int antenna = button->index() + 1;
     const qint64 band = m_currentMemoriesBand;
+    m_waiting[antenna] = band;
     ExchangeLock::line().whenFree(this, QStringLiteral("erase antenna %1").arg(antenna),
                                   [this, band, antenna] { erase(band, antenna); });
 }
 
 void EraseMemories::erase(qint64 band, int antenna)
 {
+    m_waiting.remove(antenna);
     if (m_closed || m_sending)
         return;
     m_sending = true;
@@ -228,8 +233,16 @@ void EraseMemories::erase(qint64 band, int antenna)
         const Platform::InputWhileBusy input(this);
         erased = WriteEraseMemories(EraseLine(band, antenna), PollCount);
     }
-    if (m_closed)
-        return;   // closed while the line was out: the dialog is gone for the user
+    if (m_closed) {
+        // Closed while the line was out: the dialog is gone for the user, the log tells what
+        // became of the erase.
+        if (!erased)
+            Globals::SetStatusText(
+                QStringLiteral("Erase Antenna Tuner Memories was closed before the WQP640 confirmed these erases, "
+                               "which were sent: ")
+                + eraseText(band, antenna));
+        return;
+    }
     setButtonsEnabled(true);
     m_controls->focusBack(focused);
     if (!erased)
@@ -240,6 +253,14 @@ void EraseMemories::erase(qint64 band, int antenna)
 void EraseMemories::CloseButton_Action()
 {
     m_closed = true;
+    if (!m_waiting.isEmpty()) {
+        QStringList erases;
+        for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+            erases << eraseText(it.value(), it.key());
+        m_waiting.clear();
+        Globals::SetStatusText(QStringLiteral("Erase Antenna Tuner Memories was closed before these erases were sent: ")
+                               + erases.join(QStringLiteral("; ")));
+    }
     forgetOpen(this);
     QDialog::reject();
 }
@@ -267,10 +288,10 @@ QByteArray EraseMemories::EraseLine(qint64 band, int antenna)
 bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPolls)
 {
     ExchangeGuard line;   // nobody else's bytes between the sends and the look for the tuner
-    qint64 looksLeft = kSends * (std::max<qint64>(maxPolls, 0) + 1);
+    qint64 looksLeft = SerialEngine::kSends * (std::max<qint64>(maxPolls, 0) + 1);
     // The tuner may have gone to sleep since the last exchange, or during a wait without reply.
     bool wake = true;
-    for (int send = 1; send <= kSends; ++send) {
+    for (int send = 1; send <= SerialEngine::kSends; ++send) {
         const SendResult result = sendLine(command, maxPolls, looksLeft, m_closed, wake);
         wake = result.reply.isEmpty();
         if (result.answered)
@@ -278,7 +299,7 @@ bool EraseMemories::WriteEraseMemories(const QByteArray& command, qint64 maxPoll
         if (m_closed)
             return false;
         // A tuner that answered the sixth send at all is taken to have erased.
-        if (send == kSends && !result.reply.isEmpty())
+        if (send == SerialEngine::kSends && !result.reply.isEmpty())
             return true;
         if (looksLeft <= 0)
             break;
@@ -297,9 +318,8 @@ void EraseMemories::setButtonsEnabled(bool enabled)
 
 void EraseMemories::reportFailure(qint64 band, int antenna)
 {
-    const QString text = QStringLiteral("The WQP640 did not answer erasing the tuning memories of %1, antenna %2.")
-                             .arg(bandText(band))
-                             .arg(antenna);
+    const QString text =
+        QStringLiteral("The WQP640 did not answer erasing the tuning memories of %1.").arg(eraseText(band, antenna));
     Globals::SetStatusText(text);
     Platform::MsgBox(text);
 }

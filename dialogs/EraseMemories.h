@@ -12,6 +12,7 @@
 #include "windows/SingleWindow.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -84,4 +85,5 @@ private:
     std::unique_ptr<ControlBuilder> m_controls;
     bool m_sending = false;
     bool m_closed = false;
+    QMap<int, qint64> m_waiting;   // antenna -> band of the clicks waiting for the line
 };

@@ -6,6 +6,7 @@
 #include "help/RavIdidGlobals.h"
 #include "link/Globals.h"
 #include "link/Window1Api.h"
+#include "platform/ErrorReport.h"
 #include "platform/ExchangeLock.h"
 #include "platformui/BusyInput.h"
 #include "platformui/ControlLayout.h"
@@ -127,9 +128,9 @@ void PerBandConfig::bindEvents()
     connect(Bypass(), &QLineEdit::textChanged, this, [this] { Bypass_TextChange(); });
     connect(MaxPowerText(), &QLineEdit::textChanged, this, [this] { MaxPowerText_TextChange(); });
     connect(OptimizeHBXButton(), &QPushButton::clicked, this, [this] { OptimizeHBXButton_Action(); });
-    connect(SaveButton(), &QPushButton::clicked, this, [this] { SaveButton_Action(); });
+    connect(SaveButton(), &QPushButton::clicked, this, Platform::guardedSlot([this] { SaveButton_Action(); }));
     connect(CancelButton(), &QPushButton::clicked, this, [this] { CancelButton_Action(); });
-    connect(ApplyButton(), &QPushButton::clicked, this, [this] { ApplyButton_Action(); });
+    connect(ApplyButton(), &QPushButton::clicked, this, Platform::guardedSlot([this] { ApplyButton_Action(); }));
     connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpButton_Action(); });
 }
 

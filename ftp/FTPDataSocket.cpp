@@ -1,5 +1,6 @@
 #include "ftp/FTPDataSocket.h"
 
+#include "ftp/FTPLocalFiles.h"
 #include "ftp/FTPSessionEngine.h"
 
 #include <QDir>
@@ -129,51 +130,74 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
 {
     if (!Session)
         return;
-    QString text = listing;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
+    // A line ends with CR LF, LF or CR; the empty lines between a CR and its LF place nothing.
+    for (const QStringView line : QStringView(listing).tokenize(u'\n')) {
+        for (const QStringView part : line.tokenize(u'\r')) {
+            if (!part.isEmpty() && !PlaceListedEntry(part.toString(), treeDelete))
+                return;
+        }
+    }
+}
+
+void FTPDataSocket::ParseDirectoryList(const QByteArray& listing)
+{
+    if (!Session)
+        return;
+    const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
+    qsizetype begin = 0;
+    while (begin < listing.size()) {
+        qsizetype end = begin;
+        while (end < listing.size() && listing.at(end) != '\n' && listing.at(end) != '\r')
+            ++end;
+        // Line ends are ASCII in every encoding a server uses: each line decodes on its own.
+        if (end > begin
+            && !PlaceListedEntry(Session->m_Engine->DecodeServerText(listing.sliced(begin, end - begin)), treeDelete))
+            return;
+        begin = end + 1;
+    }
+}
+
+bool FTPDataSocket::PlaceListedEntry(const QString& line, bool treeDelete)
+{
+    FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
     // A walk never enters a link, which may lead up the tree or round in a circle: a tree delete
     // removes it like a file (whatever it points to lies outside the tree or is deleted by its
     // own entry); a tree download fetches it as a file when the server delivers it as one.
-    const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
-    for (const QString& line : lines) {
-        FTPParsedDirListLineClass record = Session->ParseDirListLine(line);
-        const bool link = record.IsLink();
-        if (link) {
-            record.Name = record.LinkName();
-            record.IsDir = false;
-        }
-        const qint64 index = Session->CurrentDirectoryIndex;
-        if (index < 0 || index >= Session->DirList.size())
-            return;   // no node to fill: the rest of the listing cannot be placed either
-        if (!record.IsDir && !record.IsFile)
-            continue;
-        if (record.IsDir && (record.Name == QLatin1String(".") || record.Name == QLatin1String("..")))
-            continue;
-        // A walk builds paths and local names from what the server lists: a name that could
-        // reach outside the directory in hand is left out, and so is one whose bytes are no
-        // text in the server's encoding (sent back, it would name another entry).
-        if (!FTPSessionClass::IsPlainFileName(record.Name)) {
-            Session->m_Engine->NoteUnusableName(record.Name);
-            continue;
-        }
-        if (Session->ServerTextEncoding != QStringConverter::Latin1
-            && record.Name.contains(QChar::ReplacementCharacter)) {
-            Session->m_Engine->NoteUnusableName(record.Name, true);
-            continue;
-        }
-        if (link && !treeDelete)
-            Session->m_Engine->NoteWalkLink(Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name);
-        if (record.IsDir) {
-            const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
-            const QString parent = Session->DirList[index].GetName();
-            Session->DirList.append(FTPDirectoryClass(path, parent));
-            Session->DirList[index].AddSubDirectory(path);
-        } else {
-            Session->DirList[index].AddFile(record.Name);
-        }
+    const bool link = record.IsLink();
+    if (link) {
+        record.Name = record.LinkName();
+        record.IsDir = false;
     }
+    const qint64 index = Session->CurrentDirectoryIndex;
+    if (index < 0 || index >= Session->DirList.size())
+        return false;
+    if (!record.IsDir && !record.IsFile)
+        return true;
+    if (record.IsDir && (record.Name == QLatin1String(".") || record.Name == QLatin1String("..")))
+        return true;
+    // A walk builds paths and local names from what the server lists: a name that could reach
+    // outside the directory in hand is left out, and so is one whose bytes are no text in the
+    // server's encoding (sent back, it would name another entry).
+    if (!FTPSessionClass::IsPlainFileName(record.Name)) {
+        Session->m_Engine->NoteUnusableName(record.Name);
+        return true;
+    }
+    if (Session->ServerTextEncoding != QStringConverter::Latin1 && record.Name.contains(QChar::ReplacementCharacter)) {
+        Session->m_Engine->NoteUnusableName(record.Name, true);
+        return true;
+    }
+    if (link && !treeDelete)
+        Session->m_Engine->NoteWalkLink(Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name);
+    if (record.IsDir) {
+        const QString path = Session->CurrentWorkingDirectory + QLatin1Char('/') + record.Name;
+        const QString parent = Session->DirList[index].GetName();
+        Session->DirList.append(FTPDirectoryClass(path, parent));
+        Session->DirList[index].AddSubDirectory(path);
+    } else {
+        Session->DirList[index].AddFile(record.Name);
+    }
+    return true;
 }
 
 bool FTPDataSocket::CreatesDownloadTarget() const
@@ -293,6 +317,10 @@ void FTPDataSocket::BeginTransfer(bool secure, const std::optional<QSslConfigura
     DropSocket();
     CloseListener();
     FileData.clear();
+    m_ListingBytes = 0;
+    m_ListingText.clear();
+    if (Session)
+        m_ListingDecoder = QStringDecoder(Session->ServerTextEncoding);
     ByteCount = 0;
     BytesSent = 0;
     m_Written = 0;
@@ -359,7 +387,7 @@ void FTPDataSocket::Attach(QTcpSocket* socket)
                 return;
             guarded([this] {
                 if (Session)
-                    Session->ResetConnectionTimer();
+                    Session->m_Engine->DataActivity();
                 ReadAvailable();
                 StartUploadIfDue();
             });
@@ -396,7 +424,7 @@ void FTPDataSocket::Connected()
     if (!m_Active)
         return;
     if (Session)
-        Session->ResetConnectionTimer();
+        Session->m_Engine->DataActivity();
     StartTlsIfDue();
     ReadAvailable();
     StartUploadIfDue();
@@ -444,7 +472,7 @@ void FTPDataSocket::DataAvailable()
 {
     ReadAvailable();
     if (m_Active && Session)
-        Session->ResetConnectionTimer();
+        Session->m_Engine->DataActivity();
 }
 
 void FTPDataSocket::ReadAvailable()
@@ -492,17 +520,35 @@ void FTPDataSocket::ReadAvailable()
 bool FTPDataSocket::ReadListing()
 {
     // One byte past the bound tells that the listing is too long; nothing beyond that is read.
-    const qint64 room = FTPSessionClass::MaxListingBytes + 1 - FileData.size();
+    const qint64 room = FTPSessionClass::MaxListingBytes + 1 - m_ListingBytes;
     const qint64 available = m_Socket->bytesAvailable();
-    if (room > 0 && available > 0)
-        FileData += m_Socket->read(std::min(room, available));
-    if (FileData.size() <= FTPSessionClass::MaxListingBytes) {
-        UpdateTransferStatus(FileData.size());
+    if (room > 0 && available > 0) {
+        const qint64 size = std::min(room, available);
+        if (Family() == FTPDataFamily::Listing) {
+            // Kept as text only: the bytes go as soon as they are decoded.
+            const QByteArray piece = m_Socket->read(size);
+            m_ListingBytes += piece.size();
+            const qsizetype had = m_ListingText.size();
+            m_ListingText.resize(had + m_ListingDecoder.requiredSpace(piece.size()));
+            QChar* end = m_ListingDecoder.appendToBuffer(m_ListingText.data() + had, piece);
+            m_ListingText.resize(end - m_ListingText.constData());
+        } else {
+            // Read in place: appending a piece would copy the whole listing each time it grows.
+            const qsizetype had = FileData.size();
+            FileData.resize(had + size);
+            const qint64 got = m_Socket->read(FileData.data() + had, size);
+            FileData.resize(had + std::max<qint64>(got, 0));
+            m_ListingBytes += std::max<qint64>(got, 0);
+        }
+    }
+    if (m_ListingBytes <= FTPSessionClass::MaxListingBytes) {
+        UpdateTransferStatus(m_ListingBytes);
         return true;
     }
     // A server that never ends a listing would otherwise fill the memory.
     const QString folder = Session ? Session->CurrentWorkingDirectory : QString();
     FileData.clear();
+    m_ListingText.clear();
     Fail(QStringLiteral("Error: The directory list")
          + (folder.isEmpty() ? QString() : QStringLiteral(" of ") + FTPSessionClass::ShownName(folder))
          + QStringLiteral(" is more than the ") + QString::number(FTPSessionClass::MaxListingBytes)
@@ -554,7 +600,7 @@ void FTPDataSocket::EndOfData()
     case FTPDataFamily::TreeDownload:
         if (FileList) {
             FileList = false;
-            ParseDirectoryList(Session->m_Engine->DecodeServerText(FileData));
+            ParseDirectoryList(std::as_const(FileData));
             FileData.clear();
             ByteCount = 0;
             break;
@@ -568,12 +614,9 @@ void FTPDataSocket::EndOfData()
         FileData.clear();
         ByteCount = 0;
         break;
-    case FTPDataFamily::Listing:
-        Session->DirectoryFileList = Session->m_Engine->DecodeServerText(FileData);
-        FileData.clear();
-        break;
+    case FTPDataFamily::Listing: Session->DirectoryFileList = std::exchange(m_ListingText, QString()); break;
     case FTPDataFamily::TreeDeleteListing:
-        ParseDirectoryList(Session->m_Engine->DecodeServerText(FileData));
+        ParseDirectoryList(std::as_const(FileData));
         FileData.clear();
         break;
     default: break;
@@ -714,25 +757,27 @@ void FTPDataSocket::Close()
 
 bool FTPDataSocket::OpenUploadSource(const QString& path, const QString& name)
 {
+    SetUploadSource(nullptr, name);
+    FTPLocalFiles::Opened opened = FTPLocalFiles::OpenForUpload(path, true);
+    if (!opened.file) {
+        const bool missing = opened.kind == FTPLocalFiles::Kind::Missing || opened.kind == FTPLocalFiles::Kind::Folder;
+        if (Session)
+            Session->EndFTPSession(
+                (missing ? QStringLiteral("Cannot Find File: ") : QStringLiteral("Cannot open file: "))
+                + FTPSessionClass::ShownName(name));
+        return false;
+    }
+    m_Source = std::move(opened.file);
+    return true;
+}
+
+void FTPDataSocket::SetUploadSource(std::unique_ptr<QFile> file, const QString& name)
+{
     FileName = name;
-    m_Source.reset();
+    m_Source = std::move(file);
     m_Uploading = false;
     m_UploadSent = false;
     BytesSent = 0;
-    const QFileInfo item(path);
-    if (path.isEmpty() || !item.exists() || item.isDir()) {
-        if (Session)
-            Session->EndFTPSession(QStringLiteral("Cannot Find File: ") + FTPSessionClass::ShownName(name));
-        return false;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!item.isFile() || !file->open(QIODevice::ReadOnly)) {
-        if (Session)
-            Session->EndFTPSession(QStringLiteral("Cannot open file: ") + FTPSessionClass::ShownName(name));
-        return false;
-    }
-    m_Source = std::move(file);
-    return true;
 }
 
 bool FTPDataSocket::SetRestartPosition(qint64 offset)
@@ -820,14 +865,14 @@ void FTPDataSocket::SendNextChunk()
         m_UploadSent = true;
         m_Source.reset();
         UpdateTransferStatus(BytesSent);
-        Session->ResetConnectionTimer();
+        Session->m_Engine->DataActivity();
         HoldConnection();
         m_Socket->disconnectFromHost();   // a protected connection says so first (close_notify)
         return;
     }
     BytesSent += chunk.size();
     UpdateTransferStatus(BytesSent);
-    Session->ResetConnectionTimer();
+    Session->m_Engine->DataActivity();
     m_Socket->write(chunk);
 }
 

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -59,7 +60,7 @@ public:
     bool FileList = false;                // the next transfer of a tree walk is a listing
     qint64 BytesSent = 0;                 // bytes of the current upload handed to the connection
     qint64 ByteCount = 0;                 // the last figure passed to UpdateTransferStatus
-    QByteArray FileData;                  // download: the last chunk; listing: all text so far
+    QByteArray FileData;                  // download: the last chunk; tree-walk listing: all of it so far
     FTPSessionClass* Session = nullptr;   // the owning session (back reference)
     QFileInfo FileFolderItem;
     qint64 Port = 0;        // passive: the server's data port; active: the local port
@@ -70,6 +71,9 @@ public:
     virtual void SetFileList() { FileList = true; }
     // Adds the files and subdirectories of a tree-walk listing to the session's directory tree.
     virtual void ParseDirectoryList(const QString& listing);
+    // The same for the listing as the server sent it, one line at a time: the whole text is never
+    // held a second time.
+    void ParseDirectoryList(const QByteArray& listing);
     // Records the name; for a download also opens its target. Returns false when it ended the
     // operation (a name that is no plain file name, or a target that cannot be created).
     virtual bool PutFileName(const QString& name);
@@ -105,8 +109,10 @@ public:
 
     // Opens the local file of the next upload (name is how reports call it). Returns false when
     // it ended the operation: "Cannot Find File: " for a path that names no file, "Cannot open
-    // file: " for one that cannot be read.
+    // file: " for one that cannot be read or is no plain file (a device, a pipe, a socket).
     bool OpenUploadSource(const QString& path, const QString& name);
+    // The next upload sends file, opened already by the caller (name as above).
+    void SetUploadSource(std::unique_ptr<QFile> file, const QString& name);
     // A restarted upload: the open local file continues at offset; false when it cannot.
     bool SetRestartPosition(qint64 offset);
     // The whole upload has been handed to the connection and the connection is being closed.
@@ -122,9 +128,13 @@ private:
     void StartTlsIfDue();
     bool ReadyForData() const;
     void ReadAvailable();
-    // Adds what arrived to the listing in FileData; false when that passed MaxListingBytes, which
-    // ended the operation.
+    // Adds what arrived to the listing: as text (a listing the session keeps) or in FileData (a
+    // tree walk's, parsed at its end). False when that passed MaxListingBytes, which ended the
+    // operation.
     bool ReadListing();
+    // One line of a tree-walk listing into the directory tree; false when there is no node to
+    // fill, which leaves the rest of the listing unplaced too.
+    bool PlaceListedEntry(const QString& line, bool treeDelete);
     void Fail(const QString& text);
     // Stops a download that outgrew its expected size or the session's limit.
     bool Outgrown();
@@ -162,6 +172,9 @@ private:
         false;   // closed (before TLS, or before an upload began) while no transfer was announced
     std::optional<QSslConfiguration> m_Tls;   // none for a plain session: even an empty one loads the TLS backend
     QString m_VerifyName;
+    qint64 m_ListingBytes = 0;         // what the listing being received has brought, in bytes
+    QString m_ListingText;             // a listing the session keeps (DirectoryFileList), so far
+    QStringDecoder m_ListingDecoder;   // decodes it in ServerTextEncoding, piece by piece
     std::unique_ptr<QFile> m_Source;   // the local file of an upload
     bool m_Uploading = false;          // the upload's bytes are flowing
     bool m_UploadSent = false;

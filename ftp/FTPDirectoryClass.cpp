@@ -12,6 +12,19 @@ void removeFirst(QStringList& list, const QString& value)
     }
 }
 
+// Removes one entry equal to the value, looking from the back. Equal names cannot be told apart,
+// so the list that remains is the one removeFirst leaves; the walk takes its files from the back,
+// so the name is found at once and a folder of many files is not searched once per file.
+void removeOneFromBack(QStringList& list, const QString& value)
+{
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (list.at(i) == value) {
+            list.removeAt(i);
+            return;
+        }
+    }
+}
+
 }   // namespace
 
 void FTPDirectoryClass::Constructor(const QString& name, const QString& parent)
@@ -23,7 +36,7 @@ void FTPDirectoryClass::Constructor(const QString& name, const QString& parent)
 
 void FTPDirectoryClass::AddFile(const QString& name) { Files.append(name); }
 
-void FTPDirectoryClass::DeleteFile(const QString& name) { removeFirst(Files, name); }
+void FTPDirectoryClass::DeleteFile(const QString& name) { removeOneFromBack(Files, name); }
 
 QString FTPDirectoryClass::GetNextFileName() const { return Files.isEmpty() ? QString() : Files.last(); }
 

@@ -14,7 +14,8 @@ public:
 
     virtual void Constructor(const QString& name, const QString& parent);
     virtual void AddFile(const QString& name);
-    // Removes the first entry equal to the name (names differing in case are different names).
+    // Removes an entry equal to the name (names differing in case are different names); equal
+    // entries are alike, so the list left is the same whichever of them goes.
     virtual void DeleteFile(const QString& name);
     // The last file name, which stays in the list; empty when there is none.
     virtual QString GetNextFileName() const;

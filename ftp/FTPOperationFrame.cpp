@@ -14,6 +14,28 @@ bool FTPSessionEngine::HasFinalForm(const QString& line)
     return line.size() == 3 || (line.size() > 3 && line.at(3) == QLatin1Char(' '));
 }
 
+FTPSessionEngine::LineForm FTPSessionEngine::FormOutsideReply(const QByteArray& line)
+{
+    const auto digitsAt = [&line](qsizetype at) {
+        if (line.size() < at + 3)
+            return false;
+        for (qsizetype i = at; i < at + 3; ++i) {
+            if (line.at(i) < '0' || line.at(i) > '9')
+                return false;
+        }
+        return true;
+    };
+    if (digitsAt(0)) {
+        if (line.size() == 3 || line.at(3) == ' ')
+            return LineForm::Final;
+        return line.at(3) == '-' ? LineForm::Opening : LineForm::Misshapen;
+    }
+    qsizetype blanks = 0;
+    while (blanks < line.size() && (line.at(blanks) == ' ' || line.at(blanks) == '\t'))
+        ++blanks;
+    return blanks > 0 && digitsAt(blanks) ? LineForm::Misshapen : LineForm::Stray;
+}
+
 bool FTPSessionEngine::PassesBlankTest(const QString& line)
 {
     return !line.isEmpty() && line.at(0) != QLatin1Char(' ') && HasFinalForm(line);
@@ -40,14 +62,36 @@ QString FTPSessionEngine::QuotedPath(const QString& line)
 
 QString FTPSessionEngine::ErrorText(const QString& line, bool carriageReturn) const
 {
-    // What else the server has sent follows on a line of its own; the text never ends with a
-    // line end.
+    // What else the server has sent follows on lines of its own, its first lines only: a server
+    // that floods the connection does not flood the log. The text never ends with a line end.
     QString rest = BufferText();
-    while (rest.endsWith(QLatin1Char('\n')) || rest.endsWith(QLatin1Char('\r')))
-        rest.chop(1);
+    const auto chopLineEnds = [](QString& text) {
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+    };
+    chopLineEnds(rest);
+    const QString text = QStringLiteral("Error: ") + line;
     if (rest.isEmpty())
-        return QStringLiteral("Error: ") + line;
-    return QStringLiteral("Error: ") + line + (carriageReturn ? QLatin1Char('\r') : QLatin1Char('\n')) + rest;
+        return text;
+    const QChar lineEnd = carriageReturn ? QLatin1Char('\r') : QLatin1Char('\n');
+    // The first lines as they came, within both bounds; a line longer than the room is not shown.
+    qsizetype cut = 0;
+    qsizetype shown = 0;
+    while (shown < ErrorTextLines && cut < rest.size()) {
+        qsizetype next = rest.indexOf(QLatin1Char('\n'), cut);
+        next = next < 0 ? rest.size() : next + 1;
+        if (next > ErrorTextChars)
+            break;
+        cut = next;
+        ++shown;
+    }
+    if (cut == rest.size())
+        return text + lineEnd + rest;
+    const qsizetype more = rest.count(QLatin1Char('\n'), Qt::CaseSensitive) + 1 - shown;
+    QString first = rest.left(cut);
+    chopLineEnds(first);
+    return text + (first.isEmpty() ? QString() : lineEnd + first) + lineEnd
+           + QStringLiteral("(and %1 more lines)").arg(more);
 }
 
 void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
@@ -87,6 +131,7 @@ bool FTPSessionEngine::StartLoggedOnOperation(const char* type, const QString& f
     Session.IgnoreCancel = true;
     m_WaitingForTransferEnd = false;
     m_OperationRunning = true;
+    RestartReplyClock();
     Session.ResetConnectionTimer();
     Session.NextFTPStep(firstStep, firstCommand, statusText);
     return true;
@@ -105,6 +150,7 @@ void FTPSessionEngine::OpenControlConnection(const char* type, const QString& st
     m_TlsHandshaking = false;
     m_TlsTimer->stop();
     m_ReplyLines.clear();
+    m_ReplyLineCount = 0;
     m_RepliesSinceCommand = 0;
     if (m_Utf8Session) {
         // UTF-8 names were this server's choice for its last connection, not a setting.
@@ -117,6 +163,7 @@ void FTPSessionEngine::OpenControlConnection(const char* type, const QString& st
         Session.CommandSocket->setSslConfiguration(TlsConfiguration());
     m_OperationRunning = true;
     m_ReplyOutstanding = true;   // the server owes its greeting
+    RestartReplyClock();
     Session.ResetConnectionTimer();
     if (!Session.NextFTPStep(FTPStepName::Connect, QString(), statusText))
         return;

@@ -5,6 +5,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 class ProgramEnvironment final : public FTPEnvironment {
@@ -15,6 +18,7 @@ public:
     }
     void LetOthersRun() override { Platform::YieldToNextThread(); }
     void ShowMessage(const QString& text) override { Platform::MsgBox(text); }
+    qint64 ScaledMs(qint64 ms) const override { return Platform::scaledMs(int(std::min<qint64>(ms, INT_MAX))); }
 };
 
 }   // namespace

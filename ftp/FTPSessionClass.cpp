@@ -1,6 +1,6 @@
 // The session object, its settings and the engine that every step machine runs on: sending a
-// step, splitting and dispatching replies, the inactivity timer, endings and TLS on the control
-// connection.
+// step, endings and TLS on the control connection. Reading the replies and the time limits are in
+// ftp/FTPReplies.cpp.
 
 #include "ftp/FTPSessionEngine.h"
 
@@ -18,9 +18,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <climits>
 #include <utility>
 
 namespace {
@@ -40,9 +38,6 @@ QString& defaultAnonymousPassword()
     static QString password = QStringLiteral("anonymous@");
     return password;
 }
-
-const char kLocalReply[] = "200 NOOP command successful.";
-const char kTimedOut[] = "Error: The connection timed out. Ending session.";
 
 const char* const kSuccessTexts[] = {
     "File has been deleted.",
@@ -66,8 +61,6 @@ double nowMicroseconds()
 {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-int timerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
 template <class F>
 void guarded(F&& f)
@@ -172,10 +165,7 @@ void FTPConnectionTimer::Action()
 {
     stop();
     if (Session)
-        guarded([this] {
-            if (!Session->m_Engine->StillActive())
-                Session->m_Engine->TimedOut();
-        });
+        guarded([this] { Session->m_Engine->TimerExpired(); });
 }
 
 // ---- Construction and settings -------------------------------------------------------------------
@@ -221,6 +211,7 @@ void FTPSessionEngine::Construct()
     Session.FileDelimiter = QStringLiteral("/");
     Session.CommandCRLF = QByteArray("\r\n");
     Session.ConnectionTimer = new FTPConnectionTimer(&Session);
+    m_Clock.start();
     m_TlsTimer = new QTimer(&Session);
     m_TlsTimer->setSingleShot(true);
     QObject::connect(m_TlsTimer, &QTimer::timeout, &Session, [this] { guarded([this] { TlsHandshakeTimedOut(); }); });
@@ -389,6 +380,7 @@ bool FTPSessionClass::NextFTPStep(const QString& step, const QString& command, c
         CommandSocket->write(m_Engine->EncodeServerText(wire) + CommandCRLF);
         m_Engine->m_ReplyOutstanding = true;
         m_Engine->m_RepliesSinceCommand = 0;
+        m_Engine->RestartReplyClock();
     }
 
     if (FTPStatusInstance) {
@@ -434,278 +426,6 @@ bool FTPSessionEngine::RefuseUnsendable(const QString& command)
     return false;
 }
 
-// ---- Receiving -----------------------------------------------------------------------------------
-
-void FTPSessionEngine::TakeReceived()
-{
-    if (!Session.CommandSocket)
-        return;
-    const qint64 room = FTPSessionClass::MaxBufferedBytes - Session.Buffer.size();
-    if (room > 0 && Session.CommandSocket->bytesAvailable() > 0)
-        Session.Buffer += Session.CommandSocket->read(room);
-}
-
-bool FTPSessionEngine::ReplyLineTooLong()
-{
-    const QByteArray& buffer = Session.Buffer;
-    qsizetype length = buffer.indexOf('\n');
-    if (length < 0)
-        length = buffer.size();
-    if (length > 0 && buffer.at(length - 1) == '\r')
-        --length;
-    if (length <= FTPSessionClass::MaxReplyLineBytes)
-        return false;
-    // No FTP reply is that long: whatever the server is doing, nothing it sends can be trusted.
-    DistrustServer(QStringLiteral("Error: The server sent a reply line longer than %1 bytes.")
-                       .arg(FTPSessionClass::MaxReplyLineBytes));
-    return true;
-}
-
-bool FTPSessionEngine::ReplyTooLong()
-{
-    if (m_RepliesSinceCommand > FTPSessionClass::MaxRepliesPerCommand) {
-        DistrustServer(QStringLiteral("Error: The server sent more than %1 replies to one command.")
-                           .arg(FTPSessionClass::MaxRepliesPerCommand));
-        return true;
-    }
-    // Checked before the line joins the reply: what is kept of a reply stays within both bounds.
-    if (m_ReplyLines.size() >= FTPSessionClass::MaxReplyLines) {
-        DistrustServer(
-            QStringLiteral("Error: The server sent a reply longer than %1 lines.").arg(FTPSessionClass::MaxReplyLines));
-        return true;
-    }
-    if (m_ReplyBytes > FTPSessionClass::MaxReplyBytes) {
-        DistrustServer(
-            QStringLiteral("Error: The server sent a reply longer than %1 bytes.").arg(FTPSessionClass::MaxReplyBytes));
-        return true;
-    }
-    return false;
-}
-
-void FTPSessionEngine::DistrustServer(const QString& text)
-{
-    if (m_OperationRunning)
-        EndWithError(text, true);
-    else
-        AbandonConnection();   // the next operation finds "Connection Lost."
-}
-
-bool FTPSessionEngine::HoldReplies()
-{
-    if (m_Pumping)
-        return false;   // the loop that runs this takes them in turn anyway
-    m_Pumping = true;
-    return true;
-}
-
-void FTPSessionEngine::ReleaseReplies()
-{
-    m_Pumping = false;
-    // A reply that arrived meanwhile gave its one signal to a held loop: it is taken now.
-    Pump();
-}
-
-void FTPSessionEngine::Post(std::function<void()> action)
-{
-    m_Deferred.append(std::move(action));
-    Pump();
-}
-
-void FTPSessionEngine::Pump()
-{
-    if (m_Pumping)
-        return;   // the running loop below takes it in turn
-    QPointer<FTPSessionClass> self(&Session);
-    m_Pumping = true;
-    auto release = qScopeGuard([self] {
-        if (self)
-            self->m_Engine->m_Pumping = false;
-    });
-    for (;;) {
-        TakeReceived();
-        if (ReplyLineTooLong())
-            return;
-        if (Session.Buffer.contains('\n')) {
-            Session.ParseCommandBuffer();
-            if (!self)
-                return;
-            FTPEnvironment::Current().LetOthersRun();   // a long burst of lines does not hold up the others
-            if (!self)
-                return;
-            continue;
-        }
-        if (!m_Deferred.isEmpty()) {
-            const std::function<void()> action = m_Deferred.takeFirst();
-            action();
-            if (!self)
-                return;
-            continue;
-        }
-        break;
-    }
-}
-
-void FTPSessionClass::ParseCommandBuffer()
-{
-    // Reply lines end with CR LF; some servers send LF alone, which every other client takes too.
-    const qsizetype at = Buffer.indexOf('\n');
-    if (at < 0)
-        return;
-    FTPSessionEngine& engine = *m_Engine;
-    if (engine.m_MultiLineCode.isEmpty()) {
-        // A new reply starts. The inactivity limit counts from here, not from each of its lines:
-        // a reply whose lines trickle in without end runs out of time like a silent server.
-        engine.m_ReplyLines.clear();
-        engine.m_ReplyBytes = 0;
-        ++engine.m_RepliesSinceCommand;
-        ResetConnectionTimer();
-    }
-    engine.m_ReplyBytes += at + 1;
-    if (engine.ReplyTooLong())
-        return;
-    QByteArray raw = Buffer.left(at);
-    Buffer.remove(0, at + 1);
-    if (raw.endsWith('\r'))
-        raw.chop(1);
-    const QString line = engine.DecodeServerText(raw);
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    const qint64 code = NumericValue(blank < 0 ? line : line.left(blank));
-
-    // RFC 959: "123-" opens a multi-line reply, which ends with the line that starts "123 " (or
-    // is "123" alone).
-    const bool coded =
-        raw.size() >= 3 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) && std::isdigit(uchar(raw[2]));
-    bool finalLine = true;
-    engine.m_ReplyLines.append(line);
-    if (!engine.m_MultiLineCode.isEmpty()) {
-        finalLine = raw.startsWith(engine.m_MultiLineCode) && FTPSessionEngine::HasFinalForm(line);
-        if (finalLine)
-            engine.m_MultiLineCode.clear();
-    } else if (coded && raw.size() > 3 && raw.at(3) == '-') {
-        engine.m_MultiLineCode = raw.left(3);
-        finalLine = false;
-    }
-    if (finalLine && coded && code >= 200)
-        engine.m_ReplyOutstanding = false;
-
-    if (FTPStatusInstance) {
-        QPointer<FTPSessionClass> self(this);
-        FTPStatusInstance->Session = this;
-        FTPStatusInstance->Response_FTP(line);
-        if (!self)
-            return;
-    }
-    if (finalLine && engine.m_OperationRunning)
-        engine.Dispatch(line, code);
-}
-
-void FTPSessionClass::ParseCommandBuffer(qint64 code)
-{
-    if (!m_Engine->m_OperationRunning)
-        return;
-    ResetConnectionTimer();
-    m_Engine->Dispatch(QStringLiteral("x     "), code);
-}
-
-void FTPSessionEngine::FeedLocalReply()
-{
-    if (!m_OperationRunning)
-        return;
-    Session.ResetConnectionTimer();
-    Dispatch(QLatin1String(kLocalReply), 200);
-}
-
-void FTPSessionEngine::Dispatch(const QString& line, qint64 code)
-{
-    if (const StepMachine machine = StepMachineFor(Session.FTPSessionType))
-        (this->*machine)(line, code);
-}
-
-FTPSessionEngine::StepMachine FTPSessionEngine::StepMachineFor(const QString& sessionType)
-{
-    namespace T = FTPSessionTypeName;
-    // One row per operation name.
-    static const struct {
-        const char* name;
-        StepMachine machine;
-    } table[] = {
-        {T::Logon, &FTPSessionEngine::ExecuteLogonSteps},
-        {T::Logoff, &FTPSessionEngine::ExecuteLogoffSteps},
-        {T::ChangeDir, &FTPSessionEngine::ExecuteChangeDirSteps},
-        {T::ParentDir, &FTPSessionEngine::ExecuteParentDirSteps},
-        {T::GetWorkingDir, &FTPSessionEngine::ExecuteGetWorkingDirSteps},
-        {T::GetDirListImmediate, &FTPSessionEngine::ExecuteGetDirListImmediateSteps},
-        {T::GetSingleFile, &FTPSessionEngine::ExecuteGetSingleFileSteps},
-        {T::RestartGetSingleFile, &FTPSessionEngine::ExecuteRestartGetSingleFileSteps},
-        {T::GetStatus, &FTPSessionEngine::ExecuteStatusSteps},
-        {T::GetSystemInfo, &FTPSessionEngine::ExecuteSystemInfoSteps},
-        {T::GetDirList, &FTPSessionEngine::ExecuteGetDirListSteps},
-        {T::GetFile, &FTPSessionEngine::ExecuteGetFileSteps},
-        {T::GetDirImmediate, &FTPSessionEngine::ExecuteGetDirImmediateSteps},
-        {T::GetDir, &FTPSessionEngine::ExecuteGetDirSteps},
-        {T::PutSingleFile, &FTPSessionEngine::ExecutePutSingleFileSteps},
-        {T::RestartPutSingleFile, &FTPSessionEngine::ExecuteRestartPutSingleFileSteps},
-        {T::PutFile, &FTPSessionEngine::ExecutePutFileSteps},
-        {T::PutDirImmediate, &FTPSessionEngine::ExecutePutDirImmediateSteps},
-        {T::PutDir, &FTPSessionEngine::ExecutePutDirSteps},
-        {T::MakeDir, &FTPSessionEngine::ExecuteMakeDirSteps},
-        {T::RemoveDir, &FTPSessionEngine::ExecuteRemoveDirSteps},
-        {T::ChmodSingleFile, &FTPSessionEngine::ExecuteChmodSingleFileSteps},
-        {T::SITECommand, &FTPSessionEngine::ExecuteSITESteps},
-        {T::DirectCommand, &FTPSessionEngine::ExecuteDirectCommandSteps},
-        {T::AbortTransfer, &FTPSessionEngine::ExecuteAbortTransferSteps},
-        {T::DeleteSingleFile, &FTPSessionEngine::ExecuteDeleteSingleFileSteps},
-        {T::RenameSingleFile, &FTPSessionEngine::ExecuteRenameSingleFileSteps},
-        {T::DeleteFile, &FTPSessionEngine::ExecuteDeleteFileSteps},
-        {T::RenameFile, &FTPSessionEngine::ExecuteRenameFileSteps},
-        {T::DeleteDirImmediate, &FTPSessionEngine::ExecuteDeleteDirImmediateSteps},
-        {T::DeleteDir, &FTPSessionEngine::ExecuteDeleteDirSteps},
-    };
-    for (const auto& entry : table) {
-        if (sessionType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
-            return entry.machine;
-    }
-    return nullptr;
-}
-
-// ---- Inactivity timer ----------------------------------------------------------------------------
-
-void FTPSessionClass::ResetConnectionTimer()
-{
-    if (!m_Engine->m_OperationRunning)
-        return;   // only a running operation can stall
-    if (!ConnectionTimer)
-        ConnectionTimer = new FTPConnectionTimer(this);
-    // Every command, reply line and data event lands here, a dozen times for each file of a
-    // tree: the time is noted, and the timer, once running, is left to find at its end how long
-    // it has really been quiet (StillActive).
-    m_Engine->m_LastActivity.start();
-    const int limit = timerMs(Timeout);
-    if (ConnectionTimer->isActive() && m_Engine->m_ArmedTimeout == limit)
-        return;
-    m_Engine->m_ArmedTimeout = limit;
-    ConnectionTimer->setSingleShot(true);
-    ConnectionTimer->start(limit);
-}
-
-bool FTPSessionEngine::StillActive()
-{
-    // Armed for what is left of the limit since the last activity, when there was any.
-    const qint64 quiet = m_LastActivity.isValid() ? m_LastActivity.elapsed() : qint64(m_ArmedTimeout);
-    if (!Session.ConnectionTimer || quiet >= m_ArmedTimeout)
-        return false;
-    Session.ConnectionTimer->start(int(m_ArmedTimeout - quiet));
-    return true;
-}
-
-void FTPSessionEngine::TimedOut()
-{
-    Post([this] {
-        if (m_OperationRunning)
-            EndWithError(QLatin1String(kTimedOut), true);
-    });
-}
-
 // ---- Endings -------------------------------------------------------------------------------------
 
 bool FTPSessionClass::SuccessfulMessage(const QString& text) const
@@ -739,6 +459,7 @@ void FTPSessionEngine::AbandonConnection()
     Session.Buffer.clear();
     m_MultiLineCode.clear();
     m_ReplyLines.clear();
+    m_ReplyLineCount = 0;
     m_ReplyBytes = 0;
     if (Session.CommandSocket) {
         Session.CommandSocket->blockSignals(true);
@@ -884,7 +605,7 @@ void FTPSessionEngine::StartControlTls()
     m_MultiLineCode.clear();
     m_TlsErrorText.clear();
     m_TlsHandshaking = true;
-    m_TlsTimer->start(timerMs(Session.TLSHandshakeTimeout));
+    m_TlsTimer->start(FTPTimerMs(Session.TLSHandshakeTimeout));
     Session.CommandSocket->startClientEncryption();
 }
 

@@ -14,6 +14,11 @@
 // - Replies are read as RFC 959 defines them: the lines of a multi-line reply are reported, but
 //   only its final line reaches the step machine. A code alone on its line is a whole reply, and a
 //   reply line ends with LF, with or without a CR before it.
+// - Outside a multi-line reply, a line that begins with three digits is a reply line: the digits
+//   alone, followed by a blank (a final line) or by a hyphen (the first line of a multi-line reply).
+//   A line of any other form that begins with three digits, or with blanks before them, is a reply
+//   no step can read: the operation ends at once with an error that names it, and the control
+//   connection is closed. Any other line ("abc", "---", "2x0") is reported and ignored.
 // - Reply lines, the end of a data connection, the end of a TLS handshake, data-connection
 //   failures and the inactivity timer reach the machine one at a time, in order, never in the
 //   middle of another step (a report may let events run).
@@ -26,9 +31,13 @@
 // - A reply line is at most MaxReplyLineBytes long, and a reply at most MaxReplyLines lines and
 //   MaxReplyBytes bytes: a longer one ends the operation with an error and closes the control
 //   connection. The session holds at most MaxBufferedBytes of received text; the rest waits in the
-//   socket until the lines before it have been handled. The inactivity limit counts from a reply's
-//   first line, so a reply must also be complete within it. At most MaxRepliesPerCommand replies
-//   are taken for one command (or for the connection's opening) in the same way.
+//   socket until the lines before it have been handled. At most MaxRepliesPerCommand replies are
+//   taken for one command (or for the connection's opening) in the same way.
+// - Every line re-arms the inactivity limit. The replies to one command must in addition be complete
+//   within MaxReplySeconds of it (at least the inactivity limit); the time the data connection
+//   carries data does not count, nor the time this client takes to handle what has arrived. A server
+//   that sends lines slowly without end, or preliminary replies and never a final one, is given up
+//   with an error that says so, and the control connection is closed.
 // - A listing (LIST, NLST, and the listings of the tree walks) is at most MaxListingBytes long: past
 //   that the transfer is stopped and the operation ends with an error.
 // - The reports of a step (its command and status text) come before any reply it leads to.
@@ -219,7 +228,8 @@ public:
     // Appends the walk of the local item at path to LocalWalk, depth first: a folder gives its
     // Folder entry, the entries of what it holds (by name) and its EndOfFolder entry; a file gives
     // a File entry. Symbolic links, special files and what cannot be read are left out (and
-    // reported): the walk never leaves the folder it was given. A path that names nothing ends the
+    // reported): the walk never leaves the folder it was given. What each path is decides, not
+    // what its folder's listing says; a file is looked at again when the upload comes to it. A path that names nothing ends the
     // operation with "Cannot find this path: " + path; false then. prefix is not used.
     virtual bool GetFiles(const QString& prefix, const QString& path);
     // A stack of local items for callers of the client; nothing in the client reads it.
@@ -271,17 +281,24 @@ public:
     // Whether the server's text encoding can hold every character of text.
     bool ServerEncodingHolds(const QString& text) const;
 
-    // Bounds of what the control connection takes from the server. The longest replies real
-    // servers send (a feature list, help, a status) are a few dozen lines.
+    // Bound of a listing: some 200,000 entries of the long form with names of 255 bytes, a million
+    // with short names. What a listing costs in memory is about twice its size (held as text), or
+    // its entries (a tree walk).
+    static constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
+    // Bounds of what the control connection takes from the server. Most replies are a line or a
+    // few dozen (a feature list, help); the longest are a status of a folder, which carries the
+    // folder's listing: one of 100,000 entries with names of 255 bytes is some 100,000 lines and
+    // 31 MB. The client keeps none of a reply's lines, but hands each to the status sink, which
+    // may keep it (the verbose log does).
     static constexpr qsizetype MaxReplyLineBytes = 16 * 1024;
-    static constexpr qsizetype MaxReplyLines = 10000;
-    static constexpr qsizetype MaxReplyBytes = 1024 * 1024;   // line ends included
+    static constexpr qsizetype MaxReplyLines = 500000;
+    static constexpr qsizetype MaxReplyBytes = 32 * 1024 * 1024;   // line ends included
     static constexpr qsizetype MaxBufferedBytes = 256 * 1024;
     // A command gets one final reply, after at most a few preliminary ones; a server that answers
     // on and on (or talks unasked) is not listened to past this.
     static constexpr qsizetype MaxRepliesPerCommand = 100;
-    // Bound of a listing: some fifty thousand entries of the long form.
-    static constexpr qsizetype MaxListingBytes = 4 * 1024 * 1024;
+    // The time the replies to one command may take in all, in seconds (see the engine rules).
+    static constexpr qint64 MaxReplySeconds = 120;
 
     qint64 GetFileCount() const;
     void DeleteFileName(const QString& name);

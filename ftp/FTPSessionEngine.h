@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -29,6 +31,9 @@
 int FTPSocketErrorCode(QAbstractSocket::SocketError error);
 // A socket failure in words, as the endings report it.
 QString FTPSocketErrorText(const QAbstractSocket& socket, QAbstractSocket::SocketError error);
+
+// A time in milliseconds as a timer takes it: within 0 and INT_MAX.
+inline int FTPTimerMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
 // Socket and timer events enter the FTP client through this: no fault may cross the event loop.
 template <class F>
@@ -110,13 +115,22 @@ public:
     // ---- Helpers of the step machines ------------------------------------------------
     // The form of a reply's last line (RFC 959): a fourth character that is a blank, or none.
     static bool HasFinalForm(const QString& line);
+    // What a line outside a multi-line reply is (RFC 959: three digits, then a blank or a hyphen;
+    // the digits alone are a whole reply too). Misshapen: three digits followed by anything else,
+    // or blanks before three digits ("2300 in", " 230 in", "226<TAB>done"): a reply no step can
+    // read. Stray: anything else ("abc", "---", "2x0"), which is ignored.
+    enum class LineForm { Final, Opening, Misshapen, Stray };
+    static LineForm FormOutsideReply(const QByteArray& line);
     static bool PassesBlankTest(const QString& line);   // first char not blank, then HasFinalForm
     static bool PassesDashTest(const QString& line);    // first char not blank, fourth not "-"
     // Whether the current step is step (one of FTPStepName), case ignored.
     bool SameStep(const char* step) const;
-    // "Error: " + line, and when Buffer holds more, a line end and the rest of Buffer (without its
-    // last line end).
+    // "Error: " + line, and when Buffer holds more, a line end and the first lines of the rest of
+    // Buffer (at most ErrorTextLines of them, and ErrorTextChars in all), then how many more lines
+    // there were: "(and 2040 more lines)".
     QString ErrorText(const QString& line, bool carriageReturn = false) const;
+    static constexpr qsizetype ErrorTextLines = 10;
+    static constexpr qsizetype ErrorTextChars = 4096;
     // Ends the operation with ErrorText. A refusal (4xx/5xx) keeps the connection; any other
     // unexpected reply is a protocol error and gives the connection up.
     void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
@@ -282,8 +296,17 @@ public:
     // connected, when one of names is not; true then.
     static QString UploadNameRefusal(const QString& name);
     bool RefuseUploadNames(const char* type, const QStringList& names);
-    // The same for a local file of the tree walk.
+    // Opens the local file at path for the upload of name, after the checks of ReadyToUpload;
+    // false when it ended the operation ("Cannot Find File: ", "Cannot open file: ").
     bool OpenUpload(const QString& name, const QString& path);
+    // Before a local file is opened for upload: a data connection to send it on and a name the
+    // server can be sent; false when it ended the operation.
+    bool ReadyToUpload(const QString& name);
+    // The tree upload's entry at CurrentFileIndex when its turn comes: a file is opened now. One
+    // that is gone, special or unreadable by now is skipped (named and counted) and the next entry
+    // taken. True once an entry is ready for its data connection; false when the walk is done
+    // (onDone has run) or the operation ended.
+    bool TakeTreeTurn(const std::function<void()>& onDone);
     // "STOR": 150 or 125 let the bytes flow; 226 or 250 run onStored once the whole file has gone.
     bool StoreStep(const QString& line, qint64 code, const std::function<void()>& onStored);
     // The walk of LocalDirectory for a tree upload; false when it ended the operation.
@@ -376,12 +399,28 @@ public:
     void CommandSocketError(const QString& text);
     void DataTransferFinished();
     void DataConnectionFailed(const QString& text);
-    void TimedOut();
-    // At the inactivity timer's end: true (and the timer armed for the rest) when something
-    // happened since it was armed, less than the limit ago.
-    bool StillActive();
+    // At the inactivity timer's end, in turn with the reply lines: the operation ends when it has
+    // been quiet for the inactivity limit or its replies are overdue (ReplyOverdue); otherwise the
+    // timer is armed for what is left of either.
+    void TimerExpired();
+    void CheckTimeLimits();
     QElapsedTimer m_LastActivity;   // since the last command, reply line or data event
     int m_ArmedTimeout = 0;         // the limit the timer runs for, in milliseconds
+
+    // The time the replies to a command may take: MaxReplySeconds (as the time scale makes it), at
+    // least the inactivity limit. The count starts anew with each command, the opening of the
+    // connection, the start of an operation and each event of the data connection
+    // (RestartReplyClock); the time spent handling what arrived does not count (Pump).
+    qint64 ReplyBoundMs() const;
+    void RestartReplyClock();
+    // Every event of the data connection: the inactivity limit and the reply count start anew.
+    void DataActivity();
+    // Milliseconds left before the replies are overdue (0 or less: overdue).
+    qint64 ReplyTimeLeftMs() const;
+    bool ReplyOverdue() const { return ReplyTimeLeftMs() <= 0; }
+    QElapsedTimer m_Clock;           // monotonic time of the two below
+    qint64 m_ReplyDeadlineNs = -1;   // on m_Clock; -1 while no command has been sent
+    qint64 m_HandlingSinceNs = -1;   // on m_Clock; while Pump handles what arrived
     void TlsHandshakeTimedOut();
     bool m_Pumping = false;
     bool m_OperationRunning = false;
@@ -391,8 +430,12 @@ public:
     bool m_TlsHandshaking = false;
     bool m_DataProtection = false;
     QByteArray m_MultiLineCode;
-    QStringList m_ReplyLines;              // the lines of the reply being read, its final line last
-    qsizetype m_ReplyBytes = 0;            // the bytes of those lines, line ends included
+    // The first lines of the reply being read (KeptReplyLines of them; a feature list is a few
+    // dozen), for the machine that reads them ("FEAT"); its final line last when it is kept.
+    QStringList m_ReplyLines;
+    static constexpr qsizetype KeptReplyLines = 1000;
+    qsizetype m_ReplyLineCount = 0;        // the lines of the reply being read so far
+    qsizetype m_ReplyBytes = 0;            // their bytes, line ends included
     qsizetype m_RepliesSinceCommand = 0;   // replies begun since the last command (or the connection)
     bool m_Utf8Session = false;            // this connection's names are UTF-8 (the server listed UTF8)
     QStringConverter::Encoding m_EncodingBeforeUtf8 = QStringConverter::Latin1;

@@ -5,8 +5,10 @@
 #include "ftp/FTPSessionEngine.h"
 
 #include "ftp/FTPDataSocket.h"
+#include "ftp/FTPLocalFiles.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -16,17 +18,19 @@
 
 // ---- Shared steps --------------------------------------------------------------------------------
 
-bool FTPSessionEngine::OpenUpload(const QString& name, const QString& path)
+bool FTPSessionEngine::ReadyToUpload(const QString& name)
 {
     if (!Session.DataSocket) {
         EndWithError(QStringLiteral("Connection Lost."), true);
         return false;
     }
-    // Checked before the server is asked for anything: a name the server's encoding cannot hold,
-    // a missing or unreadable local file.
-    if (RefuseUnsendable(QStringLiteral("STOR ") + name))
-        return false;
-    return Session.DataSocket->OpenUploadSource(path, name);
+    // Checked before the server is asked for anything, as the local file is.
+    return !RefuseUnsendable(QStringLiteral("STOR ") + name);
+}
+
+bool FTPSessionEngine::OpenUpload(const QString& name, const QString& path)
+{
+    return ReadyToUpload(name) && Session.DataSocket->OpenUploadSource(path, name);
 }
 
 QString FTPSessionEngine::UploadNameRefusal(const QString& name)
@@ -240,50 +244,33 @@ bool canReadFolder(const QString& path)
     return ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) == 0;
 }
 
-// Whether the file can be opened for reading. Non-blocking, so that a file replaced by a pipe
-// since it was looked at cannot hold the walk.
-bool canReadFile(const QString& path)
-{
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    return true;
-}
-
-// Appends item (and below a folder, everything it holds) to walk; notes what it leaves out.
-void walkItem(const QFileInfo& item, const QString& name, bool top, QList<FTPLocalEntry>& walk, Skipped& skipped)
+// Appends the item at path (and below a folder, everything it holds) to walk; notes what it
+// leaves out. What the path is decides, not what its folder's listing said it was.
+void walkItem(const QString& path, const QString& name, bool top, QList<FTPLocalEntry>& walk, Skipped& skipped)
 {
     // A link could lead outside the folder or back into it: only the folder the caller named is
-    // taken even when it is reached through one.
-    if (!top && item.isSymLink()) {
-        skipped.append({item.absoluteFilePath(), QStringLiteral("a symbolic link, which the upload does not follow")});
-        return;
-    }
-    // What cannot be read is left out whole, and said so: sent, an unreadable folder would arrive
-    // empty, and an unreadable file would stop the upload half-way.
-    if (item.isDir() && !canReadFolder(item.absoluteFilePath())) {
-        skipped.append({item.absoluteFilePath(), QStringLiteral("a folder that cannot be read")});
-        return;
-    }
-    if (item.isFile() && !canReadFile(item.absoluteFilePath())) {
-        skipped.append({item.absoluteFilePath(), QStringLiteral("a file that cannot be read")});
-        return;
-    }
-    if (item.isDir()) {
+    // taken even when it is reached through one; a link below it is left out.
+    // A file is opened here to see that it can be read, and again when the upload comes to it.
+    const FTPLocalFiles::Kind kind = FTPLocalFiles::ReadableKind(path, top);
+    if (kind == FTPLocalFiles::Kind::Folder) {
+        // Sent, a folder that cannot be read would arrive empty: it is left out whole, and said so.
+        if (!canReadFolder(path)) {
+            skipped.append({path, QStringLiteral("a folder that cannot be read")});
+            return;
+        }
         walk.append({FTPLocalEntry::Folder, name, QString()});
-        const QFileInfoList entries =
-            QDir(item.absoluteFilePath())
-                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries)
-            walkItem(entry, entry.fileName(), false, walk, skipped);
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        for (const QString& entry : entries)
+            walkItem(folder + entry, entry, false, walk, skipped);
         walk.append({FTPLocalEntry::EndOfFolder, name, QString()});
-    } else if (item.isFile()) {
-        walk.append({FTPLocalEntry::File, name, item.absoluteFilePath()});
-    } else {
-        // A device, a pipe or a socket holds no file to send.
-        skipped.append({item.absoluteFilePath(), QStringLiteral("not a plain file or folder")});
+        return;
     }
+    if (kind == FTPLocalFiles::Kind::File)
+        walk.append({FTPLocalEntry::File, name, path});
+    else
+        skipped.append({path, FTPLocalFiles::SkipReason(kind)});
 }
 
 }   // namespace
@@ -296,7 +283,7 @@ bool FTPSessionClass::GetFiles(const QString&, const QString& path)
         return false;
     }
     Skipped skipped;
-    walkItem(item, QDir(path).dirName(), true, LocalWalk, skipped);
+    walkItem(QDir::cleanPath(item.absoluteFilePath()), QDir(path).dirName(), true, LocalWalk, skipped);
     for (const auto& [name, reason] : std::as_const(skipped))
         m_Engine->ReportSkipped(name, reason);
     return true;
@@ -419,6 +406,34 @@ bool FTPSessionEngine::EnterRemoteFolder(const QString& line, qint64 code, const
     return false;
 }
 
+bool FTPSessionEngine::TakeTreeTurn(const std::function<void()>& onDone)
+{
+    // A loop, not a step per skipped file: a long run of them nests no deeper.
+    const QPointer<FTPSessionClass> self(&Session);
+    for (;;) {
+        const qint64 index = Session.CurrentFileIndex;
+        if (index > Session.FileCount || index < 0 || index >= Session.LocalWalk.size()) {
+            onDone();
+            return false;
+        }
+        const FTPLocalEntry entry = Session.LocalWalk.at(index);
+        if (entry.kind != FTPLocalEntry::File)
+            return true;
+        if (!ReadyToUpload(entry.name))
+            return false;
+        FTPLocalFiles::Opened opened = FTPLocalFiles::OpenForUpload(entry.path, false);
+        if (opened.file) {
+            Session.DataSocket->SetUploadSource(std::move(opened.file), entry.name);
+            return true;
+        }
+        // Gone, or no longer a file that can be read, since the walk: the rest of the tree goes.
+        ReportSkipped(entry.path, FTPLocalFiles::SkipReason(opened.kind));
+        if (!self || !m_OperationRunning)
+            return false;   // the report let events run, and one of them ended the operation
+        ++Session.CurrentFileIndex;
+    }
+}
+
 bool FTPSessionEngine::TreeUploadSteps(const QString& line, qint64 code, const std::function<void()>& onDone)
 {
     const auto next = [this] { Session.NextFTPStep(FTPStepName::Next, FTPStepCommand::LocalReply, QString()); };
@@ -444,7 +459,7 @@ bool FTPSessionEngine::TreeUploadSteps(const QString& line, qint64 code, const s
         // Every entry is offered a data connection; a file's local file is opened before that.
         if (code != 200)
             ErrorEnding(line, code);
-        else if (entry.kind != FTPLocalEntry::File || OpenUpload(entry.name, entry.path))
+        else if (TakeTreeTurn(onDone))
             OpenDataConnection();
     } else if (SameStep(FTPStepName::Pasv)) {
         // Only a file connects, once it is its turn.

@@ -10,6 +10,7 @@
 #include "help/RavIdidGlobals.h"
 #include "help/RavIdidViewer.h"
 #include "platformui/Dialogs.h"
+#include "windows/WindowPlacement.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -95,7 +96,7 @@ void RavIdidViewer::CustomizeHelp()
     }
     HelpView()->setHelpFolder(HelpFolder);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        WindowPlacement::moveContent(this, screen->availableGeometry().center() - rect().center());
     SetFontName(FontName);
     SetFontSize(FontSize);
     ConfigureGraphics();

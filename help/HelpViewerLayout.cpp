@@ -8,6 +8,7 @@
 #include "platformui/ControlLayout.h"
 #include "platformui/ControlRows.h"
 #include "windows/Pictures.h"
+#include "windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,7 +115,7 @@ RavIdidViewer::RavIdidViewer() : QWidget(nullptr, Qt::Window)
     setMouseTracking(true);
     CreateControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        WindowPlacement::moveContent(this, screen->availableGeometry().center() - rect().center());
 
     // Opening: the history position and the two shades of the window's drawing.
     HistoryNum = 0;

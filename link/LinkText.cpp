@@ -80,23 +80,4 @@ std::optional<qint64> wholeValue(QByteArrayView text)
     return qint64(value);
 }
 
-qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo)
-{
-    if (echo.isEmpty())
-        return 0;
-    const QByteArray upperReply = reply.toUpper();
-    const QByteArray upperEcho = echo.toUpper();
-    qsizetype found = -1;
-    qsizetype start = 0;
-    while (start < upperReply.size()) {
-        if (upperReply.sliced(start).startsWith(upperEcho))
-            found = start;
-        const qsizetype end = upperReply.indexOf(';', start);
-        if (end < 0)
-            break;
-        start = end + 1;
-    }
-    return found;
-}
-
 }   // namespace LinkText

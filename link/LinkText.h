@@ -1,5 +1,5 @@
 #pragma once
-// Reading numbers and echoes out of the tuner's replies (C locale, byte texts).
+// Reading numbers out of the tuner's replies (C locale, byte texts).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,12 +22,5 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 
 // The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
 quint64 hexValue(QByteArrayView text);
-
-// Where the answer that carries `echo` begins in a reply: the last answer (the text at the
-// start or after a ";") that begins with the echo; -1 when none does. Letters compare without
-// regard to case. A reply may hold a late answer to an earlier command in front of the answer
-// wanted, so the value is read relative to this position; an echo inside another answer is no
-// answer (the link's one rule: a reply begins with its own command's echo).
-qsizetype echoPosition(const QByteArray& reply, const QByteArray& echo);
 
 }   // namespace LinkText

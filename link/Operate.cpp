@@ -49,14 +49,13 @@ bool m_PowerStatusChanged = false;
 
 namespace {
 
-constexpr int kSends = 6;
-
 // What the characters of a value must be for the value to be read.
 enum class Form {
-    Text,     // any
-    Digits,   // decimal digits
-    Hex,      // hexadecimal digits
-    Real,     // decimal digits with at most one point
+    Letter,      // one of the query's letters
+    TuneState,   // any, behind a filler character, but no second answer: see isTuneState
+    Digits,      // decimal digits
+    Hex,         // hexadecimal digits
+    Real,        // decimal digits with at most one point
 };
 
 // One query: its mnemonic, its set form (when it has one) and where its value stands.
@@ -68,8 +67,9 @@ struct Query {
     std::function<QByteArray()> echo;     // echo text; empty function: the mnemonic
     int from = 1;                         // position of the value, counted from 1 at the echo
     int length = 0;                       // < 0: up to the next-to-last character
-    Form form = Form::Text;
+    Form form = Form::Digits;
     std::function<void(const QByteArray&)> store;
+    const char* letters = nullptr;   // Form::Letter: the letters the value may be
 };
 
 QByteArray text(const QString& value) { return value.toLatin1(); }
@@ -79,10 +79,19 @@ qint64 integerOf(const QByteArray& field) { return LinkText::wholeValue(field).v
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool hasForm(QByteArrayView value, Form form)
+// The tune state: its text follows a filler character, and holds no second answer. A cut-off
+// answer glued in front of the whole one brings a second "TS" ("TS I" + "TS IDLE"), one cut off
+// before its value ("TS" + "AN2") another command's mnemonic where the filler stands.
+bool isTuneState(QByteArrayView afterMnemonic)
 {
-    switch (form) {
-    case Form::Text: return true;
+    return SerialEngine::MnemonicAt(afterMnemonic).isEmpty() && afterMnemonic.toByteArray().toUpper().indexOf("TS") < 0;
+}
+
+bool hasForm(const Query& q, QByteArrayView answer, QByteArrayView value)
+{
+    switch (q.form) {
+    case Form::Letter: return value.size() == 1 && QByteArrayView(q.letters).contains(value.front());
+    case Form::TuneState: return isTuneState(answer.sliced(q.mnemonic.size()));
     case Form::Digits: return std::all_of(value.begin(), value.end(), isDigit);
     case Form::Hex:
         return std::all_of(value.begin(), value.end(), [](char c) { return LinkText::hexDigitValue(c) >= 0; });
@@ -100,8 +109,9 @@ bool startsWith(QByteArrayView reply, QByteArrayView echo)
 
 // The value a reply carries, when the reply has the form the query reads: it begins with the
 // mnemonic, is exactly as long as the value's place makes it (a value up to the end may be of
-// any length, none too), and a number's characters are those of a number. A cut-off answer glued
-// to the whole one, or noise, has not: nothing is read from it.
+// any length, none too), a number's characters are those of a number, a letter one of the
+// query's and a tune state holds no second answer. A cut-off answer glued to the whole one, a
+// garbled one, or noise, has not: nothing is read from it.
 std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
 {
     if (!reply.endsWith(';'))
@@ -117,7 +127,7 @@ std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
         value = answer.sliced(at);
     else
         return std::nullopt;
-    if (!hasForm(value, q.form))
+    if (!hasForm(q, answer, value))
         return std::nullopt;
     return value.toByteArray();
 }
@@ -138,7 +148,7 @@ bool run(const Query& q)
         reply = sendCommandResponse(command, q.pollCount);
         value = valueOf(q, reply);
         const QByteArray echo = q.echo ? q.echo() : q.mnemonic;
-        if ((value && startsWith(reply, echo)) || send == kSends)
+        if ((value && startsWith(reply, echo)) || send == SerialEngine::kSends)
             break;
     }
     if (reply.isEmpty()) {
@@ -199,8 +209,9 @@ bool queryMode()
                 {},
                 3,
                 1,
-                Form::Text,
-                [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); }});
+                Form::Letter,
+                [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); },
+                "AMB"});
 }
 
 bool queryAntenna()
@@ -225,8 +236,9 @@ bool querySide()
                 {},
                 5,
                 1,
-                Form::Text,
-                [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); }});
+                Form::Letter,
+                [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); },
+                "AT"});
 }
 
 bool queryAttenuator()
@@ -270,8 +282,9 @@ bool queryBypass()
                 {},
                 4,
                 1,
-                Form::Text,
-                [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); }});
+                Form::Letter,
+                [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); },
+                "BN"});
 }
 
 bool queryFault()
@@ -282,7 +295,7 @@ bool queryFault()
 
 bool queryTuneState()
 {
-    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::Text, [](const QByteArray& v) {
+    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::TuneState, [](const QByteArray& v) {
                     m_currentTuneState = QString::fromLatin1(v);
                 }});
 }

@@ -55,9 +55,11 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount);
 
 // The queries: true when the exchange ended with a reply (value stored, or the set form sent),
 // false when six sends brought no reply at all (the link is then re-established once). A value
-// is read only from a reply of the form the query reads (its length, and digits or hex digits
-// where it reads a number); a reply of another form leaves the value, and a change flag, as
-// they were.
+// is read only from a reply of the form the query reads (its length; digits or hex digits where
+// it reads a number; for mode, side and bypass one of their letters, A/M/B, A/T and B/N; for the
+// tune state a text behind the filler character that holds no second answer); a reply of
+// another form counts as none and is sent again, and after the sixth send leaves the value, and
+// a change flag, as they were.
 bool queryMode();
 bool queryAntenna();
 bool querySide();

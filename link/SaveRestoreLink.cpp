@@ -6,6 +6,8 @@
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 
+#include <algorithm>
+
 namespace SaveRestoreWQP640Config {
 
 QByteArray SendCommandGetResponse(const QByteArray& command)
@@ -23,17 +25,27 @@ bool GetSerialNumber()
     Globals::m_SerialNumber = 0;
     if (!Globals::FirmwareStatusIs("Main"))
         return false;
-    ParseSerialNumberResponse(SendCommandGetResponse(QByteArrayLiteral("SN;")));
+    // An answer of another form (garbled, cut off) is asked again, as every reader of the tuner's
+    // replies does; an empty one means the tuner gives no serial number.
+    for (int send = 1; send <= SerialEngine::kSends; ++send) {
+        const QByteArray reply = SendCommandGetResponse(QByteArrayLiteral("SN;"));
+        if (reply.isEmpty() || ParseSerialNumberResponse(reply))
+            break;
+    }
     return true;
 }
 
-void ParseSerialNumberResponse(const QByteArray& reply)
+bool ParseSerialNumberResponse(const QByteArray& reply)
 {
-    if (reply.left(2).toUpper() != "SN")
-        return;
-    const std::optional<qint64> number = LinkText::wholeValue(QByteArrayView(reply).sliced(2));
+    if (reply.size() < 4 || reply.left(2).toUpper() != "SN" || !reply.endsWith(';'))
+        return false;
+    const QByteArrayView digits = QByteArrayView(reply).sliced(2).chopped(1);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::optional<qint64> number = LinkText::wholeValue(digits);
     if (number && *number <= 65535)
         Globals::m_SerialNumber = *number;
+    return true;
 }
 
 }   // namespace SaveRestoreWQP640Config

@@ -10,7 +10,11 @@ namespace SaveRestoreWQP640Config {
 // and final ";" included: SerialEngine::FindReply), or an empty text after about a second.
 QByteArray SendCommandGetResponse(const QByteArray& command);
 // Queries the serial number into Globals::m_SerialNumber; true when the main firmware answers.
+// A reply of another form than "SN" + digits + ";" is asked again, six sends in all; the number
+// stays 0 when none of them brings one, or the tuner does not answer.
 bool GetSerialNumber();
-void ParseSerialNumberResponse(const QByteArray& reply);
+// Stores the serial number of a reply of its form ("SN12345;"; a number above 65535 is none)
+// and tells whether the reply had that form.
+bool ParseSerialNumberResponse(const QByteArray& reply);
 
 }   // namespace SaveRestoreWQP640Config

@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -35,12 +36,19 @@ QByteArrayView withoutWakeAnswers(QByteArrayView buffered)
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool isHexDigit(char c) { return LinkText::hexDigitValue(c) >= 0; }
+
 QByteArrayView leadingLetters(QByteArrayView text)
 {
     qsizetype n = 0;
     while (n < text.size() && isLetter(text[n]))
         ++n;
     return text.first(n);
+}
+
+bool beginsWith(QByteArrayView text, QByteArrayView start)
+{
+    return text.size() >= start.size() && text.first(start.size()).compare(start, Qt::CaseInsensitive) == 0;
 }
 
 // The tuner's mnemonics. A value may begin with letters too ("MDA", "CFF", "SIDET"), so where a
@@ -52,29 +60,86 @@ constexpr const char* kMnemonics[] = {
     "SIDE", "SL",  "SM",   "SN",   "ST",  "T",  "TS",   "VFWD", "VRFL", "VSWR", "VSWRB", "XK",
 };
 
-// The mnemonic a text begins with: the longest of the tuner's that it begins with, letters
-// compared without regard to case; for a text that begins with none of them (a command the
-// program does not know), its leading letters.
-QByteArrayView mnemonicOf(QByteArrayView text)
+// The EEPROM commands echo their address and count fields too: "ERS" + high, low, count.
+constexpr const char* kEepromMnemonics[] = {"ERP", "ERS", "EWP", "EWS"};
+constexpr qsizetype kEepromEcho = 9;
+
+bool isEepromMnemonic(QByteArrayView mnemonic)
 {
-    qsizetype longest = 0;
-    for (const char* m : kMnemonics) {
-        const QByteArrayView mnemonic(m);
-        if (mnemonic.size() > longest && text.size() >= mnemonic.size()
-            && text.first(mnemonic.size()).compare(mnemonic, Qt::CaseInsensitive) == 0)
-            longest = mnemonic.size();
+    for (const char* m : kEepromMnemonics) {
+        if (mnemonic.compare(QByteArrayView(m), Qt::CaseInsensitive) == 0)
+            return true;
     }
-    return longest > 0 ? text.first(longest) : leadingLetters(text);
+    return false;
 }
 
-// The EEPROM commands echo their address and count fields too: "ERS" + high, low, count.
 bool isEepromCommand(QByteArrayView command)
 {
-    if (command.size() < 9)
+    return command.size() >= kEepromEcho && isEepromMnemonic(command.first(3));
+}
+
+// The mnemonic a text begins with: the tuner's (MnemonicAt); for a text that begins with none
+// of them (a command the program does not know), its leading letters.
+QByteArrayView mnemonicOf(QByteArrayView text)
+{
+    const QByteArrayView known = MnemonicAt(text);
+    return known.isEmpty() ? leadingLetters(text) : known;
+}
+
+// The echo the reply to a command begins with: of an EEPROM command its first nine characters,
+// of any other its mnemonic. The tuner reads a text's commands one by one, the empty ones (the
+// probes ";" in front of some commands) and the blanks around them included: the echo is that
+// of the first command that is not empty. Empty for a text without one (a probe).
+QByteArrayView echoOf(QByteArrayView command)
+{
+    qsizetype i = 0;
+    while (i < command.size() && (command[i] == ';' || QChar::isSpace(uchar(command[i]))))
+        ++i;
+    command = command.sliced(i);
+    return isEepromCommand(command) ? command.first(kEepromEcho) : mnemonicOf(command);
+}
+
+// Whether an answer (without line noise in front) begins with the echo: an EEPROM command's
+// whole, any other command's mnemonic as the longest mnemonic the answer begins with
+// ("VSWRB 01.00" does not begin with the echo "VSWR").
+bool beginsWithEcho(QByteArrayView answer, QByteArrayView echo)
+{
+    if (isEepromCommand(echo))
+        return beginsWith(answer, echo);
+    return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
+}
+
+// Whether an answer (without line noise in front) that does not begin with the echo of the
+// command at hand carries another command's: it begins with one of the tuner's mnemonics, and for
+// an EEPROM mnemonic also with an address and a count (hex digits): a late answer for another
+// block.
+bool carriesOtherEcho(QByteArrayView answer)
+{
+    const QByteArrayView mnemonic = MnemonicAt(answer);
+    if (mnemonic.isEmpty())
         return false;
-    const QByteArrayView prefix = command.first(3);
-    return prefix.compare("ERP", Qt::CaseInsensitive) == 0 || prefix.compare("ERS", Qt::CaseInsensitive) == 0
-           || prefix.compare("EWP", Qt::CaseInsensitive) == 0 || prefix.compare("EWS", Qt::CaseInsensitive) == 0;
+    if (!isEepromMnemonic(mnemonic))
+        return true;
+    return answer.size() >= kEepromEcho
+           && std::all_of(answer.begin() + mnemonic.size(), answer.begin() + kEepromEcho, isHexDigit);
+}
+
+// Bytes that a line or an adapter adds and no answer of the tuner holds: control characters, the
+// blank and bytes beyond ASCII.
+bool isNoise(char c) { return uchar(c) <= ' ' || uchar(c) >= 0x7F; }
+
+// An answer of nothing but line noise (the text in front of its ";"): a late answer to a wake-up
+// ";", as a lone ";" is.
+bool isWakeAnswer(QByteArrayView answer) { return std::all_of(answer.begin(), answer.end(), isNoise); }
+
+// The bytes in front of an answer's first letter: line noise (they are neither letters nor ";",
+// which ends an answer). An answer without any letter has none: it is all answer ("?;").
+qsizetype noiseInFront(QByteArrayView answer)
+{
+    qsizetype n = 0;
+    while (n < answer.size() && !isLetter(answer[n]))
+        ++n;
+    return n < answer.size() ? n : 0;
 }
 
 // Waits briefly on the port rather than spinning. A closed or hung-up port reports at once
@@ -173,34 +238,62 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
         [&](const QByteArray&) { return port.ReadAll(); });
 }
 
+QByteArrayView MnemonicAt(QByteArrayView text)
+{
+    QByteArrayView longest;
+    for (const char* m : kMnemonics) {
+        const QByteArrayView mnemonic(m);
+        if (mnemonic.size() > longest.size() && beginsWith(text, mnemonic))
+            longest = text.first(mnemonic.size());
+    }
+    return longest;
+}
+
 bool IsReplyTo(QByteArrayView command, QByteArrayView answer)
 {
     if (answer.endsWith(';'))
         answer.chop(1);
-    const bool eeprom = isEepromCommand(command);
-    const QByteArrayView echo = eeprom ? command.first(9) : mnemonicOf(command);
+    const QByteArrayView echo = echoOf(command);
     if (echo.isEmpty())
         return true;
-    if (answer.isEmpty())
-        return false;   // a late answer to a wake-up ";"
-    if (leadingLetters(answer).isEmpty())
-        return true;   // no echo at all: "?;", or garbled
-    if (eeprom)
-        return answer.size() >= 9 && answer.first(9).compare(echo, Qt::CaseInsensitive) == 0;
-    return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
+    if (isWakeAnswer(answer))
+        return false;
+    answer = answer.sliced(noiseInFront(answer));
+    if (!isLetter(answer.front()))
+        return true;   // no letter at all: "?;", or garbled
+    if (beginsWithEcho(answer, echo))
+        return true;
+    // A piece of the reply cut off before its echo was whole, then the whole reply ("T" +
+    // "TS IDLE", "PS" + "PSI1"): the reply, of a form its reader refuses.
+    for (qsizetype cut = 1; cut < echo.size() && cut < answer.size(); ++cut) {
+        if (beginsWith(answer, echo.first(cut)) && beginsWithEcho(answer.sliced(cut), echo))
+            return true;
+    }
+    // Garbled ("NDA" for "MDA", "VS" + "VSWR 01.10"): the reply, for its reader to judge.
+    return !carriesOtherEcho(answer);
 }
 
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered)
 {
+    ReplySpan reply;
     for (qsizetype from = 0; from < buffered.size();) {
         const qsizetype end = buffered.indexOf(';', from);
         if (end < 0)
             break;
-        if (IsReplyTo(command, buffered.sliced(from, end + 1 - from)))
-            return {from, end + 1};
+        const QByteArrayView answer = buffered.sliced(from, end + 1 - from);
+        if (IsReplyTo(command, answer))
+            reply = {from + noiseInFront(answer.chopped(1)), end + 1};
         from = end + 1;
     }
-    return {};
+    return reply;
+}
+
+qsizetype AnswerCount(QByteArrayView text)
+{
+    qsizetype count = 0;
+    for (qsizetype from = 0, end; (end = text.indexOf(';', from)) >= 0; from = end + 1)
+        count += !isWakeAnswer(text.sliced(from, end - from));
+    return count;
 }
 
 namespace {

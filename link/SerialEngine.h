@@ -42,29 +42,54 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool()>& stop = {});
 
 // The reply to a command, the one rule every reader of the tuner's answers goes by. The answers
-// are the texts that ";"s end. In front of the reply the tuner may have sent late answers to the
-// wake-up handshake (a lone ";") and, after a time-out, a late reply to an earlier command (an
-// answer that carries another command's echo): neither is the reply. The reply is an answer
-// that carries the command's echo at its start, or one that carries none (the tuner's "?;", a
-// garbled reply), which the caller judges. The echo of an EEPROM command is its first nine
-// characters, of any other its mnemonic (of the tuner's, the longest it begins with: "MD" of
-// "MDA;MD;"; of a command the program does not know, its leading letters), and an answer
-// carries the echo when it begins with that mnemonic and no longer one ("VSWRB 01.00" is no
-// reply to "VSWR;", "FLT0" none to "F;"; "CC5F" is one to "C;", of a form the caller refuses).
-// Letters compare without regard to case. A command without an echo takes any answer, a lone
-// ";" too.
+// are the texts that ";"s end. The reply is the answer that carries the command's echo at its
+// start: of an EEPROM command its first nine characters, of any other its mnemonic (of the
+// tuner's, the longest it begins with: "MD" of "MDA;MD;"; of a command the program does not
+// know, its leading letters), and an answer carries the echo when it begins with that mnemonic
+// and no longer one ("VSWRB 01.00" is no reply to "VSWR;", "FLT0" none to "F;"). A text's empty
+// commands in front (";;;AE001;") have no echo; a text without any command takes any answer, a
+// lone ";" too. Letters compare without regard to case.
+//
+// Around it the line may carry:
+// - late answers to the wake-up handshake (a lone ";", line noise around it aside): no reply;
+// - line noise: bytes that are neither letters nor ";" in front of an answer's first letter do
+//   not hide its echo ("\0RV01.78;" is the reply to "RV;"); an answer of nothing but control
+//   characters, blanks and bytes beyond ASCII is a late answer to the wake-up;
+// - another command's answer (a late reply after a time-out): one that begins with another of
+//   the tuner's mnemonics, or with an EEPROM mnemonic and the address and count of another
+//   block: no reply;
+// - the reply of a form its reader refuses: an answer without any letter ("?;"), one whose
+//   letters begin with none of the tuner's mnemonics (garbled: "NDA;" for "MD;", "VS" cut off
+//   and glued to "VSWR 01.10;"), one that begins with a piece of the echo cut off and then the
+//   echo ("T" + "TS IDLE;"), and one of the same mnemonic with more glued to it ("CC5F;" for
+//   "C;"). Its reader refuses it and sends the command again at once.
 //
 // Whether one answer (its text up to its ";", with or without the ";") is the reply to `command`.
 bool IsReplyTo(QByteArrayView command, QByteArrayView answer);
 
-// Where the reply to `command` stands in the buffered input: [from, to), `to` just past its
-// ";". The first answer that IsReplyTo takes.
+// Where the reply to `command` stands in the buffered input: [from, to), `from` at the reply's
+// first letter (behind any line noise), `to` just past its ";". Where the input holds more than
+// one answer that IsReplyTo takes (a stale answer of the same command in front of the current
+// one, "C00;CFF;"), the later.
 struct ReplySpan {
     qsizetype from = -1;   // -1: no complete reply yet
     qsizetype to = -1;
     bool found() const { return from >= 0; }
 };
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered);
+
+// The tuner's mnemonic that a text begins with: the longest of them, letters compared without
+// regard to case; empty when it begins with none.
+QByteArrayView MnemonicAt(QByteArrayView text);
+
+// How many answers a text holds: the texts that ";"s end, the late answers to a wake-up ";" (a
+// lone ";", line noise around it aside) not counted. Of a command text, how many commands it
+// holds, the probes (";") not counted.
+qsizetype AnswerCount(QByteArrayView text);
+
+// Sends of one command before its reader gives up: an empty reply and one of a form the reader
+// refuses count alike.
+inline constexpr int kSends = 6;
 
 // How the pauses of a reply wait end: after their time, as the checks' cadence has it; or, on
 // the user-interface thread, also as soon as the reply is complete, woken by the port's input

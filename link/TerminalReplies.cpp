@@ -21,17 +21,34 @@ QByteArray TerminalReplies::take(QByteArrayView input)
 {
     m_input += input;
     QByteArray shown;
+    // The reply to the first command awaited, once an answer has come for it: a later answer to
+    // the same command that comes with it replaces it (the one rule takes the later).
+    QByteArray reply;
+    const auto showReply = [&] {
+        if (reply.isNull())
+            return;
+        shown += reply;
+        m_awaited.removeFirst();
+        reply = QByteArray();
+    };
     qsizetype from = 0;
     for (qsizetype end; (end = m_input.indexOf(';', from)) >= 0; from = end + 1) {
         const QByteArrayView answer = QByteArrayView(m_input).sliced(from, end + 1 - from);
-        for (qsizetype i = 0; i < m_awaited.size(); ++i) {
-            if (SerialEngine::IsReplyTo(m_awaited[i], answer)) {
-                shown += answer;
-                m_awaited.remove(0, i + 1);
-                break;
-            }
+        // A command after the one answered comes first: the same command sent twice gets one
+        // answer each.
+        const qsizetype first = reply.isNull() ? 0 : 1;
+        qsizetype i = first;
+        while (i < m_awaited.size() && !SerialEngine::IsReplyTo(m_awaited[i], answer))
+            ++i;
+        if (i < m_awaited.size()) {
+            showReply();
+            m_awaited.remove(0, i - first);
+            reply = answer.toByteArray();
+        } else if (!reply.isNull() && SerialEngine::IsReplyTo(m_awaited.first(), answer)) {
+            reply = answer.toByteArray();
         }
     }
+    showReply();
     m_input.remove(0, from);
     if (m_awaited.isEmpty() || m_input.size() > kLongestAnswer)
         m_input.clear();

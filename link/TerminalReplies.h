@@ -1,9 +1,10 @@
 #pragma once
 // What the "Command Tester" terminal shows of the tuner's input: the reply to each command it
-// sent, told by the link's one rule (SerialEngine::IsReplyTo), as the replies come. Late answers
-// to a wake-up handshake, and answers to other parts' commands that come after their exchange
-// has ended (a poll query's late reply), are not the terminal's and are dropped; so is input
-// while no command of the terminal waits for its reply.
+// sent, told by the link's one rule (SerialEngine::IsReplyTo), as the replies come: a garbled
+// reply, or one with line noise in front, too. Late answers to a wake-up handshake, and answers
+// to other parts' commands that come after their exchange has ended (a poll query's late reply),
+// are not the terminal's and are dropped; so is input while no command of the terminal waits for
+// its reply.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,7 +16,8 @@ public:
     // texts that ";"s end, so a text without one waits for the ";" of a later text.
     void sent(QByteArrayView text);
     // Input as it arrives; returns what of it to show: whole replies, in order. A reply to a later
-    // command means the earlier ones got none: they no longer wait.
+    // command means the earlier ones got none: they no longer wait. Of two answers to the same
+    // command that arrive together, the later is the reply.
     QByteArray take(QByteArrayView input);
     // The terminal no longer watches the line: nothing waits for a reply any more.
     void forget();

@@ -5,6 +5,7 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
+#include "platform/ErrorReport.h"
 #include "platform/Platform.h"
 #include "platform/SerialPort.h"
 #include "platformui/ControlEvents.h"
@@ -403,7 +404,7 @@ void Window1::AddMenuHandlers()
     static QPointer<QAction> quitConnected;
     QAction* quit = bar->item(QStringLiteral("FileQuit"));
     if (quit && quitConnected != quit) {
-        QObject::connect(quit, &QAction::triggered, qApp, [] { Window1::QuitApplication(); });
+        QObject::connect(quit, &QAction::triggered, qApp, Platform::guardedSlot([] { Window1::QuitApplication(); }));
         quitConnected = quit;
         // The same Quit while a long exchange keeps the menus out of reach.
         Platform::setQuitKeyHandler(quit->shortcut(), [] { Window1::QuitApplication(); });

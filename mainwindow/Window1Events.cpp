@@ -5,6 +5,7 @@
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Layout.h"
 #include "platform/CoopThread.h"
+#include "platform/ErrorReport.h"
 #include "platform/ExchangeLock.h"
 #include "platform/SerialPort.h"
 #include "platformui/ControlEvents.h"
@@ -26,30 +27,32 @@ using Action = void (Window1::*)();
 using KeyAction = bool (Window1::*)(const QString&);
 using MouseAction = bool (Window1::*)(int, int);
 
+// Every handler below is one Qt calls, so it ends its own unwinding (Platform::guardedSlot).
+
 // Action of a push button: a click.
 void onClick(Window1* w, QAbstractButton* button, Action action)
 {
-    QObject::connect(button, &QAbstractButton::clicked, w, [w, action] { (w->*action)(); });
+    QObject::connect(button, &QAbstractButton::clicked, w, Platform::guardedSlot([w, action] { (w->*action)(); }));
 }
 
 // Action of a check box: every change of its value.
 void onToggle(Window1* w, QAbstractButton* box, Action action)
 {
-    QObject::connect(box, &QAbstractButton::toggled, w, [w, action] { (w->*action)(); });
+    QObject::connect(box, &QAbstractButton::toggled, w, Platform::guardedSlot([w, action] { (w->*action)(); }));
 }
 
 // Action of a radio button: it has been selected.
 void onSelect(Window1* w, QAbstractButton* radio, Action action)
 {
-    QObject::connect(radio, &QAbstractButton::toggled, w, [w, action](bool on) {
-        if (on)
-            (w->*action)();
-    });
+    QObject::connect(radio, &QAbstractButton::toggled, w, Platform::guardedSlot<bool>([w, action](bool on) {
+                         if (on)
+                             (w->*action)();
+                     }));
 }
 
 void onTimer(Window1* w, QTimer* timer, Action action)
 {
-    QObject::connect(timer, &QTimer::timeout, w, [w, action] { (w->*action)(); });
+    QObject::connect(timer, &QTimer::timeout, w, Platform::guardedSlot([w, action] { (w->*action)(); }));
 }
 
 // A handler that talks to the tuner runs when the serial line is free: at once, normally; after
@@ -62,12 +65,14 @@ void whenLineFree(Window1* w, const QObject* source, Action action)
 
 void onClickWhenLineFree(Window1* w, QAbstractButton* button, Action action)
 {
-    QObject::connect(button, &QAbstractButton::clicked, w, [w, button, action] { whenLineFree(w, button, action); });
+    QObject::connect(button, &QAbstractButton::clicked, w,
+                     Platform::guardedSlot([w, button, action] { whenLineFree(w, button, action); }));
 }
 
 void onTimerWhenLineFree(Window1* w, QTimer* timer, Action action)
 {
-    QObject::connect(timer, &QTimer::timeout, w, [w, timer, action] { whenLineFree(w, timer, action); });
+    QObject::connect(timer, &QTimer::timeout, w,
+                     Platform::guardedSlot([w, timer, action] { whenLineFree(w, timer, action); }));
 }
 
 std::function<void()> call(Window1* w, Action action)
@@ -94,7 +99,7 @@ void Window1::bindEvents()
     auto& opens = m_openHandlers;
 
     opens.append(call(this, &Window1::DisplayStatus_Open));
-    connect(TabPanel1(), &QTabWidget::currentChanged, this, [this] { TabPanel1_Change(); });
+    connect(TabPanel1(), &QTabWidget::currentChanged, this, Platform::guardedSlot([this] { TabPanel1_Change(); }));
 
     opens.append(call(this, &Window1::SerialPortMenu_Open));
     {
@@ -104,17 +109,18 @@ void Window1::bindEvents()
         // it: that choice counts once.
         QComboBox* menu = SerialPortMenu();
         auto changedRow = std::make_shared<int>(-2);
-        connect(menu, &QComboBox::currentIndexChanged, this, [this, menu, changedRow](int row) {
-            *changedRow = row;
-            QTimer::singleShot(0, menu, [changedRow] { *changedRow = -2; });
-            SerialPortMenu_Change();
-        });
-        connect(menu, &QComboBox::activated, this, [this, changedRow](int row) {
-            const bool reported = *changedRow == row;
-            *changedRow = -2;
-            if (!reported)
-                SerialPortMenu_Change();
-        });
+        connect(menu, &QComboBox::currentIndexChanged, this,
+                Platform::guardedSlot<int>([this, menu, changedRow](int row) {
+                    *changedRow = row;
+                    QTimer::singleShot(0, menu, [changedRow] { *changedRow = -2; });
+                    SerialPortMenu_Change();
+                }));
+        connect(menu, &QComboBox::activated, this, Platform::guardedSlot<int>([this, changedRow](int row) {
+                    const bool reported = *changedRow == row;
+                    *changedRow = -2;
+                    if (!reported)
+                        SerialPortMenu_Change();
+                }));
     }
     m_closeHandlers.append(call(this, &Window1::SerialPortMenu_Close));
 
@@ -122,7 +128,7 @@ void Window1::bindEvents()
     opens.append(call(this, &Window1::PortCheck_Open));
 
     opens.append(call(this, &Window1::PortField_Open));
-    connect(PortField(), &QLineEdit::textChanged, this, [this] { PortField_TextChange(); });
+    connect(PortField(), &QLineEdit::textChanged, this, Platform::guardedSlot([this] { PortField_TextChange(); }));
     ev->onLostFocus(PortField(), call(this, &Window1::PortField_LostFocus));
 
     onClick(this, DefaultButton(), &Window1::DefaultButton_Action);
@@ -157,7 +163,8 @@ void Window1::bindEvents()
     onClickWhenLineFree(this, ResetButton(), &Window1::ResetButton_Action);
     for (int i = 0; i < Window1Layout::CommandMacroCount; ++i) {
         ::CommandMacroButton* member = CommandMacroButton(i);
-        connect(member, &QAbstractButton::clicked, this, [this, member] { CommandMacroButton_Action(member); });
+        connect(member, &QAbstractButton::clicked, this,
+                Platform::guardedSlot([this, member] { CommandMacroButton_Action(member); }));
     }
 
     onSelect(this, RBModeAuto(), &Window1::RBModeAuto_Action);
@@ -176,21 +183,23 @@ void Window1::bindEvents()
     ev->onLostFocus(TFCapacitance(), call(this, &Window1::TFCapacitance_LostFocus));
     ev->onGotFocus(TFCapacitance(), call(this, &Window1::TFCapacitance_GotFocus));
     ev->onKeyDown(TFCapacitance(), key(this, &Window1::TFCapacitance_KeyDown));
-    connect(UDCapacitance(), &UpDownArrows::Up, this, [this] { UDCapacitance_Up(); });
-    connect(UDCapacitance(), &UpDownArrows::Down, this, [this] { UDCapacitance_Down(); });
+    connect(UDCapacitance(), &UpDownArrows::Up, this, Platform::guardedSlot([this] { UDCapacitance_Up(); }));
+    connect(UDCapacitance(), &UpDownArrows::Down, this, Platform::guardedSlot([this] { UDCapacitance_Down(); }));
     for (int i = 0; i < Window1Layout::RelayCount; ++i) {
         ::CBCapacitor* member = CBCapacitor(i);
-        connect(member, &QAbstractButton::toggled, this, [this, member] { CBCapacitor_Action(member); });
+        connect(member, &QAbstractButton::toggled, this,
+                Platform::guardedSlot([this, member] { CBCapacitor_Action(member); }));
     }
 
     ev->onKeyDown(TFInductance(), key(this, &Window1::TFInductance_KeyDown));
     ev->onLostFocus(TFInductance(), call(this, &Window1::TFInductance_LostFocus));
     ev->onGotFocus(TFInductance(), call(this, &Window1::TFInductance_GotFocus));
-    connect(UDInductance(), &UpDownArrows::Down, this, [this] { UDInductance_Down(); });
-    connect(UDInductance(), &UpDownArrows::Up, this, [this] { UDInductance_Up(); });
+    connect(UDInductance(), &UpDownArrows::Down, this, Platform::guardedSlot([this] { UDInductance_Down(); }));
+    connect(UDInductance(), &UpDownArrows::Up, this, Platform::guardedSlot([this] { UDInductance_Up(); }));
     for (int i = 0; i < Window1Layout::RelayCount; ++i) {
         ::CBInductor* member = CBInductor(i);
-        connect(member, &QAbstractButton::toggled, this, [this, member] { CBInductor_Action(member); });
+        connect(member, &QAbstractButton::toggled, this,
+                Platform::guardedSlot([this, member] { CBInductor_Action(member); }));
     }
 
     onClickWhenLineFree(this, PerBandConfigButton(), &Window1::PerBandConfigButton_Action);
@@ -201,11 +210,11 @@ void Window1::bindEvents()
     onTimerWhenLineFree(this, WQP640VersionsTimer(), &Window1::WQP640VersionsTimer_Action);
     onTimerWhenLineFree(this, FTPTimer(), &Window1::FTPTimer_Action);
     onTimerWhenLineFree(this, SendAllTimer(), &Window1::SendAllTimer_Action);
-    connect(m_serial1, &SerialPort::DataAvailable, this, [this] { Serial1_DataAvailable(); });
+    connect(m_serial1, &SerialPort::DataAvailable, this, Platform::guardedSlot([this] { Serial1_DataAvailable(); }));
     // Logged from the event loop, not from inside the failed write.
-    connect(
-        m_serial1, &SerialPort::LineLost, this, [this](const QString& reason) { Serial1_LineLost(reason); },
-        Qt::QueuedConnection);
+    connect(m_serial1, &SerialPort::LineLost, this,
+            Platform::guardedSlot<const QString&>([this](const QString& reason) { Serial1_LineLost(reason); }),
+            Qt::QueuedConnection);
     onTimer(this, OperatePollTimer(), &Window1::OperatePollTimer_Action);
     OperatePollThread()->setRunFunction([this] { OperatePollThread_Run(); });
 }

@@ -15,6 +15,7 @@
 #include "shell/App.h"
 #include "shell/EasyPrefs.h"
 #include "shell/OSXVersionInfo.h"
+#include "windows/WindowPlacement.h"
 #include "windows/initWin.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ void Window1::Event_Open()
     change([](QRect& r) { r.moveTop(10000); });   // out of sight while starting
 
     initWin* notice = initWin::instance();
-    notice->move(Bounds().left() + 200, notice->y());
+    WindowPlacement::moveContent(notice, QPoint(Bounds().left() + 200, notice->geometry().top()));
     notice->StaticText1()->setText(QStringLiteral("Initializing..."));
     notice->show();
     Platform::DoEvents(-1);

@@ -20,4 +20,16 @@ void setUnhandledErrorPresenter(std::function<void(const QString&)> presenter);
 // Runs f and reports any error escaping it; returns false when one did.
 bool guarded(const std::function<void()>& f);
 
+// A handler for Qt to call (a signal's slot) that ends its own errors as guarded() does. Qt's
+// widget and GUI libraries are built without exception support: an exception passing through
+// them skips their clean-up (a button's guard on itself stays allocated, a state set for the
+// call stays set), so a handler that can wait, and so unwind when the program quits, stops the
+// unwinding before it returns to Qt. Args: the signal's arguments the handler takes.
+//   connect(button, &QAbstractButton::clicked, this, Platform::guardedSlot([this] { Save(); }));
+template <typename... Args, typename F>
+auto guardedSlot(F f)
+{
+    return [f = std::move(f)](Args... args) { guarded([&] { f(args...); }); };
+}
+
 }   // namespace Platform

@@ -73,9 +73,10 @@ void quitByKey();
 // Ending the program. quitApplication() marks the program as quitting and tells every event
 // loop to exit. From then on every wait above (DoEvents, SleepCurrentThread, YieldToNextThread,
 // also one already under way) throws ApplicationQuitting, which unwinds its caller up to the
-// event dispatch (Application::notify) or the top of a cooperative thread, where it ends
-// silently; actions waiting for the serial line are dropped and the serial ports write nothing
-// more. Safe to call more than once.
+// handler that Qt called (Platform::guardedSlot, platform/ErrorReport.h), the event dispatch
+// (Application::notify) or the top of a cooperative thread, where it ends silently; actions
+// waiting for the serial line are dropped and the serial ports write nothing more. Safe to call
+// more than once.
 struct ApplicationQuitting { };
 void quitApplication();
 bool quitRequested();

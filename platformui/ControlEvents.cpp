@@ -1,4 +1,5 @@
 #include "platformui/ControlEvents.h"
+#include "platform/ErrorReport.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -14,6 +15,17 @@ namespace {
 bool isWindowSwitch(const QFocusEvent* event)
 {
     return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
+// Runs a handler that Qt's event delivery called, ending its own unwinding there (see
+// Platform::guardedSlot). One that ended in an error or in the program's quitting has had the
+// event.
+template <typename Handler, typename... Args>
+bool call(const Handler& handler, Args... args)
+{
+    bool handled = true;
+    Platform::guarded([&] { handled = handler(args...); });
+    return handled;
 }
 }   // namespace
 
@@ -94,7 +106,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         s_modifiers = key->modifiers();
         const bool isTab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         const KeyHandler handler = b.keyDown;   // the handler may rebind or destroy
-        if (handler(keyText(key)))
+        if (call(handler, keyText(key)))
             return true;
         if (isTab && m_bindings.value(watched).takesTab)
             return true;
@@ -109,7 +121,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             break;
         const MouseHandler handler = b.mouseDown;
         const QPoint p = mouse->position().toPoint();
-        if (handler(p.x(), p.y()))
+        if (call(handler, p.x(), p.y()))
             return true;
         break;
     }
@@ -118,7 +130,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             break;
         if (b.gotFocus) {
             const Handler handler = b.gotFocus;
-            handler();
+            Platform::guarded(handler);
         }
         break;
     case QEvent::FocusOut:
@@ -126,7 +138,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
             break;
         if (b.lostFocus) {
             const Handler handler = b.lostFocus;
-            handler();
+            Platform::guarded(handler);
         }
         break;
     default: break;

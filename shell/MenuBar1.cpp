@@ -1,4 +1,5 @@
 #include "shell/MenuBar1.h"
+#include "platform/ErrorReport.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -140,7 +141,7 @@ QMenuBar* MenuBar1::attachTo(QMainWindow* window)
 void MenuBar1::bind(QObject* context, const QString& itemName, std::function<bool()> handler)
 {
     if (QAction* action = item(itemName))
-        connect(action, &QAction::triggered, context, [handler] { handler(); });
+        connect(action, &QAction::triggered, context, Platform::guardedSlot([handler] { handler(); }));
 }
 
 QMenu* MenuBar1::menuIn(const QMenuBar* bar, const QString& name)

@@ -120,8 +120,7 @@ ProgressWin::~ProgressWin() = default;
 
 void ProgressWin::placeOverMainWindow()
 {
-    const QRect main = Window1Api::current().Bounds();
-    move(main.left() + 50, main.top() + 150);
+    WindowPlacement::moveContent(this, Window1Api::current().Bounds().topLeft() + QPoint(50, 150));
 }
 
 void ProgressWin::CreateControls()

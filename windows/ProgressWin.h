@@ -29,8 +29,8 @@ public:
     // repaints and lets pending events run once.
     void SetActivityLog(const QString& text);
 
-    // Moves the window to its place over the main window: 50 to the right of and 150 below the
-    // corner of the main window's content area.
+    // Moves the window to its place over the main window: its content 50 to the right of and 150
+    // below the corner of the main window's content area.
     void placeOverMainWindow();
 
     QPlainTextEdit* ActivityLog() const { return m_activityLog; }

@@ -23,6 +23,8 @@ QMargins ownFrame(const QWidget* window)
     return window->windowHandle()->frameMargins();
 }
 
+void moveContent(QWidget* window, const QPoint& topLeft) { window->setGeometry(QRect(topLeft, window->size())); }
+
 QRect keptOn(const QRect& outer, const QRect& available)
 {
     QRect r = outer;
@@ -76,8 +78,7 @@ void overParent(QWidget* window)
     const QMargins frame = frameMargins(window);
     QRect outer = QRect(QPoint(), window->size()).marginsAdded(frame);
     outer.moveCenter(parent.center());
-    // Moving a window places the top-left corner of its frame.
-    window->move(keptOn(outer, screen->availableGeometry()).topLeft());
+    moveContent(window, keptOn(outer, screen->availableGeometry()).marginsRemoved(frame).topLeft());
 }
 
 void setStandInFrame(std::optional<QMargins> frame) { g_standInFrame = frame; }

@@ -4,6 +4,12 @@
 // A window's outer rectangle is its frame (title bar and borders, drawn by the window manager)
 // around what the program draws. The frame's size is known only once the window manager has
 // framed the window; before that, another framed window of the program tells what to expect.
+//
+// Windows are placed by their content, never by their frame: QWidget::move on a window places
+// its frame as far as the program knows the frame at that moment, which is no frame until the
+// window manager has framed the window and its real frame after, so the same call lands a
+// frame's width apart depending on which came first. A content position the window manager
+// keeps as asked, framed or not.
 
 #include <QMargins>
 #include <QRect>
@@ -13,6 +19,11 @@
 class QWidget;
 
 namespace WindowPlacement {
+
+// Puts the window's content with its top-left corner at the point, on the screen; the frame goes
+// around it. Windows placed by a point go through here; those placed by a rectangle use
+// QWidget::setGeometry, which places the content in the same way.
+void moveContent(QWidget* window, const QPoint& topLeft);
 
 // The outer rectangle moved (never resized) onto the available area: back from the right and
 // bottom edges, then from the left and top ones, so that a window larger than the area keeps

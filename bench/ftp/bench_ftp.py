@@ -16,7 +16,7 @@ Python server (bench_server.py) is measured too (downloads only). With --floor t
 give the peak resident memory of ftp_floor: a Qt program that opens the same connections with
 QtNetwork's sockets alone and drops the bytes, the least a client built on Qt holds.
 
-    python3 bench/ftp/bench_ftp.py [--build DIR] [--mode download|upload|all] [--megabytes N]
+    python3 bench/ftp/bench_ftp.py [--build DIR] [--mode download|upload|tree|tree-upload|all] [--megabytes N]
                                    [--rounds N] [--python] [--no-warm] [--floor]
 
 Prints, per server, direction and mode, the median time and throughput of each side, the spread
@@ -27,7 +27,9 @@ and the median and spread of each side's peak resident memory.
 as whole processes: ftp_fetch --tree, ftp_tree_floor (the same commands with nothing between a
 reply and the next command: the floor) and lftp's mirror (installed when missing), plain and with
 explicit TLS, each tree compared with the server's. It prints each side's median and spread and
-the ratio of ours to the floor.
+the ratio of ours to the floor. It then times a tree upload of the same files: ftp_fetch --upload
+--tree and lftp's mirror -R, each into a new folder of the server, each stored tree compared
+with the local one. --mode tree-upload times the tree upload alone.
 """
 import argparse
 import filecmp
@@ -48,7 +50,7 @@ parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build 
 parser.add_argument("--megabytes", type=int, default=100)
 parser.add_argument("--rounds", type=int, default=7)
 parser.add_argument("--python", action="store_true", help="also measure downloads against bench_server.py")
-parser.add_argument("--mode", choices=("download", "upload", "tree", "all"), default="all")
+parser.add_argument("--mode", choices=("download", "upload", "tree", "tree-upload", "all"), default="all")
 parser.add_argument("--files", type=int, default=2000, help="files of the tree (--mode tree)")
 parser.add_argument("--lftp-rounds", type=int, default=3, help="rounds of lftp in the tree mode")
 parser.add_argument("--no-warm", action="store_true", help="leave out the warm downloads")
@@ -119,7 +121,7 @@ def start_vsftpd(work, root, cert, key):
     lines = [
         "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % port, "background=NO",
         "anonymous_enable=YES", "anon_root=" + root, "local_enable=NO",
-        "write_enable=YES", "anon_upload_enable=YES", "anon_mkdir_write_enable=NO", "anon_other_write_enable=NO",
+        "write_enable=YES", "anon_upload_enable=YES", "anon_mkdir_write_enable=YES", "anon_other_write_enable=NO",
         "anon_umask=022", "secure_chroot_dir=" + empty, "seccomp_sandbox=NO", "pasv_enable=YES",
         "connect_from_port_20=NO", "xferlog_enable=NO", "dirmessage_enable=NO", "max_clients=0",
         "ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=NO", "force_anon_data_ssl=NO",
@@ -304,55 +306,87 @@ def same_tree(a, b):
     return left.keys() == right.keys() and all(filecmp.cmp(left[k], right[k], shallow=False) for k in left)
 
 
-def measure_tree(port, tls, cert, root, downloads):
-    """Rounds of the three sides in turn: {side: [seconds]}; lftp has its own count of rounds."""
-    target = os.path.join(downloads, TREE)
-    server_tree = os.path.join(root, TREE)
-    source = "/" + TREE
-    lftp_settings = ("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file %s; " % cert) if tls \
+def lftp_settings(tls, cert):
+    return ("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file %s; " % cert) if tls \
         else "set ftp:ssl-allow no; "
-    sides = {
-        "client": [FETCH, "--tree"] + tls_options(tls, cert, False) +
-                  ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
-        "floor": [TREE_FLOOR] + tls_options(tls, cert, False) +
-                 ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
-        "lftp": [LFTP, "-u", USER + "," + PASSWORD, "-e",
-                 lftp_settings + "mirror %s %s; quit" % (source, target), "ftp://127.0.0.1:%d" % port],
-    }
-    times = {name: [] for name in sides}
 
+
+def tree_rounds(sides, target, made, ready=None):
+    """One unmeasured round of each side (all start with warm caches), then the rounds with the
+    order turning; lftp has its own count of rounds. Each round starts without target (ready()
+    then prepares it) and must leave the tree made at target: {side: [seconds]}."""
     def once(name):
         shutil.rmtree(target, ignore_errors=True)
+        if ready:
+            ready()
         seconds, _, code, errors = run_process(sides[name])
-        if code != 0 or not same_tree(server_tree, target):
+        if code != 0 or not same_tree(made, target):
             raise RuntimeError("%s failed: %s" % (name, errors))
         shutil.rmtree(target, ignore_errors=True)
         return seconds
 
-    for name in sides:
-        once(name)   # one unmeasured round each: all start with warm caches
+    names = list(sides)
+    times = {name: [] for name in names}
+    for name in names:
+        once(name)
     for round_ in range(args.rounds):
-        order = ["client", "floor", "lftp"][round_ % 3:] + ["client", "floor", "lftp"][:round_ % 3]
-        for name in order:
+        for name in names[round_ % len(names):] + names[:round_ % len(names)]:
             if name == "lftp" and round_ >= args.lftp_rounds:
                 continue
             times[name].append(once(name))
     return times
 
 
+def measure_tree(port, tls, cert, root, downloads):
+    """A tree download by the three sides: {side: [seconds]}."""
+    target = os.path.join(downloads, TREE)
+    source = "/" + TREE
+    sides = {
+        "client": [FETCH, "--tree"] + tls_options(tls, cert, False) +
+                  ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
+        "floor": [TREE_FLOOR] + tls_options(tls, cert, False) +
+                 ["127.0.0.1", str(port), USER, PASSWORD, source, downloads],
+        "lftp": [LFTP, "-u", USER + "," + PASSWORD, "-e",
+                 lftp_settings(tls, cert) + "mirror %s %s; quit" % (source, target), "ftp://127.0.0.1:%d" % port],
+    }
+    return tree_rounds(sides, target, os.path.join(root, TREE))
+
+
+def measure_tree_upload(port, tls, cert, root):
+    """A tree upload of root/TREE by ours and lftp into a new folder of the server: {side: [seconds]}."""
+    local_tree = os.path.join(root, TREE)
+    target = os.path.join(root, INCOMING, "tree-up")
+    remote = "/%s/tree-up" % INCOMING
+    sides = {
+        "client": [FETCH, "--upload", "--tree"] + tls_options(tls, cert, False) +
+                  ["127.0.0.1", str(port), USER, PASSWORD, remote, local_tree],
+        "lftp": [LFTP, "-u", USER + "," + PASSWORD, "-e",
+                 lftp_settings(tls, cert) + "mirror -R --no-perms %s %s; quit" % (local_tree, remote),
+                 "ftp://127.0.0.1:%d" % port],
+    }
+
+    def ready():
+        os.makedirs(target)
+        os.chmod(target, 0o777)   # the server's anonymous user makes the folders and files in it
+    return tree_rounds(sides, target, local_tree, ready)
+
+
 def report_tree(title, times):
     print(title)
-    for name in ("client", "floor", "lftp"):
+    for name in [side for side in ("client", "floor", "lftp") if side in times]:
         median = statistics.median(times[name])
         print("  %-7s %7.3f s  %6.3f ms a file   spread %.3f-%.3f s  (%d rounds)"
               % (name, median, 1000 * median / args.files, min(times[name]), max(times[name]), len(times[name])))
-    print("  client / floor (medians): %.2f" % (statistics.median(times["client"]) / statistics.median(times["floor"])))
+    if "floor" in times:
+        print("  client / floor (medians): %.2f"
+              % (statistics.median(times["client"]) / statistics.median(times["floor"])))
     print("  client / lftp (medians):  %.2f" % (statistics.median(times["client"]) / statistics.median(times["lftp"])))
     sys.stdout.flush()
 
 
 def main():
-    ensure_packages(["vsftpd", "curl", "openssl", "time"] + (["lftp"] if args.mode in ("tree", "all") else []))
+    tree_mode = args.mode in ("tree", "tree-upload")
+    ensure_packages(["vsftpd", "curl", "openssl", "time"] + (["lftp"] if tree_mode or args.mode == "all" else []))
     if not os.path.exists(FETCH):
         sys.exit("%s is missing: build the project first" % FETCH)
     size = args.megabytes * 1024 * 1024
@@ -366,10 +400,10 @@ def main():
         os.makedirs(downloads)
         os.chmod(root, 0o755)
         with open(os.path.join(root, NAME), "wb") as f:
-            for _ in range(args.megabytes if args.mode != "tree" else 0):
+            for _ in range(args.megabytes if not tree_mode else 0):
                 f.write(os.urandom(1024 * 1024))
         os.chmod(os.path.join(root, NAME), 0o644)
-        if args.mode in ("tree", "all"):
+        if tree_mode or args.mode == "all":
             make_tree(root, args.files)
         incoming = os.path.join(root, INCOMING)
         os.makedirs(incoming)
@@ -381,8 +415,8 @@ def main():
             servers.append(("python",) + start_python_server(root, cert, key))
 
         print("%s over loopback, %d rounds (median, spread = fastest and slowest round)"
-              % ("%d small files" % args.files if args.mode == "tree" else "%d MB" % args.megabytes, args.rounds))
-        if args.mode != "tree":
+              % ("%d small files" % args.files if tree_mode else "%d MB" % args.megabytes, args.rounds))
+        if not tree_mode:
             print("start-up alone, no transfer (the libraries each side loads): peak resident memory client %s, "
                   "curl %s" % (describe_peaks(startup_peaks([FETCH])),
                                describe_peaks(startup_peaks([CURL, "-s", "-o", os.devnull, "file://" + os.devnull]))),
@@ -393,7 +427,10 @@ def main():
                 if args.mode in ("tree", "all") and name == "vsftpd":
                     report_tree("%s, %s, tree download of %d small files, a whole process each:"
                                 % (name, mode, args.files), measure_tree(port, tls, cert, root, downloads))
-                if args.mode == "tree":
+                if args.mode in ("tree", "tree-upload", "all") and name == "vsftpd":
+                    report_tree("%s, %s, tree upload of %d small files, a whole process each:"
+                                % (name, mode, args.files), measure_tree_upload(port, tls, cert, root))
+                if tree_mode:
                     continue
                 if args.mode in ("download", "all"):
                     ours, theirs, our_peaks, their_peaks = measure(port, tls, cert, downloads, size)

@@ -1,13 +1,14 @@
 // Fetches one file with the program's FTP client, or sends one, as a process of its own, so that
 // the benchmark (bench_ftp.py) times it exactly as it times curl: log-on, passive transfer, log-off.
 //
-//   ftp_fetch [--upload | --tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] [--repeat N]
+//   ftp_fetch [--upload] [--tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] [--repeat N]
 //             HOST PORT USER PASSWORD NAME FOLDER
 //
 // Exit code 0 when the file is in FOLDER (with --upload: when FOLDER/NAME has been stored on the
 // server under NAME; with --tree: when the server's directory NAME, an absolute path, has arrived
-// in FOLDER with everything below it); otherwise the ending is printed on standard error. --cwd changes to the
-// server's folder DIR before the transfers.
+// in FOLDER with everything below it; with both: when everything below the local folder FOLDER
+// has been stored in the server's existing directory NAME); otherwise the ending is printed on
+// standard error. --cwd changes to the server's folder DIR before the transfers.
 // --phases prints the time of each phase on standard error. --repeat N downloads the file N times
 // on the one logged-on session (uploads it N times) and prints the seconds of each transfer on
 // standard output (the warm figures, beside curl's for several transfers on one connection).
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
             authority = args.takeFirst();
     }
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: ftp_fetch [--upload | --tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] "
+        std::fprintf(stderr, "usage: ftp_fetch [--upload] [--tree] [--cwd DIR] [--tls --ca FILE] [--active] [--phases] "
                              "[--repeat N] HOST PORT USER PASSWORD NAME FOLDER\n");
         return 2;
     }
@@ -123,7 +124,12 @@ int main(int argc, char** argv)
     for (int round = 0; round < repeat; ++round) {
         QElapsedTimer transfer;
         transfer.start();
-        if (tree) {
+        if (tree && upload) {
+            // The tree upload of a logged-on session sends into the working directory.
+            session.SetServerDirectoryPathName(args[4]);
+            if (!run(outcome, [&] { session.ChangeDir(); }) || !run(outcome, [&] { session.PutDir(); }))
+                return 1;
+        } else if (tree) {
             session.SetServerDirectoryPathName(args[4]);
             if (!run(outcome, [&] { session.GetDir(); }))
                 return 1;
@@ -136,7 +142,7 @@ int main(int argc, char** argv)
         if (repeat > 1)
             std::printf("%.6f\n", double(transfer.nsecsElapsed()) / 1e9);
     }
-    phase(upload ? "upload" : tree ? "tree" : "download");
+    phase(tree ? (upload ? "tree up" : "tree") : upload ? "upload" : "download");
     run(outcome, [&] { session.Logoff(); });
     phase("log-off");
     return 0;

@@ -425,7 +425,8 @@ private slots:
     // Save a tuner, restore the file into an erased tuner, save that one again: the file holds
     // the whole EEPROM byte for byte, the restore writes exactly the restorable ranges, and both
     // files carry the same memory lines. Lost or garbled replies, as many as one save may re-send
-    // in all, cost only re-sends.
+    // in all, cost only re-sends; so do garbled replies to the save's two serial-number queries
+    // (for the file's name and its serial-number line).
     void roundTripIsExact()
     {
         const EepromState source = randomEeprom(640);
@@ -435,6 +436,9 @@ private slots:
             QVERIFY(tuner.start(source));
             tuner.sim.addFault(fault("ERS", Fault::Garble, 4));   // with the one below: five re-sends
             tuner.sim.addFault(fault("ERP", Fault::Drop, 1));
+            Fault garbledSerial = fault("SN", Fault::Replace, 2);
+            garbledSerial.text = "#N12345;";
+            tuner.sim.addFault(garbledSerial);
             m_chosenPath = first;
             QVERIFY(SR::Save());
             QCOMPARE(tuner.window->log.last(), QStringLiteral("Configuration was saved"));

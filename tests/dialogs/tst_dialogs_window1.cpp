@@ -11,6 +11,8 @@
 #include "dialogs/CommandMacroWin.h"
 #include "dialogs/EraseMemories.h"
 #include "dialogs/FaultTableDialog.h"
+#include "dialogs/PerBandArrays.h"
+#include "dialogs/PerBandConfig.h"
 #include "platformui/TabPanel.h"
 #include "windows/MyYesWindow.h"
 #include "windows/ProgressWheel.h"
@@ -69,6 +71,8 @@ private slots:
     void contextMenu();
     void quitKeyFromModalWindows_data();
     void quitKeyFromModalWindows();
+    void quitWhileWriting_data();
+    void quitWhileWriting();
 
 private:
     MainWindowFixture f;
@@ -369,16 +373,22 @@ void TestDialogsWindow1::contextMenu()
 void TestDialogsWindow1::quitKeyFromModalWindows_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"memory erase dialog", "factory-reset question", "yes/cancel question", "message box",
-                               "file dialog", "progress window"})
-        QTest::newRow(window) << QString::fromLatin1(window);
+    QTest::addColumn<bool>("fromButton");   // opened by a button's handler, which Qt calls
+    for (const char* window : {"memory erase dialog", "factory-reset question"})
+        QTest::newRow(window) << QString::fromLatin1(window) << true;
+    for (const char* window : {"yes/cancel question", "message box", "file dialog", "progress window"})
+        QTest::newRow(window) << QString::fromLatin1(window) << false;
 }
 
 // Ctrl+Q in a modal window of ours does what closing the main window does: every window closes,
-// the program quits, and what waited for the modal window unwinds without sending anything.
+// the program quits, and what waited for the modal window unwinds without sending anything. A
+// button's handler ends that unwinding itself: it never passes through Qt's code, which is built
+// without exceptions and would skip its own clean-up (the sanitizer build sees the button's
+// guard on itself left allocated).
 void TestDialogsWindow1::quitKeyFromModalWindows()
 {
     QFETCH(QString, window);
+    QFETCH(bool, fromButton);
     QVERIFY(f.startTuner());
     f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
     QPointer<Window1> w = Window1::instance();
@@ -432,12 +442,59 @@ void TestDialogsWindow1::quitKeyFromModalWindows()
     } catch (const Platform::ApplicationQuitting&) {
         unwound = true;
     }
-    QVERIFY(unwound);
+    QCOMPARE(unwound, !fromButton);
     QVERIFY(pressed);
     QVERIFY(!modal || !modal->isVisible());
     QVERIFY(!w || !w->isVisible());
     QVERIFY(Platform::quitRequested());
     QCOMPARE(f.commandCount(), 0);
+}
+
+void TestDialogsWindow1::quitWhileWriting_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("memory erase, an antenna's button") << "memory erase";
+    QTest::newRow("Edit Configuration, Save") << "Edit Configuration";
+}
+
+// Quitting while a window writes to the tuner ends the writing at its wait: the button's handler
+// ends that unwinding itself, its click returns, and the program quits.
+void TestDialogsWindow1::quitWhileWriting()
+{
+    QFETCH(QString, window);
+    QVERIFY(f.startTuner());
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "3"}});
+    Window1* w = Window1::instance();
+    bool clicked = false;
+    bool clickReturned = false;
+    const auto clickWhileQuitting = [&](QAbstractButton* button) {
+        QVERIFY(button->isEnabled());
+        clicked = true;
+        QTimer::singleShot(0, [] { Window1::QuitApplication(); });   // at the writing's first wait
+        button->click();
+        clickReturned = true;
+    };
+    if (window == QLatin1String("memory erase")) {
+        Platform::Responder responder;
+        responder.modal = [&](QDialog* dialog) {
+            if (auto* erase = qobject_cast<EraseMemories*>(dialog))
+                clickWhileQuitting(erase->AntennaButton(0));
+            return 0;
+        };
+        Platform::setResponder(responder);
+        w->EraseMemoriesButton()->click();
+    } else {
+        QVERIFY(waitUntil([&] { return w->PerBandConfigButton()->isEnabled(); }));
+        w->PerBandConfigButton()->click();
+        PerBandConfig* dialog = PerBandConfig::existing();
+        QVERIFY(dialog);
+        dialog->TabPanel1()->setCurrentIndex(1);
+        dialog->AntPreferred(3)->click();
+        clickWhileQuitting(dialog->SaveButton());
+    }
+    QVERIFY(clicked);
+    QVERIFY(clickReturned);
+    QVERIFY(Platform::quitRequested());
 }
 
 QTEST_MAIN(TestDialogsWindow1)

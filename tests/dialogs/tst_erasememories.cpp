@@ -89,6 +89,7 @@ private slots:
     void sendRule();
     void eraseAfterATunerOutage();
     void closeDuringTheLinkSearch();
+    void closeWhileErasing();
     void focusStaysAfterAnErase();
     void layoutMatchesFixture();
 };
@@ -188,13 +189,17 @@ void TestEraseMemories::sendRule_data()
 {
     // How the tuner answers each send of "EM032;RV;": "ok" the version (the erase gets no
     // reply), "norv" a reply to the erase only, "inside" a reply to the erase with "RV" inside
-    // it, "lower" the version in lower case, "empty" nothing at all.
+    // it, "lower" the version in lower case, "noise" the version behind a NUL byte, "garbled"
+    // the version with a garbled mnemonic, "empty" nothing at all.
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("erased");
     QTest::newRow("answered at once") << QByteArrayList{"ok"} << 1 << true;
     QTest::newRow("version answered in lower case") << QByteArrayList{"lower"} << 1 << true;
     QTest::newRow("\"RV\" inside another answer, then answered") << QByteArrayList{"inside", "ok"} << 2 << true;
+    QTest::newRow("a noise byte in front of the version") << QByteArrayList{"noise"} << 1 << true;
+    QTest::newRow("a garbled version, sent again at once, then answered")
+        << QByteArrayList{"garbled", "ok"} << 2 << true;
     QTest::newRow("nothing, then answered") << QByteArrayList{"empty", "ok"} << 2 << true;
     QTest::newRow("no version answer five times, then answered")
         << QByteArrayList(5, "norv") + QByteArrayList{"ok"} << 6 << true;
@@ -229,6 +234,10 @@ void TestEraseMemories::sendRule()
             return erase ? QByteArrayLiteral("EM03RV2;") : QByteArray();
         if (how == "lower" && !erase)
             return QByteArrayLiteral("rv01.78;");
+        if (how == "noise" && !erase)
+            return QByteArray("\0RV01.78;", 9);
+        if (how == "garbled" && !erase)
+            return QByteArrayLiteral("SV01.78;");
         return std::nullopt;
     });
 
@@ -314,6 +323,38 @@ void TestEraseMemories::closeDuringTheLinkSearch()
         QVERIFY2(e.bitsPerSecond != 9600 && e.bitsPerSecond != 4800, e.data.constData());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(remaining(tuner.sim.snapshot().eeprom).size(), SimMemories::Bands * SimMemories::Antennas);
+}
+
+// Closed while an erase waits for the tuner, with another click waiting for the line: the log
+// names the erase that was sent but not confirmed and the one that was never sent.
+void TestEraseMemories::closeWhileErasing()
+{
+    Globals::ResetToDefaults();
+    SimulatedTuner tuner;
+    QVERIFY(tuner.start(storeEveryMemory));
+    tuner.sim.addFault({"RV", TunerSim::Fault::Delay, 1, 2000, 0, {}});   // the version comes late
+    runDialog([&](EraseMemories* dialog) {
+        dialog->MemoriesBandButton(3)->click();
+        QTimer user;
+        user.setInterval(2);
+        connect(&user, &QTimer::timeout, dialog, [&] {
+            if (tuner.count("EM") == 0)
+                return;
+            user.stop();
+            // The user's click on "Antenna 3" waits for the line; then "Close".
+            dialog->AntennaButton_Action(dialog->AntennaButton(2));
+            dialog->CloseButton()->click();
+        });
+        user.start();
+        dialog->AntennaButton(1)->click();
+    });
+    QCOMPARE(tuner.commands(), (QList<QByteArray>{"EM032", "RV"}));
+    QCOMPARE(tuner.window->log,
+             (QStringList{QStringLiteral("Erase Antenna Tuner Memories was closed before these erases were sent: "
+                                         "40\u00A0m, antenna 3"),
+                          QStringLiteral("Erase Antenna Tuner Memories was closed before the WQP640 confirmed these "
+                                         "erases, which were sent: 40\u00A0m, antenna 2")}));
+    QCOMPARE(m_messages, QStringList());
 }
 
 // While the line is out "Close" is the one button enabled, and takes the focus; once the erase

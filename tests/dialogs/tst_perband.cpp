@@ -52,6 +52,15 @@ QList<QByteArray> bandQueries(int band, bool autoFineTune)
     return out;
 }
 
+// The queries an opening of a window for firmware 01.78 sends, in order.
+QList<QByteArray> openingQueries()
+{
+    QList<QByteArray> out;
+    for (int band = 0; band < 11; ++band)
+        out += bandQueries(band, true);
+    return out + QList<QByteArray>{"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
+}
+
 QStringList tabCaptions(TabPanel* panel)
 {
     QStringList out;
@@ -124,11 +133,7 @@ private slots:
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
 
-        QList<QByteArray> expected;
-        for (int band = 0; band < 11; ++band)
-            expected += bandQueries(band, true);
-        expected += {"AKIP", "MTA", "MTM", "SL", "PSI", "XK"};
-        QCOMPARE(m_tuner.commands(), expected);
+        QCOMPARE(m_tuner.commands(), openingQueries());
         QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
 
         QCOMPARE(dialog->m_rgbPendingAntennaEnable[4 * 4 + 2], quint8(1));
@@ -157,6 +162,94 @@ private slots:
         m_tuner.sim->clearLog();
         QCOMPARE(PerBandConfig::instance(), dialog.data());
         QVERIFY(m_tuner.sim->log().isEmpty());
+    }
+
+    // The one reply rule, end to end. Line noise in front of every answer of the tuner (the
+    // wake-up's too) hides none of them: every value is read with one send. A garbled reply, or
+    // one behind a piece of its mnemonic cut off, is the tuner's answer of a form refused: sent
+    // again at once, and the next reply read.
+    void oddAnswersOnTheLine_data()
+    {
+        QTest::addColumn<QByteArray>("mnemonic");   // the fault's; empty: every command's
+        QTest::addColumn<Fault::Kind>("kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("twice");   // the query sent twice; empty: none
+        QTest::newRow("NUL in front of every answer")
+            << QByteArray() << Fault::NoiseInFront << -1 << QByteArray() << QByteArray();
+        QTest::newRow("a blank in front of every answer")
+            << QByteArray() << Fault::NoiseInFront << -1 << QByteArray(" ") << QByteArray();
+        QTest::newRow("CR LF in front of every answer")
+            << QByteArray() << Fault::NoiseInFront << -1 << QByteArray("\r\n") << QByteArray();
+        QTest::newRow("0xFF in front of every answer")
+            << QByteArray() << Fault::NoiseInFront << -1 << QByteArray("\xFF") << QByteArray();
+        QTest::newRow("a garbled mnemonic (BE0010;)")
+            << QByteArray("AE") << Fault::GarbleMnemonic << 1 << QByteArray() << QByteArray("AE001");
+        QTest::newRow("A cut off in front of AKIP 1500;")
+            << QByteArray("AKIP") << Fault::CutOffFirst << 1 << QByteArray() << QByteArray("AKIP");
+    }
+
+    void oddAnswersOnTheLine()
+    {
+        QFETCH(QByteArray, mnemonic);
+        QFETCH(Fault::Kind, kind);
+        QFETCH(int, count);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, twice);
+        QVERIFY(m_tuner.start("01.78", {"AE0421", "AKIP 1500"}));
+        Fault fault;
+        fault.mnemonic = mnemonic;
+        fault.kind = kind;
+        fault.count = count;
+        fault.splitAt = 1;
+        fault.text = text;
+        m_tuner.sim->addFault(fault);
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+
+        QList<QByteArray> expected = openingQueries();
+        if (!twice.isEmpty())
+            expected.insert(expected.indexOf(twice), twice);
+        QCOMPARE(m_tuner.commands(), expected);
+        QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
+        QVERIFY(!dialog->m_unread.any());
+        QCOMPARE(dialog->m_rgbPendingAntennaEnable[4 * 4 + 2], quint8(1));
+        QCOMPARE(dialog->MaxPowerText()->text(), QStringLiteral("1500"));
+    }
+
+    // A tuner that answers the wake-up 100 to 300 ms late: the late ";"s that come after the
+    // handshake has ended are no reply, and each write goes out once.
+    void lateWakeUpAnswersAreNoReply_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("150 ms") << 150;
+        QTest::newRow("300 ms") << 300;
+    }
+
+    void lateWakeUpAnswersAreNoReply()
+    {
+        QFETCH(int, lateMs);
+        QVERIFY(m_tuner.start());
+        QPointer<PerBandConfig> dialog = open();
+        QVERIFY(dialog);
+        // At the line's pace, the answer to the handshake's second ";" comes in after the first
+        // has ended the handshake, and the line is quiet while the tuner stores the value.
+        m_tuner.sim->setPacing(true);
+        m_tuner.sim->withState([&](TunerState& s) {
+            s.wakeLateMs = lateMs;   // real time, as the tuner's
+            s.eeprom.writeMs = 30;
+        });
+        type(dialog->MaxPowerText(), QStringLiteral("900"));
+        m_tuner.sim->clearLog();
+        dialog->ApplyButton()->click();
+        QVERIFY(waitUntil([&] { return dialog->SaveButton()->isEnabled(); }));
+        QVERIFY(m_tuner.messages.isEmpty());
+        // The tuner serves its line in order: what went out before the serial-number query has
+        // been heard once it is answered.
+        QCOMPARE(SaveRestoreWQP640Config::SendCommandGetResponse("SN;"), QByteArray("SN12345;"));
+        QCOMPARE(m_tuner.commands(), (QList<QByteArray>{"AKIP 900", "AKIP", "SN"}));
+        QCOMPARE(m_tuner.ask("AKIP"), QByteArray("AKIP 900;"));
+        QVERIFY(!dialog->isDirty());
     }
 
     // "All" shows what every band shares: a box checked or unchecked only when all eleven bands
@@ -381,7 +474,9 @@ private slots:
         QTest::newRow("antenna enable 2")
             << QList<QByteArray>() << QByteArray("AE") << QByteArray("AE0012;") << QByteArray("AE001") << 6
             << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
-        QTest::newRow("the echo inside another answer")
+        // A letter is no line noise: "X" in front makes the answer a garbled one, of a form refused
+        // (each send is refused at once, not waited past).
+        QTest::newRow("a letter in front of the echo")
             << QList<QByteArray>() << QByteArray("AE") << QByteArray("XAE0011;") << QByteArray("AE001") << 6
             << QStringLiteral("enabled antennas (160\u00A0m)") << QStringLiteral("1000");
         QTest::newRow("preferred antenna 4")

@@ -126,14 +126,15 @@ private slots:
     void init()
     {
         // The loader's waits at a fifth of their length, except where a test counts filler bytes
-        // or block attempts: the wait for the boot loader's answer to one filler byte is 5 ticks,
-        // and at a fifth of that a simulator thread that a busy machine keeps waiting a few time
-        // slices misses it. One filler byte too many puts every later frame one byte off, and the
-        // count comes out wrong. Those tests run with half the waits.
+        // or block attempts: the wait for the boot loader's answer to one filler byte is 5 ticks
+        // (83 ms), and a simulator thread that a busy machine, or the sanitizer build's slower
+        // code, keeps waiting a few time slices misses a shorter one. One filler byte too many
+        // puts every later frame one byte off, and which frames the faults hit, the count and
+        // even the outcome come out otherwise. Those tests run with the loader's own waits.
         static const QList<QByteArray> countsAttempts = {"resynchronisesABlock", "retriesABlockUpToFiveTimes",
                                                          "traceShowsTheExchange",
                                                          "resynchronisationIgnoresAStaleAnswer"};
-        Platform::setTimeScale(countsAttempts.contains(QTest::currentTestFunction()) ? 0.5 : 0.2);
+        Platform::setTimeScale(countsAttempts.contains(QTest::currentTestFunction()) ? 1.0 : 0.2);
         m_sim = new TunerSim;
         m_sim->withState([](TunerState& s) { s.boot.newVersion = "01.80"; });
         QVERIFY(m_sim->start());

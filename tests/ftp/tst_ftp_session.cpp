@@ -785,6 +785,8 @@ void FtpSessionTest::logoffWhateverTheReply_data()
     QTest::newRow("221") << QByteArray("221 Goodbye.\r\n");
     QTest::newRow("500") << QByteArray("500 Unknown command.\r\n");
     QTest::newRow("multi-line") << QByteArray("221-Thank you.\r\n221 Goodbye.\r\n");
+    QTest::newRow("no reply's shape") << QByteArray("221Goodbye.\r\n");
+    QTest::newRow("words alone") << QByteArray("bye\r\n");
     QTest::newRow("closed unanswered") << QByteArray();
 }
 

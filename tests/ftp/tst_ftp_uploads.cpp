@@ -20,10 +20,13 @@
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <dirent.h>
+#include <sched.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #endif
 
 using namespace FtpTest;
@@ -142,6 +145,74 @@ public:
     QList<qint64> figures;
 };
 
+// Runs the test's own step when the upload reports a status text: a seam between two of its files.
+class StatusHookSink : public RecordingSink {
+public:
+    using RecordingSink::RecordingSink;
+    void Status_FTP(const QString& text) override
+    {
+        RecordingSink::Status_FTP(text);
+        if (onStatus)
+            onStatus(text);
+    }
+    std::function<void(const QString&)> onStatus;
+};
+
+// Makes a character device like /dev/zero at path (one that never ends when read); false where
+// this process may not make devices.
+bool makeEndlessDevice(const QString& path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+}
+
+// Binds the device /dev/zero over files, the way a device can stand where its folder lists a
+// plain file, and takes the binds away at the end. The binds are made in a mount namespace of
+// the test's own thread, kept from every other process.
+class BoundDevices {
+public:
+    BoundDevices() = default;
+    ~BoundDevices()
+    {
+#ifdef __linux__
+        for (const QString& path : std::as_const(m_paths))
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+#endif
+    }
+    BoundDevices(const BoundDevices&) = delete;
+    BoundDevices& operator=(const BoundDevices&) = delete;
+
+    // False, with the reason, where binds cannot be made here.
+    static bool possible(QString* why)
+    {
+#ifdef __linux__
+        static const bool own = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
+                                && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!own)
+            *why = QStringLiteral("binding a device over a file needs root and a mount namespace of its own");
+        return own;
+#else
+        *why = QStringLiteral("binding a device over a file is tried on Linux only");
+        return false;
+#endif
+    }
+
+    bool bind(const QString& path)
+    {
+#ifdef __linux__
+        if (::mount("/dev/zero", QFile::encodeName(path).constData(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        m_paths << path;
+        return true;
+#else
+        Q_UNUSED(path);
+        return false;
+#endif
+    }
+
+private:
+    QStringList m_paths;
+};
+
 }   // namespace
 
 class FtpUploadsTest : public ServerTest {
@@ -167,6 +238,8 @@ private slots:
     void treeUpload();
     void unreadableEntriesAreLeftOut_data() { addModeRows(true); }
     void unreadableEntriesAreLeftOut();
+    void entriesThatCannotBeSentAreSkipped_data();
+    void entriesThatCannotBeSentAreSkipped();
     void treeUploadOfAFolderItCannotSend_data();
     void treeUploadOfAFolderItCannotSend();
 
@@ -334,6 +407,9 @@ void FtpUploadsTest::localFileThatCannotBeSent_data()
     QTest::newRow("a pipe") << false << "keep.bin"
                             << "pipe"
                             << "error: Cannot open file: keep.bin";
+    QTest::newRow("an endless device") << false << "keep.bin"
+                                       << "device"
+                                       << "error: Cannot open file: keep.bin";
     QTest::newRow("missing, restarted") << true << "keep.bin"
                                         << ""
                                         << "error: Cannot Find File: keep.bin";
@@ -352,6 +428,8 @@ void FtpUploadsTest::localFileThatCannotBeSent()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (localItem == QLatin1String("file"))
         QVERIFY(writeFile(path, "local"));
+    else if (localItem == QLatin1String("device") && !makeEndlessDevice(path))
+        QSKIP("this process may not make a device node");
     const QString folder = rowFolder("keep");
     QVERIFY(QDir().mkpath(onServer(folder)));
     QVERIFY(writeFile(onServer(folder + QStringLiteral("/keep.bin")), "the server's copy"));
@@ -546,6 +624,135 @@ void FtpUploadsTest::unreadableEntriesAreLeftOut()
         QVERIFY2(m_window.log.count(notice) == 1, qPrintable(notice));
     }
     QVERIFY(m_window.log.contains(QStringLiteral("Directory Transfer Complete. Skipped 3 entries.")));
+    settle(50);
+    QCOMPARE(sinkOf(*ftp).endings.size(), 1);
+}
+
+void FtpUploadsTest::entriesThatCannotBeSentAreSkipped_data()
+{
+    QTest::addColumn<bool>("session");
+    // What becomes of each victim: "pipe", "device", "bound" (a device bound over it), "removed",
+    // "folder", "link" (to a file outside the tree) or "unreadable".
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("atTurn");   // false: so before the walk; true: made so once the first file is sent
+    QTest::addColumn<QString>("reason");
+    const QString special = QStringLiteral("a special file (a device, a pipe or a socket)");
+    const struct {
+        const char* name;
+        const char* change;
+        bool atTurn;
+        QString reason;
+    } kinds[] = {
+        {"a pipe in the tree", "pipe", false, special},
+        {"a device in the tree", "device", false, special},
+        {"a device bound over it in the tree", "bound", false, special},
+        {"a pipe in its place at its turn", "pipe", true, special},
+        {"a device in its place at its turn", "device", true, special},
+        {"removed before its turn", "removed", true, QStringLiteral("it no longer exists")},
+        {"a folder in its place at its turn", "folder", true, QStringLiteral("it is a folder now, no longer a file")},
+        {"a link out of the tree in its place at its turn", "link", true,
+         QStringLiteral("a symbolic link, which the upload does not follow")},
+        {"unreadable at its turn", "unreadable", true, QStringLiteral("a file that cannot be read")},
+    };
+    for (const bool session : {false, true}) {
+        for (const auto& kind : kinds) {
+            QTest::addRow("%s, %s", session ? "session" : "logged on", kind.name)
+                << session << QString::fromLatin1(kind.change) << kind.atTurn << kind.reason;
+        }
+    }
+}
+
+void FtpUploadsTest::entriesThatCannotBeSentAreSkipped()
+{
+    QFETCH(bool, session);
+    QFETCH(QString, change);
+    QFETCH(bool, atTurn);
+    QFETCH(QString, reason);
+    // Two victims side by side before a folder, and the tree's last file; a.txt goes first.
+    QTemporaryDir local;
+    const QString site = local.filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/sub")));
+    for (const char* name : {"a.txt", "b1.txt", "b2.txt", "sub/c.txt", "z.txt"})
+        QVERIFY(writeFile(site + QLatin1Char('/') + QLatin1String(name), QByteArray(name).left(1)));
+    const QStringList victims{site + QStringLiteral("/b1.txt"), site + QStringLiteral("/b2.txt"),
+                              site + QStringLiteral("/z.txt")};
+    // What takes a victim's place does so by a rename, made beforehand: making a device needs
+    // rights that reading as an ordinary user gives up.
+    QVERIFY(writeFile(local.filePath(QStringLiteral("outside.txt")), "outside"));
+    QStringList spares;
+    for (int i = 0; i < victims.size(); ++i) {
+        const QString spare = local.filePath(QStringLiteral("spare%1").arg(i));
+        if (change == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(spare).constData(), 0600), 0);
+        else if (change == QLatin1String("device") && !makeEndlessDevice(spare))
+            QSKIP("this process may not make a device node");
+        else if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(spare));
+        else if (change == QLatin1String("link"))
+            QVERIFY(QFile::link(local.filePath(QStringLiteral("outside.txt")), spare));
+        spares << spare;
+    }
+    const bool unreadable = change == QLatin1String("unreadable");
+    QString why;
+    if (unreadable && !AsOrdinaryUser::handOver(local.path(), &why))
+        QSKIP(qPrintable(why));
+    const bool bound = change == QLatin1String("bound");
+    if (bound && !BoundDevices::possible(&why))
+        QSKIP(qPrintable(why));
+    BoundDevices devices;
+    const auto spoil = [&] {
+        for (int i = 0; i < victims.size(); ++i) {
+            const QByteArray victim = QFile::encodeName(victims[i]);
+            if (change == QLatin1String("removed")) {
+                QFile::remove(victims[i]);
+            } else if (bound) {
+                QVERIFY(devices.bind(victims[i]));
+            } else if (unreadable) {
+                ::chmod(victim.constData(), 0);
+            } else {
+                if (change == QLatin1String("folder"))
+                    QFile::remove(victims[i]);   // a folder is renamed over nothing else
+                QCOMPARE(::rename(QFile::encodeName(spares[i]).constData(), victim.constData()), 0);
+            }
+        }
+    };
+    if (!atTurn)
+        spoil();
+
+    const QString folder = rowFolder("turn");
+    if (!session)
+        QVERIFY(QDir().mkpath(onServer(folder)));
+    auto ftp = treeUploader(false, true, session, folder, site);
+    QVERIFY(ftp);
+    auto* sink = new StatusHookSink(ftp.get());
+    ftp->FTPStatusInstance.reset(sink);
+    bool spoiled = !atTurn;
+    sink->onStatus = [&](const QString& text) {
+        if (!spoiled && text == QLatin1String("Send file a.txt")) {
+            spoiled = true;
+            spoil();
+        }
+    };
+    m_window.log.clear();
+    Globals::m_Verbose = false;
+    QString ending;
+    {
+        std::optional<AsOrdinaryUser> reader;
+        if (unreadable)
+            reader.emplace();
+        ending = run(*ftp, [&] { session ? ftp->StartPutDir() : ftp->PutDir(); });
+    }
+    Globals::m_Verbose = true;
+
+    // Each victim is named with its reason at the usual log level and counted; the rest arrives.
+    QVERIFY(spoiled);
+    QCOMPARE(ending, QStringLiteral("success: Directory Transfer Complete. Skipped 3 entries."));
+    const QMap<QString, QByteArray> sent{{"a.txt", "a"}, {"sub", "<folder>"}, {"sub/c.txt", "s"}};
+    QCOMPARE(treeOf(onServer(folder)), sent);
+    for (const QString& victim : victims) {
+        const QString notice = QStringLiteral("Skipped \"%1\": %2.").arg(victim, reason);
+        QVERIFY2(m_window.log.count(notice) == 1, qPrintable(notice));
+    }
     settle(50);
     QCOMPARE(sinkOf(*ftp).endings.size(), 1);
 }

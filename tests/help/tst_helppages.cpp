@@ -177,7 +177,8 @@ private slots:
     }
 
     // A page longer than the first window's view starts with a list of its sections: links to
-    // every section, before the first section and the first picture.
+    // every section, before the first section and the first picture. No page is wider than the
+    // view.
     void longPagesStartWithTheirSections_data()
     {
         QTest::addColumn<QString>("page");
@@ -195,7 +196,9 @@ private slots:
         RavIdidViewer* w = openAtFirstSize(page);
         QVERIFY(w);
         const bool longer = w->HelpView()->verticalScrollBar()->maximum() > 0;
+        const int wider = w->HelpView()->horizontalScrollBar()->maximum();
         w->close();
+        QCOMPARE(wider, 0);
         if (!longer || sections.size() < 2)
             return;
         qsizetype start = html.indexOf(QLatin1String("<h2"));
@@ -204,6 +207,125 @@ private slots:
         const QString opening = html.left(start);
         for (const QString& name : sections)
             QVERIFY2(opening.contains(QStringLiteral("href=\"#%1\"").arg(name)), qPrintable(name));
+    }
+
+    // What the program shows, typed into the search as the owner reads it on the screen: the page
+    // that explains it is among the pages found, and opens with the words marked in sight.
+    void shownTextsAreFoundAndMarked_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("page");
+        // clang-format off
+        QTest::newRow("a restart attempt")
+            << "attempt 3 of 11" << "Troubleshooting.htm";
+        QTest::newRow("the last restart attempt")
+            << "attempt 11 of 11" << "FirmwareUpdate.htm";
+        QTest::newRow("the first restart attempt, whole")
+            << "Waiting for the WQP640 to restart: attempt 1 of 11" << "FirmwareUpdate.htm";
+        QTest::newRow("a failed port")
+            << "It is opened again for the next exchange with the WQP640." << "Troubleshooting.htm";
+        QTest::newRow("identified, as the log has it")
+            << "WQP640 version 01.80. RS-232 speed 38400 bps." << "Port.htm";
+        QTest::newRow("a title without the tuner")
+            << "Quorvane WQP640 Utility Version" << "Port.htm";
+        QTest::newRow("a file not copied")
+            << "Could not copy" << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: silence")
+            << "The connection timed out. Ending session." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: its connection")
+            << "Error while receiving the file:" << "FirmwareUpdate.htm";
+        QTest::newRow("a restore stopped")
+            << "did not answer writing EEPROM address" << "Configuration.htm";
+        QTest::newRow("an erase closed after it was sent")
+            << "Erase Antenna Tuner Memories was closed before the WQP640 confirmed these erases, which were sent:"
+            << "EraseMemories.htm";
+        QTest::newRow("an erase closed before it was sent")
+            << "Erase Antenna Tuner Memories was closed before these erases were sent:" << "EraseMemories.htm";
+        // The log writes a band with a no-break space ("40\u00A0m"): a line pasted from it is found too.
+        QTest::newRow("an erase closed, pasted from the log")
+            << QStringLiteral("which were sent: 40\u00A0m, antenna 2") << "EraseMemories.htm";
+        QTest::newRow("a title without a serial number")
+            << "S/N 00000" << "Port.htm";
+        QTest::newRow("a file not copied: an answer never complete")
+            << "The server did not complete its answer within 120 seconds." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a line of no reply's form")
+            << "The server sent a line that is no FTP reply: 2300 in" << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: endless interim replies")
+            << "The server sent more than 100 replies to one command." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply of too many lines")
+            << "The server sent a reply longer than 500000 lines." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply of too many bytes")
+            << "The server sent a reply longer than 33554432 bytes." << "FirmwareUpdate.htm";
+        QTest::newRow("a file not copied: a reply line too long")
+            << "The server sent a reply line longer than 16384 bytes." << "FirmwareUpdate.htm";
+        QTest::newRow("a long error, cut")
+            << "(and 40 more lines)" << "FirmwareUpdate.htm";
+        QTest::newRow("a listing without end")
+            << "The directory list of /WQP640/firmware is more than the 67108864 bytes a listing may have; the "
+               "transfer was stopped." << "FirmwareUpdate.htm";
+        // clang-format on
+    }
+    void shownTextsAreFoundAndMarked()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, page);
+        RavIdidViewer* w = openAtFirstSize(QStringLiteral("WQP640Utility.htm"));
+        QVERIFY(w);
+        w->TabSelected(2);
+        w->SearchField()->setText(shown);
+        w->StartSearch();
+        QTreeWidget* results = w->SearchList();
+        QStringList found;
+        for (int i = 0; i < HelpTopicRow::rowCount(results); ++i)
+            found << HelpTopicRow::cell(HelpTopicRow::rowAt(results, i), HelpTopicRow::Location);
+        QVERIFY2(found.contains(page), qPrintable(found.join(QStringLiteral(", "))));
+
+        HelpTopicRow::selectRow(results, int(found.indexOf(page)));
+        HelpPageView* view = w->HelpView();
+        QCOMPARE(fileName(view->currentFile()), page);
+        // The mark shows the query as typed; the page's text compares its no-break spaces as spaces.
+        const QString marked = QString(shown).replace(QChar::Nbsp, u' ').toUpper();
+        const QTextCursor mark = view->document()->find(marked, 0, QTextDocument::FindCaseSensitively);
+        QVERIFY2(!mark.isNull(), "the page shows the words unmarked");
+        QCOMPARE(mark.charFormat().background().color(), QColor(QRgb(HelpText::kMarkBackground)));
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect(mark)));
+        w->close();
+    }
+
+    // A text a page quotes (a message, a title, a command) is written as one run of plain text: a
+    // change of formatting inside it, such as the varying part in italics, keeps the search from
+    // marking it, and the page opens at its top with nothing marked.
+    void quotedTextsArePlain_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
+            QTest::addRow("%s", qPrintable(page)) << page;
+    }
+    void quotedTextsArePlain()
+    {
+        QFETCH(QString, page);
+        const QString html = readPage(page);
+        const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+        QVERIFY(body >= 0);
+        QStringList broken;
+        qsizetype open = -1;   // where the quote that is open begins
+        bool told = false;
+        for (qsizetype i = body; i < html.size(); ++i) {
+            if (html[i] == u'<') {   // markup, whose quotes are its attributes'
+                if (open >= 0 && !told) {
+                    broken << HelpText::collapseSpaces(html.mid(open, 80));
+                    told = true;
+                }
+                i = html.indexOf(u'>', i);
+                if (i < 0)
+                    break;
+            } else if (html[i] == u'"') {
+                open = open < 0 ? i : -1;
+                told = false;
+            }
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral("\n"))));
+        QVERIFY2(open < 0, qPrintable(QStringLiteral("a quote that never ends: ") + html.mid(open, 80)));
     }
 
 private:

@@ -118,6 +118,7 @@ void TestLinkIdentification::version_data()
     QTest::newRow("six characters") << QByteArray("RV01.390;") << 9999.0 << "N/A";
     QTest::newRow("no reply") << QByteArray() << 9999.0 << "N/A";
     QTest::newRow("late serial-number reply in front") << QByteArray("SN54321;RV01.39;") << 139.0 << "01.39";
+    QTest::newRow("a NUL byte in front") << QByteArray("\0RV01.78;", 9) << 178.0 << "01.78";
 }
 
 void TestLinkIdentification::version()
@@ -154,32 +155,42 @@ void TestLinkIdentification::versionBehindLateWakeUpAnswers()
 
 void TestLinkIdentification::serialNumber_data()
 {
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("reply");   // the first reply to "SN;"; empty: none
+    QTest::addColumn<int>("replaced");       // how many replies it replaces
     QTest::addColumn<qint64>("number");
-    QTest::newRow("five digits") << QByteArray("SN12345;") << qint64(12345);
-    QTest::newRow("lower case") << QByteArray("sn00042;") << qint64(42);
-    QTest::newRow("largest") << QByteArray("SN65535;") << qint64(65535);
-    QTest::newRow("too large") << QByteArray("SN65536;") << qint64(0);
-    QTest::newRow("no digits") << QByteArray("SN;") << qint64(0);
-    QTest::newRow("beyond any integer, below zero") << QByteArray("SN-1e300;") << qint64(0);
-    // A late answer to the wake-up handshake is not the reply: it is dropped.
-    QTest::newRow("late wake-up answer in front") << QByteArray(";SN12345;") << qint64(12345);
-    QTest::newRow("other reply") << QByteArray("RV01.78;") << qint64(0);
-    QTest::newRow("empty") << QByteArray() << qint64(0);
+    QTest::addColumn<int>("sends");
+    QTest::newRow("five digits") << QByteArray("SN12345;") << 1 << qint64(12345) << 1;
+    QTest::newRow("lower case") << QByteArray("sn00042;") << 1 << qint64(42) << 1;
+    QTest::newRow("largest") << QByteArray("SN65535;") << 1 << qint64(65535) << 1;
+    QTest::newRow("too large") << QByteArray("SN65536;") << 1 << qint64(0) << 1;
+    // A late answer to the wake-up handshake, or noise in front, does not hide the reply.
+    QTest::newRow("late wake-up answer in front") << QByteArray(";SN12345;") << 1 << qint64(12345) << 1;
+    QTest::newRow("NUL in front") << QByteArray("\0SN12345;", 9) << 1 << qint64(12345) << 1;
+    // A reply of another form is asked again; the tuner's next reply is read.
+    QTest::newRow("garbled mnemonic") << QByteArray("#N12345;") << 1 << qint64(12345) << 2;
+    QTest::newRow("no digits") << QByteArray("SN;") << 1 << qint64(12345) << 2;
+    QTest::newRow("not a number") << QByteArray("SN-1e300;") << 1 << qint64(12345) << 2;
+    QTest::newRow("garbled six times") << QByteArray("#N12345;") << 6 << qint64(0) << 6;
+    // No serial number at all: another command's answer is none, nor is silence.
+    QTest::newRow("other reply") << QByteArray("RV01.78;") << 1 << qint64(0) << 1;
+    QTest::newRow("empty") << QByteArray() << 1 << qint64(0) << 1;
 }
 
 void TestLinkIdentification::serialNumber()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(int, replaced);
     QFETCH(qint64, number);
+    QFETCH(int, sends);
     QVERIFY(f.start());
     Globals::m_FirmwareStatus = QStringLiteral("Main");
     Globals::m_SerialNumber = 999;
-    f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, 1, 0, 0, reply});
-    if (reply.isEmpty())
-        Platform::setTimeScale(0.05);
+    f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, replaced, 0, 0, reply});
+    if (reply.isEmpty() || reply.startsWith("RV"))
+        Platform::setTimeScale(0.05);                      // the wait for a reply that never comes
     QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
     QCOMPARE(Globals::m_SerialNumber, number);
+    QCOMPARE(f.received("SN"), sends);
 }
 
 void TestLinkIdentification::setBaudRateThenSenseAgain()

@@ -135,6 +135,14 @@ const QList<SetCase>& settables()
     return list;
 }
 
+// A fault of the line for the replies to one query: `count` of them (-1: all), the pieces it
+// sends 20 ms apart.
+TunerSim::Fault lineFault(const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0,
+                          const QByteArray& text = {}, int count = 1)
+{
+    return {mnemonic, kind, count, 20, splitAt, text};
+}
+
 }   // namespace
 
 class TestLinkOperate : public QObject {
@@ -152,6 +160,8 @@ private slots:
     void onlyItsOwnReplyIsRead_data();
     void onlyItsOwnReplyIsRead();
     void aReplyOfAnotherFormIsNotRead();
+    void everyAnswerOdd_data();
+    void everyAnswerOdd();
     void sixSends_data();
     void sixSends();
     void powerEchoCarriesWantedValue_data();
@@ -265,41 +275,76 @@ void TestLinkOperate::onlyItsOwnReplyIsRead_data()
     QTest::addColumn<QByteArray>("before");   // the query of the pass in front of it; empty: none
     QTest::addColumn<TunerSim::Fault>("fault");
     QTest::addColumn<QString>("stored");
-    const auto fault = [](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0, const char* text = "") {
-        TunerSim::Fault f;
-        f.mnemonic = mnemonic;
-        f.kind = kind;
-        f.splitAt = splitAt;
-        f.delayMs = 20;
-        f.text = text;
-        return f;
-    };
+    QTest::addColumn<int>("sends");
     using K = TunerSim::Fault::Kind;
-    QTest::newRow("late L3F; during F;") << QByteArray("F") << QByteArray("L") << fault("F", K::RepeatEarlier)
-                                         << "21074";
+    // Another command's late answer in front of the reply is waited past: one send.
+    QTest::newRow("late L3F; during F;") << QByteArray("F") << QByteArray("L") << lineFault("F", K::RepeatEarlier)
+                                         << "21074" << 1;
+    QTest::newRow("late AN2; during MD;")
+        << QByteArray("MD") << QByteArray("AN") << lineFault("MD", K::RepeatEarlier) << "M" << 1;
+    // Line noise in front of the reply does not hide it: one send.
+    QTest::newRow("NUL in front of MD") << QByteArray("MD") << QByteArray() << lineFault("MD", K::NoiseInFront) << "M"
+                                        << 1;
+    QTest::newRow("CR LF in front of AN")
+        << QByteArray("AN") << QByteArray() << lineFault("AN", K::NoiseInFront, 0, "\r\n") << "2" << 1;
+    QTest::newRow("0xFF in front of VSWR")
+        << QByteArray("VSWR") << QByteArray() << lineFault("VSWR", K::NoiseInFront, 0, "\xFF") << "2.35" << 1;
+    // A reply of another form is none: sent again, and the next reply read.
+    QTest::newRow("garbled MD (NDM;)") << QByteArray("MD") << QByteArray() << lineFault("MD", K::GarbleMnemonic) << "M"
+                                       << 2;
+    QTest::newRow("garbled VSWR (WSWR)") << QByteArray("VSWR") << QByteArray() << lineFault("VSWR", K::GarbleMnemonic)
+                                         << "2.35" << 2;
+    QTest::newRow("cut-off M glued to MDM;")
+        << QByteArray("MD") << QByteArray() << lineFault("MD", K::CutOffFirst, 1) << "M" << 2;
+    QTest::newRow("cut-off VS glued to VSWR 02.35;")
+        << QByteArray("VSWR") << QByteArray() << lineFault("VSWR", K::CutOffFirst, 2) << "2.35" << 2;
+    QTest::newRow("cut-off BY glued to BYPB;")
+        << QByteArray("BYP") << QByteArray() << lineFault("BYP", K::CutOffFirst, 2) << "B" << 2;
     QTest::newRow("cut-off C glued to C5F;")
-        << QByteArray("C") << QByteArray() << fault("C", K::CutOffFirst, 1) << "95";
+        << QByteArray("C") << QByteArray() << lineFault("C", K::CutOffFirst, 1) << "95" << 2;
     QTest::newRow("cut-off F glued to F 21074;")
-        << QByteArray("F") << QByteArray() << fault("F", K::CutOffFirst, 5) << "21074";
+        << QByteArray("F") << QByteArray() << lineFault("F", K::CutOffFirst, 5) << "21074" << 2;
     QTest::newRow("cut-off VSWRB glued to VSWRB 03.45;")
-        << QByteArray("VSWRB") << QByteArray() << fault("VSWRB", K::CutOffFirst, 10) << "3.45";
-    QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray() << fault("AN", K::Replace, 0, "ANx;")
-                                         << "2";
-    QTest::newRow("C without a number") << QByteArray("C") << QByteArray() << fault("C", K::Replace, 0, "CXY;") << "95";
+        << QByteArray("VSWRB") << QByteArray() << lineFault("VSWRB", K::CutOffFirst, 10) << "3.45" << 2;
+    // The tune state: a second "TS" or another command's mnemonic glued in is never read.
+    QTest::newRow("cut-off T glued to TS TUNED;")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::CutOffFirst, 1) << "TUNED" << 2;
+    QTest::newRow("cut-off TS glued to TS TUNED;")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::CutOffFirst, 2) << "TUNED" << 2;
+    QTest::newRow("cut-off TS T glued to TS TUNED;")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::CutOffFirst, 4) << "TUNED" << 2;
+    QTest::newRow("TS glued to AN2;") << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TSAN2;")
+                                      << "TUNED" << 2;
+    QTest::newRow("TS glued to FLT0;") << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TSFLT0;")
+                                       << "TUNED" << 2;
+    // Mode, side and bypass are letters of their own.
+    QTest::newRow("MD?;") << QByteArray("MD") << QByteArray() << lineFault("MD", K::Replace, 0, "MD?;") << "M" << 2;
+    QTest::newRow("SIDE+;") << QByteArray("SIDE") << QByteArray() << lineFault("SIDE", K::Replace, 0, "SIDE+;") << "A"
+                            << 2;
+    QTest::newRow("BYPX;") << QByteArray("BYP") << QByteArray() << lineFault("BYP", K::Replace, 0, "BYPX;") << "B" << 2;
+    QTest::newRow("AN without a number") << QByteArray("AN") << QByteArray() << lineFault("AN", K::Replace, 0, "ANx;")
+                                         << "2" << 2;
+    QTest::newRow("C without a number") << QByteArray("C") << QByteArray() << lineFault("C", K::Replace, 0, "CXY;")
+                                        << "95" << 2;
     QTest::newRow("F of noise") << QByteArray("F") << QByteArray()
-                                << fault("F", K::Replace, 0, "F \xF0\xF0\xF0\xF0\xF0;") << "21074";
+                                << lineFault("F", K::Replace, 0, "F \xF0\xF0\xF0\xF0\xF0;") << "21074" << 2;
     QTest::newRow("VSWR of two points") << QByteArray("VSWR") << QByteArray()
-                                        << fault("VSWR", K::Replace, 0, "VSWR 1.5.0;") << "2.35";
+                                        << lineFault("VSWR", K::Replace, 0, "VSWR 1.5.0;") << "2.35" << 2;
+    // Two answers of the same command that come together: the later is the reply.
+    QTest::newRow("a stale C00; in front of CFF;")
+        << QByteArray("C") << QByteArray() << lineFault("C", K::Replace, 0, "C00;CFF;") << "255" << 1;
 }
 
 // A query reads its value from its own reply only, and only from a reply of the form it reads;
-// another reply goes like no reply, and the next send reads the tuner's value.
+// another command's answer is waited past, a reply of another form goes like no reply, and the
+// next send reads the tuner's value.
 void TestLinkOperate::onlyItsOwnReplyIsRead()
 {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, before);
     QFETCH(TunerSim::Fault, fault);
     QFETCH(QString, stored);
+    QFETCH(int, sends);
     f.sim->withState([](TunerState& s) {
         s.live.capacitors = 0x5F;
         s.live.inductors = 0x3F;
@@ -308,10 +353,12 @@ void TestLinkOperate::onlyItsOwnReplyIsRead()
     });
     if (!before.isEmpty())
         QVERIFY(queryNamed(before).query());
+    f.sim->clearLog();
     f.sim->addFault(fault);
     const QueryCase& q = queryNamed(name);
     QVERIFY(q.query());
     QCOMPARE(q.stored(), stored);
+    QCOMPARE(f.received(name), sends);
 }
 
 // A tuner whose every reply comes cut off and glued to the whole one: the value and a change
@@ -334,6 +381,43 @@ void TestLinkOperate::aReplyOfAnotherFormIsNotRead()
     QVERIFY(Operate::m_CapacitorChanged);   // the set form goes out again with the next pass
     QCOMPARE(Operate::m_currentCapacitor, quint8(0x0F));
     QCOMPARE(f.received("RV"), 0);
+}
+
+void TestLinkOperate::everyAnswerOdd_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<TunerSim::Fault>("fault");   // on every send
+    QTest::addColumn<bool>("answered");
+    const auto fault = [](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0,
+                          const QByteArray& text = {}) { return lineFault(mnemonic, kind, splitAt, text, -1); };
+    using K = TunerSim::Fault::Kind;
+    QTest::newRow("garbled MD") << QByteArray("MD") << fault("MD", K::GarbleMnemonic) << true;
+    QTest::newRow("M cut off in front of MD") << QByteArray("MD") << fault("MD", K::CutOffFirst, 1) << true;
+    QTest::newRow("BY cut off in front of BYP") << QByteArray("BYP") << fault("BYP", K::CutOffFirst, 2) << true;
+    QTest::newRow("VS cut off in front of VSWR") << QByteArray("VSWR") << fault("VSWR", K::CutOffFirst, 2) << true;
+    QTest::newRow("T cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 1) << true;
+    QTest::newRow("TS cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 2) << true;
+    QTest::newRow("another command's answer for MD") << QByteArray("MD") << fault("MD", K::Replace, 0, "AN2;") << false;
+    QTest::newRow("another command's answer for TS")
+        << QByteArray("TS") << fault("TS", K::Replace, 0, "FLT0;") << false;
+}
+
+// Six sends, every answer odd. A garbled or cut-off reply is the tuner's answer, there at once:
+// the query ends with nothing read, and the line is not looked for. Another command's answer is
+// no reply: each send waits it out, and after the sixth the line is looked for.
+void TestLinkOperate::everyAnswerOdd()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(TunerSim::Fault, fault);
+    QFETCH(bool, answered);
+    Platform::setTimeScale(0.05);   // the waits of the sends without a reply
+    f.sim->addFault(fault);
+    const QueryCase& q = queryNamed(name);
+    const QString before = q.stored();
+    QCOMPARE(q.query(), answered);
+    QCOMPARE(q.stored(), before);
+    QCOMPARE(f.received(name), 6);
+    QCOMPARE(f.received("RV"), answered ? 0 : 1);
 }
 
 void TestLinkOperate::sixSends_data()

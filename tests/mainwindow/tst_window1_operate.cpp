@@ -639,9 +639,10 @@ void TestWindow1Operate::pollAfterIdleSpellIsFresh()
 }
 
 // Through a line that carries more than the replies (the reply to the query before once more in
-// front of the frequency's, replies cut off and sent again whole) and a tuner lost for a while
+// front of the frequency's, replies cut off and sent again whole, a cut-off tune state glued to
+// the whole one, noise in front of the VSWR's, garbled mode replies) and a tuner lost for a while
 // between two passes, the page shows each reading as the tuner reports it: the one it showed
-// before, then the tuner's, never one read from another reply or a cut-off one.
+// before, then the tuner's, never one read from another reply, a cut-off or a garbled one.
 void TestWindow1Operate::showsOnlyTheTunersReadings()
 {
     Window1* w = startOperating();
@@ -652,6 +653,9 @@ void TestWindow1Operate::showsOnlyTheTunersReadings()
         s.live.inductors = 0x3F;
         s.live.frequencyKHz = 21074;
         s.live.vswrBypass = 3.45;
+        s.live.vswr = 2.35;
+        s.live.tuneState = "TUNED";
+        s.live.mode = 'M';
     });
     const auto fault = [&](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt, int count) {
         TunerSim::Fault fault;
@@ -665,12 +669,19 @@ void TestWindow1Operate::showsOnlyTheTunersReadings()
     fault("F", TunerSim::Fault::RepeatEarlier, 0, -1);
     fault("C", TunerSim::Fault::CutOffFirst, 1, 4);
     fault("VSWRB", TunerSim::Fault::CutOffFirst, 10, 4);
+    fault("TS", TunerSim::Fault::CutOffFirst, 2, 2);   // "TS" + "TS TUNED;"
+    fault("TS", TunerSim::Fault::CutOffFirst, 4, 2);   // "TS T" + "TS TUNED;"
+    fault("TS", TunerSim::Fault::CutOffFirst, 1, 2);   // "T" + "TS TUNED;"
+    fault("VSWR", TunerSim::Fault::NoiseInFront, 0, 4);
+    fault("MD", TunerSim::Fault::GarbleMnemonic, 0, 4);   // "NDM;"
 
-    QSet<QString> frequencies, capacitances, bypassVswrs;
+    QSet<QString> frequencies, capacitances, bypassVswrs, vswrs, tuneStates;
     const auto lookAtThePage = [&] {
         frequencies << w->LastObservedFreq()->text();
         capacitances << w->TFCapacitance()->text();
         bypassVswrs << w->LastObservedBypassVSWR()->text();
+        vswrs << w->LastObservedVSWR()->text();
+        tuneStates << w->LastObservedTuneState()->text();
     };
     QTimer look;
     connect(&look, &QTimer::timeout, lookAtThePage);
@@ -678,7 +689,8 @@ void TestWindow1Operate::showsOnlyTheTunersReadings()
     const auto shown = [&] {
         return w->LastObservedFreq()->text() == QLatin1String("21074")
                && w->TFCapacitance()->text() == QLatin1String("1011")
-               && w->LastObservedBypassVSWR()->text() == QLatin1String("3.45");
+               && w->LastObservedBypassVSWR()->text() == QLatin1String("3.45")
+               && w->LastObservedTuneState()->text() == QLatin1String("TUNED") && w->RBModeMan()->isChecked();
     };
     QVERIFY(waitUntil(shown, 10000));
 
@@ -695,6 +707,8 @@ void TestWindow1Operate::showsOnlyTheTunersReadings()
     QCOMPARE(frequencies, (QSet<QString>{"7074", "21074", "21200"}));
     QCOMPARE(capacitances, (QSet<QString>{"0", "1011"}));
     QCOMPARE(bypassVswrs, (QSet<QString>{"1.00", "3.45"}));
+    QCOMPARE(vswrs, (QSet<QString>{"1.35", "2.35"}));
+    QCOMPARE(tuneStates, (QSet<QString>{"IDLE", "TUNED"}));
 }
 
 // Without the main firmware the page starts neither thread nor timer and keeps its contents.

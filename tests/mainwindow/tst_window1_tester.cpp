@@ -184,6 +184,18 @@ void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
         << QStringList{"XYZ", "AN"} << Pieces{"AN2;", "XYZ1;"} << "\nXYZ;\nAN;AN2;";
     QTest::newRow("not understood") << QStringList{"AN9"} << Pieces{"?;"} << "\nAN9;?;";
     QTest::newRow("a lone \";\" answers an empty command") << QStringList{""} << Pieces{";"} << "\n;;";
+    // The honest odd reply is shown as it came; another command's answer is not.
+    QTest::newRow("a garbled mnemonic") << QStringList{"MD"} << Pieces{"NDA;"} << "\nMD;NDA;";
+    QTest::newRow("a piece of the mnemonic cut off in front")
+        << QStringList{"VSWR"} << Pieces{"VS", "VSWR 01.10;"} << "\nVSWR;VSVSWR 01.10;";
+    QTest::newRow("a noise byte in front")
+        << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)} << "\nRV;\\x0RV01.78;";
+    QTest::newRow("another command's late answer in front of a garbled reply")
+        << QStringList{"MD"} << Pieces{"AN2;", "NDA;"} << "\nMD;NDA;";
+    QTest::newRow("two answers of the command together: the later")
+        << QStringList{"C"} << Pieces{"C00;CFF;"} << "\nC;CFF;";
+    QTest::newRow("the same command twice, two answers together")
+        << QStringList{"C", "C"} << Pieces{"C00;CFF;"} << "\nC;\nC;C00;CFF;";
 }
 
 // The terminal shows the reply to each command it sent, and nothing else the line carries: late

@@ -136,18 +136,31 @@ void TestTunerSim::bootLoaderStartsSilently()
 void TestTunerSim::lineFaults_data()
 {
     QTest::addColumn<TunerSim::Fault::Kind>("kind");
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("reply");   // what comes back to "L;F;"
+    using K = TunerSim::Fault::Kind;
     QTest::newRow("the reply to the command before, once more")
-        << TunerSim::Fault::RepeatEarlier << QByteArray("L3F;L3F;F 21074;");
+        << K::RepeatEarlier << 0 << QByteArray() << QByteArray("L3F;L3F;F 21074;");
     QTest::newRow("a cut-off reply, then the whole one")
-        << TunerSim::Fault::CutOffFirst << QByteArray("L3F;F 210F 21074;");
+        << K::CutOffFirst << 5 << QByteArray() << QByteArray("L3F;F 210F 21074;");
+    QTest::newRow("a piece shorter than the mnemonic, then the whole reply")
+        << K::CutOffFirst << 1 << QByteArray() << QByteArray("L3F;FF 21074;");
+    QTest::newRow("a garbled mnemonic") << K::GarbleMnemonic << 0 << QByteArray() << QByteArray("L3F;G 21074;");
+    QTest::newRow("a noise byte in front") << K::NoiseInFront << 0 << QByteArray() << QByteArray("L3F;\0F 21074;", 13);
+    QTest::newRow("line noise in front") << K::NoiseInFront << 0 << QByteArray("\r\n\xFF")
+                                         << QByteArray("L3F;\r\n\xFF"
+                                                       "F 21074;");
 }
 
 // What a line that carries more than the reply brings: a tuner's late or repeated answer to the
-// query before, and a reply cut off and sent again whole. The tuner's own state is untouched.
+// query before, a reply cut off and sent again whole, a garbled reply, noise in front of a reply.
+// The tuner's own state is untouched.
 void TestTunerSim::lineFaults()
 {
     QFETCH(TunerSim::Fault::Kind, kind);
+    QFETCH(int, splitAt);
+    QFETCH(QByteArray, text);
     QFETCH(QByteArray, reply);
     TunerSim sim;
     sim.withState([](TunerState& s) {
@@ -157,8 +170,9 @@ void TestTunerSim::lineFaults()
     TunerSim::Fault fault;
     fault.mnemonic = "F";
     fault.kind = kind;
-    fault.splitAt = 5;
+    fault.splitAt = splitAt;
     fault.delayMs = 20;
+    fault.text = text;
     sim.addFault(fault);
     QVERIFY(sim.start());
     SimTerminal line(sim.slavePath());

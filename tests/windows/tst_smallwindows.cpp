@@ -123,6 +123,7 @@ private slots:
     void progressSelectionHiddenWithoutFocus();
     void progressReportWithoutAWindow();
     void progressReportDrivesTheOpenWindow();
+    void progressContentAtItsPlaceOnceFramed();
 
     void messageBoxIsSingleAndDoesNotWait();
     void questionAnswer_data();
@@ -397,7 +398,7 @@ void TestSmallWindows::progressReportDrivesTheOpenWindow()
     ProgressWin* w = ProgressWin::existing();
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Saving WQP640 Configuration"));
-    QCOMPARE(w->pos(), m_main->bounds.topLeft() + QPoint(50, 150));
+    QCOMPARE(w->geometry().topLeft(), m_main->bounds.topLeft() + QPoint(50, 150));
 
     report.line(QStringLiteral("Saving "));
     report.line(QStringLiteral("bank 0\n"));
@@ -466,6 +467,24 @@ void TestSmallWindows::progressSelectionHiddenWithoutFocus()
     log->setFocus();
     QTRY_VERIFY(log->hasFocus());
     QVERIFY(log->viewport()->grab().toImage() != unselected);
+}
+
+// A save shows the window first and places it afterwards: its content, not its frame, lies 50
+// right of and 150 below the main window's content, also when the window's frame is known by the
+// time it is placed (here always: the test platform frames a window as it is shown; under a
+// window manager, whenever the manager gets to it first).
+void TestSmallWindows::progressContentAtItsPlaceOnceFramed()
+{
+    const QRect designed = m_main->bounds;
+    const auto back = qScopeGuard([this, designed] { m_main->bounds = designed; });
+    m_main->bounds.moveTopLeft(QPoint(210, 130));
+    Progress& report = ProgressWin::report();
+    report.show();
+    ProgressWin* w = ProgressWin::existing();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!w->windowHandle()->frameMargins().isNull());
+    report.open(QStringLiteral("Saving WQP640 Configuration"));
+    QCOMPARE(w->mapToGlobal(QPoint(0, 0)), QPoint(260, 280));
 }
 
 // ---------------------------------------------------------------- message boxes
@@ -853,7 +872,7 @@ void TestSmallWindows::placedWithTheMainWindowsFrame()
     WindowPlacement::overParent(&window);
     QRect outer(QPoint(), QSize(210, 132));
     outer.moveCenter(m_main->bounds.center());
-    QCOMPARE(window.pos(), outer.topLeft());
+    QCOMPARE(window.geometry(), outer.marginsRemoved(m_main->frame));
 }
 
 void TestSmallWindows::viewerWithMissingDocument()

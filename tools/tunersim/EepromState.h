@@ -21,9 +21,9 @@ struct EepromState {
     std::vector<std::uint8_t> linear = std::vector<std::uint8_t>(LinearSize, 0xFF);
 
     int resets = 0;   // how many times "RST0" restarted the tuner
-    // Time the tuner takes to write the block of one "EWP"/"EWS" command into its EEPROM before
-    // it answers (a block of at most 64 bytes goes in as one page write); taken only with pacing
-    // on. 0: no time at all.
+    // Time the tuner takes to write the block of one "EWP"/"EWS" command, or a per-band setting or
+    // option set, into its EEPROM before it answers (a block of at most 64 bytes goes in as one
+    // page write); taken only with pacing on. 0: no time at all.
     int writeMs = 0;
 
     std::uint8_t& bank(int page, int offset) { return banks[std::size_t(page) * BankSize + std::size_t(offset)]; }

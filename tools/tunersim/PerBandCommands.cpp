@@ -3,7 +3,7 @@
 // Commands (bb = band 00 to 10, a = antenna 1 to 3, v = 0 or 1, L = threshold letter A
 // autotune, B bypass, K amplifier key interrupt). Every reply starts with the command's echo
 // (mnemonic and its address digits) and ends with ";"; a set form answers like the query, with
-// the new value:
+// the new value, once it has written it into the EEPROM (EepromState::writeMs of work):
 //
 //   "AE" bb a       -> "AE" bb a v             antenna a enabled on band bb
 //   "AE" bb a v        sets it
@@ -136,6 +136,9 @@ QByteArray thresholdText(int hundredths)
 
 int factoryThreshold(int kind) { return kind == 0 ? 200 : kind == 1 ? 150 : 300; }
 
+// A value set is written into the EEPROM before the tuner answers.
+void written(TunerState& state) { state.workMs += state.eeprom.writeMs; }
+
 // "MN" + value digit queries and set forms of one 0/1 byte.
 std::optional<QByteArray> flagCommand(TunerState& state, const QByteArray& echo, const QByteArray& value, int offset,
                                       int factory)
@@ -145,6 +148,7 @@ std::optional<QByteArray> flagCommand(TunerState& state, const QByteArray& echo,
         if (v < 0)
             return std::nullopt;
         byteAt(state, offset) = std::uint8_t(v);
+        written(state);
     }
     return echo + QByteArray::number(flagAt(state, offset, factory)) + ';';
 }
@@ -181,6 +185,7 @@ std::optional<QByteArray> simPerBandCommand(TunerSim&, TunerState& state, const 
         if (!form.match(QString::fromLatin1(value)).hasMatch() || value.toInt() > kMaxPower)
             return std::nullopt;
         setWord(state, kPowerLimit, value.toInt());
+        written(state);
         return "AKIP " + QByteArray::number(value.toInt()) + ';';
     }
 
@@ -209,6 +214,7 @@ std::optional<QByteArray> simPerBandCommand(TunerSim&, TunerState& state, const 
             if (p < 0)
                 return std::nullopt;
             stored = std::uint8_t(p);
+            written(state);
         }
         return command.left(4) + QByteArray::number(stored <= 3 ? stored : 0) + ';';
     }
@@ -224,6 +230,7 @@ std::optional<QByteArray> simPerBandCommand(TunerSim&, TunerState& state, const 
             if (t < 0)
                 return std::nullopt;
             setWord(state, offset, t);
+            written(state);
         }
         const int t = wordAt(state, offset, kMinThreshold, kMaxThreshold, factoryThreshold(kind));
         return command.left(5) + ' ' + thresholdText(t) + ';';

@@ -366,8 +366,13 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             break;
         }
         case Fault::Replace: out = fault->text; break;
+        case Fault::GarbleMnemonic:
+            if (!out.isEmpty() && out[0] >= 'A' && out[0] <= 'Z')
+                out[0] = out[0] == 'Z' ? 'A' : char(out[0] + 1);
+            break;
         case Fault::RepeatEarlier:
-        case Fault::CutOffFirst: sendInFront(*fault, out); break;
+        case Fault::CutOffFirst:
+        case Fault::NoiseInFront: sendInFront(*fault, out); break;
         }
     }
     if (!out.isEmpty())
@@ -432,7 +437,12 @@ void TunerSim::reply(const QByteArray& bytes, const QByteArray&)
 
 void TunerSim::sendInFront(const Fault& fault, const QByteArray& out)
 {
-    const QByteArray front = fault.kind == Fault::RepeatEarlier ? m_lastReply : out.left(fault.splitAt);
+    QByteArray front;
+    switch (fault.kind) {
+    case Fault::RepeatEarlier: front = m_lastReply; break;
+    case Fault::CutOffFirst: front = out.left(fault.splitAt); break;
+    default: front = fault.text.isEmpty() ? QByteArray(1, '\0') : fault.text; break;
+    }
     if (front.isEmpty() || out.isEmpty())
         return;
     reply(front, QByteArray());

@@ -37,9 +37,14 @@ public:
             Split,     // the reply comes in two pieces, delayMs apart (cut after splitAt chars)
             Replace,   // the reply is replaced by `text`
             Refuse,    // the command is not carried out, and is answered "?;" (a reply without its echo)
+            // The reply's first letter arrives as the letter after it ("MDA;" as "NDA;"): a garbled
+            // mnemonic.
+            GarbleMnemonic,
             // A line that carries more than the reply, delayMs in front of it (see sendInFront):
             RepeatEarlier,   // the reply to the command before, once more (a late or repeated answer)
             CutOffFirst,     // the reply's first splitAt characters, cut off, then the whole reply
+                             // (a splitAt below the mnemonic's length cuts the mnemonic: "M" + "MDA;")
+            NoiseInFront,    // the bytes of `text` (one NUL byte when empty): line noise
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;
@@ -99,7 +104,7 @@ private:
     void receive(const QByteArray& bytes, int programSpeed);
     void serveCommand(const QByteArray& command, int programSpeed);
     void reply(const QByteArray& bytes, const QByteArray& mnemonic);
-    // What a RepeatEarlier or CutOffFirst fault sends in front of the reply `out`.
+    // What a RepeatEarlier, CutOffFirst or NoiseInFront fault sends in front of the reply `out`.
     void sendInFront(const Fault& fault, const QByteArray& out);
     // Waits until nothing has arrived for `us`; what arrives meanwhile waits in m_pending.
     void awaitQuietLine(qint64 us);

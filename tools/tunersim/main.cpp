@@ -33,9 +33,10 @@ int main(int argc, char** argv)
     QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("number"),
                               QStringLiteral("12345"));
     QCommandLineOption pacing(QStringLiteral("pacing"), QStringLiteral("Send and receive at the line rate."));
-    QCommandLineOption writeMs(QStringLiteral("write-ms"),
-                               QStringLiteral("With pacing: time of one EEPROM write command."), QStringLiteral("ms"),
-                               QStringLiteral("0"));
+    QCommandLineOption writeMs(
+        QStringLiteral("write-ms"),
+        QStringLiteral("With pacing: time of one EEPROM write (a write command, or a setting stored)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     QCommandLineOption wakeQuiet(QStringLiteral("wake-quiet-us"),
                                  QStringLiteral("With pacing: quiet time before the wake-up answer."),
                                  QStringLiteral("us"), QStringLiteral("0"));

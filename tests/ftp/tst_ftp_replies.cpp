@@ -1,0 +1,192 @@
+// How the client reads the lines a server sends outside the replies it expects: a stray line is
+// reported and ignored, whatever the step; a line shaped like a reply that no step can read ends
+// the operation at once with an error that names it; inside a multi-line reply any line is text;
+// and a server that floods the connection does not flood the error text.
+
+#include "FtpTestSupport.h"
+#include "ScriptedPeer.h"
+
+#include "ftp/FTPEnvironment.h"
+#include "ftp/FTPProgram.h"
+#include "ftp/FTPSessionClass.h"
+#include "link/Globals.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace FtpTest;
+
+namespace {
+
+// A scripted server that sends before its answers to "CWD" and "PWD" what the case asks for; with
+// answered false, what the case asks for is the whole answer.
+void answerWith(ScriptedPeer& peer, const QByteArray& before, bool answered)
+{
+    peer.script = [&peer, before, answered](const QByteArray& command) {
+        QByteArray reply;
+        if (command.startsWith("CWD "))
+            reply = "250 Okay.\r\n";
+        else if (command == "PWD")
+            reply = "257 \"/WQP640\" is the current directory.\r\n";
+        else
+            return false;
+        peer.reply(before + (answered ? reply : QByteArray()));
+        return true;
+    };
+}
+
+}   // namespace
+
+class FtpRepliesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FTPEnvironment::Install(&programFtpEnvironment()); }
+    void init()
+    {
+        Globals::ResetToDefaults();
+        Globals::m_Verbose = true;
+        m_window.log.clear();
+        m_window.lines.clear();
+    }
+
+    void strayLinesAreIgnored_data();
+    void strayLinesAreIgnored();
+    void misshapenLinesEndAtOnce_data();
+    void misshapenLinesEndAtOnce();
+    void anyLineInsideAMultiLineReply();
+    void floodedErrorTextIsShort();
+
+private:
+    FtpTest::StandInWindow m_window;
+};
+
+void FtpRepliesTest::strayLinesAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("stray");
+    for (const char* stray : {"abc", "---", "2x0", "ok!", "***", "hello", "ready now", "", "   ", "23", "x230 in"})
+        QTest::newRow(*stray ? stray : "empty line") << QByteArray(stray);
+}
+
+// A stray line before the greeting and before the replies to "CWD" and "PWD" (steps that read a
+// reply's fourth character and steps that do not) changes nothing: it is reported, and the reply
+// after it is taken.
+void FtpRepliesTest::strayLinesAreIgnored()
+{
+    QFETCH(QByteArray, stray);
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.greeting = stray + "\r\n220 Ready.\r\n";
+    answerWith(peer, stray + "\r\n", true);
+    auto session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    QCOMPARE(run(*session, [&] { session->GetWorkingDir(); }),
+             QStringLiteral("success: The working directory has been transferred."));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(session->IsLoggedOn());
+    if (!stray.trimmed().isEmpty())
+        QCOMPARE(m_window.log.count(QString::fromLatin1(stray)), 3);
+}
+
+void FtpRepliesTest::misshapenLinesEndAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown");   // as the error text names it
+    QTest::newRow("four digits") << QByteArray("2300 in") << "2300 in";
+    QTest::newRow("a blank before the code") << QByteArray(" 230 in") << " 230 in";
+    QTest::newRow("a tab before the code") << QByteArray("\t250 Okay.") << "?250 Okay.";
+    QTest::newRow("a tab after the code") << QByteArray("226\tdone") << "226?done";
+    QTest::newRow("a full stop after the code") << QByteArray("250.") << "250.";
+}
+
+// A line shaped like a reply that no step can read, in place of the greeting or of the reply to
+// "CWD", ends the operation at once (the inactivity limit is an hour) with an error that names
+// it, and the connection is given up: what the server says next cannot be trusted.
+void FtpRepliesTest::misshapenLinesEndAtOnce()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    const QString ending = QStringLiteral("error: Error: The server sent a line that is no FTP reply: ") + shown;
+
+    ScriptedPeer greeter;
+    QVERIFY(greeter.listening());
+    greeter.greeting = line + "\r\n";
+    auto session = newSession(greeter.port(), false, {});
+    session->Timeout = 3600 * 1000;
+    QCOMPARE(run(*session, [&] { session->Logon(); }), ending);
+    QVERIFY(!session->IsLoggedOn());
+
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    answerWith(peer, line + "\r\n", false);
+    session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    session->Timeout = 3600 * 1000;
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), ending);
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(!session->IsLoggedOn());
+}
+
+// Inside a multi-line reply a line may look like anything, a misshapen or another reply included:
+// only the line that starts with the reply's own code and a blank ends it.
+void FtpRepliesTest::anyLineInsideAMultiLineReply()
+{
+    const QByteArray text = "2300 in\r\n 230 in\r\n226\tdone\r\nabc\r\n550 Not the end.\r\n221-\r\n12345\r\n\r\n";
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.greeting = "220-Welcome.\r\n" + text + "220 Ready.\r\n";
+    peer.script = [&peer, &text](const QByteArray& command) {
+        if (!command.startsWith("CWD "))
+            return false;
+        peer.reply("250-Changing.\r\n" + text + "250 Okay.\r\n");
+        return true;
+    };
+    auto session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+    QCOMPARE(run(*session, [&] { session->ChangeDir(); }), QStringLiteral("success: Directory Change Complete."));
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
+    QVERIFY(session->IsLoggedOn());
+}
+
+// A refusal followed at once by thousands of lines: the error text carries the refusal, the first
+// lines after it and how many more there were, not everything the client had received.
+void FtpRepliesTest::floodedErrorTextIsShort()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    QByteArray flood = "550 No such directory.\r\n";
+    for (int i = 0; i < 3000; ++i)
+        flood += "550 And more.\r\n";
+    peer.script = [&peer, &flood](const QByteArray& command) {
+        if (!command.startsWith("CWD "))
+            return false;
+        peer.reply(flood);
+        return true;
+    };
+    auto session = loggedOn(peer.port(), false, {});
+    QVERIFY(session);
+    session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+    const QString ending = run(*session, [&] { session->ChangeDir(); });
+    // The lines after the refusal as they came, with their own line ends.
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 550 No such directory.\n550 And more.\r\n")),
+             qPrintable(ending.left(200)));
+    const QStringList lines = ending.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 12);   // the refusal, ten lines, and the count of the others
+    const QRegularExpressionMatch more =
+        QRegularExpression(QStringLiteral("^\\(and (\\d+) more lines\\)$")).match(lines.last());
+    QVERIFY2(more.hasMatch(), qPrintable(lines.last()));
+    QVERIFY(more.captured(1).toInt() > 0 && more.captured(1).toInt() <= 3000 - 10);
+}
+
+QTEST_GUILESS_MAIN(FtpRepliesTest)
+
+#include "tst_ftp_replies.moc"
