@@ -17,6 +17,16 @@ namespace {
 
 QDir programHelp() { return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Help")); }
 
+QStringList helpPages() { return programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files); }
+
+// A test's data: one row a page of the help.
+void addRowPerPage()
+{
+    QTest::addColumn<QString>("page");
+    for (const QString& page : helpPages())
+        QTest::addRow("%s", qPrintable(page)) << page;
+}
+
 QString readPage(const QString& name)
 {
     QFile file(programHelp().filePath(name));
@@ -110,7 +120,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("picture");
         static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]+)\""));
-        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
+        for (const QString& page : helpPages())
             for (auto it = img.globalMatch(readPage(page)); it.hasNext();) {
                 const QString picture = it.next().captured(1);
                 QTest::addRow("%s", qPrintable(picture)) << page << picture;
@@ -181,9 +191,7 @@ private slots:
     // view.
     void longPagesStartWithTheirSections_data()
     {
-        QTest::addColumn<QString>("page");
-        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
-            QTest::addRow("%s", qPrintable(page)) << page;
+        addRowPerPage();
     }
     void longPagesStartWithTheirSections()
     {
@@ -297,9 +305,7 @@ private slots:
     // marking it, and the page opens at its top with nothing marked.
     void quotedTextsArePlain_data()
     {
-        QTest::addColumn<QString>("page");
-        for (const QString& page : programHelp().entryList({QStringLiteral("*.htm")}, QDir::Files))
-            QTest::addRow("%s", qPrintable(page)) << page;
+        addRowPerPage();
     }
     void quotedTextsArePlain()
     {
