@@ -54,6 +54,24 @@ bool sameHost(const QHostAddress& a, const QHostAddress& b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
+bool endsListedLine(char c) { return c == '\n' || c == '\r'; }
+bool endsListedLine(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// Hands each line of a listing to place, in order, until place returns false. A line ends with
+// CR LF, LF or CR; the empty lines between a CR and its LF are no lines.
+template <typename View, typename Place>
+void forEachListedLine(View listing, const Place& place)
+{
+    for (qsizetype begin = 0; begin < listing.size();) {
+        qsizetype end = begin;
+        while (end < listing.size() && !endsListedLine(listing.at(end)))
+            ++end;
+        if (end > begin && !place(listing.sliced(begin, end - begin)))
+            return;
+        begin = end + 1;
+    }
+}
+
 }   // namespace
 
 FTPDataFamily FTPDataFamilyOf(const QString& sessionType)
@@ -131,13 +149,8 @@ void FTPDataSocket::ParseDirectoryList(const QString& listing)
     if (!Session)
         return;
     const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
-    // A line ends with CR LF, LF or CR; the empty lines between a CR and its LF place nothing.
-    for (const QStringView line : QStringView(listing).tokenize(u'\n')) {
-        for (const QStringView part : line.tokenize(u'\r')) {
-            if (!part.isEmpty() && !PlaceListedEntry(part.toString(), treeDelete))
-                return;
-        }
-    }
+    forEachListedLine(QStringView(listing),
+                      [&](QStringView line) { return PlaceListedEntry(line.toString(), treeDelete); });
 }
 
 void FTPDataSocket::ParseDirectoryList(const QByteArray& listing)
@@ -145,17 +158,10 @@ void FTPDataSocket::ParseDirectoryList(const QByteArray& listing)
     if (!Session)
         return;
     const bool treeDelete = Family() == FTPDataFamily::TreeDeleteListing;
-    qsizetype begin = 0;
-    while (begin < listing.size()) {
-        qsizetype end = begin;
-        while (end < listing.size() && listing.at(end) != '\n' && listing.at(end) != '\r')
-            ++end;
-        // Line ends are ASCII in every encoding a server uses: each line decodes on its own.
-        if (end > begin
-            && !PlaceListedEntry(Session->m_Engine->DecodeServerText(listing.sliced(begin, end - begin)), treeDelete))
-            return;
-        begin = end + 1;
-    }
+    // Line ends are ASCII in every encoding a server uses: each line decodes on its own.
+    forEachListedLine(QByteArrayView(listing), [&](QByteArrayView line) {
+        return PlaceListedEntry(Session->m_Engine->DecodeServerText(line.toByteArray()), treeDelete);
+    });
 }
 
 bool FTPDataSocket::PlaceListedEntry(const QString& line, bool treeDelete)

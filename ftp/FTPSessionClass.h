@@ -229,8 +229,9 @@ public:
     // Folder entry, the entries of what it holds (by name) and its EndOfFolder entry; a file gives
     // a File entry. Symbolic links, special files and what cannot be read are left out (and
     // reported): the walk never leaves the folder it was given. What each path is decides, not
-    // what its folder's listing says; a file is looked at again when the upload comes to it. A path that names nothing ends the
-    // operation with "Cannot find this path: " + path; false then. prefix is not used.
+    // what its folder's listing says; a file is looked at again when the upload comes to it. A
+    // path that names nothing ends the operation with "Cannot find this path: " + path; false
+    // then. prefix is not used.
     virtual bool GetFiles(const QString& prefix, const QString& path);
     // A stack of local items for callers of the client; nothing in the client reads it.
     virtual void AddFile(const QFileInfo& item);

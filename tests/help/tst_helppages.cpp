@@ -189,10 +189,7 @@ private slots:
     // A page longer than the first window's view starts with a list of its sections: links to
     // every section, before the first section and the first picture. No page is wider than the
     // view.
-    void longPagesStartWithTheirSections_data()
-    {
-        addRowPerPage();
-    }
+    void longPagesStartWithTheirSections_data() { addRowPerPage(); }
     void longPagesStartWithTheirSections()
     {
         QFETCH(QString, page);
@@ -303,10 +300,7 @@ private slots:
     // A text a page quotes (a message, a title, a command) is written as one run of plain text: a
     // change of formatting inside it, such as the varying part in italics, keeps the search from
     // marking it, and the page opens at its top with nothing marked.
-    void quotedTextsArePlain_data()
-    {
-        addRowPerPage();
-    }
+    void quotedTextsArePlain_data() { addRowPerPage(); }
     void quotedTextsArePlain()
     {
         QFETCH(QString, page);
