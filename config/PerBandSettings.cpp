@@ -174,17 +174,6 @@ constexpr int kHighestFlag = 1;          // an on/off setting is the digit 0 or 
 QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
 QByteArray digit(int value) { return QByteArray::number(value); }
 
-// The value of a reply (SerialEngine::FindReply) that begins with `echo`: the text after the
-// echo up to the reply's ";". Nothing when the reply carries another echo (a reply to another
-// band or antenna, a garbled one).
-std::optional<QByteArray> valueAfterEcho(const QByteArray& reply, const QByteArray& echo)
-{
-    if (!reply.endsWith(';') || reply.size() <= echo.size()
-        || QByteArrayView(reply).first(echo.size()).compare(echo, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return reply.sliced(echo.size(), reply.size() - echo.size() - 1);
-}
-
 // An on/off or other one-digit value from 0 to high, blanks around it allowed.
 std::optional<quint8> digitValue(const QByteArray& value, int high)
 {
@@ -247,10 +236,9 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
     ExchangeGuard line;
     SerialPort& port = LinkServices::serial();
     port.ReadAll();
-    if (std::exchange(m_wakeFirst, false))
-        SerialEngine::Write(port, command);
-    else
-        port.Write(command);
+    SerialEngine::SendForReply(
+        port, command, std::exchange(m_wakeFirst, false) ? SerialEngine::Wake::First : SerialEngine::Wake::Never);
+    SerialEngine::LineRecord& record = SerialEngine::LineRecord::of(port);
     const qsizetype answers = SerialEngine::AnswerCount(command);
     qsizetype seen = -1;
     const QByteArray input = SerialEngine::WaitForReply(
@@ -258,13 +246,16 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
         [&](const QByteArray& buffered) {
             const bool quiet = buffered.size() == seen;
             seen = buffered.size();
-            return SerialEngine::FindReply(command, buffered).found()
+            return SerialEngine::FindReply(command, buffered, record).found()
                    && (SerialEngine::AnswerCount(buffered) >= answers || quiet);
         },
         [this] { return abandoned(); });
-    const SerialEngine::ReplySpan reply = SerialEngine::FindReply(command, input);
+    const SerialEngine::ReplySpan reply = SerialEngine::FindReply(command, input, record);
     m_wakeFirst = !reply.found();
-    return reply.found() ? input.sliced(reply.from, reply.to - reply.from) : QByteArray();
+    if (!reply.found())
+        return QByteArray();
+    record.replied(command);
+    return input.sliced(reply.from, reply.to - reply.from);
 }
 
 bool PerBandSettings::run(const Operation& op)
@@ -276,8 +267,8 @@ bool PerBandSettings::run(const Operation& op)
             return false;
         if (reply.isEmpty())
             continue;
-        const std::optional<QByteArray> value = valueAfterEcho(reply, op.echo);
-        if (value && op.accept(*value))
+        const std::optional<QByteArrayView> value = SerialEngine::ValueBehindEcho(reply, op.echo);
+        if (value && op.accept(value->toByteArray()))
             return true;
     }
     // Six sends without a word: the tuner is looked for once more. Not found, it is gone for

@@ -83,20 +83,19 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
     ExchangeGuard guard;
     SerialPort& port = LinkServices::serial();
     port.ReadAll();
-    if (wake)
-        LinkServices::Write(line);
-    else
-        port.Write(line);
+    SerialEngine::SendForReply(port, line, wake ? SerialEngine::Wake::First : SerialEngine::Wake::Never);
+    SerialEngine::LineRecord& record = SerialEngine::LineRecord::of(port);
     Platform::DoEvents(kLookPauseMs);
     qsizetype seen = 0;
     for (qint64 quietLooks = 0;;) {
         const QByteArray input = port.LookAhead();
-        const SerialEngine::ReplySpan span = SerialEngine::FindReply(kVersionQuery, input);
+        const SerialEngine::ReplySpan span = SerialEngine::FindReply(kVersionQuery, input, record);
         if (span.found()) {
             port.Read(int(span.to));
+            record.replied(kVersionQuery);
             const QByteArray reply = input.sliced(span.from, span.to - span.from);
             // A garbled reply is one of another form: the line goes out again.
-            return {reply, reply.left(2).compare("RV", Qt::CaseInsensitive) == 0};
+            return {reply, SerialEngine::CarriesEcho(reply, "RV")};
         }
         if (input.size() != seen) {
             seen = input.size();

@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -52,7 +53,7 @@ namespace {
 // What the characters of a value must be for the value to be read.
 enum class Form {
     Letter,      // one of the query's letters
-    TuneState,   // any, behind a filler character, but no second answer: see isTuneState
+    TuneState,   // any, behind a filler character, but no other answer: see isTuneState
     Digits,      // decimal digits
     Hex,         // hexadecimal digits
     Real,        // decimal digits with at most one point
@@ -78,23 +79,38 @@ QByteArray decimal(qint64 value) { return QByteArray::number(value); }
 qint64 integerOf(const QByteArray& field) { return LinkText::wholeValue(field).value_or(0); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return LinkText::hexDigitValue(c) >= 0; }
 
-// The tune state: its text follows a filler character, and holds no second answer. A cut-off
-// answer glued in front of the whole one brings a second "TS" ("TS I" + "TS IDLE"), one cut off
-// before its value ("TS" + "AN2") another command's mnemonic where the filler stands.
-bool isTuneState(QByteArrayView afterMnemonic)
-{
-    return SerialEngine::MnemonicAt(afterMnemonic).isEmpty() && afterMnemonic.toByteArray().toUpper().indexOf("TS") < 0;
-}
+// The seventeen queries, in the order of a poll pass.
+enum Index {
+    Mode,
+    Antenna,
+    Side,
+    Attenuator,
+    AmpI,
+    Band,
+    Bypass,
+    Fault,
+    TuneState,
+    Capacitor,
+    Inductor,
+    Frequency,
+    Vfwd,
+    Vrfl,
+    Vswr,
+    VswrBypass,
+    Power,
+    QueryCount
+};
+const std::array<Query, QueryCount>& queries();
 
-bool hasForm(const Query& q, QByteArrayView answer, QByteArrayView value)
+bool hasForm(const Query& q, QByteArrayView value)
 {
     switch (q.form) {
     case Form::Letter: return value.size() == 1 && QByteArrayView(q.letters).contains(value.front());
-    case Form::TuneState: return isTuneState(answer.sliced(q.mnemonic.size()));
+    case Form::TuneState: return !value.isEmpty();
     case Form::Digits: return std::all_of(value.begin(), value.end(), isDigit);
-    case Form::Hex:
-        return std::all_of(value.begin(), value.end(), [](char c) { return LinkText::hexDigitValue(c) >= 0; });
+    case Form::Hex: return std::all_of(value.begin(), value.end(), isHexDigit);
     case Form::Real:
         return std::all_of(value.begin(), value.end(), [](char c) { return isDigit(c) || c == '.'; })
                && value.count('.') <= 1 && value.size() > value.count('.');
@@ -102,34 +118,56 @@ bool hasForm(const Query& q, QByteArrayView answer, QByteArrayView value)
     return false;
 }
 
-bool startsWith(QByteArrayView reply, QByteArrayView echo)
+// The value in the text behind a query's mnemonic, where the query reads it: the text is exactly
+// as long as the value's place makes it (a value up to the end may be of any length).
+std::optional<QByteArrayView> valueAt(const Query& q, QByteArrayView behind)
 {
-    return reply.size() >= echo.size() && reply.first(echo.size()).compare(echo, Qt::CaseInsensitive) == 0;
+    const qsizetype at = q.from - 1 - q.mnemonic.size();
+    if (q.length < 0)
+        return behind.size() > at ? behind.sliced(at) : QByteArrayView();
+    if (behind.size() == at + q.length)
+        return behind.sliced(at);
+    return std::nullopt;
 }
 
-// The value a reply carries, when the reply has the form the query reads: it begins with the
-// mnemonic, is exactly as long as the value's place makes it (a value up to the end may be of
-// any length, none too), a number's characters are those of a number, a letter one of the
-// query's and a tune state holds no second answer. A cut-off answer glued to the whole one, a
-// garbled one, or noise, has not: nothing is read from it.
+// Whether a text ends with a whole answer to one of the queries glued to it: its mnemonic and a
+// value of its form up to the end ("VSWR 01.10", "AN2", "TS IDLE"). A relay pattern counts only
+// with a digit in it: a word's last letters ("FAILED") may be hex digits.
+bool endsWithAnswer(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QByteArrayView tail = text.sliced(i);
+        for (const Query& q : queries()) {
+            if (!SerialEngine::CarriesEcho(tail, q.mnemonic))
+                continue;
+            const std::optional<QByteArrayView> value = valueAt(q, tail.sliced(q.mnemonic.size()));
+            if (value && hasForm(q, *value)
+                && (q.form != Form::Hex || std::any_of(value->begin(), value->end(), isDigit)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The tune state stands behind a filler character, whatever that is (it belongs to the tuner);
+// a cut-off answer glued in front of a whole one leaves another answer at the end of the text
+// ("TS TUN" + "VSWR 01.10", "TS I" + "TS IDLE", "TS" + "AN2").
+bool isTuneState(QByteArrayView behind, QByteArrayView value) { return !value.isEmpty() && !endsWithAnswer(behind); }
+
+// The value a reply carries, when the reply has the form the query reads: it carries the
+// mnemonic (SerialEngine::ValueBehindEcho), is exactly as long as the value's place makes it, a
+// number's characters are those of a number, a letter one of the query's and a tune state holds
+// no other answer. A cut-off answer glued to the whole one, a garbled one, or noise, has not:
+// nothing is read from it.
 std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
 {
-    if (!reply.endsWith(';'))
+    const std::optional<QByteArrayView> behind = SerialEngine::ValueBehindEcho(reply, q.mnemonic);
+    if (!behind)
         return std::nullopt;
-    const QByteArrayView answer = reply.chopped(1);
-    if (!startsWith(answer, q.mnemonic))
+    const std::optional<QByteArrayView> value = valueAt(q, *behind);
+    if (!value || !hasForm(q, *value) || (q.form == Form::TuneState && !isTuneState(*behind, *value)))
         return std::nullopt;
-    const qsizetype at = q.from - 1;
-    QByteArrayView value;
-    if (q.length < 0)
-        value = answer.size() > at ? answer.sliced(at) : QByteArrayView();
-    else if (answer.size() == at + q.length)
-        value = answer.sliced(at);
-    else
-        return std::nullopt;
-    if (!hasForm(q, answer, value))
-        return std::nullopt;
-    return value.toByteArray();
+    return value->toByteArray();
 }
 
 bool run(const Query& q)
@@ -148,7 +186,7 @@ bool run(const Query& q)
         reply = sendCommandResponse(command, q.pollCount);
         value = valueOf(q, reply);
         const QByteArray echo = q.echo ? q.echo() : q.mnemonic;
-        if ((value && startsWith(reply, echo)) || send == SerialEngine::kSends)
+        if ((value && SerialEngine::CarriesEcho(reply, echo)) || send == SerialEngine::kSends)
             break;
     }
     if (reply.isEmpty()) {
@@ -193,182 +231,164 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     ExchangeGuard line;
     SerialPort& port = LinkServices::serial();
     port.ReadAll();
-    SerialEngine::Send(port, command);   // after a quiet spell the tuner may be asleep
+    SerialEngine::SendForReply(port, command,
+                               SerialEngine::Wake::WhenAsleep);   // after a quiet spell the tuner may be asleep
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
     // Checks 10 ms apart, the line left alone in between: the poll reads a few values once a
     // second and gains nothing from hurrying.
     return SerialEngine::WaitForReplyTo(port, command, 10, checks, 10, SerialEngine::Pauses::RunTheirLength);
 }
 
-bool queryMode()
+namespace {
+
+const std::array<Query, QueryCount>& queries()
 {
-    return run({"MD",
-                1000,
-                &m_ModeChanged,
-                [] { return text(m_currentMode); },
-                {},
-                3,
-                1,
-                Form::Letter,
-                [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); },
-                "AMB"});
+    static const std::array<Query, QueryCount> table = {{
+        {"MD",
+         1000,
+         &m_ModeChanged,
+         [] { return text(m_currentMode); },
+         {},
+         3,
+         1,
+         Form::Letter,
+         [](const QByteArray& v) { m_currentMode = QString::fromLatin1(v); },
+         "AMB"},
+        {"AN",
+         500,
+         &m_AntennaChanged,
+         [] { return decimal(m_currentAntenna); },
+         {},
+         3,
+         1,
+         Form::Digits,
+         [](const QByteArray& v) { m_currentAntenna = integerOf(v); }},
+        {"SIDE",
+         500,
+         &m_SideChanged,
+         [] { return text(m_currentSide); },
+         {},
+         5,
+         1,
+         Form::Letter,
+         [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); },
+         "AT"},
+        {"ATTN",
+         500,
+         &m_AttenuatorChanged,
+         [] { return decimal(m_currentAttenuator); },
+         {},
+         5,
+         1,
+         Form::Digits,
+         [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }},
+        {"AMPI",
+         500,
+         &m_AmpIChanged,
+         [] { return decimal(m_currentAmpI); },
+         {},
+         5,
+         1,
+         Form::Digits,
+         [](const QByteArray& v) { m_currentAmpI = integerOf(v); }},
+        {"BN", 500, nullptr, {}, {}, 3, 2, Form::Digits, [](const QByteArray& v) { m_currentBand = integerOf(v); }},
+        {"BYP",
+         500,
+         &m_BypassChanged,
+         [] { return text(m_currentBypass); },
+         {},
+         4,
+         1,
+         Form::Letter,
+         [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); },
+         "BN"},
+        {"FLT", 500, nullptr, {}, {}, 4, 1, Form::Digits, [](const QByteArray& v) { m_currentFault = integerOf(v); }},
+        {"TS",
+         500,
+         nullptr,
+         {},
+         {},
+         4,
+         -1,
+         Form::TuneState,
+         [](const QByteArray& v) { m_currentTuneState = QString::fromLatin1(v); }},
+        {"C",
+         500,
+         &m_CapacitorChanged,
+         [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); },
+         {},
+         2,
+         2,
+         Form::Hex,
+         [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }},
+        {"L",
+         500,
+         &m_InductorChanged,
+         [] { return Globals::Hex2(m_currentInductor).toLatin1(); },
+         {},
+         2,
+         2,
+         Form::Hex,
+         [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }},
+        // The frequency is kept as the tuner's five characters, but shown as the number they
+        // make: they are digits.
+        {"F",
+         500,
+         nullptr,
+         {},
+         {},
+         3,
+         5,
+         Form::Digits,
+         [](const QByteArray& v) { m_currentFrequency = QString::fromLatin1(v); }},
+        {"VFWD", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }},
+        {"VRFL", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }},
+        {"VSWR",
+         500,
+         nullptr,
+         {},
+         {},
+         6,
+         5,
+         Form::Real,
+         [](const QByteArray& v) { m_currentVswr = LinkText::numericValue(v); }},
+        {"VSWRB",
+         500,
+         nullptr,
+         {},
+         {},
+         7,
+         5,
+         Form::Real,
+         [](const QByteArray& v) { m_currentVswrBypass = LinkText::numericValue(v); }},
+        // The echo carries the wanted power, so a reply that reports the other state fails the
+        // echo test on every send and the sixth reply's value is taken.
+        {"PS", 500, &m_PowerStatusChanged, [] { return decimal(m_currentPowerStatus); },
+         [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1, Form::Digits,
+         [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }},
+    }};
+    return table;
 }
 
-bool queryAntenna()
-{
-    return run({"AN",
-                500,
-                &m_AntennaChanged,
-                [] { return decimal(m_currentAntenna); },
-                {},
-                3,
-                1,
-                Form::Digits,
-                [](const QByteArray& v) { m_currentAntenna = integerOf(v); }});
-}
+}   // namespace
 
-bool querySide()
-{
-    return run({"SIDE",
-                500,
-                &m_SideChanged,
-                [] { return text(m_currentSide); },
-                {},
-                5,
-                1,
-                Form::Letter,
-                [](const QByteArray& v) { m_currentSide = QString::fromLatin1(v); },
-                "AT"});
-}
-
-bool queryAttenuator()
-{
-    return run({"ATTN",
-                500,
-                &m_AttenuatorChanged,
-                [] { return decimal(m_currentAttenuator); },
-                {},
-                5,
-                1,
-                Form::Digits,
-                [](const QByteArray& v) { m_currentAttenuator = integerOf(v); }});
-}
-
-bool queryAmpInterupt()
-{
-    return run({"AMPI",
-                500,
-                &m_AmpIChanged,
-                [] { return decimal(m_currentAmpI); },
-                {},
-                5,
-                1,
-                Form::Digits,
-                [](const QByteArray& v) { m_currentAmpI = integerOf(v); }});
-}
-
-bool queryBand()
-{
-    return run(
-        {"BN", 500, nullptr, {}, {}, 3, 2, Form::Digits, [](const QByteArray& v) { m_currentBand = integerOf(v); }});
-}
-
-bool queryBypass()
-{
-    return run({"BYP",
-                500,
-                &m_BypassChanged,
-                [] { return text(m_currentBypass); },
-                {},
-                4,
-                1,
-                Form::Letter,
-                [](const QByteArray& v) { m_currentBypass = QString::fromLatin1(v); },
-                "BN"});
-}
-
-bool queryFault()
-{
-    return run(
-        {"FLT", 500, nullptr, {}, {}, 4, 1, Form::Digits, [](const QByteArray& v) { m_currentFault = integerOf(v); }});
-}
-
-bool queryTuneState()
-{
-    return run({"TS", 500, nullptr, {}, {}, 4, -1, Form::TuneState, [](const QByteArray& v) {
-                    m_currentTuneState = QString::fromLatin1(v);
-                }});
-}
-
-bool queryCapacitor()
-{
-    return run({"C",
-                500,
-                &m_CapacitorChanged,
-                [] { return Globals::Hex2(m_currentCapacitor).toLatin1(); },
-                {},
-                2,
-                2,
-                Form::Hex,
-                [](const QByteArray& v) { m_currentCapacitor = quint8(LinkText::hexValue(v)); }});
-}
-
-bool queryInductor()
-{
-    return run({"L",
-                500,
-                &m_InductorChanged,
-                [] { return Globals::Hex2(m_currentInductor).toLatin1(); },
-                {},
-                2,
-                2,
-                Form::Hex,
-                [](const QByteArray& v) { m_currentInductor = quint8(LinkText::hexValue(v)); }});
-}
-
-// The frequency is kept as the tuner's five characters, but shown as the number they make: they
-// are digits.
-bool queryFrequency()
-{
-    return run({"F", 500, nullptr, {}, {}, 3, 5, Form::Digits, [](const QByteArray& v) {
-                    m_currentFrequency = QString::fromLatin1(v);
-                }});
-}
-
-bool queryVfwd()
-{
-    return run(
-        {"VFWD", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVfwd = integerOf(v); }});
-}
-
-bool queryVrfl()
-{
-    return run(
-        {"VRFL", 500, nullptr, {}, {}, 6, 4, Form::Digits, [](const QByteArray& v) { m_currentVrfl = integerOf(v); }});
-}
-
-bool queryVswr()
-{
-    return run({"VSWR", 500, nullptr, {}, {}, 6, 5, Form::Real, [](const QByteArray& v) {
-                    m_currentVswr = LinkText::numericValue(v);
-                }});
-}
-
-bool queryVswrBypass()
-{
-    return run({"VSWRB", 500, nullptr, {}, {}, 7, 5, Form::Real, [](const QByteArray& v) {
-                    m_currentVswrBypass = LinkText::numericValue(v);
-                }});
-}
-
-bool queryPowerStatus()
-{
-    // The echo carries the wanted power, so a reply that reports the other state fails the echo
-    // test on every send and the sixth reply's value is taken.
-    return run({"PS", 500, &m_PowerStatusChanged, [] { return decimal(m_currentPowerStatus); },
-                [] { return QByteArrayLiteral("PS") + decimal(m_currentPowerStatus); }, 3, 1, Form::Digits,
-                [](const QByteArray& v) { m_currentPowerStatus = quint8(integerOf(v) & 0xFF); }});
-}
+bool queryMode() { return run(queries()[Mode]); }
+bool queryAntenna() { return run(queries()[Antenna]); }
+bool querySide() { return run(queries()[Side]); }
+bool queryAttenuator() { return run(queries()[Attenuator]); }
+bool queryAmpInterupt() { return run(queries()[AmpI]); }
+bool queryBand() { return run(queries()[Band]); }
+bool queryBypass() { return run(queries()[Bypass]); }
+bool queryFault() { return run(queries()[Fault]); }
+bool queryTuneState() { return run(queries()[TuneState]); }
+bool queryCapacitor() { return run(queries()[Capacitor]); }
+bool queryInductor() { return run(queries()[Inductor]); }
+bool queryFrequency() { return run(queries()[Frequency]); }
+bool queryVfwd() { return run(queries()[Vfwd]); }
+bool queryVrfl() { return run(queries()[Vrfl]); }
+bool queryVswr() { return run(queries()[Vswr]); }
+bool queryVswrBypass() { return run(queries()[VswrBypass]); }
+bool queryPowerStatus() { return run(queries()[Power]); }
 
 bool memorize() { return request(m_MemorizeChanged, QByteArrayLiteral("SM;")); }
 

@@ -195,17 +195,20 @@ bool SendReadCommand(const QByteArray& command)
         serial.Flush();
         return false;
     }
-    LinkServices::Write(command);
+    SerialEngine::SendForReply(serial, command, SerialEngine::Wake::First);
+    SerialEngine::LineRecord& record = SerialEngine::LineRecord::of(serial);
 
     // The reply is taken once it is whole: late answers to the handshake in front of it would
     // otherwise fill a count of characters and cut it short.
     strResult.clear();
     const QByteArray collected = collectInput(
         serial, 60, [&] { return serial.ReadAll(); },
-        [&](const QByteArray& got) { return SerialEngine::FindReply(command, got).found(); });
+        [&](const QByteArray& got) { return SerialEngine::FindReply(command, got, record).found(); });
 
     // The value follows the echo (the command's mnemonic) up to the reply's ";".
-    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected);
+    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected, record);
+    if (span.found())
+        record.replied(command);
     const qsizetype semicolon = command.indexOf(';');
     const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
     QByteArray reply = span.found() ? collected.sliced(span.from, span.to - span.from - 1).trimmed() : QByteArray();

@@ -15,7 +15,7 @@ QByteArray SendCommandGetResponse(const QByteArray& command)
     ExchangeGuard line;
     SerialPort& port = LinkServices::serial();
     port.Flush();
-    SerialEngine::Write(port, command);
+    SerialEngine::SendForReply(port, command, SerialEngine::Wake::First);
     // A save or a fault-log read is a thousand exchanges in a row: each takes its reply as it comes.
     return SerialEngine::WaitForReplyTo(port, command, 10, 201, 5, SerialEngine::Pauses::EndWithTheReply);
 }
@@ -37,12 +37,17 @@ bool GetSerialNumber()
 
 bool ParseSerialNumberResponse(const QByteArray& reply)
 {
-    if (reply.size() < 4 || reply.left(2).toUpper() != "SN" || !reply.endsWith(';'))
+    const std::optional<QByteArrayView> value = SerialEngine::ValueBehindEcho(reply, "SN");
+    if (!value)
         return false;
-    const QByteArrayView digits = QByteArrayView(reply).sliced(2).chopped(1);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    QByteArrayView digits = *value;
+    while (!digits.isEmpty() && (digits.front() == ' ' || digits.front() == '\t'))
+        digits = digits.sliced(1);
+    const qsizetype count =
+        std::find_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }) - digits.begin();
+    if (count == 0)
         return false;
-    const std::optional<qint64> number = LinkText::wholeValue(digits);
+    const std::optional<qint64> number = LinkText::wholeValue(digits.first(count));
     if (number && *number <= 65535)
         Globals::m_SerialNumber = *number;
     return true;

@@ -10,11 +10,13 @@ namespace SaveRestoreWQP640Config {
 // and final ";" included: SerialEngine::FindReply), or an empty text after about a second.
 QByteArray SendCommandGetResponse(const QByteArray& command);
 // Queries the serial number into Globals::m_SerialNumber; true when the main firmware answers.
-// A reply of another form than "SN" + digits + ";" is asked again, six sends in all; the number
-// stays 0 when none of them brings one, or the tuner does not answer.
+// A reply that holds no serial number (garbled, or no digits behind its echo) is asked again,
+// six sends in all; the number stays 0 when none of them brings one, or the tuner does not
+// answer.
 bool GetSerialNumber();
-// Stores the serial number of a reply of its form ("SN12345;"; a number above 65535 is none)
-// and tells whether the reply had that form.
+// Stores the serial number of a reply: the digits behind its echo "SN", blanks in front of them
+// and whatever follows them aside ("SN12345;", "SN 12345;", "SN12345 ;"); a number above 65535
+// is none. Tells whether the reply held a serial number's digits.
 bool ParseSerialNumberResponse(const QByteArray& reply);
 
 }   // namespace SaveRestoreWQP640Config

@@ -36,8 +36,6 @@ QByteArrayView withoutWakeAnswers(QByteArrayView buffered)
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool isHexDigit(char c) { return LinkText::hexDigitValue(c) >= 0; }
-
 QByteArrayView leadingLetters(QByteArrayView text)
 {
     qsizetype n = 0;
@@ -109,28 +107,12 @@ bool beginsWithEcho(QByteArrayView answer, QByteArrayView echo)
     return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
 }
 
-// Whether an answer (without line noise in front) that does not begin with the echo of the
-// command at hand carries another command's: it begins with one of the tuner's mnemonics, and for
-// an EEPROM mnemonic also with an address and a count (hex digits): a late answer for another
-// block.
-bool carriesOtherEcho(QByteArrayView answer)
-{
-    const QByteArrayView mnemonic = MnemonicAt(answer);
-    if (mnemonic.isEmpty())
-        return false;
-    if (!isEepromMnemonic(mnemonic))
-        return true;
-    return answer.size() >= kEepromEcho
-           && std::all_of(answer.begin() + mnemonic.size(), answer.begin() + kEepromEcho, isHexDigit);
-}
+// Control characters and the blank: what a line or an adapter adds around a wake-up answer.
+bool isControlOrBlank(char c) { return uchar(c) <= ' ' || uchar(c) == 0x7F; }
 
-// Bytes that a line or an adapter adds and no answer of the tuner holds: control characters, the
-// blank and bytes beyond ASCII.
-bool isNoise(char c) { return uchar(c) <= ' ' || uchar(c) >= 0x7F; }
-
-// An answer of nothing but line noise (the text in front of its ";"): a late answer to a wake-up
-// ";", as a lone ";" is.
-bool isWakeAnswer(QByteArrayView answer) { return std::all_of(answer.begin(), answer.end(), isNoise); }
+// An answer of nothing but control characters and blanks (the text in front of its ";"): a late
+// answer to a wake-up ";", as a lone ";" is. Bytes beyond ASCII make it a garbled answer.
+bool isWakeAnswer(QByteArrayView answer) { return std::all_of(answer.begin(), answer.end(), isControlOrBlank); }
 
 // The bytes in front of an answer's first letter: line noise (they are neither letters nor ";",
 // which ends an answer). An answer without any letter has none: it is all answer ("?;").
@@ -141,6 +123,32 @@ qsizetype noiseInFront(QByteArrayView answer)
         ++n;
     return n < answer.size() ? n : 0;
 }
+
+// The commands of a text as the tuner reads them, one by one, without the blanks around them;
+// the empty ones (probes) left out.
+QList<QByteArrayView> commandsOf(QByteArrayView text)
+{
+    QList<QByteArrayView> commands;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(';', from);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView command = text.sliced(from, end - from).trimmed();
+        if (!command.isEmpty())
+            commands.append(command);
+        from = end + 1;
+    }
+    return commands;
+}
+
+bool sameEcho(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// How an answer (its ";" dropped) stands to a command.
+enum class Answer {
+    Other,      // a wake-up answer, or another command's late answer
+    Garbled,    // the reply, without the echo at its start
+    WithEcho,   // the reply, beginning with the echo
+};
 
 // Waits briefly on the port rather than spinning. A closed or hung-up port reports at once
 // that it has nothing; the wait then still takes its time.
@@ -197,6 +205,17 @@ void Send(SerialPort& port, const QByteArray& command)
         port.Write(command);
 }
 
+void SendForReply(SerialPort& port, const QByteArray& command, Wake wake)
+{
+    ExchangeGuard line;
+    LineRecord::of(port).sent(command);
+    switch (wake) {
+    case Wake::First: Write(port, command); break;
+    case Wake::WhenAsleep: Send(port, command); break;
+    case Wake::Never: port.Write(command); break;
+    }
+}
+
 QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int pauseMs)
 {
     return WaitForReply(port, firstPauseMs, checks, pauseMs,
@@ -249,43 +268,131 @@ QByteArrayView MnemonicAt(QByteArrayView text)
     return longest;
 }
 
-bool IsReplyTo(QByteArrayView command, QByteArrayView answer)
+namespace {
+// Whether an answer (without line noise in front) begins with a piece of the echo cut off and
+// then the whole echo ("T" + "TS IDLE", "PS" + "PSI1"): a reply cut short and sent again.
+bool echoAfterCutOff(QByteArrayView answer, QByteArrayView echo)
+{
+    for (qsizetype cut = 1; cut < echo.size() && cut < answer.size(); ++cut) {
+        if (beginsWith(answer, echo.first(cut)) && beginsWithEcho(answer.sliced(cut), echo))
+            return true;
+    }
+    return false;
+}
+
+Answer judge(QByteArrayView command, QByteArrayView answer, const LineRecord& line)
 {
     if (answer.endsWith(';'))
         answer.chop(1);
     const QByteArrayView echo = echoOf(command);
     if (echo.isEmpty())
-        return true;
+        return Answer::WithEcho;   // a probe takes any answer
     if (isWakeAnswer(answer))
-        return false;
+        return Answer::Other;
     answer = answer.sliced(noiseInFront(answer));
     if (!isLetter(answer.front()))
-        return true;   // no letter at all: "?;", or garbled
+        return Answer::Garbled;   // no letter at all: "?;", or garbled
     if (beginsWithEcho(answer, echo))
-        return true;
-    // A piece of the reply cut off before its echo was whole, then the whole reply ("T" +
-    // "TS IDLE", "PS" + "PSI1"): the reply, of a form its reader refuses.
-    for (qsizetype cut = 1; cut < echo.size() && cut < answer.size(); ++cut) {
-        if (beginsWith(answer, echo.first(cut)) && beginsWithEcho(answer.sliced(cut), echo))
-            return true;
-    }
-    // Garbled ("NDA" for "MDA", "VS" + "VSWR 01.10"): the reply, for its reader to judge.
-    return !carriesOtherEcho(answer);
+        return Answer::WithEcho;
+    if (echoAfterCutOff(answer, echo))
+        return Answer::Garbled;
+    // Whatever letters it begins with, an answer no command on the line can still bring is the
+    // reply, garbled.
+    return line.mayAnswerAnother(command, answer) ? Answer::Other : Answer::Garbled;
+}
+}   // namespace
+
+LineRecord::LineRecord(QObject* parent) : QObject(parent) { }
+
+LineRecord& LineRecord::of(SerialPort& port)
+{
+    if (auto* record = port.findChild<LineRecord*>(QString(), Qt::FindDirectChildrenOnly))
+        return *record;
+    return *new LineRecord(&port);
 }
 
-ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered)
+void LineRecord::sent(QByteArrayView text)
 {
-    ReplySpan reply;
+    const QList<QByteArrayView> commands = commandsOf(text);
+    if (commands.isEmpty())
+        return;
+    // The same text sent again is the same exchange: the one before it stays the one before.
+    if (text.compare(m_latest, Qt::CaseSensitive) != 0) {
+        m_previous.clear();
+        for (QByteArrayView command : commandsOf(m_latest))
+            m_previous.append(echoOf(command).toByteArray());
+        m_latest = text.toByteArray();
+    }
+    ++m_sends;
+    for (QByteArrayView command : commands)
+        m_unanswered.append({echoOf(command).toByteArray(), m_sends});
+    // A tuner that answers nothing leaves every command unanswered: the oldest go.
+    constexpr qsizetype kMostUnanswered = 64;
+    if (m_unanswered.size() > kMostUnanswered)
+        m_unanswered.remove(0, m_unanswered.size() - kMostUnanswered);
+}
+
+void LineRecord::replied(QByteArrayView command)
+{
+    const QByteArrayView echo = echoOf(command);
+    quint64 send = 0;
+    for (const Unanswered& u : m_unanswered) {
+        if (sameEcho(u.echo, echo))
+            send = u.send;
+    }
+    if (send == 0)
+        return;
+    qsizetype done = 0;
+    while (m_unanswered[done].send < send)
+        ++done;
+    while (!sameEcho(m_unanswered[done].echo, echo))
+        ++done;
+    m_unanswered.remove(0, done + 1);
+}
+
+bool LineRecord::mayAnswerAnother(QByteArrayView command, QByteArrayView answer) const
+{
+    const QByteArrayView own = echoOf(command);
+    const auto carries = [&](QByteArrayView echo) { return !sameEcho(echo, own) && beginsWithEcho(answer, echo); };
+    return std::any_of(m_unanswered.begin(), m_unanswered.end(), [&](const Unanswered& u) { return carries(u.echo); })
+           || std::any_of(m_previous.begin(), m_previous.end(), carries);
+}
+
+bool IsReplyTo(QByteArrayView command, QByteArrayView answer, const LineRecord& line)
+{
+    return judge(command, answer, line) != Answer::Other;
+}
+
+bool CarriesEcho(QByteArrayView reply, QByteArrayView echo)
+{
+    return !echo.isEmpty() && beginsWith(reply, echo) && sameEcho(mnemonicOf(reply), mnemonicOf(echo));
+}
+
+std::optional<QByteArrayView> ValueBehindEcho(QByteArrayView reply, QByteArrayView echo)
+{
+    if (!reply.endsWith(';') || !CarriesEcho(reply.chopped(1), echo))
+        return std::nullopt;
+    return reply.sliced(echo.size()).chopped(1);
+}
+
+ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineRecord& line)
+{
+    ReplySpan withEcho;
+    ReplySpan garbled;
     for (qsizetype from = 0; from < buffered.size();) {
         const qsizetype end = buffered.indexOf(';', from);
         if (end < 0)
             break;
         const QByteArrayView answer = buffered.sliced(from, end + 1 - from);
-        if (IsReplyTo(command, answer))
-            reply = {from + noiseInFront(answer.chopped(1)), end + 1};
+        const Answer judged = judge(command, answer, line);
+        const ReplySpan span{from + noiseInFront(answer.chopped(1)), end + 1};
+        if (judged == Answer::WithEcho)
+            withEcho = span;
+        else if (judged == Answer::Garbled)
+            garbled = span;
         from = end + 1;
     }
-    return reply;
+    return withEcho.found() ? withEcho : garbled;
 }
 
 qsizetype AnswerCount(QByteArrayView text)
@@ -328,12 +435,14 @@ qsizetype bytesToCome(QByteArrayView command, qsizetype length, QByteArrayView b
 QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs,
                           Pauses pauses)
 {
+    LineRecord& line = LineRecord::of(port);
     const auto over = [&] { return !port.isOpen(); };
-    const auto complete = [&](const QByteArray& buffered) { return FindReply(command, buffered).found(); };
+    const auto complete = [&](const QByteArray& buffered) { return FindReply(command, buffered, line).found(); };
     // What stands in front of the reply goes with it; what follows it stays.
     const auto take = [&](const QByteArray& buffered) {
-        const ReplySpan span = FindReply(command, buffered);
+        const ReplySpan span = FindReply(command, buffered, line);
         port.Read(int(span.to));
+        line.replied(command);
         return buffered.sliced(span.from, span.to - span.from);
     };
     // The poll thread's waits cannot be woken: there the port raises no event for a reply's bytes.

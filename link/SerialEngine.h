@@ -5,8 +5,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
+#include <QObject>
 
 #include <functional>
+#include <optional>
 
 class SerialPort;
 
@@ -27,6 +30,12 @@ bool MayBeAsleep(const SerialPort& port);
 // The command as it stands, after the wake-up handshake when the tuner may be asleep.
 void Send(SerialPort& port, const QByteArray& command);
 
+// A command whose answers the caller waits for: written after the wake-up handshake (First),
+// after it only when the tuner may be asleep (WhenAsleep), or as it stands (Never), and noted in
+// the line's record.
+enum class Wake { First, WhenAsleep, Never };
+void SendForReply(SerialPort& port, const QByteArray& command, Wake wake);
+
 // The wait of the two command/response calls: pauses `firstPauseMs` (letting events run), then
 // checks up to `checks` times whether the buffered input ends with ";", pausing `pauseMs` after
 // each failed check. Returns everything buffered at the first successful check, or an empty
@@ -41,49 +50,87 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool(const QByteArray& buffered)>& complete,
                         const std::function<bool()>& stop = {});
 
+// What the line has carried, as far as it tells which answers may still come: the commands
+// sent for an answer whose answer has not come yet, and the send just before the latest. The
+// tuner works through its commands in order, so once the reply to a command has come, nothing
+// sent before it is still to be answered. Every exchange that waits for answers notes its
+// commands here (SendForReply) and the reply it takes (replied); the reply rule asks it whether
+// an answer can be another command's. Each port keeps its own (of); a record of no port serves
+// tests.
+class LineRecord : public QObject {
+    Q_OBJECT
+public:
+    explicit LineRecord(QObject* parent = nullptr);
+    static LineRecord& of(SerialPort& port);
+
+    // A text of commands went out, each to be answered.
+    void sent(QByteArrayView text);
+    // The reply to `command` has been taken: its send and everything sent before it are done
+    // with (a command of that send after it may still be answered).
+    void replied(QByteArrayView command);
+    // Whether an answer (line noise in front of it dropped) can be the late answer of another
+    // command than `command`: it begins with the echo of a command sent and not answered yet, or
+    // of a command of the send before the latest (which may answer twice).
+    bool mayAnswerAnother(QByteArrayView command, QByteArrayView answer) const;
+
+private:
+    struct Unanswered {
+        QByteArray echo;
+        quint64 send = 0;
+    };
+    QList<Unanswered> m_unanswered;   // oldest first
+    QByteArray m_latest;              // the latest text sent
+    QList<QByteArray> m_previous;     // the echoes of the text sent before it
+    quint64 m_sends = 0;
+};
+
 // The reply to a command, the one rule every reader of the tuner's answers goes by. The answers
 // are the texts that ";"s end. The reply is the answer that carries the command's echo at its
 // start: of an EEPROM command its first nine characters, of any other its mnemonic (of the
 // tuner's, the longest it begins with: "MD" of "MDA;MD;"; of a command the program does not
 // know, its leading letters), and an answer carries the echo when it begins with that mnemonic
-// and no longer one ("VSWRB 01.00" is no reply to "VSWR;", "FLT0" none to "F;"). A text's empty
+// and no longer one ("VSWRB 01.00" does not carry "VSWR", "FLT0" not "F"). A text's empty
 // commands in front (";;;AE001;") have no echo; a text without any command takes any answer, a
 // lone ";" too. Letters compare without regard to case.
 //
 // Around it the line may carry:
-// - late answers to the wake-up handshake (a lone ";", line noise around it aside): no reply;
+// - late answers to the wake-up handshake (a lone ";", control characters and blanks around it
+//   aside): no reply;
 // - line noise: bytes that are neither letters nor ";" in front of an answer's first letter do
-//   not hide its echo ("\0RV01.78;" is the reply to "RV;"); an answer of nothing but control
-//   characters, blanks and bytes beyond ASCII is a late answer to the wake-up;
-// - another command's answer (a late reply after a time-out): one that begins with another of
-//   the tuner's mnemonics, or with an EEPROM mnemonic and the address and count of another
-//   block: no reply;
-// - the reply of a form its reader refuses: an answer without any letter ("?;"), one whose
-//   letters begin with none of the tuner's mnemonics (garbled: "NDA;" for "MD;", "VS" cut off
-//   and glued to "VSWR 01.10;"), one that begins with a piece of the echo cut off and then the
-//   echo ("T" + "TS IDLE;"), and one of the same mnemonic with more glued to it ("CC5F;" for
-//   "C;"). Its reader refuses it and sends the command again at once.
+//   not hide its echo ("\0RV01.78;" is the reply to "RV;");
+// - another command's late answer: one that begins with the echo of a command the line's record
+//   says can still be answered (LineRecord::mayAnswerAnother): no reply;
+// - every other answer is the reply, of a form its reader refuses and sends again at once,
+//   whatever letters it begins with: one without any letter ("?;", "\xF0\xF0;"), a garbled one
+//   ("NDA;", "LDA;" for "MD;": F, T, C and L are mnemonics themselves, and one wrong bit spells
+//   them), one that begins with a piece of the echo cut off and then the echo ("T" + "TS IDLE;").
 //
 // Whether one answer (its text up to its ";", with or without the ";") is the reply to `command`.
-bool IsReplyTo(QByteArrayView command, QByteArrayView answer);
+bool IsReplyTo(QByteArrayView command, QByteArrayView answer, const LineRecord& line);
+
+// Whether a reply begins with `echo` as its mnemonic: a command's mnemonic, or more of its echo
+// ("AE001", "PS1"). "VSWRB 01.00;" carries no "VSWR", "FLT0;" no "F". The readers' one echo check.
+bool CarriesEcho(QByteArrayView reply, QByteArrayView echo);
+// The text behind the echo up to the reply's ";", when the reply carries it; nothing otherwise.
+std::optional<QByteArrayView> ValueBehindEcho(QByteArrayView reply, QByteArrayView echo);
 
 // Where the reply to `command` stands in the buffered input: [from, to), `from` at the reply's
 // first letter (behind any line noise), `to` just past its ";". Where the input holds more than
-// one answer that IsReplyTo takes (a stale answer of the same command in front of the current
-// one, "C00;CFF;"), the later.
+// one answer that IsReplyTo takes, the later of those that carry the echo (a stale answer of the
+// same command in front of the current one, "C00;CFF;"), else the later of all.
 struct ReplySpan {
     qsizetype from = -1;   // -1: no complete reply yet
     qsizetype to = -1;
     bool found() const { return from >= 0; }
 };
-ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered);
+ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineRecord& line);
 
 // The tuner's mnemonic that a text begins with: the longest of them, letters compared without
 // regard to case; empty when it begins with none.
 QByteArrayView MnemonicAt(QByteArrayView text);
 
 // How many answers a text holds: the texts that ";"s end, the late answers to a wake-up ";" (a
-// lone ";", line noise around it aside) not counted. Of a command text, how many commands it
+// lone ";", control characters and blanks around it aside) not counted. Of a command text, how many commands it
 // holds, the probes (";") not counted.
 qsizetype AnswerCount(QByteArrayView text);
 
@@ -100,7 +147,8 @@ enum class Pauses { RunTheirLength, EndWithTheReply };
 
 // The wait of SendCommandGetResponse and sendCommandResponse: checks and pauses as
 // WaitForReply, but a check succeeds once the reply to `command` (FindReply) is complete.
-// Returns the reply alone; what stood in front of it is dropped, what follows it stays buffered.
+// Returns the reply alone, noted in the line's record; what stood in front of it is dropped,
+// what follows it stays buffered.
 // The checks that fail, their count and the time-out are those of WaitForReply.
 QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int firstPauseMs, qint64 checks, int pauseMs,
                           Pauses pauses);

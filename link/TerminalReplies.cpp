@@ -7,17 +7,20 @@ namespace {
 constexpr qsizetype kLongestAnswer = 4096;
 }   // namespace
 
-void TerminalReplies::sent(QByteArrayView text)
+void TerminalReplies::sent(QByteArrayView text, SerialEngine::LineRecord& line)
 {
     m_unended += text;
+    QByteArray commands;
     for (qsizetype end; (end = m_unended.indexOf(';')) >= 0;) {
         // The tuner reads a command without the blanks around it.
         m_awaited.append(m_unended.first(end).trimmed() + ';');
+        commands += m_awaited.last();
         m_unended.remove(0, end + 1);
     }
+    line.sent(commands);
 }
 
-QByteArray TerminalReplies::take(QByteArrayView input)
+QByteArray TerminalReplies::take(QByteArrayView input, SerialEngine::LineRecord& line)
 {
     m_input += input;
     QByteArray shown;
@@ -28,6 +31,7 @@ QByteArray TerminalReplies::take(QByteArrayView input)
         if (reply.isNull())
             return;
         shown += reply;
+        line.replied(m_awaited.first());
         m_awaited.removeFirst();
         reply = QByteArray();
     };
@@ -38,13 +42,13 @@ QByteArray TerminalReplies::take(QByteArrayView input)
         // answer each.
         const qsizetype first = reply.isNull() ? 0 : 1;
         qsizetype i = first;
-        while (i < m_awaited.size() && !SerialEngine::IsReplyTo(m_awaited[i], answer))
+        while (i < m_awaited.size() && !SerialEngine::IsReplyTo(m_awaited[i], answer, line))
             ++i;
         if (i < m_awaited.size()) {
             showReply();
             m_awaited.remove(0, i - first);
             reply = answer.toByteArray();
-        } else if (!reply.isNull() && SerialEngine::IsReplyTo(m_awaited.first(), answer)) {
+        } else if (!reply.isNull() && SerialEngine::IsReplyTo(m_awaited.first(), answer, line)) {
             reply = answer.toByteArray();
         }
     }

@@ -55,7 +55,7 @@ void Window1::WriteTerminalText(const QString& text)
         ExchangeGuard line;
         if (Globals::m_TabPanel == Window1Pages::Tester) {
             ShowTerminalInput(Serial1().ReadAll());
-            m_terminalReplies.sent(bytes);
+            m_terminalReplies.sent(bytes, SerialEngine::LineRecord::of(Serial1()));
         }
         SerialEngine::Send(Serial1(), bytes);
     });
@@ -130,7 +130,9 @@ void Window1::ShowTerminalInput(const QByteArray& input)
 {
     // The boot loader answers in single characters, no reply of the tuner's language, and nothing
     // else talks to it meanwhile: what it sends is shown as it comes.
-    const QByteArray replies = Globals::FirmwareStatusIs("BootLoader") ? input : m_terminalReplies.take(input);
+    const QByteArray replies = Globals::FirmwareStatusIs("BootLoader")
+                                   ? input
+                                   : m_terminalReplies.take(input, SerialEngine::LineRecord::of(Serial1()));
     if (replies.isEmpty())
         return;
     QTextEdit* term = TesterTermField();

@@ -165,16 +165,17 @@ private slots:
     }
 
     // The one reply rule, end to end. Line noise in front of every answer of the tuner (the
-    // wake-up's too) hides none of them: every value is read with one send. A garbled reply, or
-    // one behind a piece of its mnemonic cut off, is the tuner's answer of a form refused: sent
-    // again at once, and the next reply read.
+    // wake-up's too) hides none of them: every value is read with one send. A garbled reply, one
+    // that spells another of the tuner's mnemonics, or one behind a piece of its mnemonic cut off,
+    // is the tuner's answer of a form refused: sent again at once (no wait, so no wake-up before
+    // the next send), and the next reply read.
     void oddAnswersOnTheLine_data()
     {
         QTest::addColumn<QByteArray>("mnemonic");   // the fault's; empty: every command's
         QTest::addColumn<Fault::Kind>("kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("twice");   // the query sent twice; empty: none
+        QTest::addColumn<QByteArray>("again");   // the query sent `count` times more; empty: none
         QTest::newRow("NUL in front of every answer")
             << QByteArray() << Fault::NoiseInFront << -1 << QByteArray() << QByteArray();
         QTest::newRow("a blank in front of every answer")
@@ -185,6 +186,8 @@ private slots:
             << QByteArray() << Fault::NoiseInFront << -1 << QByteArray("\xFF") << QByteArray();
         QTest::newRow("a garbled mnemonic (BE0010;)")
             << QByteArray("AE") << Fault::GarbleMnemonic << 1 << QByteArray() << QByteArray("AE001");
+        QTest::newRow("three garbles that spell another mnemonic (CE0010;)")
+            << QByteArray("AE") << Fault::GarbleMnemonic << 3 << QByteArray("C") << QByteArray("AE001");
         QTest::newRow("A cut off in front of AKIP 1500;")
             << QByteArray("AKIP") << Fault::CutOffFirst << 1 << QByteArray() << QByteArray("AKIP");
     }
@@ -195,7 +198,7 @@ private slots:
         QFETCH(Fault::Kind, kind);
         QFETCH(int, count);
         QFETCH(QByteArray, text);
-        QFETCH(QByteArray, twice);
+        QFETCH(QByteArray, again);
         QVERIFY(m_tuner.start("01.78", {"AE0421", "AKIP 1500"}));
         Fault fault;
         fault.mnemonic = mnemonic;
@@ -208,9 +211,17 @@ private slots:
         QVERIFY(dialog);
 
         QList<QByteArray> expected = openingQueries();
-        if (!twice.isEmpty())
-            expected.insert(expected.indexOf(twice), twice);
+        for (int i = 0; !again.isEmpty() && i < count; ++i)
+            expected.insert(expected.indexOf(again), again);
         QCOMPARE(m_tuner.commands(), expected);
+        if (!again.isEmpty()) {
+            // Each send follows the refused reply at once: no wait ran out, so no wake-up went
+            // before it, only the send's own probes (";;;" in front of the query).
+            const QList<QByteArray> all = m_tuner.sim->commands();
+            const QList<QByteArray> between = all.mid(all.indexOf(again), all.lastIndexOf(again) - all.indexOf(again));
+            QCOMPARE(between.count(again), count);
+            QCOMPARE(between.count(QByteArray()), count * (again.startsWith("AE") ? 3 : 0));
+        }
         QVERIFY2(m_tuner.messages.isEmpty(), qPrintable(m_tuner.messages.join(QLatin1Char('|'))));
         QVERIFY(!dialog->m_unread.any());
         QCOMPARE(dialog->m_rgbPendingAntennaEnable[4 * 4 + 2], quint8(1));

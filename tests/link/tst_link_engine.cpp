@@ -62,7 +62,8 @@ enum class Line {
     NoiseInFront,
     GarbledMnemonic,
     CutOffMnemonic,
-    AnotherCommandsAnswer
+    AnotherMnemonicSpelt,
+    AnotherCommandsLateAnswer
 };
 
 void TestLinkEngine::exchange_data()
@@ -78,15 +79,18 @@ void TestLinkEngine::exchange_data()
         QTest::addRow("%s: reply in two pieces", name) << call << Line::ReplyInTwoPieces << qint64(500) << rv;
         QTest::addRow("%s: stale input discarded", name) << call << Line::StaleInputPending << qint64(500) << rv;
         QTest::addRow("%s: no reply", name) << call << Line::Silent << qint64(500) << QByteArray();
-        // The honest odd answers are the reply, there at once for the caller to judge; another
-        // command's answer alone is none, and is waited past.
+        // The honest odd answers are the reply, there at once for the caller to judge, whatever
+        // letters they begin with; only the late answer of a command still to be answered is
+        // none, and is waited past.
         QTest::addRow("%s: a noise byte in front", name) << call << Line::NoiseInFront << qint64(500) << rv;
         QTest::addRow("%s: a garbled mnemonic", name)
             << call << Line::GarbledMnemonic << qint64(500) << QByteArray("SV01.78;");
         QTest::addRow("%s: a piece of the mnemonic in front", name)
             << call << Line::CutOffMnemonic << qint64(500) << "R" + rv;
-        QTest::addRow("%s: another command's answer", name)
-            << call << Line::AnotherCommandsAnswer << qint64(500) << QByteArray();
+        QTest::addRow("%s: a garble that spells another mnemonic", name)
+            << call << Line::AnotherMnemonicSpelt << qint64(500) << QByteArray("AN2;");
+        QTest::addRow("%s: the late answer of a command that timed out", name)
+            << call << Line::AnotherCommandsLateAnswer << qint64(500) << QByteArray();
     }
     // A poll count of 0 still checks once, 10 ms after the write: too early for the second piece.
     QTest::addRow("sendCommandResponse: poll count 0")
@@ -114,8 +118,12 @@ void TestLinkEngine::exchange()
     case Line::NoiseInFront: f.sim->addFault({"RV", TunerSim::Fault::NoiseInFront, 1, 0, 0, {}}); break;
     case Line::GarbledMnemonic: f.sim->addFault({"RV", TunerSim::Fault::GarbleMnemonic, 1, 0, 0, {}}); break;
     case Line::CutOffMnemonic: f.sim->addFault({"RV", TunerSim::Fault::CutOffFirst, 1, 0, 1, {}}); break;
-    case Line::AnotherCommandsAnswer:
+    case Line::AnotherMnemonicSpelt: f.sim->addFault({"RV", TunerSim::Fault::Replace, 1, 0, 0, "AN2;"}); break;
+    case Line::AnotherCommandsLateAnswer:
+        // "AN;" goes unanswered; its answer comes during the next exchange, and nothing else.
         Platform::setTimeScale(0.05);
+        f.sim->addFault({"AN", TunerSim::Fault::Drop, 1, 0, 0, {}});
+        QVERIFY(Operate::sendCommandResponse("AN;", 500).isEmpty());
         f.sim->addFault({"RV", TunerSim::Fault::Replace, 1, 0, 0, "AN2;"});
         break;
     }
@@ -129,80 +137,125 @@ void TestLinkEngine::exchange()
 void TestLinkEngine::replyToItsCommand_data()
 {
     QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArrayList>("before");   // the line before the command went out: ">X;" sent, "<X;" answered
     QTest::addColumn<QByteArray>("buffered");
     QTest::addColumn<QByteArray>("reply");   // empty: none yet
+    const QByteArrayList none;
     const QByteArray read = "ERS000040C0;";
     const QByteArray data = "ERS000040" + QByteArray(128, '0') + "C0;";
-    QTest::newRow("read reply") << read << data << data;
-    QTest::newRow("late wake-up answers in front") << read << ";;" + data << data;
-    QTest::newRow("late reply to another block in front")
-        << read << "ERS004040" + QByteArray(128, '0') + "80;" + data << data;
-    QTest::newRow("only late wake-up answers") << read << QByteArray(";;") << QByteArray();
-    QTest::newRow("read reply under way") << read << ";" + data.chopped(1) << QByteArray();
-    QTest::newRow("echo in lower case") << read << data.toLower() << data.toLower();
-    QTest::newRow("not understood") << read << QByteArray(";?;") << QByteArray("?;");
-    QTest::newRow("garbled") << read << QByteArray("##########;") << QByteArray("##########;");
+    const QByteArray otherBlock = "ERS004040" + QByteArray(128, '0') + "80;";
+    QTest::newRow("read reply") << read << none << data << data;
+    QTest::newRow("late wake-up answers in front") << read << none << ";;" + data << data;
+    QTest::newRow("late reply to the block before in front")
+        << read << QByteArrayList{">ERS00404080;", "<ERS00404080;"} << otherBlock + data << data;
+    QTest::newRow("only late wake-up answers") << read << none << QByteArray(";;") << QByteArray();
+    QTest::newRow("read reply under way") << read << none << ";" + data.chopped(1) << QByteArray();
+    QTest::newRow("echo in lower case") << read << none << data.toLower() << data.toLower();
+    QTest::newRow("not understood") << read << none << QByteArray(";?;") << QByteArray("?;");
+    QTest::newRow("garbled") << read << none << QByteArray("##########;") << QByteArray("##########;");
     // Of the read's own mnemonic, but no other block's echo: the reply, whose form its reader
     // refuses.
-    QTest::newRow("read reply cut off in its echo, then whole") << read << "ERS00" + data << "ERS00" + data;
-    QTest::newRow("write confirmed") << QByteArray("EWS1000011234;") << QByteArray(";EWS10000134;")
+    QTest::newRow("read reply cut off in its echo, then whole") << read << none << "ERS00" + data << "ERS00" + data;
+    QTest::newRow("write confirmed") << QByteArray("EWS1000011234;") << none << QByteArray(";EWS10000134;")
                                      << QByteArray("EWS10000134;");
-    QTest::newRow("serial number behind another reply")
-        << QByteArray("SN;") << QByteArray("RV01.78;SN12345;") << QByteArray("SN12345;");
-    QTest::newRow("a longer mnemonic is another command")
-        << QByteArray("VSWR;") << QByteArray("VSWRB 09.99;VSWR 01.50;") << QByteArray("VSWR 01.50;");
-    QTest::newRow("the probe takes any answer") << QByteArray(";") << QByteArray(";;") << QByteArray(";");
-    QTest::newRow("a value of letters") << QByteArray("MD;") << QByteArray(";MDA;") << QByteArray("MDA;");
-    QTest::newRow("a set form and its query") << QByteArray("MDB;MD;") << QByteArray("MDB;MDB;") << QByteArray("MDB;");
+    QTest::newRow("serial number behind another answer")
+        << QByteArray("SN;") << none << QByteArray("RV01.78;SN12345;") << QByteArray("SN12345;");
+    QTest::newRow("the reply in front of a garbled answer")
+        << QByteArray("VSWR;") << none << QByteArray("VSWR 01.50;VSWRB 09.99;") << QByteArray("VSWR 01.50;");
+    QTest::newRow("a longer mnemonic in front of the reply")
+        << QByteArray("VSWR;") << none << QByteArray("VSWRB 09.99;VSWR 01.50;") << QByteArray("VSWR 01.50;");
+    QTest::newRow("the probe takes any answer") << QByteArray(";") << none << QByteArray(";;") << QByteArray(";");
+    QTest::newRow("a value of letters") << QByteArray("MD;") << none << QByteArray(";MDA;") << QByteArray("MDA;");
+    QTest::newRow("a set form and its query")
+        << QByteArray("MDB;MD;") << none << QByteArray("MDB;MDB;") << QByteArray("MDB;");
     QTest::newRow("probes in front of the command")
-        << QByteArray(";;;AE001;") << QByteArray(";;;AE0011;") << QByteArray("AE0011;");
-    QTest::newRow("a longer mnemonic in front of a short one")
-        << QByteArray("F;") << QByteArray("FLT0;F 21074;") << QByteArray("F 21074;");
-    QTest::newRow("late answer of the query before")
-        << QByteArray("F;") << QByteArray("L3F;F 21074;") << QByteArray("F 21074;");
-    QTest::newRow("another command's late answer alone") << QByteArray("MD;") << QByteArray("AN2;") << QByteArray();
+        << QByteArray(";;;AE001;") << none << QByteArray(";;;AE0011;") << QByteArray("AE0011;");
     QTest::newRow("a stale answer of the same command in front: the later")
-        << QByteArray("C;") << QByteArray("C00;CFF;") << QByteArray("CFF;");
+        << QByteArray("C;") << none << QByteArray("C00;CFF;") << QByteArray("CFF;");
     QTest::newRow("a command the program does not know")
-        << QByteArray("XYZ;") << QByteArray("XY1;XYZ1;") << QByteArray("XYZ1;");
+        << QByteArray("XYZ;") << none << QByteArray("XY1;XYZ1;") << QByteArray("XYZ1;");
     // Line noise in front of the echo does not hide it; the reply begins at its echo.
-    QTest::newRow("NUL in front") << QByteArray("AE001;") << QByteArray("\0AE0011;", 8) << QByteArray("AE0011;");
-    QTest::newRow("blank in front") << QByteArray("AE001;") << QByteArray(" AE0011;") << QByteArray("AE0011;");
-    QTest::newRow("CR LF in front") << QByteArray("AE001;") << QByteArray("\r\nAE0011;") << QByteArray("AE0011;");
-    QTest::newRow("0xFF in front") << QByteArray("AE001;")
+    QTest::newRow("NUL in front") << QByteArray("AE001;") << none << QByteArray("\0AE0011;", 8)
+                                  << QByteArray("AE0011;");
+    QTest::newRow("blank in front") << QByteArray("AE001;") << none << QByteArray(" AE0011;") << QByteArray("AE0011;");
+    QTest::newRow("CR LF in front") << QByteArray("AE001;") << none << QByteArray("\r\nAE0011;")
+                                    << QByteArray("AE0011;");
+    QTest::newRow("0xFF in front") << QByteArray("AE001;") << none
                                    << QByteArray("\xFF"
                                                  "AE0011;")
                                    << QByteArray("AE0011;");
     QTest::newRow("NUL in front of the version")
-        << QByteArray("RV;") << QByteArray("\0RV01.78;", 9) << QByteArray("RV01.78;");
+        << QByteArray("RV;") << none << QByteArray("\0RV01.78;", 9) << QByteArray("RV01.78;");
     QTest::newRow("late wake-up answers with noise")
-        << QByteArray("RV;") << QByteArray("\0;\r\n;RV01.78;", 13) << QByteArray("RV01.78;");
-    QTest::newRow("only noise and wake-up answers") << QByteArray("RV;") << QByteArray("\0; ;", 4) << QByteArray();
-    QTest::newRow("noise in front of another command's answer")
-        << QByteArray("MD;") << QByteArray("\0AN2;", 5) << QByteArray();
+        << QByteArray("RV;") << none << QByteArray("\0;\r\n;RV01.78;", 13) << QByteArray("RV01.78;");
+    QTest::newRow("only control characters and wake-up answers")
+        << QByteArray("RV;") << none << QByteArray("\0; \t;\r\n;", 8) << QByteArray();
+    // Bytes beyond ASCII are no wake-up answer: garbled, the reply.
+    QTest::newRow("an answer of bytes beyond ASCII")
+        << QByteArray("RV;") << none << QByteArray("\xF0\xF0;") << QByteArray("\xF0\xF0;");
+    // Another command's late answer: only of a command still to be answered, or of the exchange
+    // just before, which may answer twice.
+    QTest::newRow("late answer of a command that timed out")
+        << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("MDA;AN2;") << QByteArray("AN2;");
+    QTest::newRow("late answer of a command that timed out, alone")
+        << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("MDA;") << QByteArray();
+    QTest::newRow("noise in front of a late answer")
+        << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("\0MDA;", 5) << QByteArray();
+    QTest::newRow("the set form's second answer, late")
+        << QByteArray("AN;") << QByteArrayList{">MDA;MD;", "<MD;"} << QByteArray("MDA;") << QByteArray();
+    QTest::newRow("the answer before repeated")
+        << QByteArray("C;") << QByteArrayList{">L;", "<L;"} << QByteArray("L3C;C5F;") << QByteArray("C5F;");
+    QTest::newRow("the answer before repeated, alone")
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;"} << QByteArray("L3F;") << QByteArray();
+    QTest::newRow("a command answered, then another: none still to come")
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;", ">C;", "<C;"} << QByteArray("L3F;") << QByteArray("L3F;");
+    QTest::newRow("a reply taken: what was sent before it is done with")
+        << QByteArray("SIDE;") << QByteArrayList{">MD;", ">AN;", "<AN;"} << QByteArray("MDA;") << QByteArray("MDA;");
+    // A garble that spells another of the tuner's mnemonics, none of which was sent: the reply,
+    // for its reader to refuse and send again.
+    QTest::newRow("LDA; for MD;") << QByteArray("MD;") << none << QByteArray("LDA;") << QByteArray("LDA;");
+    QTest::newRow("MTA; for MD;") << QByteArray("MD;") << none << QByteArray("MTA;") << QByteArray("MTA;");
+    QTest::newRow("FMT0; for FLT;") << QByteArray("FLT;") << none << QByteArray("FMT0;") << QByteArray("FMT0;");
+    QTest::newRow("PS IDLE; for TS;") << QByteArray("TS;") << none << QByteArray("PS IDLE;") << QByteArray("PS IDLE;");
+    QTest::newRow("CN2; for AN;") << QByteArray("AN;") << none << QByteArray("CN2;") << QByteArray("CN2;");
+    QTest::newRow("VSWRC 01.00; for VSWRB;")
+        << QByteArray("VSWRB;") << none << QByteArray("VSWRC 01.00;") << QByteArray("VSWRC 01.00;");
+    QTest::newRow("CE0011; for AE001;") << QByteArray(";;;AE001;") << none << QByteArray("CE0011;")
+                                        << QByteArray("CE0011;");
+    QTest::newRow("another block's echo, that block never read") << read << none << otherBlock << otherBlock;
+    QTest::newRow("?3C; for L;") << QByteArray("L;") << none << QByteArray("?3C;") << QByteArray("C;");
     // Of the same mnemonic with more glued to it, garbled, or a piece of the echo cut off in front
     // of the whole answer: the reply, which its reader refuses by its form and sends again.
     QTest::newRow("a cut-off answer glued to the whole one")
-        << QByteArray("C;") << QByteArray("CC5F;") << QByteArray("CC5F;");
-    QTest::newRow("a garbled mnemonic") << QByteArray("MD;") << QByteArray("NDA;") << QByteArray("NDA;");
+        << QByteArray("C;") << none << QByteArray("CC5F;") << QByteArray("CC5F;");
+    QTest::newRow("a garbled mnemonic") << QByteArray("MD;") << none << QByteArray("NDA;") << QByteArray("NDA;");
     QTest::newRow("a letter in front of the echo")
-        << QByteArray("AE001;") << QByteArray("XAE0011;") << QByteArray("XAE0011;");
-    QTest::newRow("M glued to MDA;") << QByteArray("MD;") << QByteArray("MMDA;") << QByteArray("MMDA;");
+        << QByteArray("AE001;") << none << QByteArray("XAE0011;") << QByteArray("XAE0011;");
+    QTest::newRow("M glued to MDA;") << QByteArray("MD;") << none << QByteArray("MMDA;") << QByteArray("MMDA;");
     QTest::newRow("VS glued to VSWR 01.10;")
-        << QByteArray("VSWR;") << QByteArray("VSVSWR 01.10;") << QByteArray("VSVSWR 01.10;");
-    QTest::newRow("BY glued to BYPN;") << QByteArray("BYP;") << QByteArray("BYBYPN;") << QByteArray("BYBYPN;");
-    QTest::newRow("T glued to TS IDLE;") << QByteArray("TS;") << QByteArray("TTS IDLE;") << QByteArray("TTS IDLE;");
-    QTest::newRow("F glued to FLT0;") << QByteArray("FLT;") << QByteArray("FFLT0;") << QByteArray("FFLT0;");
-    QTest::newRow("PS glued to PSI1;") << QByteArray("PSI;") << QByteArray("PSPSI1;") << QByteArray("PSPSI1;");
+        << QByteArray("VSWR;") << none << QByteArray("VSVSWR 01.10;") << QByteArray("VSVSWR 01.10;");
+    QTest::newRow("T glued to TS IDLE;") << QByteArray("TS;") << none << QByteArray("TTS IDLE;")
+                                         << QByteArray("TTS IDLE;");
+    QTest::newRow("PS glued to PSI1;") << QByteArray("PSI;") << none << QByteArray("PSPSI1;") << QByteArray("PSPSI1;");
 }
 
-// The reply to a command is told from what else the line may carry in front of it.
+// The reply to a command is told from what else the line may carry in front of it, by what the
+// line carried before.
 void TestLinkEngine::replyToItsCommand()
 {
     QFETCH(QByteArray, command);
+    QFETCH(QByteArrayList, before);
     QFETCH(QByteArray, buffered);
     QFETCH(QByteArray, reply);
-    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, buffered);
+    SerialEngine::LineRecord line;
+    for (const QByteArray& event : before) {
+        if (event.startsWith('>'))
+            line.sent(event.mid(1));
+        else
+            line.replied(event.mid(1));
+    }
+    line.sent(command);
+    const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, buffered, line);
     QCOMPARE(span.found() ? buffered.sliced(span.from, span.to - span.from) : QByteArray(), reply);
 }
 

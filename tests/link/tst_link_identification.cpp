@@ -171,8 +171,16 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("no digits") << QByteArray("SN;") << 1 << qint64(12345) << 2;
     QTest::newRow("not a number") << QByteArray("SN-1e300;") << 1 << qint64(12345) << 2;
     QTest::newRow("garbled six times") << QByteArray("#N12345;") << 6 << qint64(0) << 6;
-    // No serial number at all: another command's answer is none, nor is silence.
-    QTest::newRow("other reply") << QByteArray("RV01.78;") << 1 << qint64(0) << 1;
+    // Blanks in front of the digits and whatever follows them are the tuner's.
+    QTest::newRow("a blank in front") << QByteArray("SN 12345;") << 1 << qint64(12345) << 1;
+    QTest::newRow("a blank behind") << QByteArray("SN12345 ;") << 1 << qint64(12345) << 1;
+    QTest::newRow("a carriage return behind") << QByteArray("SN12345\r;") << 1 << qint64(12345) << 1;
+    // A garble that spells another mnemonic, none of which was sent, is a reply of another form.
+    QTest::newRow("TN12345;") << QByteArray("TN12345;") << 1 << qint64(12345) << 2;
+    QTest::newRow("CN04711;") << QByteArray("CN04711;") << 1 << qint64(12345) << 2;
+    QTest::newRow("another command's answer, that command never sent")
+        << QByteArray("RV01.78;") << 1 << qint64(12345) << 2;
+    // Silence: no serial number at all.
     QTest::newRow("empty") << QByteArray() << 1 << qint64(0) << 1;
 }
 
@@ -186,7 +194,7 @@ void TestLinkIdentification::serialNumber()
     Globals::m_FirmwareStatus = QStringLiteral("Main");
     Globals::m_SerialNumber = 999;
     f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, replaced, 0, 0, reply});
-    if (reply.isEmpty() || reply.startsWith("RV"))
+    if (reply.isEmpty())
         Platform::setTimeScale(0.05);                      // the wait for a reply that never comes
     QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
     QCOMPARE(Globals::m_SerialNumber, number);

@@ -162,6 +162,8 @@ private slots:
     void aReplyOfAnotherFormIsNotRead();
     void everyAnswerOdd_data();
     void everyAnswerOdd();
+    void lateAnswerOfAnExchangeThatTimedOut_data();
+    void lateAnswerOfAnExchangeThatTimedOut();
     void sixSends_data();
     void sixSends();
     void powerEchoCarriesWantedValue_data();
@@ -214,8 +216,10 @@ void TestLinkOperate::query_data()
     for (const auto& [name, value] : plain)
         QTest::addRow("%s", name) << QByteArray(name) << QByteArray() << QString::fromLatin1(value);
 
-    QTest::newRow("TS of four characters") << QByteArray("TS") << QByteArray("TSX;") << QString();
-    QTest::newRow("TS of three characters") << QByteArray("TS") << QByteArray("TS;") << QString();
+    // The tune state stands behind a filler character, whatever that is.
+    QTest::newRow("TS with a letter as filler") << QByteArray("TS") << QByteArray("TSTIDLE;") << "IDLE";
+    QTest::newRow("TS with F as filler") << QByteArray("TS") << QByteArray("TSFIDLE;") << "IDLE";
+    QTest::newRow("TS FAILED (ends in hex letters)") << QByteArray("TS") << QByteArray("TS FAILED;") << "FAILED";
     // A late answer to an earlier command, or to the wake-up, in front of the reply is skipped.
     QTest::newRow("late MD in front of AN") << QByteArray("AN") << QByteArray("MDM;AN3;") << "3";
     QTest::newRow("late FLT in front of F") << QByteArray("F") << QByteArray("FLT0;F 14070;") << "14070";
@@ -306,7 +310,30 @@ void TestLinkOperate::onlyItsOwnReplyIsRead_data()
         << QByteArray("F") << QByteArray() << lineFault("F", K::CutOffFirst, 5) << "21074" << 2;
     QTest::newRow("cut-off VSWRB glued to VSWRB 03.45;")
         << QByteArray("VSWRB") << QByteArray() << lineFault("VSWRB", K::CutOffFirst, 10) << "3.45" << 2;
-    // The tune state: a second "TS" or another command's mnemonic glued in is never read.
+    // A garble that spells another mnemonic, none of which was sent, is a reply of another form:
+    // sent again at once.
+    QTest::newRow("LDM; for MD;") << QByteArray("MD") << QByteArray() << lineFault("MD", K::GarbleMnemonic, 0, "L")
+                                  << "M" << 2;
+    QTest::newRow("FMT4; for FLT;") << QByteArray("FLT") << QByteArray() << lineFault("FLT", K::GarbleMnemonic, 0, "FM")
+                                    << "4" << 2;
+    QTest::newRow("PS TUNED; for TS;") << QByteArray("TS") << QByteArray() << lineFault("TS", K::GarbleMnemonic, 0, "P")
+                                       << "TUNED" << 2;
+    QTest::newRow("CN2; for AN;") << QByteArray("AN") << QByteArray() << lineFault("AN", K::GarbleMnemonic, 0, "C")
+                                  << "2" << 2;
+    QTest::newRow("VSWRC 03.45; for VSWRB;")
+        << QByteArray("VSWRB") << QByteArray() << lineFault("VSWRB", K::GarbleMnemonic, 0, "VSWRC") << "3.45" << 2;
+    QTest::newRow("an answer of bytes beyond ASCII")
+        << QByteArray("MD") << QByteArray() << lineFault("MD", K::Replace, 0, "\xF0\xF0;") << "M" << 2;
+    // The tune state: a text behind the filler that is empty, or ends with another answer (a
+    // second "TS" or another command's answer glued in), is never read.
+    QTest::newRow("TS of four characters")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TSX;") << "TUNED" << 2;
+    QTest::newRow("TS of three characters")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TS;") << "TUNED" << 2;
+    QTest::newRow("TS cut off, then the wake-up's ;")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TS ;") << "TUNED" << 2;
+    QTest::newRow("TS TUN glued to VSWR 01.10;")
+        << QByteArray("TS") << QByteArray() << lineFault("TS", K::Replace, 0, "TS TUNVSWR 01.10;") << "TUNED" << 2;
     QTest::newRow("cut-off T glued to TS TUNED;")
         << QByteArray("TS") << QByteArray() << lineFault("TS", K::CutOffFirst, 1) << "TUNED" << 2;
     QTest::newRow("cut-off TS glued to TS TUNED;")
@@ -336,8 +363,8 @@ void TestLinkOperate::onlyItsOwnReplyIsRead_data()
 }
 
 // A query reads its value from its own reply only, and only from a reply of the form it reads;
-// another command's answer is waited past, a reply of another form goes like no reply, and the
-// next send reads the tuner's value.
+// another command's late answer is waited past, a reply of another form goes like no reply, and
+// the next send, at once, reads the tuner's value.
 void TestLinkOperate::onlyItsOwnReplyIsRead()
 {
     QFETCH(QByteArray, name);
@@ -359,6 +386,8 @@ void TestLinkOperate::onlyItsOwnReplyIsRead()
     QVERIFY(q.query());
     QCOMPARE(q.stored(), stored);
     QCOMPARE(f.received(name), sends);
+    // A refused reply is sent again at once: no wait ran out, so no wake-up went first.
+    QCOMPARE(f.received(""), 0);
 }
 
 // A tuner whose every reply comes cut off and glued to the whole one: the value and a change
@@ -387,37 +416,67 @@ void TestLinkOperate::everyAnswerOdd_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<TunerSim::Fault>("fault");   // on every send
-    QTest::addColumn<bool>("answered");
     const auto fault = [](const char* mnemonic, TunerSim::Fault::Kind kind, int splitAt = 0,
                           const QByteArray& text = {}) { return lineFault(mnemonic, kind, splitAt, text, -1); };
     using K = TunerSim::Fault::Kind;
-    QTest::newRow("garbled MD") << QByteArray("MD") << fault("MD", K::GarbleMnemonic) << true;
-    QTest::newRow("M cut off in front of MD") << QByteArray("MD") << fault("MD", K::CutOffFirst, 1) << true;
-    QTest::newRow("BY cut off in front of BYP") << QByteArray("BYP") << fault("BYP", K::CutOffFirst, 2) << true;
-    QTest::newRow("VS cut off in front of VSWR") << QByteArray("VSWR") << fault("VSWR", K::CutOffFirst, 2) << true;
-    QTest::newRow("T cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 1) << true;
-    QTest::newRow("TS cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 2) << true;
-    QTest::newRow("another command's answer for MD") << QByteArray("MD") << fault("MD", K::Replace, 0, "AN2;") << false;
-    QTest::newRow("another command's answer for TS")
-        << QByteArray("TS") << fault("TS", K::Replace, 0, "FLT0;") << false;
+    QTest::newRow("garbled MD") << QByteArray("MD") << fault("MD", K::GarbleMnemonic);
+    QTest::newRow("LN2; for AN;") << QByteArray("AN") << fault("AN", K::GarbleMnemonic, 0, "L");
+    QTest::newRow("M cut off in front of MD") << QByteArray("MD") << fault("MD", K::CutOffFirst, 1);
+    QTest::newRow("BY cut off in front of BYP") << QByteArray("BYP") << fault("BYP", K::CutOffFirst, 2);
+    QTest::newRow("VS cut off in front of VSWR") << QByteArray("VSWR") << fault("VSWR", K::CutOffFirst, 2);
+    QTest::newRow("T cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 1);
+    QTest::newRow("TS cut off in front of TS") << QByteArray("TS") << fault("TS", K::CutOffFirst, 2);
+    QTest::newRow("another command's answer for MD, that command never sent")
+        << QByteArray("MD") << fault("MD", K::Replace, 0, "AN2;");
+    QTest::newRow("another command's answer for TS, that command never sent")
+        << QByteArray("TS") << fault("TS", K::Replace, 0, "FLT0;");
 }
 
-// Six sends, every answer odd. A garbled or cut-off reply is the tuner's answer, there at once:
-// the query ends with nothing read, and the line is not looked for. Another command's answer is
-// no reply: each send waits it out, and after the sixth the line is looked for.
+// Six sends, every answer odd. A garbled or cut-off reply, whatever letters it begins with, is the
+// tuner's answer, there at once: the query ends with nothing read, and the line is not looked
+// for.
 void TestLinkOperate::everyAnswerOdd()
 {
     QFETCH(QByteArray, name);
     QFETCH(TunerSim::Fault, fault);
-    QFETCH(bool, answered);
-    Platform::setTimeScale(0.05);   // the waits of the sends without a reply
     f.sim->addFault(fault);
     const QueryCase& q = queryNamed(name);
     const QString before = q.stored();
-    QCOMPARE(q.query(), answered);
+    QVERIFY(q.query());
     QCOMPARE(q.stored(), before);
     QCOMPARE(f.received(name), 6);
-    QCOMPARE(f.received("RV"), answered ? 0 : 1);
+    QCOMPARE(f.received("RV"), 0);
+}
+
+void TestLinkOperate::lateAnswerOfAnExchangeThatTimedOut_data()
+{
+    QTest::addColumn<QByteArray>("late");   // the command whose answer comes during the next exchange
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("MDM; then AN2; for AN;") << QByteArray("MD") << QByteArray("AN") << "2";
+    QTest::newRow("L3F; then C5F; for C;") << QByteArray("L") << QByteArray("C") << "95";
+    QTest::newRow("VSWRB 03.45; then VSWR 02.35; for VSWR;") << QByteArray("VSWRB") << QByteArray("VSWR") << "2.35";
+}
+
+// A command whose wait ended before its answer came: that answer, when it comes during the next
+// exchange, is waited past, and the next query reads its own reply with one send.
+void TestLinkOperate::lateAnswerOfAnExchangeThatTimedOut()
+{
+    QFETCH(QByteArray, late);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, stored);
+    f.sim->withState([](TunerState& s) {
+        s.live.capacitors = 0x5F;
+        s.live.inductors = 0x3F;
+        s.live.vswrBypass = 3.45;
+    });
+    f.sim->addFault({late, TunerSim::Fault::Delay, 1, 500, 0, {}});
+    QVERIFY(Operate::sendCommandResponse(late + ';', 0).isEmpty());   // one look, 10 ms after the write
+    const QueryCase& q = queryNamed(name);
+    QVERIFY(q.query());
+    QCOMPARE(q.stored(), stored);
+    QCOMPARE(f.received(name), 1);
+    QVERIFY(waitUntil([&] { return f.port().LookAhead().isEmpty(); }, 100));   // the late answer taken with it
 }
 
 void TestLinkOperate::sixSends_data()

@@ -170,44 +170,59 @@ void TestWindow1Tester::repliesAreShownEscaped()
 
 void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
 {
-    QTest::addColumn<QStringList>("typed");         // commands typed, each sent with ";"
-    QTest::addColumn<QList<QByteArray>>("input");   // what the line brings, piece by piece
-    QTest::addColumn<QString>("shown");             // the terminal's text afterwards
+    QTest::addColumn<QByteArrayList>("unanswered");   // exchanges of the program's before, left unanswered
+    QTest::addColumn<QStringList>("typed");           // commands typed, each sent with ";"
+    QTest::addColumn<QList<QByteArray>>("input");     // what the line brings, piece by piece
+    QTest::addColumn<QString>("shown");               // the terminal's text afterwards
     using Pieces = QList<QByteArray>;
-    QTest::newRow("late wake-up answers in front") << QStringList{"RV"} << Pieces{";;", "RV01.78;"} << "\nRV;RV01.78;";
+    const QByteArrayList none;
+    QTest::newRow("late wake-up answers in front")
+        << none << QStringList{"RV"} << Pieces{";;", "RV01.78;"} << "\nRV;RV01.78;";
     QTest::newRow("another exchange's late reply in front")
-        << QStringList{"RV"} << Pieces{";;;;L3C;", "RV01.78;"} << "\nRV;RV01.78;";
-    QTest::newRow("a reply in pieces") << QStringList{"RV"} << Pieces{"R", "V01", ".78;"} << "\nRV;RV01.78;";
-    QTest::newRow("no reply, then leftovers") << QStringList{"XYZ"} << Pieces{";;L3C;"} << "\nXYZ;";
-    QTest::newRow("leftovers while nothing is sent") << QStringList{} << Pieces{";;;;L3C;"} << "";
+        << QByteArrayList{"L;"} << QStringList{"RV"} << Pieces{";;;;L3C;", "RV01.78;"} << "\nRV;RV01.78;";
+    QTest::newRow("a reply in pieces") << none << QStringList{"RV"} << Pieces{"R", "V01", ".78;"} << "\nRV;RV01.78;";
+    QTest::newRow("no reply, then leftovers")
+        << QByteArrayList{"L;"} << QStringList{"XYZ"} << Pieces{";;L3C;"} << "\nXYZ;";
+    QTest::newRow("leftovers while nothing is sent")
+        << QByteArrayList{"L;"} << QStringList{} << Pieces{";;;;L3C;"} << "";
     QTest::newRow("the second command answered, the first not")
-        << QStringList{"XYZ", "AN"} << Pieces{"AN2;", "XYZ1;"} << "\nXYZ;\nAN;AN2;";
-    QTest::newRow("not understood") << QStringList{"AN9"} << Pieces{"?;"} << "\nAN9;?;";
-    QTest::newRow("a lone \";\" answers an empty command") << QStringList{""} << Pieces{";"} << "\n;;";
-    // The honest odd reply is shown as it came; another command's answer is not.
-    QTest::newRow("a garbled mnemonic") << QStringList{"MD"} << Pieces{"NDA;"} << "\nMD;NDA;";
+        << none << QStringList{"XYZ", "AN"} << Pieces{"AN2;", "XYZ1;"} << "\nXYZ;\nAN;AN2;";
+    QTest::newRow("not understood") << none << QStringList{"AN9"} << Pieces{"?;"} << "\nAN9;?;";
+    QTest::newRow("a lone \";\" answers an empty command") << none << QStringList{""} << Pieces{";"} << "\n;;";
+    // The honest odd reply is shown as it came, whatever letters it begins with; another
+    // command's late answer is not.
+    QTest::newRow("a garbled mnemonic") << none << QStringList{"MD"} << Pieces{"NDA;"} << "\nMD;NDA;";
+    QTest::newRow("LDA; after MD;") << none << QStringList{"MD"} << Pieces{"LDA;"} << "\nMD;LDA;";
+    QTest::newRow("FMT0; after FLT;") << none << QStringList{"FLT"} << Pieces{"FMT0;"} << "\nFLT;FMT0;";
+    QTest::newRow("CN2; after AN;") << none << QStringList{"AN"} << Pieces{"CN2;"} << "\nAN;CN2;";
+    QTest::newRow("?3C; after L;") << none << QStringList{"L"} << Pieces{"?3C;"} << "\nL;?3C;";
+    QTest::newRow("?3C; after MD;") << none << QStringList{"MD"} << Pieces{"?3C;"} << "\nMD;?3C;";
     QTest::newRow("a piece of the mnemonic cut off in front")
-        << QStringList{"VSWR"} << Pieces{"VS", "VSWR 01.10;"} << "\nVSWR;VSVSWR 01.10;";
+        << none << QStringList{"VSWR"} << Pieces{"VS", "VSWR 01.10;"} << "\nVSWR;VSVSWR 01.10;";
     QTest::newRow("a noise byte in front")
-        << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)} << "\nRV;\\x0RV01.78;";
+        << none << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)} << "\nRV;\\x0RV01.78;";
     QTest::newRow("another command's late answer in front of a garbled reply")
-        << QStringList{"MD"} << Pieces{"AN2;", "NDA;"} << "\nMD;NDA;";
+        << QByteArrayList{"AN;"} << QStringList{"MD"} << Pieces{"AN2;", "NDA;"} << "\nMD;NDA;";
     QTest::newRow("two answers of the command together: the later")
-        << QStringList{"C"} << Pieces{"C00;CFF;"} << "\nC;CFF;";
+        << none << QStringList{"C"} << Pieces{"C00;CFF;"} << "\nC;CFF;";
     QTest::newRow("the same command twice, two answers together")
-        << QStringList{"C", "C"} << Pieces{"C00;CFF;"} << "\nC;\nC;C00;CFF;";
+        << none << QStringList{"C", "C"} << Pieces{"C00;CFF;"} << "\nC;\nC;C00;CFF;";
 }
 
 // The terminal shows the reply to each command it sent, and nothing else the line carries: late
-// answers to the wake-up, another exchange's late reply, input while nothing waits for a reply.
+// answers to the wake-up, the late reply of an exchange of the program's that went unanswered,
+// input while nothing waits for a reply.
 void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown()
 {
+    QFETCH(QByteArrayList, unanswered);
     QFETCH(QStringList, typed);
     QFETCH(QList<QByteArray>, input);
     QFETCH(QString, shown);
     PtyPeer peer;
     Window1* w = startOnPeer(peer);
     QVERIFY(w);
+    for (const QByteArray& command : unanswered)
+        QVERIFY(Operate::sendCommandResponse(command, 0).isEmpty());   // the peer says nothing
     for (const QString& command : typed) {
         QTest::keyClicks(w->TesterField(), command);
         QTest::keyClick(w->TesterField(), ';');

@@ -147,6 +147,8 @@ void TestTunerSim::lineFaults_data()
     QTest::newRow("a piece shorter than the mnemonic, then the whole reply")
         << K::CutOffFirst << 1 << QByteArray() << QByteArray("L3F;FF 21074;");
     QTest::newRow("a garbled mnemonic") << K::GarbleMnemonic << 0 << QByteArray() << QByteArray("L3F;G 21074;");
+    QTest::newRow("a garble that spells another mnemonic")
+        << K::GarbleMnemonic << 0 << QByteArray("C") << QByteArray("L3F;C 21074;");
     QTest::newRow("a noise byte in front") << K::NoiseInFront << 0 << QByteArray() << QByteArray("L3F;\0F 21074;", 13);
     QTest::newRow("line noise in front") << K::NoiseInFront << 0 << QByteArray("\r\n\xFF")
                                          << QByteArray("L3F;\r\n\xFF"

@@ -367,7 +367,9 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
         }
         case Fault::Replace: out = fault->text; break;
         case Fault::GarbleMnemonic:
-            if (!out.isEmpty() && out[0] >= 'A' && out[0] <= 'Z')
+            if (!fault->text.isEmpty() && out.size() > fault->text.size())
+                out.replace(0, fault->text.size(), fault->text);
+            else if (!out.isEmpty() && out[0] >= 'A' && out[0] <= 'Z')
                 out[0] = out[0] == 'Z' ? 'A' : char(out[0] + 1);
             break;
         case Fault::RepeatEarlier:

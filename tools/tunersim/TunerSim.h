@@ -38,7 +38,8 @@ public:
             Replace,   // the reply is replaced by `text`
             Refuse,    // the command is not carried out, and is answered "?;" (a reply without its echo)
             // The reply's first letter arrives as the letter after it ("MDA;" as "NDA;"): a garbled
-            // mnemonic.
+            // mnemonic. With `text`, its first characters arrive as `text` ("L": "MDA;" as
+            // "LDA;"): a garble that may spell another of the tuner's mnemonics.
             GarbleMnemonic,
             // A line that carries more than the reply, delayMs in front of it (see sendInFront):
             RepeatEarlier,   // the reply to the command before, once more (a late or repeated answer)
