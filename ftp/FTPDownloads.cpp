@@ -303,7 +303,7 @@ qint64 FTPSessionEngine::WalkNode(const char* step, bool session)
     // a "257" reply without quotes, a path spelt otherwise): going on could only loop.
     if (session)
         FTPEnvironment::Current().ShowMessage(QLatin1String(step) + QStringLiteral(" oops ")
-                                              + Session.CurrentWorkingDirectory);
+                                              + FTPSessionClass::ShownName(Session.CurrentWorkingDirectory));
     Session.EndFTPSession(QStringLiteral("Error: The server reported the directory \"")
                           + FTPSessionClass::ShownName(Session.CurrentWorkingDirectory)
                           + QStringLiteral("\", which is not part of the directory tree being downloaded."));

@@ -60,7 +60,7 @@ QString FTPSessionEngine::QuotedPath(const QString& line)
     return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
 }
 
-QString FTPSessionEngine::ErrorText(const QString& line, bool carriageReturn) const
+QString FTPSessionEngine::ErrorText(const QString& line) const
 {
     // What else the server has sent follows on lines of its own, its first lines only: a server
     // that floods the connection does not flood the log. The text never ends with a line end.
@@ -70,10 +70,9 @@ QString FTPSessionEngine::ErrorText(const QString& line, bool carriageReturn) co
             text.chop(1);
     };
     chopLineEnds(rest);
-    const QString text = QStringLiteral("Error: ") + line;
+    const QString text = QStringLiteral("Error: ") + FTPSessionClass::ShownServerLines(line);
     if (rest.isEmpty())
         return text;
-    const QChar lineEnd = carriageReturn ? QLatin1Char('\r') : QLatin1Char('\n');
     // The first lines as they came, within both bounds; a line longer than the room is not shown.
     qsizetype cut = 0;
     qsizetype shown = 0;
@@ -86,17 +85,17 @@ QString FTPSessionEngine::ErrorText(const QString& line, bool carriageReturn) co
         ++shown;
     }
     if (cut == rest.size())
-        return text + lineEnd + rest;
+        return text + QLatin1Char('\n') + FTPSessionClass::ShownServerLines(rest);
     const qsizetype more = rest.count(QLatin1Char('\n'), Qt::CaseSensitive) + 1 - shown;
     QString first = rest.left(cut);
     chopLineEnds(first);
-    return text + (first.isEmpty() ? QString() : lineEnd + first) + lineEnd
-           + QStringLiteral("(and %1 more lines)").arg(more);
+    return text + (first.isEmpty() ? QString() : QLatin1Char('\n') + FTPSessionClass::ShownServerLines(first))
+           + QStringLiteral("\n(and %1 more lines)").arg(more);
 }
 
-void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code, bool carriageReturn)
+void FTPSessionEngine::ErrorEnding(const QString& line, qint64 code)
 {
-    const QString text = ErrorText(line, carriageReturn);
+    const QString text = ErrorText(line);
     // A refusal of the command just sent leaves the conversation in step; any other surprise is
     // a protocol error after which no later reply can be trusted.
     const bool refusal = code >= 400 && code <= 599;
@@ -198,21 +197,21 @@ bool FTPSessionEngine::LogonSteps(const QString& line, qint64 code, bool changeD
         SendLogonStart();
     } else if (SameStep(FTPStepName::Auth)) {
         if (code != 234) {
-            ErrorEnding(line, code, true);
+            ErrorEnding(line, code);
             return true;
         }
         if (!m_TlsHandshaking && Session.CommandSocket)
             StartControlTls();   // the end of the handshake sends "PBSZ 0"
     } else if (SameStep(FTPStepName::Pbsz)) {
         if (code != 200) {
-            ErrorEnding(line, code, true);
+            ErrorEnding(line, code);
             return true;
         }
         Session.NextFTPStep(FTPStepName::Prot, QStringLiteral("PROT P"), QStringLiteral("Sending PROT"));
     } else if (SameStep(FTPStepName::Prot)) {
         // Without "PROT P" the data would travel in the clear: a refusal ends the log-on.
         if (code != 200) {
-            ErrorEnding(line, code, true);
+            ErrorEnding(line, code);
             return true;
         }
         m_DataProtection = true;

@@ -196,7 +196,8 @@ void FTPSessionClass::ParseCommandBuffer()
     if (form == Form::Misshapen) {
         // Taken for a stray line, it would leave the operation waiting for the inactivity limit;
         // taken for a reply, it could be read as another one. The server is out of step either way.
-        engine.DistrustServer(QStringLiteral("Error: The server sent a line that is no FTP reply: ") + ShownName(line));
+        engine.DistrustServer(QStringLiteral("Error: The server sent a line that is no FTP reply: ")
+                              + ShownServerLines(line));
         return;
     }
     if (form == Form::Final && engine.m_OperationRunning)

@@ -321,6 +321,27 @@ QString FTPSessionClass::ShownName(const QString& name)
     return shown;
 }
 
+QString FTPSessionClass::ShownServerLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        // A line ends where the parser ends it, at LF; the CRs in front (one, or more from a
+        // sloppy server) belong to that line end.
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        for (QChar& c : line) {
+            // Shown raw, a CR or a separator breaks the line in the log, and other controls act
+            // on whatever displays them; "?" would pass for a character the server sent.
+            if (c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+            else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                     || c.category() == QChar::Separator_Paragraph)
+                c = QChar::ReplacementCharacter;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void FTPSessionClass::DeleteLocalFile(const QString& name)
 {
     const QFileInfo folder(LocalDirectory);

@@ -127,13 +127,14 @@ public:
     bool SameStep(const char* step) const;
     // "Error: " + line, and when Buffer holds more, a line end and the first lines of the rest of
     // Buffer (at most ErrorTextLines of them, and ErrorTextChars in all), then how many more lines
-    // there were: "(and 2040 more lines)".
-    QString ErrorText(const QString& line, bool carriageReturn = false) const;
+    // there were: "(and 2040 more lines)". The server's lines are shown as ShownServerLines shows
+    // them, each on its own.
+    QString ErrorText(const QString& line) const;
     static constexpr qsizetype ErrorTextLines = 10;
     static constexpr qsizetype ErrorTextChars = 4096;
     // Ends the operation with ErrorText. A refusal (4xx/5xx) keeps the connection; any other
     // unexpected reply is a protocol error and gives the connection up.
-    void ErrorEnding(const QString& line, qint64 code, bool carriageReturn = false);
+    void ErrorEnding(const QString& line, qint64 code);
     // "Unknown error during (<step>)."
     void StrayStepEnding();
     // Ends the operation with an error, before anything is sent, when the command cannot go out

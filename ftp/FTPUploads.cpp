@@ -143,7 +143,8 @@ void FTPSessionEngine::ExecutePutSingleFileSteps(const QString& line, qint64 cod
         // Read as every SIZE reply is read; anything else could append at a wrong place.
         const qint64 offset = SizeReplyValue(line);
         if (offset < 0) {
-            Session.EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ") + line);
+            Session.EndFTPSession(QStringLiteral("Error: The size of the server's file cannot be read: ")
+                                  + FTPSessionClass::ShownServerLines(line));
             return;
         }
         if (!Session.DataSocket || !Session.DataSocket->SetRestartPosition(offset)) {

@@ -1,7 +1,8 @@
 // How the client reads the lines a server sends outside the replies it expects: a stray line is
 // reported and ignored, whatever the step; a line shaped like a reply that no step can read ends
 // the operation at once with an error that names it; inside a multi-line reply any line is text;
-// and a server that floods the connection does not flood the error text.
+// a server that floods the connection does not flood the error text; and what an error text
+// quotes of the server reads cleanly, line by line.
 
 #include "FtpTestSupport.h"
 #include "ScriptedPeer.h"
@@ -58,6 +59,8 @@ private slots:
     void misshapenLinesEndAtOnce();
     void anyLineInsideAMultiLineReply();
     void floodedErrorTextIsShort();
+    void serverLinesInErrorTexts_data();
+    void serverLinesInErrorTexts();
 
 private:
     FtpTest::StandInWindow m_window;
@@ -99,8 +102,8 @@ void FtpRepliesTest::misshapenLinesEndAtOnce_data()
     QTest::addColumn<QString>("shown");   // as the error text names it
     QTest::newRow("four digits") << QByteArray("2300 in") << "2300 in";
     QTest::newRow("a blank before the code") << QByteArray(" 230 in") << " 230 in";
-    QTest::newRow("a tab before the code") << QByteArray("\t250 Okay.") << "?250 Okay.";
-    QTest::newRow("a tab after the code") << QByteArray("226\tdone") << "226?done";
+    QTest::newRow("a tab before the code") << QByteArray("\t250 Okay.") << " 250 Okay.";
+    QTest::newRow("a tab after the code") << QByteArray("226\tdone") << "226 done";
     QTest::newRow("a full stop after the code") << QByteArray("250.") << "250.";
 }
 
@@ -176,15 +179,88 @@ void FtpRepliesTest::floodedErrorTextIsShort()
     QVERIFY(session);
     session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
     const QString ending = run(*session, [&] { session->ChangeDir(); });
-    // The lines after the refusal as they came, with their own line ends.
-    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 550 No such directory.\n550 And more.\r\n")),
+    // The lines after the refusal each on a line of its own, without the CR of their line end.
+    QVERIFY2(ending.startsWith(QStringLiteral("error: Error: 550 No such directory.\n550 And more.\n550 And more.\n")),
              qPrintable(ending.left(200)));
+    QVERIFY(!ending.contains(QLatin1Char('\r')));
     const QStringList lines = ending.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 12);   // the refusal, ten lines, and the count of the others
     const QRegularExpressionMatch more =
         QRegularExpression(QStringLiteral("^\\(and (\\d+) more lines\\)$")).match(lines.last());
     QVERIFY2(more.hasMatch(), qPrintable(lines.last()));
     QVERIFY(more.captured(1).toInt() > 0 && more.captured(1).toInt() <= 3000 - 10);
+}
+
+void FtpRepliesTest::serverLinesInErrorTexts_data()
+{
+    QTest::addColumn<QByteArray>("command");   // the command whose answer is sent
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("utf8");   // the server's names are UTF-8
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("an honest refusal, as it was") << QByteArray("CWD") << QByteArray("550 No such directory.\r\n")
+                                                  << false << "error: Error: 550 No such directory.";
+    QByteArray flood = "550 No such directory.\r\n";
+    QString shown = QStringLiteral("error: Error: 550 No such directory.");
+    for (int i = 1; i <= 12; ++i) {
+        flood += "550 Line " + QByteArray::number(i) + ".\r\n";
+        if (i <= 10)
+            shown += QStringLiteral("\n550 Line %1.").arg(i);
+    }
+    QTest::newRow("a flood cut to its first lines")
+        << QByteArray("CWD") << flood << false << shown + QStringLiteral("\n(and 2 more lines)");
+    QTest::newRow("doubled CRs and an LF alone")
+        << QByteArray("CWD") << QByteArray("550 No such directory.\r\r\n550 Two.\n550 Three.\r\r\n") << false
+        << "error: Error: 550 No such directory.\n550 Two.\n550 Three.";
+    QTest::newRow("tabs and a CR in the lines after a refusal")
+        << QByteArray("CWD") << QByteArray("550 No such\tdirectory.\r\n\tsee\tthe\rlist\r\n") << false
+        << "error: Error: 550 No such directory.\n see the\uFFFDlist";
+    QTest::newRow("a line of no reply's form with a tab and a CR")
+        << QByteArray("CWD") << QByteArray("226\tdone\rat once\r\n") << false
+        << "error: Error: The server sent a line that is no FTP reply: 226 done\uFFFDat once";
+    QTest::newRow("other control bytes") << QByteArray("CWD")
+                                         << QByteArrayLiteral("550 No\x00 such\x07 dir\x1b[0m\x7f\x85.\r\n") << false
+                                         << "error: Error: 550 No\uFFFD such\uFFFD dir\uFFFD[0m\uFFFD\uFFFD.";
+    QTest::newRow("a line separator in UTF-8")
+        << QByteArray("CWD") << QStringLiteral("550 No such\u2028directory.\r\n").toUtf8() << true
+        << "error: Error: 550 No such\uFFFDdirectory.";
+    // The steps of the TLS log-on quote the server's lines as every other step does.
+    QTest::newRow("a refused AUTH with more lines")
+        << QByteArray("AUTH") << QByteArray("534 No TLS here.\r\n534 None at all.\r\n") << false
+        << "error: Error: 534 No TLS here.\n534 None at all.";
+}
+
+// What an error text quotes of the server shows each line on a line of its own, as the log shows
+// lines, and no control character raw or as "?": the server's words stay readable.
+void FtpRepliesTest::serverLinesInErrorTexts()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, utf8);
+    ScriptedPeer peer;
+    QVERIFY(peer.listening());
+    peer.script = [&peer, &command, &sent](const QByteArray& received) {
+        if (!received.startsWith(command + ' '))
+            return false;
+        peer.reply(sent);
+        return true;
+    };
+    std::unique_ptr<FTPSessionClass> session;
+    QString ending;
+    if (command == "AUTH") {
+        session = newSession(peer.port(), true, {});
+        ending = run(*session, [&] { session->Logon(); });
+    } else {
+        session = loggedOn(peer.port(), false, {});
+        QVERIFY(session);
+        if (utf8)
+            session->SetServerEncoding(QStringConverter::Utf8);
+        session->SetServerDirectoryPathName(QStringLiteral("/WQP640"));
+        ending = run(*session, [&] { session->ChangeDir(); });
+    }
+    QTEST(ending, "ending");
+    settle(100);
+    QCOMPARE(sinkOf(*session).endings.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(FtpRepliesTest)

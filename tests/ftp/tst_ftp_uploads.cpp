@@ -824,6 +824,9 @@ void FtpUploadsTest::sizeReplies_data()
     QTest::newRow("not a number") << QByteArray("213 4x")
                                   << "error: Error: The size of the server's file cannot be read: 213 4x"
                                   << QByteArray();
+    QTest::newRow("control bytes") << QByteArray("213 4\x07\r5")
+                                   << "error: Error: The size of the server's file cannot be read: 213 4\uFFFD\uFFFD5"
+                                   << QByteArray();
     QTest::newRow("larger than the local file")
         << QByteArray("213 11") << "error: Error: The server's file is larger than the local file fw.bin."
         << QByteArray();
