@@ -196,8 +196,9 @@ void FTPSessionClass::ParseCommandBuffer()
     if (form == Form::Misshapen) {
         // Taken for a stray line, it would leave the operation waiting for the inactivity limit;
         // taken for a reply, it could be read as another one. The server is out of step either way.
+        // A tab may be what makes the line no reply ("226<tab>done"): it is marked, not blanked.
         engine.DistrustServer(QStringLiteral("Error: The server sent a line that is no FTP reply: ")
-                              + ShownServerLines(line));
+                              + ShownServerLines(line, QChar::ReplacementCharacter));
         return;
     }
     if (form == Form::Final && engine.m_OperationRunning)

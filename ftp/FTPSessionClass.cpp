@@ -321,7 +321,7 @@ QString FTPSessionClass::ShownName(const QString& name)
     return shown;
 }
 
-QString FTPSessionClass::ShownServerLines(const QString& text)
+QString FTPSessionClass::ShownServerLines(const QString& text, QChar tab)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
@@ -333,7 +333,7 @@ QString FTPSessionClass::ShownServerLines(const QString& text)
             // Shown raw, a CR or a separator breaks the line in the log, and other controls act
             // on whatever displays them; "?" would pass for a character the server sent.
             if (c == QLatin1Char('\t'))
-                c = QLatin1Char(' ');
+                c = tab;
             else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
                      || c.category() == QChar::Separator_Paragraph)
                 c = QChar::ReplacementCharacter;

@@ -276,9 +276,10 @@ public:
     // A name as reports show it: control characters become "?".
     static QString ShownName(const QString& name);
     // What the server sent as an error text quotes it: one line for each of its lines, joined by
-    // "\n" as every other text of the log is, with no control character left (a tab becomes a
-    // blank, any other control the replacement character U+FFFD).
-    static QString ShownServerLines(const QString& text);
+    // "\n" as every other text of the log is, with no control character left (a tab becomes
+    // `tab`, a blank unless the tab is what the error is about; any other control the replacement
+    // character U+FFFD).
+    static QString ShownServerLines(const QString& text, QChar tab = QLatin1Char(' '));
     // A command as reports show it: one that holds "PASS" or "ACCT" shows only that word.
     static QString ReportedCommand(const QString& command);
     // RFC 959's positive completion: a final reply of the 2xx kind.

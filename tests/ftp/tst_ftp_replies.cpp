@@ -102,8 +102,8 @@ void FtpRepliesTest::misshapenLinesEndAtOnce_data()
     QTest::addColumn<QString>("shown");   // as the error text names it
     QTest::newRow("four digits") << QByteArray("2300 in") << "2300 in";
     QTest::newRow("a blank before the code") << QByteArray(" 230 in") << " 230 in";
-    QTest::newRow("a tab before the code") << QByteArray("\t250 Okay.") << " 250 Okay.";
-    QTest::newRow("a tab after the code") << QByteArray("226\tdone") << "226 done";
+    QTest::newRow("a tab before the code") << QByteArray("\t250 Okay.") << QStringLiteral("\uFFFD250 Okay.");
+    QTest::newRow("a tab after the code") << QByteArray("226\tdone") << QStringLiteral("226\uFFFDdone");
     QTest::newRow("a full stop after the code") << QByteArray("250.") << "250.";
 }
 
@@ -217,7 +217,7 @@ void FtpRepliesTest::serverLinesInErrorTexts_data()
         << "error: Error: 550 No such directory.\n see the\uFFFDlist";
     QTest::newRow("a line of no reply's form with a tab and a CR")
         << QByteArray("CWD") << QByteArray("226\tdone\rat once\r\n") << false
-        << "error: Error: The server sent a line that is no FTP reply: 226 done\uFFFDat once";
+        << "error: Error: The server sent a line that is no FTP reply: 226\uFFFDdone\uFFFDat once";
     QTest::newRow("other control bytes") << QByteArray("CWD")
                                          << QByteArrayLiteral("550 No\x00 such\x07 dir\x1b[0m\x7f\x85.\r\n") << false
                                          << "error: Error: 550 No\uFFFD such\uFFFD dir\uFFFD[0m\uFFFD\uFFFD.";
