@@ -105,10 +105,11 @@ private slots:
         sim.withState(exampleTuner);
         QVERIFY(sim.start());
         SimTerminal line(sim.slavePath());
-        // The boot loader no longer knows "SN;"; it echoes the probe "." instead.
+        // The boot loader no longer knows "SN;"; once it listens, it echoes the probe "." instead
+        // (probed every 50 ms, as the firmware loader probes it).
         const bool leaves = command == "LPF;";
         const std::optional<QByteArray> got =
-            leaves ? line.replyTo(command, ".", ".", 100) : line.replyTo(command, "SN;", "SN12345;");
+            leaves ? line.replyToProbing(command, ".", ".", 50) : line.replyTo(command, "SN;", "SN12345;");
         QVERIFY2(got, "the tuner no longer answers");
         QCOMPARE(*got, reply);
     }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -69,6 +70,43 @@ public:
         }
         in.chop(probeAnswer.size());
         return in;
+    }
+
+    // Sends `command`, then `probe` every `everyMs` until `probeAnswer` comes back, and returns
+    // what came in front of the first `probeAnswer`: the command's reply, empty when it got none.
+    // Nothing when no probe was answered within `ms`. For a command after which the tuner listens
+    // again only after a moment, as the boot loader the main firmware hands over to: a probe that
+    // reached the tuner with the command is dropped with it, so the tuner is probed until it
+    // answers, as the program probes the boot loader. The command's reply must not hold the
+    // probe's answer.
+    std::optional<QByteArray> replyToProbing(const QByteArray& command, const QByteArray& probe,
+                                             const QByteArray& probeAnswer, int everyMs, int ms = 3000)
+    {
+        if (!send(command))
+            return std::nullopt;
+        QByteArray in;
+        QElapsedTimer timer;
+        timer.start();
+        for (qint64 nextProbe = 0;;) {
+            if (const qsizetype at = in.indexOf(probeAnswer); at >= 0)
+                return in.first(at);
+            const qint64 now = timer.elapsed();
+            if (now >= ms)
+                return std::nullopt;
+            if (now >= nextProbe) {
+                if (!send(probe))
+                    return std::nullopt;
+                nextProbe = now + everyMs;
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            const qint64 wait = std::min<qint64>(nextProbe, ms) - timer.elapsed();
+            if (::poll(&p, 1, int(std::max<qint64>(wait, 0))) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t got = ::read(m_fd, buf, sizeof buf);
+            if (got > 0)
+                in.append(buf, got);
+        }
     }
 
 private:

@@ -123,13 +123,13 @@ void TestTunerSim::actsWithoutAReply()
 }
 
 // "LPF;" hands the line to the boot loader without a word; the boot loader then echoes the
-// probe "." as it does for the firmware loader.
+// probe "." as it does for the firmware loader, which probes until it answers.
 void TestTunerSim::bootLoaderStartsSilently()
 {
     TunerSim sim;
     QVERIFY(sim.start());
     SimTerminal line(sim.slavePath());
-    QCOMPARE(line.replyTo("LPF;", ".", ".", 100), std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(line.replyToProbing("LPF;", ".", ".", 50), std::optional<QByteArray>(QByteArray()));
     QCOMPARE(sim.snapshot().program, TunerState::BootLoader);
 }
 
