@@ -28,6 +28,8 @@ public:
     void forget();
 
     bool waiting() const { return !m_awaited.isEmpty(); }
+    // The last text left a command without its ";": the next text ends it for the tuner.
+    bool unended() const { return !m_unended.isEmpty(); }
 
 private:
     QByteArray m_unended;          // what was sent after its last ";"

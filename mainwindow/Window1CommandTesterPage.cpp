@@ -45,19 +45,25 @@ QString escapedText(const QByteArray& bytes)
 // once the line is free; texts sent meanwhile follow in their order. What came in before it is
 // taken first, so that the text's replies are told from what was on the line already. After a
 // quiet spell long enough for the tuner to fall asleep, the link's wake-up handshake goes first
-// (its answer is the link's, not the terminal's). A text that goes out once the page is left
-// waits for no reply there.
+// (its answer is the link's, not the terminal's), unless the text goes on with a command the last
+// one left without its ";": the handshake's ";" would end that command before the text does, and
+// its reply would be taken for the wake-up's. A text that goes out once the page is left waits
+// for no reply there.
 void Window1::WriteTerminalText(const QString& text)
 {
     if (text.isEmpty())
         return;
     ExchangeLock::line().whenFree(this, QString(), [this, bytes = text.toLatin1()] {
         ExchangeGuard line;
+        const bool goesOn = m_terminalReplies.unended();
         if (Globals::m_TabPanel == Window1Pages::Tester) {
             ShowTerminalInput(Serial1().ReadAll());
             m_terminalReplies.sent(bytes, SerialEngine::LineRecord::of(Serial1()));
         }
-        SerialEngine::Send(Serial1(), bytes);
+        if (goesOn)
+            Serial1().Write(bytes);
+        else
+            SerialEngine::Send(Serial1(), bytes);
     });
 }
 

@@ -62,6 +62,7 @@ private slots:
     void liveEchoAndReply();
     void exchangeKeepsItsReply();
     void commandAfterIdleSpellIsAnswered();
+    void commandEndedAfterAQuietSpell();
     void lateWakeUpAnswersAndThePollsLateReplyAreNotShown();
     void commandToALostTunerShowsWhatWasSent();
     void commandKeys_data();
@@ -401,6 +402,28 @@ void TestWindow1Tester::commandAfterIdleSpellIsAnswered()
     QTest::keyClick(w->TesterField(), ';');
     QVERIFY(waitUntil([&] { return term->toPlainText().endsWith(QLatin1String("\nMD;MDA;")); }, 2000));
     QCOMPARE(f.sim->commands(), QList<QByteArray>{"MD"});
+}
+
+// A command sent with Return, without its ";", is ended by the next text however long after it
+// comes: no wake-up goes between them, and the reply shows after the ";".
+void TestWindow1Tester::commandEndedAfterAQuietSpell()
+{
+    QVERIFY(f.startTuner([](TunerState& s) { s.live.antenna = 2; }));
+    Platform::setTimeScale(0.2);   // the link counts the quiet spell at a fifth of its length
+    f.writePrefs({{"PortName", "ttySIM0"}, {"Tab", "4"}});
+    Window1* w = Window1::instance();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTextEdit* term = w->TesterTermField();
+
+    QTest::keyClicks(w->TesterField(), QStringLiteral("AN"));
+    QTest::keyClick(w->TesterField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return ExchangeLock::line().isFree(); }));
+    QTest::qWait(600);   // past the quiet spell after which the tuner is woken first
+    f.sim->clearLog();
+    QTest::keyClick(w->TesterField(), ';');
+    QVERIFY(waitUntil([&] { return term->toPlainText().endsWith(QLatin1String("\n;AN2;")); }, 2000));
+    QCOMPARE(f.sim->commands(), QList<QByteArray>{"AN"});
 }
 
 // The poll's reply that comes once the page was left for the terminal, and a tuner that answers
