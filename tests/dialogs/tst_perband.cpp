@@ -1271,11 +1271,12 @@ private slots:
         QVERIFY(m_tuner.messages.isEmpty());
         QCOMPARE(PerBandConfig::existing(), nullptr);
 
-        // Nothing more goes out for the window once the search has returned.
+        // Nothing more goes out for the window once the search has returned. (The simulator may
+        // still be logging the last probe's bytes on a busy machine: the port says what it sent.)
         m_tuner.sim->withState([](TunerState& s) { s.poweredOff = false; });
-        m_tuner.sim->clearLog();
+        const qint64 lastWrite = LinkServices::serial().lastWriteAt();
         QTest::qWait(200);
-        QVERIFY(m_tuner.sim->log().isEmpty());
+        QCOMPARE(LinkServices::serial().lastWriteAt(), lastWrite);
     }
 
     // The keyboard focus after the window's work: the first control of the designed order (the

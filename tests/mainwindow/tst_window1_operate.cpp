@@ -743,7 +743,10 @@ void TestWindow1Operate::drawsTheLiveTuner()
         s.live.vrfl = 37;
         s.live.vswrBypass = 2.8;
     });
-    QVERIFY(waitUntil([&] { return w->FaultLabel()->text() == QLatin1String("High SWR"); }));
+    // A pass under way when the state changed may have read the antenna before the change and the
+    // fault after it: both are shown once a pass has read them after it.
+    QVERIFY(waitUntil(
+        [&] { return w->FaultLabel()->text() == QLatin1String("High SWR") && w->RBAntenna2()->isChecked(); }));
     QCoreApplication::processEvents();
     saveShot(w, QStringLiteral("operate-live"), "WQP_MAINWINDOW_SHOTS");
     const QString fault = Drawn::undrawn(w);
