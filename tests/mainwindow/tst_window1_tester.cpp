@@ -608,7 +608,8 @@ void TestWindow1Tester::contextMenu()
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         QCOMPARE(runContextMenu(area, QStringLiteral("Paste")), QStringLiteral("0010-0"));
         QCOMPARE(area->toPlainText(), QStringLiteral("pasted"));
-        QVERIFY(area->hasFocus());
+        // The focus comes back once the closed menu's window has handed it on, later on a busy machine.
+        QVERIFY(waitUntil([&] { return area->hasFocus(); }, 2000));
 
         QCOMPARE(runContextMenu(area, QStringLiteral("Select All")), QStringLiteral("0010-1"));
         QCOMPARE(area->textCursor().selectedText(), QStringLiteral("pasted"));
