@@ -130,8 +130,8 @@ ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineR
 QByteArrayView MnemonicAt(QByteArrayView text);
 
 // How many answers a text holds: the texts that ";"s end, the late answers to a wake-up ";" (a
-// lone ";", control characters and blanks around it aside) not counted. Of a command text, how many commands it
-// holds, the probes (";") not counted.
+// lone ";", control characters and blanks around it aside) not counted. Of a command text, how
+// many commands it holds, the probes (";") not counted.
 qsizetype AnswerCount(QByteArrayView text);
 
 // Sends of one command before its reader gives up: an empty reply and one of a form the reader
