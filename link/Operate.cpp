@@ -53,7 +53,7 @@ namespace {
 // What the characters of a value must be for the value to be read.
 enum class Form {
     Letter,      // one of the query's letters
-    TuneState,   // any, behind a filler character, but no other answer: see isTuneState
+    TuneState,   // any, not empty, behind a filler character, but no other answer: see valueOf
     Digits,      // decimal digits
     Hex,         // hexadecimal digits
     Real,        // decimal digits with at most one point
@@ -149,23 +149,20 @@ bool endsWithAnswer(QByteArrayView text)
     return false;
 }
 
-// The tune state stands behind a filler character, whatever that is (it belongs to the tuner);
-// a cut-off answer glued in front of a whole one leaves another answer at the end of the text
-// ("TS TUN" + "VSWR 01.10", "TS I" + "TS IDLE", "TS" + "AN2").
-bool isTuneState(QByteArrayView behind, QByteArrayView value) { return !value.isEmpty() && !endsWithAnswer(behind); }
-
 // The value a reply carries, when the reply has the form the query reads: it carries the
 // mnemonic (SerialEngine::ValueBehindEcho), is exactly as long as the value's place makes it, a
-// number's characters are those of a number, a letter one of the query's and a tune state holds
-// no other answer. A cut-off answer glued to the whole one, a garbled one, or noise, has not:
-// nothing is read from it.
+// number's characters are those of a number, a letter one of the query's. The tune state stands
+// behind a filler character, whatever that is (it belongs to the tuner), and holds no other
+// answer: a cut-off answer glued in front of a whole one leaves another answer at the end of the
+// text ("TS TUN" + "VSWR 01.10", "TS I" + "TS IDLE", "TS" + "AN2"). A cut-off answer glued to the
+// whole one, a garbled one, or noise, has not the form: nothing is read from it.
 std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
 {
     const std::optional<QByteArrayView> behind = SerialEngine::ValueBehindEcho(reply, q.mnemonic);
     if (!behind)
         return std::nullopt;
     const std::optional<QByteArrayView> value = valueAt(q, *behind);
-    if (!value || !hasForm(q, *value) || (q.form == Form::TuneState && !isTuneState(*behind, *value)))
+    if (!value || !hasForm(q, *value) || (q.form == Form::TuneState && endsWithAnswer(*behind)))
         return std::nullopt;
     return value->toByteArray();
 }
@@ -231,8 +228,8 @@ QByteArray sendCommandResponse(const QByteArray& command, qint64 pollCount)
     ExchangeGuard line;
     SerialPort& port = LinkServices::serial();
     port.ReadAll();
-    SerialEngine::SendForReply(port, command,
-                               SerialEngine::Wake::WhenAsleep);   // after a quiet spell the tuner may be asleep
+    // After a quiet spell the tuner may be asleep.
+    SerialEngine::SendForReply(port, command, SerialEngine::Wake::WhenAsleep);
     const qint64 checks = std::clamp<qint64>(pollCount, 0, std::numeric_limits<qint64>::max() - 1) + 1;
     // Checks 10 ms apart, the line left alone in between: the poll reads a few values once a
     // second and gains nothing from hurrying.
