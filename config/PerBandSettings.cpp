@@ -254,8 +254,9 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
     m_wakeFirst = !reply.found();
     if (!reply.found())
         return QByteArray();
-    record.replied(command);
-    return input.sliced(reply.from, reply.to - reply.from);
+    const QByteArray taken = input.sliced(reply.from, reply.to - reply.from);
+    record.replied(command, taken);
+    return taken;
 }
 
 bool PerBandSettings::run(const Operation& op)

@@ -72,6 +72,15 @@ double numericValue(QByteArrayView text)
     return ok ? value : 0;
 }
 
+bool isControlOrBlank(char c) { return uchar(c) <= ' ' || uchar(c) == 0x7F; }
+
+QByteArrayView withoutTrailingControls(QByteArrayView value)
+{
+    while (!value.isEmpty() && isControlOrBlank(value.back()))
+        value.chop(1);
+    return value;
+}
+
 std::optional<qint64> wholeValue(QByteArrayView text)
 {
     const double value = std::trunc(numericValue(text));

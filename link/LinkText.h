@@ -8,12 +8,12 @@
 
 namespace LinkText {
 
-// The number at the start of a text: decimal (blanks, sign, digits, fraction, exponent), or
-// hexadecimal after a leading "&h". Whatever follows the number is ignored; a text that does
-// not start with a number gives 0.
 // The value of one hexadecimal digit (either case), or -1 for any other character.
 int hexDigitValue(char c);
 
+// The number at the start of a text: decimal (blanks, sign, digits, fraction, exponent), or
+// hexadecimal after a leading "&h". Whatever follows the number is ignored; a text that does
+// not start with a number gives 0.
 double numericValue(QByteArrayView text);
 
 // The numeric value of a text cut toward zero to a whole number; nothing when it lies outside
@@ -22,5 +22,11 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 
 // The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
 quint64 hexValue(QByteArrayView text);
+
+// Control characters and the blank: what a line or an adapter adds around an answer.
+bool isControlOrBlank(char c);
+
+// A value as the tuner sent it, without the blanks and control characters behind it ("12345\r").
+QByteArrayView withoutTrailingControls(QByteArrayView value);
 
 }   // namespace LinkText

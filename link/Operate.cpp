@@ -53,7 +53,7 @@ namespace {
 // What the characters of a value must be for the value to be read.
 enum class Form {
     Letter,      // one of the query's letters
-    TuneState,   // any, not empty, behind a filler character, but no other answer: see valueOf
+    TuneState,   // any, behind a filler character, but no other answer: see valueOf
     Digits,      // decimal digits
     Hex,         // hexadecimal digits
     Real,        // decimal digits with at most one point
@@ -108,7 +108,7 @@ bool hasForm(const Query& q, QByteArrayView value)
 {
     switch (q.form) {
     case Form::Letter: return value.size() == 1 && QByteArrayView(q.letters).contains(value.front());
-    case Form::TuneState: return !value.isEmpty();
+    case Form::TuneState: return true;
     case Form::Digits: return std::all_of(value.begin(), value.end(), isDigit);
     case Form::Hex: return std::all_of(value.begin(), value.end(), isHexDigit);
     case Form::Real:
@@ -152,10 +152,11 @@ bool endsWithAnswer(QByteArrayView text)
 // The value a reply carries, when the reply has the form the query reads: it carries the
 // mnemonic (SerialEngine::ValueBehindEcho), is exactly as long as the value's place makes it, a
 // number's characters are those of a number, a letter one of the query's. The tune state stands
-// behind a filler character, whatever that is (it belongs to the tuner), and holds no other
-// answer: a cut-off answer glued in front of a whole one leaves another answer at the end of the
-// text ("TS TUN" + "VSWR 01.10", "TS I" + "TS IDLE", "TS" + "AN2"). A cut-off answer glued to the
-// whole one, a garbled one, or noise, has not the form: nothing is read from it.
+// behind a filler character, whatever that is (it belongs to the tuner), may be empty ("TS ;",
+// "TS;": the tuner reports none), and holds no other answer: a cut-off answer glued in front of a
+// whole one leaves another answer at the end of the text ("TS TUN" + "VSWR 01.10", "TS I" +
+// "TS IDLE", "TS" + "AN2"). A cut-off answer glued to the whole one, a garbled one, or noise, has
+// not the form: nothing is read from it.
 std::optional<QByteArray> valueOf(const Query& q, QByteArrayView reply)
 {
     const std::optional<QByteArrayView> behind = SerialEngine::ValueBehindEcho(reply, q.mnemonic);
@@ -176,12 +177,17 @@ bool run(const Query& q)
 
     // Up to six sends. A reply counts once it carries the echo and has the form the query
     // reads; empty replies and replies that do not count alike. The sixth reply is taken without
-    // the echo test, but a value is never read from a reply of another form.
+    // the echo test, but a value is never read from a reply of another form. An empty tune state
+    // counts once the tuner has said it twice: one over a bad line (a reply cut short) does not
+    // blank the row.
     QByteArray reply;
     std::optional<QByteArray> value;
+    int emptyTuneStates = 0;
     for (int send = 1;; ++send) {
         reply = sendCommandResponse(command, q.pollCount);
         value = valueOf(q, reply);
+        if (q.form == Form::TuneState && value && value->isEmpty() && ++emptyTuneStates < 2)
+            value.reset();
         const QByteArray echo = q.echo ? q.echo() : q.mnemonic;
         if ((value && SerialEngine::CarriesEcho(reply, echo)) || send == SerialEngine::kSends)
             break;

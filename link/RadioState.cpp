@@ -11,7 +11,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace RadioState {
@@ -54,6 +56,9 @@ double s_identifiedVersion = 0;
 
 // The last identification found no main firmware.
 bool s_lost = false;
+
+// The reply the last SendReadCommand took, echo and ";" included; empty when none came.
+QByteArray s_reply;
 
 // The running search's `abandoned` (Refresh); none outside a search.
 const std::function<bool()>* s_abandoned = nullptr;
@@ -172,11 +177,21 @@ bool SenseStatus(qint64 passCount)
         return true;
     }
 
-    // At 38400 bit/s the boot loader sends a "." back; the main firmware does not.
+    // At 38400 bit/s the boot loader sends a "." back; the main firmware does not. The answers to
+    // the speed test's ";;" and to the handshake may still be on their way (an adapter hands
+    // bytes over in pieces): they are the wake-up's and are passed over. The first other
+    // character decides.
     SerialPort& serial = port();
     LinkServices::Write(QByteArrayLiteral("."));
-    const QByteArray answer = collectInput(
-        serial, 15, [&] { return serial.Read(1); }, [](const QByteArray& got) { return !got.isEmpty(); });
+    const auto readPastWakeAnswers = [&] {
+        for (;;) {
+            const QByteArray c = serial.Read(1);
+            if (c.isEmpty() || (c[0] != ';' && !LinkText::isControlOrBlank(c[0])))
+                return c;
+        }
+    };
+    const QByteArray answer =
+        collectInput(serial, 15, readPastWakeAnswers, [](const QByteArray& got) { return !got.isEmpty(); });
     if (answer == ".") {
         Globals::m_FirmwareStatus = QStringLiteral("BootLoader");
         return true;
@@ -207,26 +222,56 @@ bool SendReadCommand(const QByteArray& command)
 
     // The value follows the echo (the command's mnemonic) up to the reply's ";".
     const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected, record);
+    s_reply = span.found() ? collected.sliced(span.from, span.to - span.from) : QByteArray();
     if (span.found())
-        record.replied(command);
+        record.replied(command, s_reply);
     const qsizetype semicolon = command.indexOf(';');
     const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
-    QByteArray reply = span.found() ? collected.sliced(span.from, span.to - span.from - 1).trimmed() : QByteArray();
-    reply = reply.size() > echoLength ? reply.mid(echoLength) : QByteArray();
+    QByteArray value = s_reply.chopped(std::min<qsizetype>(s_reply.size(), 1)).trimmed();
+    value = value.size() > echoLength ? value.mid(echoLength) : QByteArray();
 
-    strResult = QString::fromLatin1(reply);
+    strResult = QString::fromLatin1(value);
     serial.Flush();
     return true;
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The version a reply carries: behind the echo, two digits, one character (the separator is not
+// examined), two digits, and nothing behind them but blanks and control characters. Nothing for
+// any other form ("RV01.7q;", "RV0\xFF.78;", "RV1.39;"): garbled, or no version the program reads.
+std::optional<double> versionOf(const QByteArray& reply, const QByteArray& command)
+{
+    const qsizetype semicolon = command.indexOf(';');
+    const std::optional<QByteArrayView> behind =
+        SerialEngine::ValueBehindEcho(reply, command.first(semicolon >= 0 ? semicolon : command.size()));
+    if (!behind)
+        return std::nullopt;
+    const QByteArrayView value = LinkText::withoutTrailingControls(*behind);
+    if (value.size() != 5 || !isDigit(value[0]) || !isDigit(value[1]) || !isDigit(value[3]) || !isDigit(value[4]))
+        return std::nullopt;
+    return LinkText::numericValue(value.first(2)) * 100 + LinkText::numericValue(value.last(2));
+}
+
+}   // namespace
+
 bool SendReadVersionCommand(const QByteArray& command)
 {
-    const bool sent = SendReadCommand(command);
-    if (sent && strResult.size() == 5) {
-        const QByteArray value = strResult.toLatin1();
-        const double number = LinkText::numericValue(value.left(2)) * 100 + LinkText::numericValue(value.right(2));
-        dwVersionResult = number;
-        strVersionResult = Globals::VersionText(number);
+    // A reply of another form (garbled, cut off) is asked for again at once, as every reader of
+    // the tuner's replies does, within six sends; silence is not (the version is then unknown).
+    bool sent = false;
+    std::optional<double> version;
+    for (int send = 1; send <= SerialEngine::kSends && !version; ++send) {
+        sent = SendReadCommand(command);
+        if (!sent || s_reply.isEmpty())
+            break;
+        version = versionOf(s_reply, command);
+    }
+    if (version) {
+        dwVersionResult = *version;
+        strVersionResult = Globals::VersionText(*version);
     } else {
         strVersionResult = QStringLiteral("99.99");
         dwVersionResult = 9999;
@@ -302,6 +347,7 @@ void SetBaudRate(double bitsPerSecond)
 void ResetToDefaults()
 {
     strResult.clear();
+    s_reply.clear();
     dwVersionResult = 0;
     strVersionResult.clear();
     s_lastAnsweredBaudRate = 0;

@@ -42,6 +42,9 @@ void TestBaudRate(bool& found, double bitsPerSecond);
 // after the echo, up to the ";") in strResult: empty when no whole reply came within a second.
 // False, sending nothing, unless the main firmware answers.
 bool SendReadCommand(const QByteArray& command);
+// Reads the version into dwVersionResult and strVersionResult: two digits, a separator, two
+// digits. A reply of another form is asked for again, six sends in all; 9999 and "99.99" when
+// none of them brings a version, or no reply comes. SendReadCommand's result.
 bool SendReadVersionCommand(const QByteArray& command);
 bool ReadFirmWareVersions();
 

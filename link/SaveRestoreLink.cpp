@@ -45,7 +45,9 @@ bool ParseSerialNumberResponse(const QByteArray& reply)
         digits = digits.sliced(1);
     const qsizetype count =
         std::find_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }) - digits.begin();
-    if (count == 0)
+    // Nothing but what a line adds may follow the digits: a letter, a byte beyond ASCII or a
+    // piece sent again ("SN123XY;", "SN123\xFF45;", "SN123SN12345;") makes it garbled.
+    if (count == 0 || !LinkText::withoutTrailingControls(digits.sliced(count)).isEmpty())
         return false;
     const std::optional<qint64> number = LinkText::wholeValue(digits.first(count));
     if (number && *number <= 65535)

@@ -14,9 +14,9 @@ QByteArray SendCommandGetResponse(const QByteArray& command);
 // six sends in all; the number stays 0 when none of them brings one, or the tuner does not
 // answer.
 bool GetSerialNumber();
-// Stores the serial number of a reply: the digits behind its echo "SN", blanks in front of them
-// and whatever follows them aside ("SN12345;", "SN 12345;", "SN12345 ;"); a number above 65535
-// is none. Tells whether the reply held a serial number's digits.
+// Stores the serial number of a reply: "SN", blanks, the digits, and nothing behind them but
+// blanks and control characters ("SN12345;", "SN 12345;", "SN12345 ;", "SN12345\r;"); a number
+// above 65535 is none. Tells whether the reply had that form: any other ("SN123XY;") is garbled.
 bool ParseSerialNumberResponse(const QByteArray& reply);
 
 }   // namespace SaveRestoreWQP640Config

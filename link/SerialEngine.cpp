@@ -107,12 +107,12 @@ bool beginsWithEcho(QByteArrayView answer, QByteArrayView echo)
     return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
 }
 
-// Control characters and the blank: what a line or an adapter adds around a wake-up answer.
-bool isControlOrBlank(char c) { return uchar(c) <= ' ' || uchar(c) == 0x7F; }
-
 // An answer of nothing but control characters and blanks (the text in front of its ";"): a late
 // answer to a wake-up ";", as a lone ";" is. Bytes beyond ASCII make it a garbled answer.
-bool isWakeAnswer(QByteArrayView answer) { return std::all_of(answer.begin(), answer.end(), isControlOrBlank); }
+bool isWakeAnswer(QByteArrayView answer)
+{
+    return std::all_of(answer.begin(), answer.end(), LinkText::isControlOrBlank);
+}
 
 // The bytes in front of an answer's first letter: line noise (they are neither letters nor ";",
 // which ends an answer). An answer without any letter has none: it is all answer ("?;").
@@ -316,14 +316,14 @@ void LineRecord::sent(QByteArrayView text)
     const QList<QByteArrayView> commands = commandsOf(text);
     if (commands.isEmpty())
         return;
+    ++m_sends;
     // The same text sent again is the same exchange: the one before it stays the one before.
     if (text.compare(m_latest, Qt::CaseSensitive) != 0) {
-        m_previous.clear();
-        for (QByteArrayView command : commandsOf(m_latest))
-            m_previous.append(echoOf(command).toByteArray());
+        m_previousFrom = m_latestFrom;
+        m_latestFrom = m_sends;
         m_latest = text.toByteArray();
+        m_taken.removeIf([this](const Taken& t) { return t.send < m_previousFrom; });
     }
-    ++m_sends;
     for (QByteArrayView command : commands)
         m_unanswered.append({echoOf(command).toByteArray(), m_sends});
     // A tuner that answers nothing leaves every command unanswered: the oldest go.
@@ -332,7 +332,7 @@ void LineRecord::sent(QByteArrayView text)
         m_unanswered.remove(0, m_unanswered.size() - kMostUnanswered);
 }
 
-void LineRecord::replied(QByteArrayView command)
+void LineRecord::replied(QByteArrayView command, QByteArrayView reply)
 {
     const QByteArrayView echo = echoOf(command);
     quint64 send = 0;
@@ -340,6 +340,13 @@ void LineRecord::replied(QByteArrayView command)
         if (sameEcho(u.echo, echo))
             send = u.send;
     }
+    if (reply.endsWith(';'))
+        reply.chop(1);
+    // An exchange sent again and again keeps few replies: a tuner repeats its last.
+    constexpr qsizetype kMostTaken = 16;
+    m_taken.append({reply.sliced(noiseInFront(reply)).toByteArray(), send != 0 ? send : m_sends});
+    if (m_taken.size() > kMostTaken)
+        m_taken.removeFirst();
     if (send == 0)
         return;
     qsizetype done = 0;
@@ -353,9 +360,15 @@ void LineRecord::replied(QByteArrayView command)
 bool LineRecord::mayAnswerAnother(QByteArrayView command, QByteArrayView answer) const
 {
     const QByteArrayView own = echoOf(command);
-    const auto carries = [&](QByteArrayView echo) { return !sameEcho(echo, own) && beginsWithEcho(answer, echo); };
-    return std::any_of(m_unanswered.begin(), m_unanswered.end(), [&](const Unanswered& u) { return carries(u.echo); })
-           || std::any_of(m_previous.begin(), m_previous.end(), carries);
+    const auto unanswered = [&](const Unanswered& u) {
+        return !sameEcho(u.echo, own) && beginsWithEcho(answer, u.echo);
+    };
+    // A tuner that answered twice sends the same text again, byte for byte.
+    const auto repeated = [&](const Taken& t) {
+        return t.send >= m_previousFrom && t.send < m_latestFrom && t.reply == answer;
+    };
+    return std::any_of(m_unanswered.begin(), m_unanswered.end(), unanswered)
+           || std::any_of(m_taken.begin(), m_taken.end(), repeated);
 }
 
 bool IsReplyTo(QByteArrayView command, QByteArrayView answer, const LineRecord& line)
@@ -442,8 +455,9 @@ QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int first
     const auto take = [&](const QByteArray& buffered) {
         const ReplySpan span = FindReply(command, buffered, line);
         port.Read(int(span.to));
-        line.replied(command);
-        return buffered.sliced(span.from, span.to - span.from);
+        const QByteArray reply = buffered.sliced(span.from, span.to - span.from);
+        line.replied(command, reply);
+        return reply;
     };
     // The poll thread's waits cannot be woken: there the port raises no event for a reply's bytes.
     if (pauses == Pauses::RunTheirLength || CoopThread::current())

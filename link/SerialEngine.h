@@ -51,12 +51,12 @@ QByteArray WaitForReply(SerialPort& port, int firstPauseMs, qint64 checks, int p
                         const std::function<bool()>& stop = {});
 
 // What the line has carried, as far as it tells which answers may still come: the commands
-// sent for an answer whose answer has not come yet, and the send just before the latest. The
-// tuner works through its commands in order, so once the reply to a command has come, nothing
-// sent before it is still to be answered. Every exchange that waits for answers notes its
-// commands here (SendForReply) and the reply it takes (replied); the reply rule asks it whether
-// an answer can be another command's. Each port keeps its own (of); a record of no port serves
-// tests.
+// sent for an answer whose answer has not come yet, and the replies taken for the send before
+// the latest. The tuner works through its commands in order, so once the reply to a command has
+// come, nothing sent before it is still to be answered. Every exchange that waits for answers
+// notes its commands here (SendForReply) and the reply it takes (replied); the reply rule asks
+// it whether an answer can be another command's. Each port keeps its own (of); a record of no
+// port serves tests.
 class LineRecord : public QObject {
     Q_OBJECT
 public:
@@ -65,12 +65,14 @@ public:
 
     // A text of commands went out, each to be answered.
     void sent(QByteArrayView text);
-    // The reply to `command` has been taken: its send and everything sent before it are done
-    // with (a command of that send after it may still be answered).
-    void replied(QByteArrayView command);
-    // Whether an answer (line noise in front of it dropped) can be the late answer of another
-    // command than `command`: it begins with the echo of a command sent and not answered yet, or
-    // of a command of the send before the latest (which may answer twice).
+    // `reply` has been taken as the reply to `command`: its send and everything sent before it
+    // are done with (a command of that send after it may still be answered).
+    void replied(QByteArrayView command, QByteArrayView reply);
+    // Whether an answer (line noise in front of it and its ";" dropped) can be the late answer
+    // of another command than `command`: it begins with the echo of a command sent and not
+    // answered yet, or it is once more a reply taken for the send before the latest (a tuner
+    // that answered twice). An answer of a command already answered is no late answer: a
+    // garble that spells it ("VSWRC 01.00" after "VSWR;" was answered) is the reply.
     bool mayAnswerAnother(QByteArrayView command, QByteArrayView answer) const;
 
 private:
@@ -78,9 +80,15 @@ private:
         QByteArray echo;
         quint64 send = 0;
     };
+    struct Taken {
+        QByteArray reply;   // without line noise in front and without its ";"
+        quint64 send = 0;
+    };
     QList<Unanswered> m_unanswered;   // oldest first
+    QList<Taken> m_taken;             // the replies taken since the send before the latest began
     QByteArray m_latest;              // the latest text sent
-    QList<QByteArray> m_previous;     // the echoes of the text sent before it
+    quint64 m_latestFrom = 0;         // the first send of the latest text (sent again: one exchange)
+    quint64 m_previousFrom = 0;       // the first send of the text sent before it
     quint64 m_sends = 0;
 };
 
@@ -99,7 +107,8 @@ private:
 // - line noise: bytes that are neither letters nor ";" in front of an answer's first letter do
 //   not hide its echo ("\0RV01.78;" is the reply to "RV;");
 // - another command's late answer: one that begins with the echo of a command the line's record
-//   says can still be answered (LineRecord::mayAnswerAnother): no reply;
+//   says can still be answered, or a reply taken for the send before once more
+//   (LineRecord::mayAnswerAnother): no reply;
 // - every other answer is the reply, of a form its reader refuses and sends again at once,
 //   whatever letters it begins with: one without any letter ("?;", "\xF0\xF0;"), a garbled one
 //   ("NDA;", "LDA;" for "MD;": F, T, C and L are mnemonics themselves, and one wrong bit spells

@@ -31,7 +31,7 @@ QByteArray TerminalReplies::take(QByteArrayView input, SerialEngine::LineRecord&
         if (reply.isNull())
             return;
         shown += reply;
-        line.replied(m_awaited.first());
+        line.replied(m_awaited.first(), reply);
         m_awaited.removeFirst();
         reply = QByteArray();
     };

@@ -137,7 +137,8 @@ void TestLinkEngine::exchange()
 void TestLinkEngine::replyToItsCommand_data()
 {
     QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<QByteArrayList>("before");   // the line before the command went out: ">X;" sent, "<X;" answered
+    // The line before the command went out: ">X;" sent, "<X;=R;" answered R (taken as the reply).
+    QTest::addColumn<QByteArrayList>("before");
     QTest::addColumn<QByteArray>("buffered");
     QTest::addColumn<QByteArray>("reply");   // empty: none yet
     const QByteArrayList none;
@@ -147,7 +148,7 @@ void TestLinkEngine::replyToItsCommand_data()
     QTest::newRow("read reply") << read << none << data << data;
     QTest::newRow("late wake-up answers in front") << read << none << ";;" + data << data;
     QTest::newRow("late reply to the block before in front")
-        << read << QByteArrayList{">ERS00404080;", "<ERS00404080;"} << otherBlock + data << data;
+        << read << QByteArrayList{">ERS00404080;", "<ERS00404080;=" + otherBlock} << otherBlock + data << data;
     QTest::newRow("only late wake-up answers") << read << none << QByteArray(";;") << QByteArray();
     QTest::newRow("read reply under way") << read << none << ";" + data.chopped(1) << QByteArray();
     QTest::newRow("echo in lower case") << read << none << data.toLower() << data.toLower();
@@ -193,8 +194,8 @@ void TestLinkEngine::replyToItsCommand_data()
     // Bytes beyond ASCII are no wake-up answer: garbled, the reply.
     QTest::newRow("an answer of bytes beyond ASCII")
         << QByteArray("RV;") << none << QByteArray("\xF0\xF0;") << QByteArray("\xF0\xF0;");
-    // Another command's late answer: only of a command still to be answered, or of the exchange
-    // just before, which may answer twice.
+    // Another command's late answer: only of a command still to be answered, or the reply of the
+    // exchange just before once more (a tuner that answered twice).
     QTest::newRow("late answer of a command that timed out")
         << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("MDA;AN2;") << QByteArray("AN2;");
     QTest::newRow("late answer of a command that timed out, alone")
@@ -202,15 +203,35 @@ void TestLinkEngine::replyToItsCommand_data()
     QTest::newRow("noise in front of a late answer")
         << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("\0MDA;", 5) << QByteArray();
     QTest::newRow("the set form's second answer, late")
-        << QByteArray("AN;") << QByteArrayList{">MDA;MD;", "<MD;"} << QByteArray("MDA;") << QByteArray();
+        << QByteArray("AN;") << QByteArrayList{">MDA;MD;", "<MD;=MDA;"} << QByteArray("MDA;") << QByteArray();
     QTest::newRow("the answer before repeated")
-        << QByteArray("C;") << QByteArrayList{">L;", "<L;"} << QByteArray("L3C;C5F;") << QByteArray("C5F;");
+        << QByteArray("C;") << QByteArrayList{">L;", "<L;=L3C;"} << QByteArray("L3C;C5F;") << QByteArray("C5F;");
     QTest::newRow("the answer before repeated, alone")
-        << QByteArray("F;") << QByteArrayList{">L;", "<L;"} << QByteArray("L3F;") << QByteArray();
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;=L3F;"} << QByteArray("L3F;") << QByteArray();
+    QTest::newRow("the answer before repeated, noise in front")
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;=L3F;"} << QByteArray("\xFFL3F;") << QByteArray();
     QTest::newRow("a command answered, then another: none still to come")
-        << QByteArray("F;") << QByteArrayList{">L;", "<L;", ">C;", "<C;"} << QByteArray("L3F;") << QByteArray("L3F;");
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;=L3F;", ">C;", "<C;=C5F;"} << QByteArray("L3F;")
+        << QByteArray("L3F;");
     QTest::newRow("a reply taken: what was sent before it is done with")
-        << QByteArray("SIDE;") << QByteArrayList{">MD;", ">AN;", "<AN;"} << QByteArray("MDA;") << QByteArray("MDA;");
+        << QByteArray("SIDE;") << QByteArrayList{">MD;", ">AN;", "<AN;=AN1;"} << QByteArray("MDA;")
+        << QByteArray("MDA;");
+    // A garble that spells the command before, whose reply has come, is the reply: one wrong bit
+    // turns "VSWRB" into "VSWRC", a V into an F.
+    QTest::newRow("VSWRC 01.00; for VSWRB; after VSWR; was answered")
+        << QByteArray("VSWRB;") << QByteArrayList{">VSWR;", "<VSWR;=VSWR 01.50;"} << QByteArray("VSWRC 01.00;")
+        << QByteArray("VSWRC 01.00;");
+    QTest::newRow("FFWD 0512; for VFWD; after F; was answered")
+        << QByteArray("VFWD;") << QByteArrayList{">F;", "<F;=F 14070;"} << QByteArray("FFWD 0512;")
+        << QByteArray("FFWD 0512;");
+    QTest::newRow("MDA; for MD; sent again: MD; was answered garbled")
+        << QByteArray("AN;") << QByteArrayList{">MD;", "<MD;=NDA;", ">MD;", "<MD;=MDA;"} << QByteArray("MDA;AN1;")
+        << QByteArray("AN1;");
+    QTest::newRow("the answer before, another value")
+        << QByteArray("F;") << QByteArrayList{">L;", "<L;=L3F;"} << QByteArray("L3E;") << QByteArray("L3E;");
+    QTest::newRow("a garble of a command answered two sends before")
+        << QByteArray("SIDE;") << QByteArrayList{">MD;", "<MD;=MDA;", ">AN;", "<AN;=AN1;"} << QByteArray("MDDEA;")
+        << QByteArray("MDDEA;");
     // A garble that spells another of the tuner's mnemonics, none of which was sent: the reply,
     // for its reader to refuse and send again.
     QTest::newRow("LDA; for MD;") << QByteArray("MD;") << none << QByteArray("LDA;") << QByteArray("LDA;");
@@ -249,10 +270,12 @@ void TestLinkEngine::replyToItsCommand()
     QFETCH(QByteArray, reply);
     SerialEngine::LineRecord line;
     for (const QByteArray& event : before) {
-        if (event.startsWith('>'))
+        if (event.startsWith('>')) {
             line.sent(event.mid(1));
-        else
-            line.replied(event.mid(1));
+        } else {
+            const qsizetype taken = event.indexOf('=');
+            line.replied(event.sliced(1, taken - 1), event.sliced(taken + 1));
+        }
     }
     line.sent(command);
     const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, buffered, line);

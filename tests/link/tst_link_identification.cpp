@@ -20,11 +20,15 @@ private slots:
     void sensing();
     void noTuner();
     void bootLoader();
+    void answersLateWithinABurst_data();
+    void answersLateWithinABurst();
     void version_data();
     void version();
     void versionBehindLateWakeUpAnswers();
     void serialNumber_data();
     void serialNumber();
+    void garbledBehindTheEcho();
+    void switchedOffAfterAGarbledVersion();
     void setBaudRateThenSenseAgain();
     void tunerSilentThenBack_data();
     void tunerSilentThenBack();
@@ -106,34 +110,81 @@ void TestLinkIdentification::bootLoader()
     QCOMPARE(Globals::m_dwBaudRate, 38400.0);
 }
 
+void TestLinkIdentification::answersLateWithinABurst_data()
+{
+    QTest::addColumn<bool>("bootLoader");
+    QTest::addColumn<int>("gapMs");   // between two answers at the least
+    QTest::newRow("boot loader, answers together") << true << 0;
+    QTest::newRow("boot loader, answers 20 ms apart") << true << 20;
+    QTest::newRow("boot loader, answers 50 ms apart") << true << 50;
+    QTest::newRow("main firmware, answers together") << false << 0;
+    QTest::newRow("main firmware, answers 50 ms apart") << false << 50;
+}
+
+// The answers to the speed test's ";;" and to the wake-up handshake can come after the program
+// has read the first of them: the boot loader's "." behind them still names it, and a main
+// firmware, which sends no ".", is still named once the probe's time is over.
+void TestLinkIdentification::answersLateWithinABurst()
+{
+    QFETCH(bool, bootLoader);
+    QFETCH(int, gapMs);
+    QVERIFY(f.start());
+    f.sim->withState([&](TunerState& s) {
+        s.answerGapMs = gapMs;
+        if (bootLoader)
+            s.program = TunerState::BootLoader;
+    });
+    f.sim->clearLog();
+
+    QCOMPARE(RadioState::Refresh(0), !bootLoader);
+    QCOMPARE(Globals::m_FirmwareStatus, bootLoader ? QStringLiteral("BootLoader") : QStringLiteral("Main"));
+    QCOMPARE(Globals::m_dwBaudRate, 38400.0);
+    QCOMPARE(Globals::m_strMcuVersion, bootLoader ? QStringLiteral("--") : QStringLiteral("01.78"));
+    // Nothing meant for the main firmware reaches the boot loader.
+    if (bootLoader)
+        QVERIFY2(!f.wire().contains("RV") && !f.wire().contains("SN"), f.wire().constData());
+}
+
 void TestLinkIdentification::version_data()
 {
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("reply");   // the first replies to "RV;"; empty: none
+    QTest::addColumn<int>("replaced");       // how many replies it replaces
     QTest::addColumn<double>("number");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1.39") << QByteArray("RV01.39;") << 139.0 << "01.39";
-    QTest::newRow("12.05") << QByteArray("RV12.05;") << 1205.0 << "12.05";
-    QTest::newRow("separator not examined") << QByteArray("RV02-10;") << 210.0 << "02.10";
-    QTest::newRow("four characters") << QByteArray("RV1.39;") << 9999.0 << "N/A";
-    QTest::newRow("six characters") << QByteArray("RV01.390;") << 9999.0 << "N/A";
-    QTest::newRow("no reply") << QByteArray() << 9999.0 << "N/A";
-    QTest::newRow("late serial-number reply in front") << QByteArray("SN54321;RV01.39;") << 139.0 << "01.39";
-    QTest::newRow("a NUL byte in front") << QByteArray("\0RV01.78;", 9) << 178.0 << "01.78";
+    QTest::addColumn<int>("sends");
+    QTest::newRow("1.39") << QByteArray("RV01.39;") << 1 << 139.0 << "01.39" << 1;
+    QTest::newRow("12.05") << QByteArray("RV12.05;") << 1 << 1205.0 << "12.05" << 1;
+    QTest::newRow("separator not examined") << QByteArray("RV02-10;") << 1 << 210.0 << "02.10" << 1;
+    QTest::newRow("a carriage return behind") << QByteArray("RV01.39\r;") << 1 << 139.0 << "01.39" << 1;
+    QTest::newRow("no reply") << QByteArray() << 1 << 9999.0 << "N/A" << 1;
+    QTest::newRow("late serial-number reply in front") << QByteArray("SN54321;RV01.39;") << 1 << 139.0 << "01.39" << 1;
+    QTest::newRow("a NUL byte in front") << QByteArray("\0RV01.78;", 9) << 1 << 178.0 << "01.78" << 1;
+    // A reply of another form is garbled: asked again, and the tuner's next reply read.
+    QTest::newRow("four characters") << QByteArray("RV1.39;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("six characters") << QByteArray("RV01.390;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("a letter for a digit") << QByteArray("RV01.7q;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("a byte beyond ASCII for a digit") << QByteArray("RV0\xFF.78;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("a blank in front") << QByteArray("RV 01.39;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("no value") << QByteArray("RV;") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("garbled six times") << QByteArray("RV01.7q;") << 6 << 9999.0 << "N/A" << 6;
 }
 
 void TestLinkIdentification::version()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(int, replaced);
     QFETCH(double, number);
     QFETCH(QString, text);
+    QFETCH(int, sends);
     QVERIFY(f.start());
     Platform::setTimeScale(0.2);
-    f.sim->addFault({"RV", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, 1, 0, 0, reply});
+    f.sim->addFault({"RV", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, replaced, 0, 0, reply});
 
     QVERIFY(RadioState::Refresh(0));   // the version's content does not change the result
     QCOMPARE(Globals::m_dwMcuVersion, number);
     QCOMPARE(Globals::m_strMcuVersion, text);
     QCOMPARE(Globals::m_SerialNumber, qint64(12345));
+    QCOMPARE(f.received("RV"), sends);
 }
 
 // Late answers to the handshake in front of the version reply, which comes in two pieces: the
@@ -175,6 +226,15 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("a blank in front") << QByteArray("SN 12345;") << 1 << qint64(12345) << 1;
     QTest::newRow("a blank behind") << QByteArray("SN12345 ;") << 1 << qint64(12345) << 1;
     QTest::newRow("a carriage return behind") << QByteArray("SN12345\r;") << 1 << qint64(12345) << 1;
+    QTest::newRow("a NUL behind") << QByteArray("SN12345\0;", 9) << 1 << qint64(12345) << 1;
+    // Anything else behind the digits is garbled: a piece sent again, a letter, a byte beyond
+    // ASCII. Asked again; six such answers leave no serial number.
+    QTest::newRow("a piece sent again") << QByteArray("SN123SN12345;") << 1 << qint64(12345) << 2;
+    QTest::newRow("letters behind the digits") << QByteArray("SN123XY;") << 1 << qint64(12345) << 2;
+    QTest::newRow("a byte beyond ASCII among the digits") << QByteArray("SN123\xFF"
+                                                                        "45;")
+                                                          << 1 << qint64(12345) << 2;
+    QTest::newRow("garbled behind six times") << QByteArray("SN123XY;") << 6 << qint64(0) << 6;
     // A garble that spells another mnemonic, none of which was sent, is a reply of another form.
     QTest::newRow("TN12345;") << QByteArray("TN12345;") << 1 << qint64(12345) << 2;
     QTest::newRow("CN04711;") << QByteArray("CN04711;") << 1 << qint64(12345) << 2;
@@ -199,6 +259,39 @@ void TestLinkIdentification::serialNumber()
     QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
     QCOMPARE(Globals::m_SerialNumber, number);
     QCOMPARE(f.received("SN"), sends);
+}
+
+// A tuner whose version and serial number come garbled behind the echo, once each: both are asked
+// again at once and read whole, in the identification as the program runs it.
+void TestLinkIdentification::garbledBehindTheEcho()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->addFault({"RV", TunerSim::Fault::GarbleBehind, 1, 0, 3, {}});     // "RV0\xB1.78;"
+    f.sim->addFault({"SN", TunerSim::Fault::GarbleBehind, 1, 0, 5, "XY"});   // "SN123XY;"
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
+    QCOMPARE(Globals::m_SerialNumber, qint64(12345));
+    QCOMPARE(f.received("RV"), 2);
+    QCOMPARE(f.received("SN"), 2);
+}
+
+// The version comes garbled and the tuner goes silent: the version is unreadable and the serial
+// number unknown, after one wait each; the tuner answered the sensing, so it was found.
+void TestLinkIdentification::switchedOffAfterAGarbledVersion()
+{
+    QVERIFY(f.start());
+    Platform::setTimeScale(0.2);
+    f.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+        if (command != "RV")
+            return std::nullopt;
+        s.poweredOff = true;
+        return QByteArray("RV01.7q;");
+    });
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("N/A"));
+    QCOMPARE(Globals::m_dwMcuVersion, 9999.0);
+    QCOMPARE(Globals::m_SerialNumber, qint64(0));
 }
 
 void TestLinkIdentification::setBaudRateThenSenseAgain()

@@ -160,6 +160,9 @@ private slots:
     void onlyItsOwnReplyIsRead_data();
     void onlyItsOwnReplyIsRead();
     void aReplyOfAnotherFormIsNotRead();
+    void emptyTuneState_data();
+    void emptyTuneState();
+    void switchedOffAfterAnEmptyTuneState();
     void everyAnswerOdd_data();
     void everyAnswerOdd();
     void lateAnswerOfAnExchangeThatTimedOut_data();
@@ -276,7 +279,7 @@ void TestLinkOperate::setForm()
 void TestLinkOperate::onlyItsOwnReplyIsRead_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("before");   // the query of the pass in front of it; empty: none
+    QTest::addColumn<QByteArray>("before");   // the queries of the pass in front of it ("MD,AN"); empty: none
     QTest::addColumn<TunerSim::Fault>("fault");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("sends");
@@ -322,6 +325,17 @@ void TestLinkOperate::onlyItsOwnReplyIsRead_data()
                                   << "2" << 2;
     QTest::newRow("VSWRC 03.45; for VSWRB;")
         << QByteArray("VSWRB") << QByteArray() << lineFault("VSWRB", K::GarbleMnemonic, 0, "VSWRC") << "3.45" << 2;
+    // A garble that spells a command sent before, whose reply has come, is a reply of another form
+    // too: one wrong bit turns "VSWRB" into "VSWRC", a V into an F.
+    QTest::newRow("VSWRC 03.45; for VSWRB; after VSWR;")
+        << QByteArray("VSWRB") << QByteArray("VSWR") << lineFault("VSWRB", K::GarbleMnemonic, 0, "VSWRC") << "3.45"
+        << 2;
+    QTest::newRow("FFWD 1234; for VFWD; after F;")
+        << QByteArray("VFWD") << QByteArray("F") << lineFault("VFWD", K::GarbleMnemonic, 0, "FF") << "1234" << 2;
+    QTest::newRow("MD2; for AN; after MD;")
+        << QByteArray("AN") << QByteArray("MD") << lineFault("AN", K::GarbleMnemonic, 0, "MD") << "2" << 2;
+    QTest::newRow("MDDEA; for SIDE; after MD; and AN;")
+        << QByteArray("SIDE") << QByteArray("MD,AN") << lineFault("SIDE", K::GarbleMnemonic, 0, "MD") << "A" << 2;
     QTest::newRow("an answer of bytes beyond ASCII")
         << QByteArray("MD") << QByteArray() << lineFault("MD", K::Replace, 0, "\xF0\xF0;") << "M" << 2;
     // The tune state: a text behind the filler that is empty, or ends with another answer (a
@@ -378,8 +392,10 @@ void TestLinkOperate::onlyItsOwnReplyIsRead()
         s.live.frequencyKHz = 21074;
         s.live.vswrBypass = 3.45;
     });
-    if (!before.isEmpty())
-        QVERIFY(queryNamed(before).query());
+    for (const QByteArray& query : before.split(',')) {
+        if (!query.isEmpty())
+            QVERIFY(queryNamed(query).query());
+    }
     f.sim->clearLog();
     f.sim->addFault(fault);
     const QueryCase& q = queryNamed(name);
@@ -410,6 +426,54 @@ void TestLinkOperate::aReplyOfAnotherFormIsNotRead()
     QVERIFY(Operate::m_CapacitorChanged);   // the set form goes out again with the next pass
     QCOMPARE(Operate::m_currentCapacitor, quint8(0x0F));
     QCOMPARE(f.received("RV"), 0);
+}
+
+void TestLinkOperate::emptyTuneState_data()
+{
+    QTest::addColumn<QByteArray>("tuner");         // the tuner's tune state
+    QTest::addColumn<QByteArrayList>("replies");   // the first replies, as the line brings them
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("sends");
+    QTest::newRow("the tuner reports none") << QByteArray() << QByteArrayList{} << "" << 2;
+    QTest::newRow("TS; then TS ;") << QByteArray() << QByteArrayList{"TS;"} << "" << 2;
+    QTest::newRow("empty, garbled, empty") << QByteArray() << QByteArrayList{"TS ;", "PS ;"} << "" << 3;
+    QTest::newRow("one empty answer, then the tuner's text")
+        << QByteArray("TUNED") << QByteArrayList{"TS ;"} << "TUNED" << 2;
+}
+
+// An empty tune state is the tuner's when it says so again: the row then shows none. One empty
+// answer over a bad line does not blank it.
+void TestLinkOperate::emptyTuneState()
+{
+    QFETCH(QByteArray, tuner);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QString, stored);
+    QFETCH(int, sends);
+    f.sim->withState([&](TunerState& s) { s.live.tuneState = tuner; });
+    for (const QByteArray& reply : replies)
+        f.sim->addFault(lineFault("TS", TunerSim::Fault::Replace, 0, reply));
+    Operate::m_currentTuneState = QStringLiteral("TUNING");
+    QVERIFY(Operate::queryTuneState());
+    QCOMPARE(Operate::m_currentTuneState, stored);
+    QCOMPARE(f.received("TS"), sends);
+    QCOMPARE(f.received(""), 0);   // asked again at once
+}
+
+// The tuner says its tune state is empty and goes silent: nothing is stored, and the link is
+// looked for.
+void TestLinkOperate::switchedOffAfterAnEmptyTuneState()
+{
+    Platform::setTimeScale(0.05);
+    f.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
+        if (command != "TS")
+            return std::nullopt;
+        s.poweredOff = true;
+        return QByteArray("TS ;");
+    });
+    Operate::m_currentTuneState = QStringLiteral("TUNING");
+    QVERIFY(!Operate::queryTuneState());
+    QCOMPARE(Operate::m_currentTuneState, QStringLiteral("TUNING"));
+    QCOMPARE(Globals::m_FirmwareStatus, QStringLiteral("Unknown"));
 }
 
 void TestLinkOperate::everyAnswerOdd_data()

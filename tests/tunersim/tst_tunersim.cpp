@@ -149,6 +149,11 @@ void TestTunerSim::lineFaults_data()
     QTest::newRow("a garbled mnemonic") << K::GarbleMnemonic << 0 << QByteArray() << QByteArray("L3F;G 21074;");
     QTest::newRow("a garble that spells another mnemonic")
         << K::GarbleMnemonic << 0 << QByteArray("C") << QByteArray("L3F;C 21074;");
+    QTest::newRow("a garble behind the mnemonic")
+        << K::GarbleBehind << 4 << QByteArray("XY") << QByteArray("L3F;F 21XY4;");
+    QTest::newRow("a bit flipped behind the mnemonic") << K::GarbleBehind << 3 << QByteArray()
+                                                       << QByteArray("L3F;F 2\xB1"
+                                                                     "074;");
     QTest::newRow("a noise byte in front") << K::NoiseInFront << 0 << QByteArray() << QByteArray("L3F;\0F 21074;", 13);
     QTest::newRow("line noise in front") << K::NoiseInFront << 0 << QByteArray("\r\n\xFF")
                                          << QByteArray("L3F;\r\n\xFF"

@@ -155,6 +155,21 @@ void TunerSim::addHandler(CommandHandler handler)
     m_handlers.append(std::move(handler));
 }
 
+int TunerSim::answerGapMs()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state.answerGapMs;
+}
+
+void TunerSim::sendAnswer(const QByteArray& bytes, const QByteArray& mnemonic)
+{
+    const int gapMs = answerGapMs();
+    if (gapMs > 0)
+        sleepMicroseconds(m_lastAnswerAt + qint64(gapMs) * 1000 - nowMicroseconds());
+    reply(bytes, mnemonic);
+    m_lastAnswerAt = nowMicroseconds();
+}
+
 int TunerSim::programSpeed() const
 {
     termios tio{};
@@ -243,8 +258,13 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
                 newSpeed = std::exchange(m_state.bitsPerSecond, tunerSpeed);
         }
         sleepMicroseconds(qint64(delayMs) * 1000);
-        if (!out.isEmpty())
-            reply(out, QByteArray());
+        // The boot loader answers byte for byte.
+        if (answerGapMs() > 0) {
+            for (char c : out)
+                sendAnswer(QByteArray(1, c), QByteArray());
+        } else if (!out.isEmpty()) {
+            sendAnswer(out, QByteArray());
+        }
         if (newSpeed) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_state.bitsPerSecond = newSpeed;
@@ -366,6 +386,12 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
             break;
         }
         case Fault::Replace: out = fault->text; break;
+        case Fault::GarbleBehind:
+            if (fault->text.isEmpty() && fault->splitAt < out.size())
+                out[fault->splitAt] = char(out[fault->splitAt] | 0x80);
+            else if (fault->splitAt + fault->text.size() < out.size())
+                out.replace(fault->splitAt, fault->text.size(), fault->text);
+            break;
         case Fault::GarbleMnemonic:
             if (!fault->text.isEmpty() && out.size() > fault->text.size())
                 out.replace(0, fault->text.size(), fault->text);
@@ -378,7 +404,7 @@ void TunerSim::serveCommand(const QByteArray& command, int speed)
         }
     }
     if (!out.isEmpty())
-        reply(out, mnemonic);
+        sendAnswer(out, mnemonic);
     if (!command.isEmpty() && !out.isEmpty())
         m_lastReply = out;
     if (newSpeed) {

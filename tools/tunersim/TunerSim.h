@@ -46,6 +46,10 @@ public:
             CutOffFirst,     // the reply's first splitAt characters, cut off, then the whole reply
                              // (a splitAt below the mnemonic's length cuts the mnemonic: "M" + "MDA;")
             NoiseInFront,    // the bytes of `text` (one NUL byte when empty): line noise
+            // The reply's characters from splitAt on arrive as `text` ("SN12345;" as "SN123XY;"),
+            // or, without a text, the one at splitAt with its top bit set: a garble behind the
+            // mnemonic, in the value.
+            GarbleBehind,
         };
         QByteArray mnemonic;   // the command's leading capital letters; empty: every command
         Kind kind = Silence;
@@ -105,12 +109,16 @@ private:
     void receive(const QByteArray& bytes, int programSpeed);
     void serveCommand(const QByteArray& command, int programSpeed);
     void reply(const QByteArray& bytes, const QByteArray& mnemonic);
+    // An answer (a reply, or what the boot loader sends back), TunerState::answerGapMs after the
+    // one before it at the earliest.
+    void sendAnswer(const QByteArray& bytes, const QByteArray& mnemonic);
     // What a RepeatEarlier, CutOffFirst or NoiseInFront fault sends in front of the reply `out`.
     void sendInFront(const Fault& fault, const QByteArray& out);
     // Waits until nothing has arrived for `us`; what arrives meanwhile waits in m_pending.
     void awaitQuietLine(qint64 us);
     void writeRaw(const QByteArray& bytes);
     int programSpeed() const;
+    int answerGapMs();
     std::optional<Fault> takeFault(const QByteArray& mnemonic);
 
     std::mutex m_mutex;        // guards m_state, m_faults, m_log, m_handlers
@@ -125,6 +133,7 @@ private:
     bool m_lastServedWasEmpty = false;   // the last command served was ";" (a handshake under way)
     QByteArray m_lastReply;              // the reply to the last command other than ";"
     int m_handshakes = 0;                // handshakes begun, for TunerState::wakeLateEvery
+    qint64 m_lastAnswerAt = 0;           // microseconds; when the last answer went out
     int m_masterFd = -1;
     int m_slaveFd = -1;
     int m_wakePipe[2] = {-1, -1};

@@ -34,6 +34,12 @@ struct TunerState {
     int wakeLateMs = 0;
     int wakeLateEvery = 1;
     int lateWakeAnswers = 0;   // how many wake-ups were answered late
+    // Late within a burst: each answer goes out answerGapMs after the one before it at the
+    // earliest, so that the answers to ";;" or "MDM;MD;" come apart and later than the program
+    // may read them, as an adapter that hands bytes over in pieces or a busy machine delivers
+    // them (0: as they come). The main firmware's replies and the boot loader's answers, byte
+    // for byte.
+    int answerGapMs = 0;
 
     LiveState live;
     EepromState eeprom;

@@ -2,7 +2,7 @@
 //
 //   tunersim [--speed 38400|19200|9600|4800] [--bootloader] [--version 01.78] [--serial 12345]
 //            [--pacing [--write-ms 5] [--wake-quiet-us 2000]] [--fault-log] [--idle-sleep ms]
-//            [--wake-late-ms ms [--wake-late-every n]] [--off]
+//            [--wake-late-ms ms [--wake-late-every n]] [--answer-gap-ms ms] [--off]
 //
 // Prints the path of the terminal to open in the program, then serves until interrupted.
 // SIGUSR1 switches the tuner off and on (a switched-off tuner answers nothing).
@@ -53,10 +53,14 @@ int main(int argc, char** argv)
     QCommandLineOption wakeLateEvery(QStringLiteral("wake-late-every"),
                                      QStringLiteral("With --wake-late-ms: late on every n-th handshake only."),
                                      QStringLiteral("n"), QStringLiteral("1"));
+    QCommandLineOption answerGap(
+        QStringLiteral("answer-gap-ms"),
+        QStringLiteral("Send each answer this many ms after the one before at the earliest (0: as they come)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     QCommandLineOption off(QStringLiteral("off"),
                            QStringLiteral("Start switched off (SIGUSR1 switches it on and off)."));
-    parser.addOptions(
-        {speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, wakeLate, wakeLateEvery, off});
+    parser.addOptions({speed, boot, version, serial, pacing, writeMs, wakeQuiet, faultLog, idleSleep, wakeLate,
+                       wakeLateEvery, answerGap, off});
     parser.process(app);
 
     TunerSim sim;
@@ -70,6 +74,7 @@ int main(int argc, char** argv)
         s.wakeQuietUs = parser.value(wakeQuiet).toInt();
         s.wakeLateMs = parser.value(wakeLate).toInt();
         s.wakeLateEvery = parser.value(wakeLateEvery).toInt();
+        s.answerGapMs = parser.value(answerGap).toInt();
         if (parser.isSet(faultLog))
             simWriteSampleFaultLog(s.eeprom);
         s.poweredOff = parser.isSet(off);
