@@ -376,13 +376,7 @@ private slots:
         if (failure == "silent") {
             m_tuner.sim->withState([](TunerState& s) { s.poweredOff = true; });
         } else if (failure == "silent from 30 m") {
-            m_tuner.sim->addHandler(
-                [](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
-                    if (command != "AE041")
-                        return std::nullopt;
-                    s.poweredOff = true;
-                    return QByteArray();
-                });
+            m_tuner.sim->switchOffAfter("AE041");
         } else {
             m_tuner.addFault(failure, Fault::Silence);
         }
@@ -433,12 +427,7 @@ private slots:
     {
         QVERIFY(m_tuner.start());
         Platform::setTimeScale(0.05);
-        m_tuner.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
-            if (command != "AE041")
-                return std::nullopt;
-            s.poweredOff = true;
-            return QByteArray();
-        });
+        m_tuner.sim->switchOffAfter("AE041");
         QPointer<PerBandConfig> dialog = open();
         QVERIFY(dialog);
         // The writes are counted: they wait for their replies as long as in use.

@@ -282,12 +282,7 @@ void TestLinkIdentification::switchedOffAfterAGarbledVersion()
 {
     QVERIFY(f.start());
     Platform::setTimeScale(0.2);
-    f.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
-        if (command != "RV")
-            return std::nullopt;
-        s.poweredOff = true;
-        return QByteArray("RV01.7q;");
-    });
+    f.sim->switchOffAfter("RV", "RV01.7q;");
     QVERIFY(RadioState::Refresh(0));
     QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("N/A"));
     QCOMPARE(Globals::m_dwMcuVersion, 9999.0);

@@ -464,12 +464,7 @@ void TestLinkOperate::emptyTuneState()
 void TestLinkOperate::switchedOffAfterAnEmptyTuneState()
 {
     Platform::setTimeScale(0.05);
-    f.sim->addHandler([](TunerSim&, TunerState& s, const QByteArray& command) -> std::optional<QByteArray> {
-        if (command != "TS")
-            return std::nullopt;
-        s.poweredOff = true;
-        return QByteArray("TS ;");
-    });
+    f.sim->switchOffAfter("TS", "TS ;");
     Operate::m_currentTuneState = QStringLiteral("TUNING");
     QVERIFY(!Operate::queryTuneState());
     QCOMPARE(Operate::m_currentTuneState, QStringLiteral("TUNING"));

@@ -155,6 +155,16 @@ void TunerSim::addHandler(CommandHandler handler)
     m_handlers.append(std::move(handler));
 }
 
+void TunerSim::switchOffAfter(const QByteArray& command, const QByteArray& reply)
+{
+    addHandler([=](TunerSim&, TunerState& s, const QByteArray& received) -> std::optional<QByteArray> {
+        if (received != command)
+            return std::nullopt;
+        s.poweredOff = true;
+        return reply;
+    });
+}
+
 int TunerSim::answerGapMs()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

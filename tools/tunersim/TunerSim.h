@@ -103,6 +103,10 @@ public:
 
     // Extra command handlers, tried before the built-in ones (tests may add their own).
     void addHandler(CommandHandler handler);
+    // A link lost between two steps: `command` (as the tuner reads it, without its ";") is
+    // answered `reply`, nothing when it is empty, and the tuner then falls silent as if switched
+    // off.
+    void switchOffAfter(const QByteArray& command, const QByteArray& reply = {});
 
 private:
     void run();
