@@ -252,11 +252,7 @@ QByteArray PerBandSettings::exchange(const QByteArray& command)
         [this] { return abandoned(); });
     const SerialEngine::ReplySpan reply = SerialEngine::FindReply(command, input, record);
     m_wakeFirst = !reply.found();
-    if (!reply.found())
-        return QByteArray();
-    const QByteArray taken = input.sliced(reply.from, reply.to - reply.from);
-    record.replied(command, taken);
-    return taken;
+    return SerialEngine::TakeReply(command, input, reply, record);
 }
 
 bool PerBandSettings::run(const Operation& op)

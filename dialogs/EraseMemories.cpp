@@ -92,8 +92,7 @@ SendResult sendLine(const QByteArray& line, qint64 maxPolls, qint64& looksLeft, 
         const SerialEngine::ReplySpan span = SerialEngine::FindReply(kVersionQuery, input, record);
         if (span.found()) {
             port.Read(int(span.to));
-            const QByteArray reply = input.sliced(span.from, span.to - span.from);
-            record.replied(kVersionQuery, reply);
+            const QByteArray reply = SerialEngine::TakeReply(kVersionQuery, input, span, record);
             // A garbled reply is one of another form: the line goes out again.
             return {reply, SerialEngine::CarriesEcho(reply, "RV")};
         }

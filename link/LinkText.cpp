@@ -4,9 +4,7 @@
 
 namespace LinkText {
 
-namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-}   // namespace
 
 int hexDigitValue(char c)
 {

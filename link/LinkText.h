@@ -8,6 +8,9 @@
 
 namespace LinkText {
 
+// A decimal digit.
+bool isDigit(char c);
+
 // The value of one hexadecimal digit (either case), or -1 for any other character.
 int hexDigitValue(char c);
 

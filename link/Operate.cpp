@@ -78,7 +78,7 @@ QByteArray decimal(qint64 value) { return QByteArray::number(value); }
 
 qint64 integerOf(const QByteArray& field) { return LinkText::wholeValue(field).value_or(0); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using LinkText::isDigit;
 bool isHexDigit(char c) { return LinkText::hexDigitValue(c) >= 0; }
 
 // The seventeen queries, in the order of a poll pass.

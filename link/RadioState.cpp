@@ -65,6 +65,13 @@ const std::function<bool()>* s_abandoned = nullptr;
 
 bool searchAbandoned() { return s_abandoned && *s_abandoned && (*s_abandoned)(); }
 
+// The echo of a read command's reply: the command up to its first ";" (the mnemonic, "RV").
+QByteArrayView echoOf(const QByteArray& command)
+{
+    const qsizetype semicolon = command.indexOf(';');
+    return QByteArrayView(command).first(semicolon >= 0 ? semicolon : command.size());
+}
+
 // Puts the port at a speed of the table (what is buffered at the old speed is dropped).
 void switchPort(SerialPort& serial, const LineSpeed& speed)
 {
@@ -222,11 +229,8 @@ bool SendReadCommand(const QByteArray& command)
 
     // The value follows the echo (the command's mnemonic) up to the reply's ";".
     const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected, record);
-    s_reply = span.found() ? collected.sliced(span.from, span.to - span.from) : QByteArray();
-    if (span.found())
-        record.replied(command, s_reply);
-    const qsizetype semicolon = command.indexOf(';');
-    const qsizetype echoLength = semicolon >= 0 ? semicolon : command.size();
+    s_reply = SerialEngine::TakeReply(command, collected, span, record);
+    const qsizetype echoLength = echoOf(command).size();
     QByteArray value = s_reply.chopped(std::min<qsizetype>(s_reply.size(), 1)).trimmed();
     value = value.size() > echoLength ? value.mid(echoLength) : QByteArray();
 
@@ -237,19 +241,16 @@ bool SendReadCommand(const QByteArray& command)
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The version a reply carries: behind the echo, two digits, one character (the separator is not
 // examined), two digits, and nothing behind them but blanks and control characters. Nothing for
 // any other form ("RV01.7q;", "RV0\xFF.78;", "RV1.39;"): garbled, or no version the program reads.
 std::optional<double> versionOf(const QByteArray& reply, const QByteArray& command)
 {
-    const qsizetype semicolon = command.indexOf(';');
-    const std::optional<QByteArrayView> behind =
-        SerialEngine::ValueBehindEcho(reply, command.first(semicolon >= 0 ? semicolon : command.size()));
+    const std::optional<QByteArrayView> behind = SerialEngine::ValueBehindEcho(reply, echoOf(command));
     if (!behind)
         return std::nullopt;
     const QByteArrayView value = LinkText::withoutTrailingControls(*behind);
+    using LinkText::isDigit;
     if (value.size() != 5 || !isDigit(value[0]) || !isDigit(value[1]) || !isDigit(value[3]) || !isDigit(value[4]))
         return std::nullopt;
     return LinkText::numericValue(value.first(2)) * 100 + LinkText::numericValue(value.last(2));

@@ -43,8 +43,7 @@ bool ParseSerialNumberResponse(const QByteArray& reply)
     QByteArrayView digits = *value;
     while (!digits.isEmpty() && (digits.front() == ' ' || digits.front() == '\t'))
         digits = digits.sliced(1);
-    const qsizetype count =
-        std::find_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }) - digits.begin();
+    const qsizetype count = std::find_if_not(digits.begin(), digits.end(), LinkText::isDigit) - digits.begin();
     // Nothing but what a line adds may follow the digits: a letter, a byte beyond ASCII or a
     // piece sent again ("SN123XY;", "SN123\xFF45;", "SN123SN12345;") makes it garbled.
     if (count == 0 || !LinkText::withoutTrailingControls(digits.sliced(count)).isEmpty())

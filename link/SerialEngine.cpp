@@ -408,6 +408,15 @@ ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineR
     return withEcho.found() ? withEcho : garbled;
 }
 
+QByteArray TakeReply(QByteArrayView command, QByteArrayView buffered, ReplySpan span, LineRecord& line)
+{
+    if (!span.found())
+        return QByteArray();
+    const QByteArray reply = buffered.sliced(span.from, span.to - span.from).toByteArray();
+    line.replied(command, reply);
+    return reply;
+}
+
 qsizetype AnswerCount(QByteArrayView text)
 {
     qsizetype count = 0;
@@ -455,9 +464,7 @@ QByteArray WaitForReplyTo(SerialPort& port, const QByteArray& command, int first
     const auto take = [&](const QByteArray& buffered) {
         const ReplySpan span = FindReply(command, buffered, line);
         port.Read(int(span.to));
-        const QByteArray reply = buffered.sliced(span.from, span.to - span.from);
-        line.replied(command, reply);
-        return reply;
+        return TakeReply(command, buffered, span, line);
     };
     // The poll thread's waits cannot be woken: there the port raises no event for a reply's bytes.
     if (pauses == Pauses::RunTheirLength || CoopThread::current())

@@ -133,6 +133,9 @@ struct ReplySpan {
     bool found() const { return from >= 0; }
 };
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineRecord& line);
+// The reply that `span` (FindReply) marks in the buffered input, noted in the line's record as
+// taken for `command`; empty, and nothing noted, when the span holds none.
+QByteArray TakeReply(QByteArrayView command, QByteArrayView buffered, ReplySpan span, LineRecord& line);
 
 // The tuner's mnemonic that a text begins with: the longest of them, letters compared without
 // regard to case; empty when it begins with none.
