@@ -72,9 +72,11 @@ double numericValue(QByteArrayView text)
 
 bool isControlOrBlank(char c) { return uchar(c) <= ' ' || uchar(c) == 0x7F; }
 
-QByteArrayView withoutTrailingControls(QByteArrayView value)
+bool isAddedByLine(char c) { return c == '\r' || c == '\n' || c == '\t' || c == '\0' || c == ' '; }
+
+QByteArrayView withoutWhatTheLineAdded(QByteArrayView value)
 {
-    while (!value.isEmpty() && isControlOrBlank(value.back()))
+    while (!value.isEmpty() && isAddedByLine(value.back()))
         value.chop(1);
     return value;
 }

@@ -26,10 +26,15 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 // The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
 quint64 hexValue(QByteArrayView text);
 
-// Control characters and the blank: what a line or an adapter adds around an answer.
+// Control characters and the blank: what may come with the late answers to wake-up ";"s, which
+// carry nothing else.
 bool isControlOrBlank(char c);
 
-// A value as the tuner sent it, without the blanks and control characters behind it ("12345\r").
-QByteArrayView withoutTrailingControls(QByteArrayView value);
+// What a line or an adapter adds to an answer: a carriage return, a line feed, a tab, a zero
+// byte, a blank. Any other control character is a garble (one wrong bit turns a digit into one).
+bool isAddedByLine(char c);
+
+// A value as the tuner sent it, without what the line added behind it ("12345\r\n").
+QByteArrayView withoutWhatTheLineAdded(QByteArrayView value);
 
 }   // namespace LinkText

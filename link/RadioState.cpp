@@ -59,6 +59,9 @@ bool s_lost = false;
 
 // The reply the last SendReadCommand took, echo and ";" included; empty when none came.
 QByteArray s_reply;
+// The last SendReadCommand took no reply, but the tuner sent something: a piece of a reply whose
+// rest was lost, or another answer. Not silence.
+bool s_answeredOtherwise = false;
 
 // The running search's `abandoned` (Refresh); none outside a search.
 const std::function<bool()>* s_abandoned = nullptr;
@@ -230,6 +233,7 @@ bool SendReadCommand(const QByteArray& command)
     // The value follows the echo (the command's mnemonic) up to the reply's ";".
     const SerialEngine::ReplySpan span = SerialEngine::FindReply(command, collected, record);
     s_reply = SerialEngine::TakeReply(command, collected, span, record);
+    s_answeredOtherwise = !span.found() && SerialEngine::HoldsMoreThanWakeAnswers(collected);
     const qsizetype echoLength = echoOf(command).size();
     QByteArray value = s_reply.chopped(std::min<qsizetype>(s_reply.size(), 1)).trimmed();
     value = value.size() > echoLength ? value.mid(echoLength) : QByteArray();
@@ -242,14 +246,15 @@ bool SendReadCommand(const QByteArray& command)
 namespace {
 
 // The version a reply carries: behind the echo, two digits, one character (the separator is not
-// examined), two digits, and nothing behind them but blanks and control characters. Nothing for
-// any other form ("RV01.7q;", "RV0\xFF.78;", "RV1.39;"): garbled, or no version the program reads.
+// examined), two digits, and nothing behind them but what a line adds. Nothing for any other
+// form ("RV01.7q;", "RV0\xFF.78;", "RV1.39;", "RV01.78\x15;"): garbled, or no version the
+// program reads.
 std::optional<double> versionOf(const QByteArray& reply, const QByteArray& command)
 {
     const std::optional<QByteArrayView> behind = SerialEngine::ValueBehindEcho(reply, echoOf(command));
     if (!behind)
         return std::nullopt;
-    const QByteArrayView value = LinkText::withoutTrailingControls(*behind);
+    const QByteArrayView value = LinkText::withoutWhatTheLineAdded(*behind);
     using LinkText::isDigit;
     if (value.size() != 5 || !isDigit(value[0]) || !isDigit(value[1]) || !isDigit(value[3]) || !isDigit(value[4]))
         return std::nullopt;
@@ -260,13 +265,14 @@ std::optional<double> versionOf(const QByteArray& reply, const QByteArray& comma
 
 bool SendReadVersionCommand(const QByteArray& command)
 {
-    // A reply of another form (garbled, cut off) is asked for again at once, as every reader of
-    // the tuner's replies does, within six sends; silence is not (the version is then unknown).
+    // A reply of another form (garbled, or a piece whose rest was lost: "RV01" and no ";") is
+    // asked for again at once, as every reader of the tuner's replies does, within six sends;
+    // silence is not (the version is then unknown).
     bool sent = false;
     std::optional<double> version;
     for (int send = 1; send <= SerialEngine::kSends && !version; ++send) {
         sent = SendReadCommand(command);
-        if (!sent || s_reply.isEmpty())
+        if (!sent || (s_reply.isEmpty() && !s_answeredOtherwise))
             break;
         version = versionOf(s_reply, command);
     }
@@ -349,6 +355,7 @@ void ResetToDefaults()
 {
     strResult.clear();
     s_reply.clear();
+    s_answeredOtherwise = false;
     dwVersionResult = 0;
     strVersionResult.clear();
     s_lastAnsweredBaudRate = 0;

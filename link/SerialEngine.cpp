@@ -332,7 +332,7 @@ void LineRecord::sent(QByteArrayView text)
         m_unanswered.remove(0, m_unanswered.size() - kMostUnanswered);
 }
 
-void LineRecord::replied(QByteArrayView command, QByteArrayView reply)
+void LineRecord::replied(QByteArrayView command, QByteArrayView reply, qsizetype passedOver)
 {
     const QByteArrayView echo = echoOf(command);
     quint64 send = 0;
@@ -349,11 +349,20 @@ void LineRecord::replied(QByteArrayView command, QByteArrayView reply)
         m_taken.removeFirst();
     if (send == 0)
         return;
-    qsizetype done = 0;
-    while (m_unanswered[done].send < send)
-        ++done;
-    while (!sameEcho(m_unanswered[done].echo, echo))
-        ++done;
+    // The reply answered the first of that send's commands with the echo; every answer with the
+    // echo that came in front of it, one more (a stale answer of an earlier send, already done
+    // with, counts as well: a second answer that still comes then repeats the reply).
+    qsizetype first = 0;
+    while (m_unanswered[first].send < send)
+        ++first;
+    qsizetype done = first;
+    for (qsizetype i = first, answered = 0;
+         i < m_unanswered.size() && m_unanswered[i].send == send && answered <= passedOver; ++i) {
+        if (sameEcho(m_unanswered[i].echo, echo)) {
+            done = i;
+            ++answered;
+        }
+    }
     m_unanswered.remove(0, done + 1);
 }
 
@@ -413,8 +422,26 @@ QByteArray TakeReply(QByteArrayView command, QByteArrayView buffered, ReplySpan 
     if (!span.found())
         return QByteArray();
     const QByteArray reply = buffered.sliced(span.from, span.to - span.from).toByteArray();
-    line.replied(command, reply);
+    line.replied(command, reply, AnswersWithEcho(command, buffered.first(span.from)));
     return reply;
+}
+
+qsizetype AnswersWithEcho(QByteArrayView command, QByteArrayView text)
+{
+    const QByteArrayView echo = echoOf(command);
+    if (echo.isEmpty())
+        return 0;
+    qsizetype count = 0;
+    for (qsizetype from = 0, end; (end = text.indexOf(';', from)) >= 0; from = end + 1) {
+        const QByteArrayView answer = text.sliced(from, end - from);
+        count += !isWakeAnswer(answer) && beginsWithEcho(answer.sliced(noiseInFront(answer)), echo);
+    }
+    return count;
+}
+
+bool HoldsMoreThanWakeAnswers(QByteArrayView input)
+{
+    return std::any_of(input.begin(), input.end(), [](char c) { return c != ';' && !LinkText::isControlOrBlank(c); });
 }
 
 qsizetype AnswerCount(QByteArrayView text)

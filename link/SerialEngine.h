@@ -66,8 +66,11 @@ public:
     // A text of commands went out, each to be answered.
     void sent(QByteArrayView text);
     // `reply` has been taken as the reply to `command`: its send and everything sent before it
-    // are done with (a command of that send after it may still be answered).
-    void replied(QByteArrayView command, QByteArrayView reply);
+    // are done with (a command of that send after it may still be answered). `passedOver`
+    // answers with the command's echo came with it and were passed over for it, the later: each
+    // answered one more of that send's commands with the echo ("MDB;MD;" answered "MDB;MDB;" at
+    // once is answered whole).
+    void replied(QByteArrayView command, QByteArrayView reply, qsizetype passedOver = 0);
     // Whether an answer (line noise in front of it and its ";" dropped) can be the late answer
     // of another command than `command`: it begins with the echo of a command sent and not
     // answered yet, or it is once more a reply taken for the send before the latest (a tuner
@@ -134,8 +137,18 @@ struct ReplySpan {
 };
 ReplySpan FindReply(QByteArrayView command, QByteArrayView buffered, const LineRecord& line);
 // The reply that `span` (FindReply) marks in the buffered input, noted in the line's record as
-// taken for `command`; empty, and nothing noted, when the span holds none.
+// taken for `command`, with the answers of the command's echo in front of it that it was taken
+// over; empty, and nothing noted, when the span holds none.
 QByteArray TakeReply(QByteArrayView command, QByteArrayView buffered, ReplySpan span, LineRecord& line);
+
+// How many answers of a text carry the command's echo at their start (line noise in front of it
+// aside): answers of that command. None for a command without an echo (a probe).
+qsizetype AnswersWithEcho(QByteArrayView command, QByteArrayView text);
+
+// Whether input holds more than the late answers to wake-up ";"s: a byte that is neither ";" nor
+// a control character or blank. What a reply wait leaves without a reply then came from the
+// tuner: a piece of an answer (the rest lost), or another answer, not silence.
+bool HoldsMoreThanWakeAnswers(QByteArrayView input);
 
 // The tuner's mnemonic that a text begins with: the longest of them, letters compared without
 // regard to case; empty when it begins with none.

@@ -25,15 +25,18 @@ QByteArray TerminalReplies::take(QByteArrayView input, SerialEngine::LineRecord&
     m_input += input;
     QByteArray shown;
     // The reply to the first command awaited, once an answer has come for it: a later answer to
-    // the same command that comes with it replaces it (the one rule takes the later).
+    // the same command that comes with it replaces it (the one rule takes the later), and the
+    // answers with its echo so replaced answered sends of it too.
     QByteArray reply;
+    qsizetype passedOver = 0;
     const auto showReply = [&] {
         if (reply.isNull())
             return;
         shown += reply;
-        line.replied(m_awaited.first(), reply);
+        line.replied(m_awaited.first(), reply, passedOver);
         m_awaited.removeFirst();
         reply = QByteArray();
+        passedOver = 0;
     };
     qsizetype from = 0;
     for (qsizetype end; (end = m_input.indexOf(';', from)) >= 0; from = end + 1) {
@@ -49,6 +52,7 @@ QByteArray TerminalReplies::take(QByteArrayView input, SerialEngine::LineRecord&
             m_awaited.remove(0, i - first);
             reply = answer.toByteArray();
         } else if (!reply.isNull() && SerialEngine::IsReplyTo(m_awaited.first(), answer, line)) {
+            passedOver += SerialEngine::AnswersWithEcho(m_awaited.first(), reply);
             reply = answer.toByteArray();
         }
     }

@@ -137,7 +137,8 @@ void TestLinkEngine::exchange()
 void TestLinkEngine::replyToItsCommand_data()
 {
     QTest::addColumn<QByteArray>("command");
-    // The line before the command went out: ">X;" sent, "<X;=R;" answered R (taken as the reply).
+    // The line before the command went out: ">X;" sent, "<X;=R;" answered R (taken as the reply),
+    // "<X;@B" the reply to X taken from the buffered input B.
     QTest::addColumn<QByteArrayList>("before");
     QTest::addColumn<QByteArray>("buffered");
     QTest::addColumn<QByteArray>("reply");   // empty: none yet
@@ -204,6 +205,21 @@ void TestLinkEngine::replyToItsCommand_data()
         << QByteArray("AN;") << QByteArrayList{">MD;"} << QByteArray("\0MDA;", 5) << QByteArray();
     QTest::newRow("the set form's second answer, late")
         << QByteArray("AN;") << QByteArrayList{">MDA;MD;", "<MD;=MDA;"} << QByteArray("MDA;") << QByteArray();
+    // Two answers of one send that came together: both commands are answered. A garble into
+    // their letters is the next command's reply; the reply taken, once more, is the tuner's
+    // second answer again.
+    const QByteArrayList setFormTogether{">MDB;MD;", "<MDB;MD;@MDB;MDB;"};
+    QTest::newRow("the set form's two answers together, then MD2; for AN;")
+        << QByteArray("AN;") << setFormTogether << QByteArray("MD2;") << QByteArray("MD2;");
+    QTest::newRow("the set form's two answers together, then MDA; for AN;")
+        << QByteArray("AN;") << setFormTogether << QByteArray("MDA;") << QByteArray("MDA;");
+    QTest::newRow("the set form's two answers together, then repeated")
+        << QByteArray("AN;") << setFormTogether << QByteArray("MDB;") << QByteArray();
+    QTest::newRow("the set form's two answers, one taken, then MD2; for AN;")
+        << QByteArray("AN;") << QByteArrayList{">MDB;MD;", "<MDB;MD;@MDB;"} << QByteArray("MD2;") << QByteArray();
+    QTest::newRow("a stale answer in front of the set form's first: its second, late, waited past")
+        << QByteArray("AN;") << QByteArrayList{">MD;", ">MDB;MD;", "<MDB;MD;@MDA;MDB;"} << QByteArray("MDB;")
+        << QByteArray();
     QTest::newRow("the answer before repeated")
         << QByteArray("C;") << QByteArrayList{">L;", "<L;=L3C;"} << QByteArray("L3C;C5F;") << QByteArray("C5F;");
     QTest::newRow("the answer before repeated, alone")
@@ -272,6 +288,10 @@ void TestLinkEngine::replyToItsCommand()
     for (const QByteArray& event : before) {
         if (event.startsWith('>')) {
             line.sent(event.mid(1));
+        } else if (const qsizetype at = event.indexOf('@'); at >= 0) {
+            const QByteArray taken = event.sliced(1, at - 1);
+            const QByteArray input = event.sliced(at + 1);
+            SerialEngine::TakeReply(taken, input, SerialEngine::FindReply(taken, input, line), line);
         } else {
             const qsizetype taken = event.indexOf('=');
             line.replied(event.sliced(1, taken - 1), event.sliced(taken + 1));

@@ -25,6 +25,7 @@ private slots:
     void version_data();
     void version();
     void versionBehindLateWakeUpAnswers();
+    void versionInPiecesWithinTheWait();
     void serialNumber_data();
     void serialNumber();
     void garbledBehindTheEcho();
@@ -113,12 +114,19 @@ void TestLinkIdentification::bootLoader()
 void TestLinkIdentification::answersLateWithinABurst_data()
 {
     QTest::addColumn<bool>("bootLoader");
-    QTest::addColumn<int>("gapMs");   // between two answers at the least
-    QTest::newRow("boot loader, answers together") << true << 0;
-    QTest::newRow("boot loader, answers 20 ms apart") << true << 20;
-    QTest::newRow("boot loader, answers 50 ms apart") << true << 50;
-    QTest::newRow("main firmware, answers together") << false << 0;
-    QTest::newRow("main firmware, answers 50 ms apart") << false << 50;
+    QTest::addColumn<int>("gapMs");          // between two answers at the least
+    QTest::addColumn<QByteArray>("noise");   // what the line adds behind each answer to ";"
+    QTest::newRow("boot loader, answers together") << true << 0 << QByteArray();
+    QTest::newRow("boot loader, answers 20 ms apart") << true << 20 << QByteArray();
+    QTest::newRow("boot loader, answers 50 ms apart") << true << 50 << QByteArray();
+    QTest::newRow("boot loader, answers with blanks and control characters")
+        << true << 0 << QByteArray("\r\n \0\x15", 5);
+    QTest::newRow("boot loader, answers 20 ms apart with blanks and control characters")
+        << true << 20 << QByteArray("\r\n \0\x15", 5);
+    QTest::newRow("main firmware, answers together") << false << 0 << QByteArray();
+    QTest::newRow("main firmware, answers 50 ms apart") << false << 50 << QByteArray();
+    QTest::newRow("main firmware, answers 50 ms apart with blanks and control characters")
+        << false << 50 << QByteArray("\r\n \0\x15", 5);
 }
 
 // The answers to the speed test's ";;" and to the wake-up handshake can come after the program
@@ -128,9 +136,11 @@ void TestLinkIdentification::answersLateWithinABurst()
 {
     QFETCH(bool, bootLoader);
     QFETCH(int, gapMs);
+    QFETCH(QByteArray, noise);
     QVERIFY(f.start());
     f.sim->withState([&](TunerState& s) {
         s.answerGapMs = gapMs;
+        s.wakeAnswerTail = noise;
         if (bootLoader)
             s.program = TunerState::BootLoader;
     });
@@ -167,6 +177,15 @@ void TestLinkIdentification::version_data()
     QTest::newRow("a blank in front") << QByteArray("RV 01.39;") << 1 << 178.0 << "01.78" << 2;
     QTest::newRow("no value") << QByteArray("RV;") << 1 << 178.0 << "01.78" << 2;
     QTest::newRow("garbled six times") << QByteArray("RV01.7q;") << 6 << 9999.0 << "N/A" << 6;
+    // Behind the digits only what a line adds; any other control character is a garble.
+    QTest::newRow("CR LF behind") << QByteArray("RV01.39\r\n;") << 1 << 139.0 << "01.39" << 1;
+    QTest::newRow("a control character behind") << QByteArray("RV01.39\x15;") << 1 << 178.0 << "01.78" << 2;
+    // A piece of a reply whose rest was lost is a reply of another form: asked again. Only
+    // silence (the wake-up's answers aside) leaves the version unread at once.
+    QTest::newRow("a piece: RV01") << QByteArray("RV01") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("a piece: R") << QByteArray("R") << 1 << 178.0 << "01.78" << 2;
+    QTest::newRow("a piece six times") << QByteArray("RV01") << 6 << 9999.0 << "N/A" << 6;
+    QTest::newRow("a wake-up answer and a line end only") << QByteArray(";\r\n") << 1 << 9999.0 << "N/A" << 1;
 }
 
 void TestLinkIdentification::version()
@@ -204,6 +223,16 @@ void TestLinkIdentification::versionBehindLateWakeUpAnswers()
     QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.39"));
 }
 
+// A version reply that comes in pieces within the wait is read whole with one send.
+void TestLinkIdentification::versionInPiecesWithinTheWait()
+{
+    QVERIFY(f.start());
+    f.sim->addFault({"RV", TunerSim::Fault::Split, 1, 300, 4, {}});   // "RV01", ".78;" 300 ms later
+    QVERIFY(RadioState::Refresh(0));
+    QCOMPARE(Globals::m_strMcuVersion, QStringLiteral("01.78"));
+    QCOMPARE(f.received("RV"), 1);
+}
+
 void TestLinkIdentification::serialNumber_data()
 {
     QTest::addColumn<QByteArray>("reply");   // the first reply to "SN;"; empty: none
@@ -213,7 +242,10 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("five digits") << QByteArray("SN12345;") << 1 << qint64(12345) << 1;
     QTest::newRow("lower case") << QByteArray("sn00042;") << 1 << qint64(42) << 1;
     QTest::newRow("largest") << QByteArray("SN65535;") << 1 << qint64(65535) << 1;
-    QTest::newRow("too large") << QByteArray("SN65536;") << 1 << qint64(0) << 1;
+    // The tuner's serial number fits in 16 bits: a larger one is garbled, asked again.
+    QTest::newRow("too large") << QByteArray("SN65536;") << 1 << qint64(12345) << 2;
+    QTest::newRow("one bit off 65535") << QByteArray("SN75535;") << 1 << qint64(12345) << 2;
+    QTest::newRow("too large six times") << QByteArray("SN75535;") << 6 << qint64(0) << 6;
     // A late answer to the wake-up handshake, or noise in front, does not hide the reply.
     QTest::newRow("late wake-up answer in front") << QByteArray(";SN12345;") << 1 << qint64(12345) << 1;
     QTest::newRow("NUL in front") << QByteArray("\0SN12345;", 9) << 1 << qint64(12345) << 1;
@@ -227,6 +259,13 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("a blank behind") << QByteArray("SN12345 ;") << 1 << qint64(12345) << 1;
     QTest::newRow("a carriage return behind") << QByteArray("SN12345\r;") << 1 << qint64(12345) << 1;
     QTest::newRow("a NUL behind") << QByteArray("SN12345\0;", 9) << 1 << qint64(12345) << 1;
+    QTest::newRow("CR LF behind") << QByteArray("SN12345\r\n;") << 1 << qint64(12345) << 1;
+    QTest::newRow("a tab behind") << QByteArray("SN12345\t;") << 1 << qint64(12345) << 1;
+    QTest::newRow("blanks around") << QByteArray("SN 12345 ;") << 1 << qint64(12345) << 1;
+    // Another control character is a garble: one wrong bit turns the last digit into one.
+    QTest::newRow("the last digit one bit off") << QByteArray("SN1234\x15;") << 1 << qint64(12345) << 2;
+    QTest::newRow("DEL behind") << QByteArray("SN12345\x7F;") << 1 << qint64(12345) << 2;
+    QTest::newRow("a control character, then a line end") << QByteArray("SN12345\x1B\r;") << 1 << qint64(12345) << 2;
     // Anything else behind the digits is garbled: a piece sent again, a letter, a byte beyond
     // ASCII. Asked again; six such answers leave no serial number.
     QTest::newRow("a piece sent again") << QByteArray("SN123SN12345;") << 1 << qint64(12345) << 2;
@@ -240,8 +279,12 @@ void TestLinkIdentification::serialNumber_data()
     QTest::newRow("CN04711;") << QByteArray("CN04711;") << 1 << qint64(12345) << 2;
     QTest::newRow("another command's answer, that command never sent")
         << QByteArray("RV01.78;") << 1 << qint64(12345) << 2;
-    // Silence: no serial number at all.
+    // A piece of a reply whose rest was lost is a reply of another form: asked again. Silence
+    // (the wake-up's answers aside) means no serial number at all.
+    QTest::newRow("a piece: SN12") << QByteArray("SN12") << 1 << qint64(12345) << 2;
+    QTest::newRow("a piece six times") << QByteArray("SN12") << 6 << qint64(0) << 6;
     QTest::newRow("empty") << QByteArray() << 1 << qint64(0) << 1;
+    QTest::newRow("a wake-up answer and a line end only") << QByteArray(";\r\n") << 1 << qint64(0) << 1;
 }
 
 void TestLinkIdentification::serialNumber()
@@ -254,7 +297,7 @@ void TestLinkIdentification::serialNumber()
     Globals::m_FirmwareStatus = QStringLiteral("Main");
     Globals::m_SerialNumber = 999;
     f.sim->addFault({"SN", reply.isEmpty() ? TunerSim::Fault::Drop : TunerSim::Fault::Replace, replaced, 0, 0, reply});
-    if (reply.isEmpty())
+    if (!reply.endsWith(';'))
         Platform::setTimeScale(0.05);                      // the wait for a reply that never comes
     QVERIFY(SaveRestoreWQP640Config::GetSerialNumber());   // true whatever the reply
     QCOMPARE(Globals::m_SerialNumber, number);

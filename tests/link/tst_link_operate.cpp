@@ -160,6 +160,8 @@ private slots:
     void onlyItsOwnReplyIsRead_data();
     void onlyItsOwnReplyIsRead();
     void aReplyOfAnotherFormIsNotRead();
+    void setFormAnsweredTwice_data();
+    void setFormAnsweredTwice();
     void emptyTuneState_data();
     void emptyTuneState();
     void switchedOffAfterAnEmptyTuneState();
@@ -426,6 +428,47 @@ void TestLinkOperate::aReplyOfAnotherFormIsNotRead()
     QVERIFY(Operate::m_CapacitorChanged);   // the set form goes out again with the next pass
     QCOMPARE(Operate::m_currentCapacitor, quint8(0x0F));
     QCOMPARE(f.received("RV"), 0);
+}
+
+void TestLinkOperate::setFormAnsweredTwice_data()
+{
+    QTest::addColumn<bool>("together");        // the set form's two answers come in one piece
+    QTest::addColumn<QByteArray>("antenna");   // the first reply to "AN;"; empty: the tuner's
+    QTest::addColumn<int>("sends");            // of "AN;"
+    QTest::newRow("together, then MD2; for AN;") << true << QByteArray("MD2;") << 2;
+    QTest::newRow("together, then MDA; for AN;") << true << QByteArray("MDA;") << 2;
+    QTest::newRow("together, then AN2;") << true << QByteArray() << 1;
+    // The second answer comes in the next exchange: another command's late answer, waited past,
+    // never the antenna.
+    QTest::newRow("the second late, then AN2;") << false << QByteArray() << 1;
+}
+
+// "MDB;MD;" is answered twice; the tuner's two answers answer both commands. A garble of the next
+// query's reply into the mode's letters is that query's reply, refused and sent again at once;
+// the second answer, when it comes late, is the mode's and is waited past.
+void TestLinkOperate::setFormAnsweredTwice()
+{
+    QFETCH(bool, together);
+    QFETCH(QByteArray, antenna);
+    QFETCH(int, sends);
+    using K = TunerSim::Fault::Kind;
+    if (together) {
+        f.sim->addFault(lineFault("MD", K::Replace, 0, "MDB;MDB;"));
+        f.sim->addFault(lineFault("MD", K::Drop));
+    } else {
+        f.sim->addFault(lineFault("MD", K::Replace, 0, "MDB;"));
+        f.sim->addFault({"MD", K::Delay, 1, 40, 0, {}});
+    }
+    if (!antenna.isEmpty())
+        f.sim->addFault(lineFault("AN", K::Replace, 0, antenna));
+    Operate::m_currentMode = "B";
+    Operate::m_ModeChanged = true;
+    QVERIFY(Operate::queryMode());
+    QCOMPARE(Operate::m_currentMode, QStringLiteral("B"));
+    QVERIFY(Operate::queryAntenna());
+    QCOMPARE(Operate::m_currentAntenna, 2);
+    QCOMPARE(f.received("AN"), sends);
+    QCOMPARE(f.received(""), 0);   // no wait ran out: no wake-up went first
 }
 
 void TestLinkOperate::emptyTuneState_data()

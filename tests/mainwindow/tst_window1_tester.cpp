@@ -204,6 +204,17 @@ void TestWindow1Tester::onlyTheRepliesToItsCommandsAreShown_data()
         << none << QStringList{"RV"} << Pieces{QByteArray("\0RV01.78;", 9)} << "\nRV;\\x0RV01.78;";
     QTest::newRow("another command's late answer in front of a garbled reply")
         << QByteArrayList{"AN;"} << QStringList{"MD"} << Pieces{"AN2;", "NDA;"} << "\nMD;NDA;";
+    // The reply before, once more byte for byte (line noise in front aside), is the tuner's
+    // second answer to it: left out. Another answer with that mnemonic is the reply.
+    QTest::newRow("the reply before repeated: left out")
+        << none << QStringList{"MD", "AN"} << Pieces{"MDA;", "MDA;", "AN2;"} << "\nMD;\nAN;MDA;AN2;";
+    QTest::newRow("another answer with the mnemonic before: shown")
+        << none << QStringList{"MD", "AN"} << Pieces{"MDA;", "MDB;"} << "\nMD;\nAN;MDA;MDB;";
+    QTest::newRow("the reply before repeated, a zero byte in front: left out")
+        << none << QStringList{"MD", "AN"} << Pieces{"MDA;", QByteArray("\0MDA;", 5), "AN2;"} << "\nMD;\nAN;MDA;AN2;";
+    QTest::newRow("the reply before came with a zero byte in front, repeated without: left out")
+        << none << QStringList{"MD", "AN"} << Pieces{QByteArray("\0MDA;", 5), "MDA;", "AN2;"}
+        << "\nMD;\nAN;\\x0MDA;AN2;";
     QTest::newRow("two answers of the command together: the later")
         << none << QStringList{"C"} << Pieces{"C00;CFF;"} << "\nC;CFF;";
     QTest::newRow("the same command twice, two answers together")

@@ -119,7 +119,9 @@ QByteArray simBootLoaderBytes(TunerSim&, TunerState& state, QByteArray& input)
         if (!b.downloading) {
             // Until download mode: the probe characters come back one for one, "D" starts a
             // download, the rest is ignored.
-            if (c == ';' || (c == '.' && !b.probesUnanswered)) {
+            if (c == ';') {
+                out += c + state.wakeAnswerTail;
+            } else if (c == '.' && !b.probesUnanswered) {
                 out += c;
             } else if (c == 'D' && b.requestAnswer != 'D') {
                 if (b.requestAnswer != '\0')

@@ -13,7 +13,7 @@
 std::optional<QByteArray> simCoreCommand(TunerSim&, TunerState& state, const QByteArray& command)
 {
     if (command.isEmpty())
-        return QByteArrayLiteral(";");
+        return ';' + state.wakeAnswerTail;
     if (command == "RV")
         return QByteArrayLiteral("RV") + state.version + ';';
     if (command == "SN")

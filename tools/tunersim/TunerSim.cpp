@@ -252,10 +252,12 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
 
     if (inBootLoader) {
         QByteArray out;
+        QByteArray tail;
         int delayMs = 0;
         int newSpeed = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            tail = m_state.wakeAnswerTail;
             m_log.append({bytes, speed, true, nowMicroseconds()});
             m_pending += bytes;
             out = simBootLoaderBytes(*this, m_state, m_pending);
@@ -268,10 +270,14 @@ void TunerSim::receive(const QByteArray& bytes, int speed)
                 newSpeed = std::exchange(m_state.bitsPerSecond, tunerSpeed);
         }
         sleepMicroseconds(qint64(delayMs) * 1000);
-        // The boot loader answers byte for byte.
+        // The boot loader answers byte for byte; what the line adds behind a ";" comes with it.
         if (answerGapMs() > 0) {
-            for (char c : out)
-                sendAnswer(QByteArray(1, c), QByteArray());
+            for (qsizetype i = 0, n; i < out.size(); i += n) {
+                n = out[i] == ';' && !tail.isEmpty() && QByteArrayView(out).sliced(i + 1).startsWith(tail)
+                        ? 1 + tail.size()
+                        : 1;
+                sendAnswer(out.mid(i, n), QByteArray());
+            }
         } else if (!out.isEmpty()) {
             sendAnswer(out, QByteArray());
         }

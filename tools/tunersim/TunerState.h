@@ -40,6 +40,9 @@ struct TunerState {
     // them (0: as they come). The main firmware's replies and the boot loader's answers, byte
     // for byte.
     int answerGapMs = 0;
+    // What the line or an adapter adds behind each answer to ";" (a line end, a blank, a zero
+    // byte): the late answers to the wake-up and to the speed test come with it.
+    QByteArray wakeAnswerTail;
 
     LiveState live;
     EepromState eeprom;
