@@ -349,12 +349,13 @@ void LineRecord::replied(QByteArrayView command, QByteArrayView reply, qsizetype
         m_taken.removeFirst();
     if (send == 0)
         return;
-    // The reply answered the first of that send's commands with the echo; every answer with the
-    // echo that came in front of it, one more (a stale answer of an earlier send, already done
-    // with, counts as well: a second answer that still comes then repeats the reply).
+    // The tuner answers in order: the answers with the echo that came in front of the reply
+    // answered the earlier sends of that echo still to be answered first (stale answers), then
+    // that send's commands with the echo one by one, and the reply the next.
     qsizetype first = 0;
-    while (m_unanswered[first].send < send)
-        ++first;
+    for (; m_unanswered[first].send < send; ++first)
+        passedOver -= sameEcho(m_unanswered[first].echo, echo) ? 1 : 0;
+    passedOver = std::max<qsizetype>(passedOver, 0);
     qsizetype done = first;
     for (qsizetype i = first, answered = 0;
          i < m_unanswered.size() && m_unanswered[i].send == send && answered <= passedOver; ++i) {

@@ -68,8 +68,8 @@ public:
     // `reply` has been taken as the reply to `command`: its send and everything sent before it
     // are done with (a command of that send after it may still be answered). `passedOver`
     // answers with the command's echo came with it and were passed over for it, the later: each
-    // answered one more of that send's commands with the echo ("MDB;MD;" answered "MDB;MDB;" at
-    // once is answered whole).
+    // answered an earlier send of that echo still to be answered, or else one more of that
+    // send's commands with the echo ("MDB;MD;" answered "MDB;MDB;" at once is answered whole).
     void replied(QByteArrayView command, QByteArrayView reply, qsizetype passedOver = 0);
     // Whether an answer (line noise in front of it and its ";" dropped) can be the late answer
     // of another command than `command`: it begins with the echo of a command sent and not

@@ -217,9 +217,19 @@ void TestLinkEngine::replyToItsCommand_data()
         << QByteArray("AN;") << setFormTogether << QByteArray("MDB;") << QByteArray();
     QTest::newRow("the set form's two answers, one taken, then MD2; for AN;")
         << QByteArray("AN;") << QByteArrayList{">MDB;MD;", "<MDB;MD;@MDB;"} << QByteArray("MD2;") << QByteArray();
-    QTest::newRow("a stale answer in front of the set form's first: its second, late, waited past")
-        << QByteArray("AN;") << QByteArrayList{">MD;", ">MDB;MD;", "<MDB;MD;@MDA;MDB;"} << QByteArray("MDB;")
+    // A stale answer in front of the set form's first answers the send still to be answered
+    // before it: the set form's second is still to come.
+    QTest::newRow("a stale answer in front of the set form's first, then MD2; for AN;")
+        << QByteArray("AN;") << QByteArrayList{">MD;", ">MDB;MD;", "<MDB;MD;@MDA;MDB;"} << QByteArray("MD2;")
         << QByteArray();
+    // The terminal's text "XY;MD;" waits for each of its commands: "MD;" answered after an
+    // unanswered "MD;" is answered.
+    QTest::newRow("a command behind another in its send, answered after its own went unanswered")
+        << QByteArray("AN;") << QByteArrayList{">MD;", ">XY;MD;", "<MD;@MDA;"} << QByteArray("MD2;")
+        << QByteArray("MD2;");
+    QTest::newRow("a stale answer in front of the set form's two, then MD2; for AN;")
+        << QByteArray("AN;") << QByteArrayList{">MD;", ">MDB;MD;", "<MDB;MD;@MDA;MDB;MDB;"} << QByteArray("MD2;")
+        << QByteArray("MD2;");
     QTest::newRow("the answer before repeated")
         << QByteArray("C;") << QByteArrayList{">L;", "<L;=L3C;"} << QByteArray("L3C;C5F;") << QByteArray("C5F;");
     QTest::newRow("the answer before repeated, alone")
