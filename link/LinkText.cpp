@@ -70,7 +70,7 @@ double numericValue(QByteArrayView text)
     return ok ? value : 0;
 }
 
-bool isControlOrBlank(char c) { return uchar(c) <= ' ' || uchar(c) == 0x7F; }
+bool isWakeAnswerByte(char c) { return c == ';' || uchar(c) <= ' ' || uchar(c) == 0x7F; }
 
 bool isAddedByLine(char c) { return c == '\r' || c == '\n' || c == '\t' || c == '\0' || c == ' '; }
 

@@ -26,9 +26,9 @@ std::optional<qint64> wholeValue(QByteArrayView text);
 // The hexadecimal number formed by the leading hex digits of a text (0 when there are none).
 quint64 hexValue(QByteArrayView text);
 
-// Control characters and the blank: what may come with the late answers to wake-up ";"s, which
-// carry nothing else.
-bool isControlOrBlank(char c);
+// A byte of the late answers to wake-up ";"s: the ";", and the control characters and blanks
+// that may come with it. Those answers carry nothing else.
+bool isWakeAnswerByte(char c);
 
 // What a line or an adapter adds to an answer: a carriage return, a line feed, a tab, a zero
 // byte, a blank. Any other control character is a garble (one wrong bit turns a digit into one).

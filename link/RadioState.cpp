@@ -196,7 +196,7 @@ bool SenseStatus(qint64 passCount)
     const auto readPastWakeAnswers = [&] {
         for (;;) {
             const QByteArray c = serial.Read(1);
-            if (c.isEmpty() || (c[0] != ';' && !LinkText::isControlOrBlank(c[0])))
+            if (c.isEmpty() || !LinkText::isWakeAnswerByte(c[0]))
                 return c;
         }
     };

@@ -35,8 +35,8 @@ bool GetSerialNumber()
     SerialPort& port = LinkServices::serial();
     for (int send = 1; send <= SerialEngine::kSends; ++send) {
         const QByteArray reply = SendCommandGetResponse(QByteArrayLiteral("SN;"));
-        if (reply.isEmpty() ? !SerialEngine::HoldsMoreThanWakeAnswers(port.LookAhead())
-                            : ParseSerialNumberResponse(reply))
+        const bool silent = reply.isEmpty() && !SerialEngine::HoldsMoreThanWakeAnswers(port.LookAhead());
+        if (silent || ParseSerialNumberResponse(reply))
             break;
     }
     return true;

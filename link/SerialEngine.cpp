@@ -107,11 +107,12 @@ bool beginsWithEcho(QByteArrayView answer, QByteArrayView echo)
     return mnemonicOf(answer).compare(echo, Qt::CaseInsensitive) == 0;
 }
 
-// An answer of nothing but control characters and blanks (the text in front of its ";"): a late
-// answer to a wake-up ";", as a lone ";" is. Bytes beyond ASCII make it a garbled answer.
+// An answer of nothing but control characters and blanks (the text in front of its ";"), or input
+// of nothing but such answers: late answers to wake-up ";"s, as a lone ";" is. Bytes beyond ASCII
+// make it a garbled answer.
 bool isWakeAnswer(QByteArrayView answer)
 {
-    return std::all_of(answer.begin(), answer.end(), LinkText::isControlOrBlank);
+    return std::all_of(answer.begin(), answer.end(), LinkText::isWakeAnswerByte);
 }
 
 // The bytes in front of an answer's first letter: line noise (they are neither letters nor ";",
@@ -440,10 +441,7 @@ qsizetype AnswersWithEcho(QByteArrayView command, QByteArrayView text)
     return count;
 }
 
-bool HoldsMoreThanWakeAnswers(QByteArrayView input)
-{
-    return std::any_of(input.begin(), input.end(), [](char c) { return c != ';' && !LinkText::isControlOrBlank(c); });
-}
+bool HoldsMoreThanWakeAnswers(QByteArrayView input) { return !isWakeAnswer(input); }
 
 qsizetype AnswerCount(QByteArrayView text)
 {
